@@ -1,0 +1,206 @@
+#pragma once
+
+// The one store of provider state. Providers are created on first read, families keyed by their
+// argument; `read`, `listen`, `invalidate` and `exists` act on any provider handle (a provider, or
+// a family member such as courseDetailProvider(id)).
+
+#include "core/state/element.h"
+
+#include <QPointer>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QObject;
+
+namespace vardek::state {
+
+class Container;
+
+// A handle to one provider or family member. Provider kinds model it (see providers.h).
+template <typename P>
+concept ProviderHandle = requires(const P &p, Container &c) {
+    typename P::Value;
+    typename P::Element;
+    { p.resolve(c) } -> std::same_as<typename P::Element &>;
+    { p.find(c) } -> std::same_as<typename P::Element *>;
+};
+
+// Ends a listen when destroyed or closed. Move-only.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<bool> elementLife, ElementBase *element, std::uint64_t id);
+    Subscription(Subscription &&other) noexcept;
+    Subscription &operator=(Subscription &&other) noexcept;
+    Subscription(const Subscription &) = delete;
+    Subscription &operator=(const Subscription &) = delete;
+    ~Subscription();
+
+    void close();
+    bool isActive() const;
+
+private:
+    std::weak_ptr<bool> elementLife_;
+    ElementBase *element_ = nullptr;
+    std::uint64_t id_ = 0;
+    friend class Container;
+};
+
+class FamilyStoreBase {
+public:
+    virtual ~FamilyStoreBase() = default;
+    virtual void invalidateAll() = 0;
+    virtual void disposeAll() = 0;
+    virtual std::vector<ElementBase *> elements() const = 0;
+};
+
+template <typename Arg>
+class FamilyStore final : public FamilyStoreBase {
+public:
+    std::map<Arg, std::unique_ptr<ElementBase>> members;
+
+    void invalidateAll() override
+    {
+        for (ElementBase *element : elements()) {
+            element->invalidate();
+        }
+    }
+    void disposeAll() override
+    {
+        for (auto &[arg, element] : members) {
+            element->dispose();
+        }
+        members.clear();
+    }
+    std::vector<ElementBase *> elements() const override
+    {
+        std::vector<ElementBase *> out;
+        for (const auto &[arg, element] : members) {
+            out.push_back(element.get());
+        }
+        return out;
+    }
+};
+
+class Container {
+public:
+    Container();
+    ~Container();
+    Container(const Container &) = delete;
+    Container &operator=(const Container &) = delete;
+
+    // The provider's current value; builds it when needed. Does not subscribe.
+    template <ProviderHandle P>
+    typename P::Value read(const P &provider);
+
+    // Calls `onChange(previous, next)` each time the value changes; with fireImmediately the
+    // current value is delivered at once (previous = nullptr).
+    template <ProviderHandle P, typename F>
+    Subscription listen(const P &provider, F onChange, bool fireImmediately = false);
+
+    // Resets a provider (or every member of a family).
+    template <typename P>
+    void invalidate(const P &provider);
+
+    // Whether the provider (or any member of the family) has been created, without creating it.
+    template <typename P>
+    bool exists(const P &provider) const;
+
+    // Replaces a provider's builder before its first read (tests, the demo wiring).
+    template <typename P, typename Builder>
+    void overrideWith(const P &provider, Builder builder)
+    {
+        overrides_[static_cast<const ProviderBase *>(&provider)] = typename P::Builder(std::move(builder));
+    }
+    template <typename P>
+    void overrideWithValue(const P &provider, typename P::Value value)
+    {
+        overrides_[static_cast<const ProviderBase *>(&provider)] =
+            typename P::Builder([value](auto &&...) { return value; });
+    }
+
+    // Releases, now, auto-released providers that nothing observes (normally done from the
+    // event loop right after they became unobserved).
+    void releaseUnobserved();
+
+    // --- used by provider kinds ---
+    template <typename E, typename Make>
+    E &single(const ProviderBase &definition, Make make);
+    template <typename E, typename Arg, typename Make>
+    E &member(const ProviderBase &family, const Arg &arg, Make make);
+    template <typename E>
+    E *findSingle(const ProviderBase &definition) const;
+    template <typename E, typename Arg>
+    E *findMember(const ProviderBase &family, const Arg &arg) const;
+
+    template <typename Builder>
+    const Builder *overrideFor(const ProviderBase &definition) const
+    {
+        auto it = overrides_.find(static_cast<const void *>(&definition));
+        return it == overrides_.end() ? nullptr : std::any_cast<Builder>(&it->second);
+    }
+
+    void scheduleRelease(ElementBase &element);
+    // Destroys an object from the event loop (a notifier whose own method may still be running).
+    void deleteLater(std::shared_ptr<void> object);
+
+private:
+    void flushReleases();
+
+    std::unordered_map<const ProviderBase *, std::unique_ptr<ElementBase>> singles_;
+    std::unordered_map<const ProviderBase *, std::unique_ptr<FamilyStoreBase>> families_;
+    std::unordered_map<const void *, std::any> overrides_;
+    std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> pendingRelease_;
+    std::vector<std::shared_ptr<void>> graveyard_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool releaseScheduled_ = false;
+    bool graveyardScheduled_ = false;
+    bool destroying_ = false;
+
+    friend class ElementBase;
+};
+
+// What a provider's builder receives: access to other providers, with `watch` recording a
+// dependency. A Ref belongs to one build; after that build is superseded it reports !mounted().
+class Ref {
+public:
+    Ref(ElementBase &element, std::shared_ptr<BuildToken> token) : element_(&element), token_(std::move(token)) {}
+
+    // The value, and rebuild this provider when it changes.
+    template <ProviderHandle P>
+    typename P::Value watch(const P &provider);
+    template <ProviderHandle P>
+    typename P::Value read(const P &provider);
+    template <ProviderHandle P>
+    auto &notifier(const P &provider);
+    // Listens for as long as this build is current.
+    template <ProviderHandle P, typename F>
+    void listen(const P &provider, F onChange, bool fireImmediately = false);
+    template <typename P>
+    void invalidate(const P &provider);
+    template <typename P>
+    bool exists(const P &provider) const;
+
+    void invalidateSelf();
+    void onDispose(std::function<void()> fn);
+
+    // True while this build is the element's current one.
+    bool mounted() const { return token_ && token_->current; }
+    // A token to re-check after an asynchronous wait.
+    std::weak_ptr<BuildToken> liveness() const { return token_; }
+    Container &container() const { return element_->container(); }
+
+private:
+    void requireMounted() const;
+    ElementBase *element_;
+    std::shared_ptr<BuildToken> token_;
+};
+
+} // namespace vardek::state
