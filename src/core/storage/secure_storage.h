@@ -1,0 +1,120 @@
+#pragma once
+
+// The program's one store in the platform keychain: the sign-in session, the device identity and
+// proofs, the chat-service session, chat hides, annotation sync times and two preferences.
+//
+// Operations run one at a time in call order (one chain for every key). No keychain failure ever
+// reaches a caller: a read that fails or takes longer than 5 s gives no value, a write is tried
+// twice and then dropped silently, a failed delete is ignored.
+
+#include "core/async/clock.h"
+#include "core/async/serial_queue.h"
+#include "core/storage/keychain_backend.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace vardek {
+
+// One low-level read: the text (none when the key is absent) and whether the read failed
+// (an error or the time limit; the text is then none).
+struct StoredRead {
+    std::optional<QString> value;
+    bool failed = false;
+};
+
+namespace keychain_keys {
+inline constexpr char kAccessToken[] = "auth.access_token";
+inline constexpr char kRefreshToken[] = "auth.refresh_token";
+inline constexpr char kCachedUser[] = "auth.cached_user";
+inline constexpr char kDeviceIdentifier[] = "device.identifier";
+inline constexpr char kDeviceProof[] = "device.proof";
+inline constexpr char kDeviceProofEmailPrefix[] = "device.proof.email.";
+inline constexpr char kMurvexAccessToken[] = "murvex.access_token";
+inline constexpr char kMurvexRefreshToken[] = "murvex.refresh_token";
+inline constexpr char kMurvexRole[] = "murvex.role";
+inline constexpr char kMurvexOrganizationId[] = "murvex.organization_id";
+inline constexpr char kMurvexUserId[] = "murvex.user_id";
+inline constexpr char kMurvexAccessExpiresAt[] = "murvex.access_expires_at";
+inline constexpr char kChatHidesPrefix[] = "chat.hides.";
+inline constexpr char kChatReactionsPrefix[] = "chat.reactions.";
+inline constexpr char kAnnotationsLastSyncPrefix[] = "annotations.last_sync.";
+inline constexpr char kDismissedUpdateBuild[] = "app.dismissed_update_build";
+inline constexpr char kRailExpanded[] = "shell.rail_expanded";
+} // namespace keychain_keys
+
+class SecureStorage {
+public:
+    struct Options {
+        // How long a read may take before it counts as failed.
+        std::chrono::milliseconds readTimeout = std::chrono::seconds(5);
+        // Writes and deletes that never answer must not hold the chain for good.
+        std::chrono::milliseconds writeTimeout = std::chrono::seconds(10);
+        Clock *clock = nullptr; // Clock::system() when null
+    };
+
+    explicit SecureStorage(std::shared_ptr<KeychainBackend> backend);
+    SecureStorage(std::shared_ptr<KeychainBackend> backend, Options options);
+    ~SecureStorage();
+
+    // --- session keys
+    QCoro::Task<> saveTokens(QString accessToken, QString refreshToken);
+    QCoro::Task<> clearTokens();
+    QCoro::Task<std::optional<QString>> readAccessToken();
+    QCoro::Task<std::optional<QString>> readRefreshToken();
+    QCoro::Task<StoredRead> readAccessTokenResult();
+    QCoro::Task<> saveCachedUser(QJsonObject user);
+    QCoro::Task<StoredRead> readCachedUserResult();
+    // Null when the read failed or the text is absent or empty; throws (a decoding error, not a
+    // keychain error) when the text is not a JSON object.
+    QCoro::Task<std::optional<QJsonObject>> readCachedUser();
+    QCoro::Task<> clearCachedUser();
+    // clearTokens, then clearCachedUser, then clearMurvexSession.
+    QCoro::Task<> clearSession();
+
+    // --- device keys
+    QCoro::Task<std::optional<QString>> readDeviceProof(std::optional<QString> email = std::nullopt);
+    QCoro::Task<> saveDeviceProof(QString proof, QString email);
+    // The device identifier; creates and stores one when none exists. Never fails.
+    QCoro::Task<QString> readOrCreateDeviceIdentifier();
+
+    // --- chat-service keys
+    QCoro::Task<> saveMurvexSession(QString accessToken, QString refreshToken, QString role,
+                                    std::optional<QString> organizationId, std::optional<QString> userId,
+                                    std::optional<QDateTime> accessExpiresAt = std::nullopt);
+    QCoro::Task<> clearMurvexSession();
+    QCoro::Task<std::optional<QString>> readMurvexAccessToken();
+    QCoro::Task<std::optional<QString>> readMurvexRefreshToken();
+    QCoro::Task<std::optional<QString>> readMurvexRole();
+    QCoro::Task<std::optional<QString>> readMurvexOrganizationId();
+    QCoro::Task<std::optional<QString>> readMurvexUserId();
+    QCoro::Task<std::optional<QString>> readMurvexExpiresAt();
+
+    // --- other keys
+    QCoro::Task<> saveChatHides(QString keyPart, QString json);
+    QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
+    QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
+    QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
+    QCoro::Task<> saveDismissedUpdateBuild(int build);
+    QCoro::Task<std::optional<int>> readDismissedUpdateBuild();
+    QCoro::Task<> saveRailExpanded(bool expanded);
+    QCoro::Task<std::optional<bool>> readRailExpanded();
+
+    // ISO-8601 in UTC with a trailing "Z" and milliseconds (then microseconds when not zero).
+    static QString formatUtc(const QDateTime &time);
+    // "device.proof.email." followed by the trimmed, lower-case address.
+    static QString deviceProofKeyForEmail(const QString &email);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vardek
