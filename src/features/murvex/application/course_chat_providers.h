@@ -1,0 +1,36 @@
+#pragma once
+
+// Course chat state that the session owner and the session reset need. The conversation
+// controller, the staff flag and the open conversation are stand-ins until the chat lands.
+
+#include "core/network/network_providers.h"
+#include "core/state/providers.h"
+#include "core/state/stand_in.h"
+#include "features/murvex/application/course_chat_push_registrar.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vardek::murvex {
+
+inline const state::ProviderFamily<QString, state::StandIn> courseChatControllerProvider{
+    [](state::Ref &, const QString &) { return state::StandIn{}; },
+    {.autoDispose = true, .name = "courseChatControllerProvider"}};
+inline const state::Provider<state::StandIn> murvexIsStaffProvider{
+    [](state::Ref &) { return state::StandIn{}; }, {.name = "murvexIsStaffProvider"}};
+inline const state::StateProvider<std::optional<state::StandIn>> openCourseChatConversationProvider{
+    [](state::Ref &) { return std::optional<state::StandIn>(); }, {.name = "openCourseChatConversationProvider"}};
+
+// The course chosen from a course-chat desktop notification, or none. The root view sets it
+// back to none after reading it.
+inline const state::StateProvider<std::optional<QString>> courseChatLaunchCourseIdProvider{
+    [](state::Ref &) { return std::optional<QString>(); }, {.name = "courseChatLaunchCourseIdProvider"}};
+
+// The one push registrar of the run.
+inline const state::Provider<std::shared_ptr<CourseChatPushRegistrar>> courseChatPushRegistrarProvider{
+    [](state::Ref &ref) { return std::make_shared<CourseChatPushRegistrar>(ref.watch(apiClientProvider)); },
+    {.name = "courseChatPushRegistrarProvider"}};
+
+} // namespace vardek::murvex
