@@ -65,6 +65,25 @@ QString decodeQueryComponent(QByteArray text)
     return QUrl::fromPercentEncoding(text);
 }
 
+// Fills the decoded path and query of a request from its target.
+void decodeTarget(RecordedRequest &request)
+{
+    const QByteArray &target = request.target;
+    const qsizetype mark = target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
+    if (mark < 0) {
+        return;
+    }
+    for (const QByteArray &pair : target.mid(mark + 1).split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const qsizetype eq = pair.indexOf('=');
+        request.query.append({decodeQueryComponent(eq < 0 ? pair : pair.left(eq)),
+                              decodeQueryComponent(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
+    }
+}
+
 // A JSON value of any kind as compact text (QJsonDocument holds only objects and arrays).
 QByteArray jsonText(const QJsonValue &value)
 {
@@ -755,19 +774,7 @@ void FakeHttpServer::dispatch(Connection *connection, RecordedRequest request)
     request.sequence = nextSequence_++;
     request.connectionId = connection->id();
     request.receivedAt = clock_->nowUtc();
-    const QByteArray target = request.target;
-    const qsizetype mark = target.indexOf('?');
-    request.path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
-    if (mark >= 0) {
-        for (const QByteArray &pair : target.mid(mark + 1).split('&')) {
-            if (pair.isEmpty()) {
-                continue;
-            }
-            const qsizetype eq = pair.indexOf('=');
-            request.query.append({decodeQueryComponent(eq < 0 ? pair : pair.left(eq)),
-                                  decodeQueryComponent(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
-        }
-    }
+    decodeTarget(request);
 
     // The script that will answer, and the path parameters of the script or the route.
     Script *script = nullptr;

@@ -220,8 +220,6 @@ private:
 
     void onNewConnection();
     void dispatch(Connection *connection, RecordedRequest request);
-    FakeResponse answerFor(RecordedRequest &request);
-    std::optional<FakeResponse> takeScript(RecordedRequest &request);
     void deliver(Connection *connection, const RecordedRequest &request, FakeResponse response);
     QByteArray serialise(const FakeResponse &response, bool keepAlive) const;
     void connectionFinished(Connection *connection);
