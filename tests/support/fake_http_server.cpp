@@ -370,19 +370,14 @@ public:
         QTimer::singleShot(0, &context_, [this] { processNext(); });
     }
 
-    void drop()
+    // Closes the connection at once, without an answer.
+    void abort()
     {
         socket_->abort();
         finish();
     }
 
     void hang() { hung_ = true; }
-
-    void abort()
-    {
-        socket_->abort();
-        finish();
-    }
 
     void setPendingAnswer(std::unique_ptr<TimerHandle> handle) { pendingAnswer_ = std::move(handle); }
     bool keepAliveRequested(const RecordedRequest &request) const
@@ -824,7 +819,7 @@ void FakeHttpServer::deliver(Connection *connection, const RecordedRequest &requ
         switch (response.kind) {
         case FakeResponse::Kind::Drop:
             Q_EMIT requestAnswered(request, 0);
-            connection->drop();
+            connection->abort();
             return;
         case FakeResponse::Kind::Hang:
             connection->hang();
