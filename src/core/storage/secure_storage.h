@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +29,14 @@ namespace vardek {
 struct StoredRead {
     std::optional<QString> value;
     bool failed = false;
+
+    friend bool operator==(const StoredRead &, const StoredRead &) = default;
+};
+
+// The stored cached user is not a JSON object. Its text is never part of the message.
+class StoredUserDecodeError : public std::runtime_error {
+public:
+    StoredUserDecodeError() : std::runtime_error("the stored cached user is not a JSON object") {}
 };
 
 namespace keychain_keys {
@@ -55,9 +64,13 @@ public:
     struct Options {
         // How long a read may take before it counts as failed.
         std::chrono::milliseconds readTimeout = std::chrono::seconds(5);
-        // Writes and deletes that never answer must not hold the chain for good.
+        // Writes and deletes that never answer must not hold the chain for good: after this
+        // time the operation counts as done (a write is not tried again) and the chain moves on.
         std::chrono::milliseconds writeTimeout = std::chrono::seconds(10);
         Clock *clock = nullptr; // Clock::system() when null
+        // Where the copy of the device identifier lives. Nothing: the application-data
+        // location of QStandardPaths; an empty text: no such directory (keychain only).
+        std::optional<QString> appSupportDirectory;
     };
 
     explicit SecureStorage(std::shared_ptr<KeychainBackend> backend);
@@ -83,6 +96,9 @@ public:
     QCoro::Task<std::optional<QString>> readDeviceProof(std::optional<QString> email = std::nullopt);
     QCoro::Task<> saveDeviceProof(QString proof, QString email);
     // The device identifier; creates and stores one when none exists. Never fails.
+    // The keychain's value wins whenever it can be read; the file "device_identifier" in the
+    // application-support directory restores a lost keychain entry; when the keychain cannot be
+    // read its value is never overwritten.
     QCoro::Task<QString> readOrCreateDeviceIdentifier();
 
     // --- chat-service keys
@@ -111,10 +127,15 @@ public:
     static QString formatUtc(const QDateTime &time);
     // "device.proof.email." followed by the trimmed, lower-case address.
     static QString deviceProofKeyForEmail(const QString &email);
+    // A UUID in 8-4-4-4-12 text form, hexadecimal digits of any case, version not checked.
+    static bool isWellFormedDeviceIdentifier(const QString &text);
+    // The name of the file that mirrors the device identifier.
+    static constexpr char kDeviceIdentifierFileName[] = "device_identifier";
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    // Shared with the operations still queued, so that they finish safely after the store is gone.
+    std::shared_ptr<Private> d;
 };
 
 } // namespace vardek

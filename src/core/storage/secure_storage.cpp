@@ -1,0 +1,521 @@
+#include "core/storage/secure_storage.h"
+
+#include "core/async/timeout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace vardek {
+
+namespace keys = keychain_keys;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStorage, "vardek.storage")
+
+// Lets withTimeout wait for an operation without a value.
+QCoro::Task<bool> completion(QCoro::Task<> task)
+{
+    co_await task;
+    co_return true;
+}
+
+QString keyWith(const char *prefix, const QString &part)
+{
+    return QLatin1String(prefix) + part;
+}
+
+} // namespace
+
+struct SecureStorage::Private {
+    std::shared_ptr<KeychainBackend> backend;
+    Options options;
+    SerialQueue chain;
+
+    Clock &clock() const { return options.clock ? *options.clock : Clock::system(); }
+
+    // --- the chain's operations; each runs in its turn and never throws
+
+    static QCoro::Task<StoredRead> readResult(std::shared_ptr<Private> self, QString key)
+    {
+        auto *chain = &self->chain;
+        return chain->run([self = std::move(self), key = std::move(key)] { return lowLevelRead(self, key); });
+    }
+
+    static QCoro::Task<> write(std::shared_ptr<Private> self, QString key, QString value)
+    {
+        auto *chain = &self->chain;
+        return chain->run([self = std::move(self), key = std::move(key), value = std::move(value)] {
+            return lowLevelWrite(self, key, value);
+        });
+    }
+
+    static QCoro::Task<> remove(std::shared_ptr<Private> self, QString key)
+    {
+        auto *chain = &self->chain;
+        return chain->run([self = std::move(self), key = std::move(key)] { return lowLevelRemove(self, key); });
+    }
+
+    static QCoro::Task<StoredRead> lowLevelRead(std::shared_ptr<Private> self, QString key)
+    {
+        try {
+            auto answer = co_await withTimeout(self->backend->read(key), self->options.readTimeout, self->clock());
+            if (!answer) {
+                qCWarning(lcStorage) << "keychain read of" << key << "timed out";
+                co_return StoredRead{std::nullopt, true};
+            }
+            co_return StoredRead{std::move(*answer), false};
+        } catch (const std::exception &error) {
+            qCDebug(lcStorage) << "keychain read of" << key << "failed:" << error.what();
+        } catch (...) {
+            qCDebug(lcStorage) << "keychain read of" << key << "failed";
+        }
+        co_return StoredRead{std::nullopt, true};
+    }
+
+    // Tried twice on an error, then dropped. A write that does not answer in time is not tried
+    // again: the keychain is stuck, and a second attempt would only queue behind the first.
+    static QCoro::Task<> lowLevelWrite(std::shared_ptr<Private> self, QString key, QString value)
+    {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                const auto done = co_await withTimeout(completion(self->backend->write(key, value)),
+                                                       self->options.writeTimeout, self->clock());
+                if (!done) {
+                    qCWarning(lcStorage) << "keychain write of" << key << "timed out; dropped";
+                }
+                co_return;
+            } catch (const std::exception &error) {
+                qCDebug(lcStorage) << "keychain write of" << key << "failed:" << error.what();
+            } catch (...) {
+                qCDebug(lcStorage) << "keychain write of" << key << "failed";
+            }
+        }
+        qCWarning(lcStorage) << "keychain write of" << key << "failed twice; dropped";
+    }
+
+    static QCoro::Task<> lowLevelRemove(std::shared_ptr<Private> self, QString key)
+    {
+        try {
+            const auto done = co_await withTimeout(completion(self->backend->remove(key)), self->options.writeTimeout,
+                                                   self->clock());
+            if (!done) {
+                qCWarning(lcStorage) << "keychain delete of" << key << "timed out";
+            }
+        } catch (...) {
+            qCDebug(lcStorage) << "keychain delete of" << key << "failed; ignored";
+        }
+    }
+
+    // --- reads built on the low-level read
+
+    // Failed gives nothing; otherwise the text exactly as stored.
+    static QCoro::Task<std::optional<QString>> plainRead(std::shared_ptr<Private> self, QString key)
+    {
+        const StoredRead result = co_await readResult(std::move(self), std::move(key));
+        co_return result.value;
+    }
+
+    // Read once more after a failure; the text trimmed, nothing when it is then empty.
+    static QCoro::Task<std::optional<QString>> optionalRead(std::shared_ptr<Private> self, QString key)
+    {
+        StoredRead result = co_await readResult(self, key);
+        if (result.failed) {
+            result = co_await readResult(self, key);
+        }
+        if (result.failed || !result.value) {
+            co_return std::nullopt;
+        }
+        const QString trimmed = result.value->trimmed();
+        if (trimmed.isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return trimmed;
+    }
+
+    // --- composite operations
+
+    static QCoro::Task<> saveTokens(std::shared_ptr<Private> self, QString accessToken, QString refreshToken)
+    {
+        co_await write(self, QLatin1String(keys::kAccessToken), std::move(accessToken));
+        co_await write(self, QLatin1String(keys::kRefreshToken), std::move(refreshToken));
+    }
+
+    static QCoro::Task<> clearTokens(std::shared_ptr<Private> self)
+    {
+        co_await remove(self, QLatin1String(keys::kAccessToken));
+        co_await remove(self, QLatin1String(keys::kRefreshToken));
+    }
+
+    static QCoro::Task<std::optional<QJsonObject>> readCachedUser(std::shared_ptr<Private> self)
+    {
+        const StoredRead result = co_await readResult(std::move(self), QLatin1String(keys::kCachedUser));
+        if (result.failed || !result.value || result.value->isEmpty()) {
+            co_return std::nullopt;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(result.value->toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            throw StoredUserDecodeError();
+        }
+        co_return document.object();
+    }
+
+    static QCoro::Task<> clearCachedUser(std::shared_ptr<Private> self)
+    {
+        co_await remove(std::move(self), QLatin1String(keys::kCachedUser));
+    }
+
+    static QCoro::Task<> clearMurvexSession(std::shared_ptr<Private> self)
+    {
+        for (const char *key : {keys::kMurvexAccessToken, keys::kMurvexRefreshToken, keys::kMurvexRole,
+                                keys::kMurvexOrganizationId, keys::kMurvexUserId, keys::kMurvexAccessExpiresAt}) {
+            co_await remove(self, QLatin1String(key));
+        }
+    }
+
+    static QCoro::Task<> clearSession(std::shared_ptr<Private> self)
+    {
+        co_await clearTokens(self);
+        co_await clearCachedUser(self);
+        co_await clearMurvexSession(self);
+    }
+
+    static QCoro::Task<std::optional<QString>> readDeviceProof(std::shared_ptr<Private> self,
+                                                               std::optional<QString> email)
+    {
+        if (email && !email->trimmed().isEmpty()) {
+            auto proof = co_await optionalRead(self, deviceProofKeyForEmail(*email));
+            if (proof) {
+                co_return proof;
+            }
+        }
+        co_return co_await optionalRead(self, QLatin1String(keys::kDeviceProof));
+    }
+
+    static QCoro::Task<> saveDeviceProof(std::shared_ptr<Private> self, QString proof, QString email)
+    {
+        if (!email.trimmed().isEmpty()) {
+            co_await write(self, deviceProofKeyForEmail(email), proof);
+        }
+        co_await write(self, QLatin1String(keys::kDeviceProof), proof);
+    }
+
+    static QCoro::Task<> saveMurvexSession(std::shared_ptr<Private> self, QString accessToken, QString refreshToken,
+                                           QString role, std::optional<QString> organizationId,
+                                           std::optional<QString> userId, std::optional<QDateTime> accessExpiresAt)
+    {
+        co_await write(self, QLatin1String(keys::kMurvexAccessToken), std::move(accessToken));
+        if (!refreshToken.isEmpty()) {
+            co_await write(self, QLatin1String(keys::kMurvexRefreshToken), std::move(refreshToken));
+        }
+        co_await write(self, QLatin1String(keys::kMurvexRole), std::move(role));
+        if (accessExpiresAt) {
+            co_await write(self, QLatin1String(keys::kMurvexAccessExpiresAt), formatUtc(*accessExpiresAt));
+        }
+        if (organizationId && !organizationId->isEmpty()) {
+            co_await write(self, QLatin1String(keys::kMurvexOrganizationId), std::move(*organizationId));
+        }
+        if (userId && !userId->isEmpty()) {
+            co_await write(self, QLatin1String(keys::kMurvexUserId), std::move(*userId));
+        }
+    }
+
+    static QCoro::Task<std::optional<int>> readDismissedUpdateBuild(std::shared_ptr<Private> self)
+    {
+        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kDismissedUpdateBuild));
+        if (!text) {
+            co_return std::nullopt;
+        }
+        bool ok = false;
+        const int build = text->toInt(&ok);
+        co_return ok ? std::optional<int>(build) : std::nullopt;
+    }
+
+    static QCoro::Task<std::optional<bool>> readRailExpanded(std::shared_ptr<Private> self)
+    {
+        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kRailExpanded));
+        if (text == QLatin1String("true")) {
+            co_return true;
+        }
+        if (text == QLatin1String("false")) {
+            co_return false;
+        }
+        co_return std::nullopt;
+    }
+
+    // --- the device identifier
+
+    // The directory that holds the identifier's file; empty when there is none.
+    QString appSupportDirectory() const
+    {
+        if (options.appSupportDirectory) {
+            return *options.appSupportDirectory;
+        }
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    }
+
+    std::optional<QString> readIdentifierFile() const
+    {
+        const QString directory = appSupportDirectory();
+        if (directory.isEmpty()) {
+            return std::nullopt;
+        }
+        QFile file(QDir(directory).filePath(QLatin1String(kDeviceIdentifierFileName)));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        const QString text = QString::fromUtf8(file.readAll()).trimmed();
+        if (file.error() != QFileDevice::NoError || !isWellFormedDeviceIdentifier(text)) {
+            return std::nullopt;
+        }
+        return text;
+    }
+
+    // Written whole and flushed to disk, or not at all; errors are ignored.
+    void writeIdentifierFile(const QString &identifier) const
+    {
+        const QString directory = appSupportDirectory();
+        if (directory.isEmpty() || !QDir().mkpath(directory)) {
+            return;
+        }
+        QSaveFile file(QDir(directory).filePath(QLatin1String(kDeviceIdentifierFileName)));
+        if (!file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write(identifier.toUtf8());
+        if (!file.commit()) {
+            qCWarning(lcStorage) << "could not write the device identifier file:" << file.errorString();
+        }
+    }
+
+    static QCoro::Task<QString> readOrCreateDeviceIdentifier(std::shared_ptr<Private> self)
+    {
+        const QString key = QLatin1String(keys::kDeviceIdentifier);
+        StoredRead stored = co_await readResult(self, key);
+        if (stored.failed) {
+            stored = co_await readResult(self, key);
+        }
+        const QString keychainValue = stored.value.value_or(QString()).trimmed();
+        if (!stored.failed && !keychainValue.isEmpty()) {
+            // The keychain wins; a value that is not a UUID is still used but not mirrored.
+            if (isWellFormedDeviceIdentifier(keychainValue)) {
+                self->writeIdentifierFile(keychainValue);
+            }
+            co_return keychainValue;
+        }
+
+        QString identifier;
+        if (const auto fromFile = self->readIdentifierFile()) {
+            identifier = *fromFile;
+        } else {
+            identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+            self->writeIdentifierFile(identifier);
+        }
+        // A keychain that could not be read keeps whatever it holds.
+        if (!stored.failed) {
+            co_await write(self, key, identifier);
+        }
+        co_return identifier;
+    }
+};
+
+SecureStorage::SecureStorage(std::shared_ptr<KeychainBackend> backend)
+    : SecureStorage(std::move(backend), Options())
+{
+}
+
+SecureStorage::SecureStorage(std::shared_ptr<KeychainBackend> backend, Options options)
+    : d(std::make_shared<Private>())
+{
+    d->backend = std::move(backend);
+    d->options = std::move(options);
+}
+
+SecureStorage::~SecureStorage() = default;
+
+// --- session keys
+
+QCoro::Task<> SecureStorage::saveTokens(QString accessToken, QString refreshToken)
+{
+    return Private::saveTokens(d, std::move(accessToken), std::move(refreshToken));
+}
+
+QCoro::Task<> SecureStorage::clearTokens()
+{
+    return Private::clearTokens(d);
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readAccessToken()
+{
+    return Private::plainRead(d, QLatin1String(keys::kAccessToken));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readRefreshToken()
+{
+    return Private::plainRead(d, QLatin1String(keys::kRefreshToken));
+}
+
+QCoro::Task<StoredRead> SecureStorage::readAccessTokenResult()
+{
+    return Private::readResult(d, QLatin1String(keys::kAccessToken));
+}
+
+QCoro::Task<> SecureStorage::saveCachedUser(QJsonObject user)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact));
+    return Private::write(d, QLatin1String(keys::kCachedUser), text);
+}
+
+QCoro::Task<StoredRead> SecureStorage::readCachedUserResult()
+{
+    return Private::readResult(d, QLatin1String(keys::kCachedUser));
+}
+
+QCoro::Task<std::optional<QJsonObject>> SecureStorage::readCachedUser()
+{
+    return Private::readCachedUser(d);
+}
+
+QCoro::Task<> SecureStorage::clearCachedUser()
+{
+    return Private::clearCachedUser(d);
+}
+
+QCoro::Task<> SecureStorage::clearSession()
+{
+    return Private::clearSession(d);
+}
+
+// --- device keys
+
+QCoro::Task<std::optional<QString>> SecureStorage::readDeviceProof(std::optional<QString> email)
+{
+    return Private::readDeviceProof(d, std::move(email));
+}
+
+QCoro::Task<> SecureStorage::saveDeviceProof(QString proof, QString email)
+{
+    return Private::saveDeviceProof(d, std::move(proof), std::move(email));
+}
+
+QCoro::Task<QString> SecureStorage::readOrCreateDeviceIdentifier()
+{
+    return Private::readOrCreateDeviceIdentifier(d);
+}
+
+// --- chat-service keys
+
+QCoro::Task<> SecureStorage::saveMurvexSession(QString accessToken, QString refreshToken, QString role,
+                                               std::optional<QString> organizationId, std::optional<QString> userId,
+                                               std::optional<QDateTime> accessExpiresAt)
+{
+    return Private::saveMurvexSession(d, std::move(accessToken), std::move(refreshToken), std::move(role),
+                                      std::move(organizationId), std::move(userId), std::move(accessExpiresAt));
+}
+
+QCoro::Task<> SecureStorage::clearMurvexSession()
+{
+    return Private::clearMurvexSession(d);
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexAccessToken()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexAccessToken));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRefreshToken()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexRefreshToken));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRole()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexRole));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexOrganizationId()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexOrganizationId));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexUserId()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexUserId));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readMurvexExpiresAt()
+{
+    return Private::plainRead(d, QLatin1String(keys::kMurvexAccessExpiresAt));
+}
+
+// --- other keys
+
+QCoro::Task<> SecureStorage::saveChatHides(QString keyPart, QString json)
+{
+    return Private::write(d, keyWith(keys::kChatHidesPrefix, keyPart), std::move(json));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readChatHides(QString keyPart)
+{
+    return Private::plainRead(d, keyWith(keys::kChatHidesPrefix, keyPart));
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readChatReactions(QString keyPart)
+{
+    return Private::plainRead(d, keyWith(keys::kChatReactionsPrefix, keyPart));
+}
+
+QCoro::Task<> SecureStorage::saveAnnotationLastSync(QString keyPart, QDateTime time)
+{
+    return Private::write(d, keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time));
+}
+
+QCoro::Task<> SecureStorage::saveDismissedUpdateBuild(int build)
+{
+    return Private::write(d, QLatin1String(keys::kDismissedUpdateBuild), QString::number(build));
+}
+
+QCoro::Task<std::optional<int>> SecureStorage::readDismissedUpdateBuild()
+{
+    return Private::readDismissedUpdateBuild(d);
+}
+
+QCoro::Task<> SecureStorage::saveRailExpanded(bool expanded)
+{
+    return Private::write(d, QLatin1String(keys::kRailExpanded),
+                          expanded ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QCoro::Task<std::optional<bool>> SecureStorage::readRailExpanded()
+{
+    return Private::readRailExpanded(d);
+}
+
+// --- helpers
+
+QString SecureStorage::formatUtc(const QDateTime &time)
+{
+    // QDateTime keeps milliseconds only, so the microseconds are always zero and never written.
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString SecureStorage::deviceProofKeyForEmail(const QString &email)
+{
+    return keyWith(keys::kDeviceProofEmailPrefix, email.trimmed().toLower());
+}
+
+bool SecureStorage::isWellFormedDeviceIdentifier(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}")));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace vardek
