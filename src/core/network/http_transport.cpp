@@ -15,7 +15,7 @@ struct HttpTransport::Transmission {
     SharedPromise<HttpOutcome> promise;
     std::unique_ptr<TimerHandle> timer;
     QList<QMetaObject::Connection> connections;
-    Phase phase = Phase::connecting;
+    Phase phase = Phase::receiving;
     bool timedOut = false;
 };
 
@@ -113,7 +113,9 @@ SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
     auto transmission = std::make_shared<Transmission>();
     transmission->reply = reply;
     active_.insert(transmission);
-    arm(transmission, timeouts_.connect);
+    // Until something tells otherwise, the request waits for its answer.
+    transmission->phase = Transmission::Phase::receiving;
+    arm(transmission, timeouts_.receive);
 
     using Phase = Transmission::Phase;
     std::weak_ptr<Transmission> weak = transmission;
@@ -127,23 +129,28 @@ SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
             arm(t, limit);
         }
     };
+    const bool hasBody = request.multipart || !request.body.isEmpty();
     auto &connections = transmission->connections;
-    connections << QObject::connect(reply, &QNetworkReply::socketStartedConnecting, [progress, weak] {
-        if (auto t = weak.lock(); t && t->phase == Phase::connecting) {
-            progress(Phase::connecting);
+    // Only a TLS connection says when it has been made (the handshake is done); a plain one
+    // (loopback only) is made at once or refused at once, so it needs no limit of its own.
+    if (request.url.scheme() == QLatin1String("https")) {
+        connections << QObject::connect(reply, &QNetworkReply::socketStartedConnecting,
+                                        [progress] { progress(Phase::connecting); });
+        connections << QObject::connect(reply, &QNetworkReply::encrypted, [progress, weak, hasBody] {
+            if (auto t = weak.lock(); t && t->phase == Phase::connecting) {
+                progress(hasBody ? Phase::sending : Phase::receiving);
+            }
+        });
+    }
+    connections << QObject::connect(reply, &QNetworkReply::uploadProgress, [progress, weak](qint64 sent, qint64 total) {
+        auto t = weak.lock();
+        if (!t || sent <= 0) {
+            return;
         }
+        // Every piece of the body that leaves starts the send limit again; once all of it has
+        // left, the answer is awaited.
+        progress(total > 0 && sent >= total ? Phase::receiving : Phase::sending);
     });
-    connections << QObject::connect(reply, &QNetworkReply::encrypted, [progress, weak] {
-        if (auto t = weak.lock(); t && t->phase == Phase::connecting) {
-            progress(Phase::sending);
-        }
-    });
-    connections << QObject::connect(reply, &QNetworkReply::uploadProgress, [progress, weak](qint64 sent, qint64) {
-        if (auto t = weak.lock(); t && sent > 0 && t->phase != Phase::receiving) {
-            progress(Phase::sending);
-        }
-    });
-    connections << QObject::connect(reply, &QNetworkReply::requestSent, [progress] { progress(Phase::receiving); });
     connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [progress] { progress(Phase::receiving); });
     connections << QObject::connect(reply, &QNetworkReply::downloadProgress,
                                     [progress](qint64, qint64) { progress(Phase::receiving); });

@@ -22,11 +22,12 @@
 namespace vardek {
 
 struct HttpTimeouts {
-    // Until the connection is made (for TLS: the handshake done).
+    // From the start of a new TLS connection until its handshake is done. (A plain connection,
+    // loopback only, is made or refused at once and has no limit of its own.)
     std::chrono::milliseconds connect{15000};
-    // Until the request is written; restarted by every piece of the body that leaves.
+    // While the body is leaving: the most time between two pieces of it.
     std::chrono::milliseconds send{30000};
-    // Until the answer starts, and between its pieces.
+    // Until the answer starts, and then between two pieces of it.
     std::chrono::milliseconds receive{30000};
 };
 
