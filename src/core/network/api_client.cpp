@@ -13,7 +13,7 @@
 
 namespace vardek {
 
-Q_LOGGING_CATEGORY(lcApiClient, "vardek.network.api")
+Q_LOGGING_CATEGORY(lcApiClient, "vardek.network.api", QtInfoMsg)
 
 namespace {
 
