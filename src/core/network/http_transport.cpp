@@ -14,6 +14,9 @@ struct HttpTransport::Transmission {
     QPointer<QNetworkReply> reply;
     SharedPromise<HttpOutcome> promise;
     std::unique_ptr<TimerHandle> timer;
+    // When the current phase's limit runs out (milliseconds since the epoch, on the clock).
+    // Progress only moves it; the timer checks it when it fires.
+    qint64 deadline = 0;
     QList<QMetaObject::Connection> connections;
     Phase phase = Phase::receiving;
     bool timedOut = false;
@@ -74,14 +77,31 @@ HttpTransport::~HttpTransport()
 
 void HttpTransport::arm(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds limit)
 {
+    transmission->deadline = clock_.nowUtc().toMSecsSinceEpoch() + limit.count();
+    if (!transmission->timer) {
+        schedule(transmission, limit);
+    }
+}
+
+void HttpTransport::schedule(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds delay)
+{
     std::weak_ptr<Transmission> weak = transmission;
-    transmission->timer = clock_.schedule(limit, [weak] {
+    transmission->timer = clock_.schedule(delay, [this, weak] {
         auto t = weak.lock();
         if (!t || !t->reply) {
             return;
         }
+        const qint64 left = t->deadline - clock_.nowUtc().toMSecsSinceEpoch();
+        // Leave this timer's callback before replacing or aborting anything.
+        if (left > 0) {
+            QMetaObject::invokeMethod(t->reply.data(), [this, weak, left] {
+                if (auto t = weak.lock()) {
+                    schedule(t, std::chrono::milliseconds(left));
+                }
+            }, Qt::QueuedConnection);
+            return;
+        }
         t->timedOut = true;
-        // Aborting finishes the reply; do it from the event loop, outside this timer's callback.
         QMetaObject::invokeMethod(t->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     });
 }
