@@ -415,6 +415,18 @@ private Q_SLOTS:
         QCOMPARE(awaitFuture(call), QJsonValue(QStringLiteral("open")));
     }
 
+    void destroyingTheClientEndsItsRequests()
+    {
+        h_->service.scriptForever("GET", "/things", FakeResponse::hang());
+        const auto call = share(h_->client->get(QStringLiteral("/things")));
+        QVERIFY(waitUntil([&] { return h_->service.count("GET", "/things") == 1; }));
+        h_->client.reset();
+        const auto failure = failureOf(call);
+        QVERIFY(failure);
+        QCOMPARE(failure->errorCode(), ErrorCode::networkError);
+        QCOMPARE(failure->message(), QStringLiteral("A network error occurred. Please try again."));
+    }
+
     void droppedConnection()
     {
         h_->service.scriptForever("GET", "/things", FakeResponse::drop());
