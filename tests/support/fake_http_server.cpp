@@ -65,6 +65,25 @@ QString decodeQueryComponent(QByteArray text)
     return QUrl::fromPercentEncoding(text);
 }
 
+// Fills the decoded path and query of a request from its target.
+void decodeTarget(RecordedRequest &request)
+{
+    const QByteArray &target = request.target;
+    const qsizetype mark = target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
+    if (mark < 0) {
+        return;
+    }
+    for (const QByteArray &pair : target.mid(mark + 1).split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const qsizetype eq = pair.indexOf('=');
+        request.query.append({decodeQueryComponent(eq < 0 ? pair : pair.left(eq)),
+                              decodeQueryComponent(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
+    }
+}
+
 // A JSON value of any kind as compact text (QJsonDocument holds only objects and arrays).
 QByteArray jsonText(const QJsonValue &value)
 {
@@ -351,19 +370,14 @@ public:
         QTimer::singleShot(0, &context_, [this] { processNext(); });
     }
 
-    void drop()
+    // Closes the connection at once, without an answer.
+    void abort()
     {
         socket_->abort();
         finish();
     }
 
     void hang() { hung_ = true; }
-
-    void abort()
-    {
-        socket_->abort();
-        finish();
-    }
 
     void setPendingAnswer(std::unique_ptr<TimerHandle> handle) { pendingAnswer_ = std::move(handle); }
     bool keepAliveRequested(const RecordedRequest &request) const
@@ -755,19 +769,7 @@ void FakeHttpServer::dispatch(Connection *connection, RecordedRequest request)
     request.sequence = nextSequence_++;
     request.connectionId = connection->id();
     request.receivedAt = clock_->nowUtc();
-    const QByteArray target = request.target;
-    const qsizetype mark = target.indexOf('?');
-    request.path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
-    if (mark >= 0) {
-        for (const QByteArray &pair : target.mid(mark + 1).split('&')) {
-            if (pair.isEmpty()) {
-                continue;
-            }
-            const qsizetype eq = pair.indexOf('=');
-            request.query.append({decodeQueryComponent(eq < 0 ? pair : pair.left(eq)),
-                                  decodeQueryComponent(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
-        }
-    }
+    decodeTarget(request);
 
     // The script that will answer, and the path parameters of the script or the route.
     Script *script = nullptr;
@@ -817,7 +819,7 @@ void FakeHttpServer::deliver(Connection *connection, const RecordedRequest &requ
         switch (response.kind) {
         case FakeResponse::Kind::Drop:
             Q_EMIT requestAnswered(request, 0);
-            connection->drop();
+            connection->abort();
             return;
         case FakeResponse::Kind::Hang:
             connection->hang();

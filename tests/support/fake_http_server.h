@@ -12,6 +12,9 @@
 //   asctime form, a fixed instant, any raw text, or none on request.
 // - Every request is recorded (method, path, decoded query, headers, body, arrival order).
 //
+// Handlers run when the request arrives; a delay holds back only the writing of the answer. The
+// query is decoded as forms are: "+" reads as a blank.
+//
 // Keep-alive is the default for HTTP/1.1; several connections are served side by side, and the
 // requests of one connection are answered in order. Bodies may come with Content-Length or in
 // chunks.
@@ -220,8 +223,6 @@ private:
 
     void onNewConnection();
     void dispatch(Connection *connection, RecordedRequest request);
-    FakeResponse answerFor(RecordedRequest &request);
-    std::optional<FakeResponse> takeScript(RecordedRequest &request);
     void deliver(Connection *connection, const RecordedRequest &request, FakeResponse response);
     QByteArray serialise(const FakeResponse &response, bool keepAlive) const;
     void connectionFinished(Connection *connection);

@@ -1,0 +1,60 @@
+#include "demo_data.h"
+
+namespace vardek::demo {
+
+QList<DemoAccount> demoAccounts()
+{
+    return {
+        DemoAccount{
+            QStringLiteral("Student"),
+            test::FakeUser{
+                .id = QStringLiteral("user-student-1"),
+                .email = QStringLiteral("student@halvora.example"),
+                .password = QStringLiteral("Student#2026"),
+                .firstName = QStringLiteral("Amara"),
+                .lastName = QStringLiteral("Okafor"),
+                .roles = {QStringLiteral("Student")},
+                .permissions = {QStringLiteral("courses.read")},
+                .maxDevices = 2,
+            },
+        },
+        DemoAccount{
+            QStringLiteral("Administrator"),
+            test::FakeUser{
+                .id = QStringLiteral("user-admin-1"),
+                .email = QStringLiteral("admin@halvora.example"),
+                .password = QStringLiteral("Admin#Vardek2026"),
+                .firstName = QStringLiteral("Jonas"),
+                .lastName = QStringLiteral("Lindqvist"),
+                .roles = {QStringLiteral("Administrator")},
+                .permissions =
+                    {
+                        QStringLiteral("users.read"),
+                        QStringLiteral("users.create"),
+                        QStringLiteral("users.update"),
+                        QStringLiteral("users.delete"),
+                        QStringLiteral("courses.read"),
+                        QStringLiteral("courses.manage"),
+                        QStringLiteral("enrollments.manage"),
+                        QStringLiteral("devices.manage"),
+                        QStringLiteral("categories.manage"),
+                        QStringLiteral("questions.manage"),
+                        QStringLiteral("grading.manage"),
+                        QStringLiteral("reports.read"),
+                        QStringLiteral("audit.read"),
+                    },
+                .maxDevices = 5,
+            },
+        },
+    };
+}
+
+void installDemoData(test::FakeProviderService &service)
+{
+    for (const DemoAccount &account : demoAccounts()) {
+        service.addUser(account.user);
+    }
+    service.seedDemoData();
+}
+
+} // namespace vardek::demo
