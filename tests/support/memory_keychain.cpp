@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vardek::test {
 
 namespace {
@@ -94,13 +96,15 @@ MemoryKeychainBackend::Fault MemoryKeychainBackend::takeFault(Operation operatio
 QCoro::Task<> MemoryKeychainBackend::answerTurn(Operation operation, QString key)
 {
     const Fault fault = takeFault(operation, key);
+    maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
     if (fault == Fault::hang) {
         SharedPromise<void> release;
         hung_.append(release);
         co_await release.future();
-        co_return;
+    } else {
+        co_await nextTurn();
     }
-    co_await nextTurn();
+    --inFlight_;
     if (fault == Fault::fail) {
         throw KeychainError(QStringLiteral("%1 of %2 failed (test)").arg(operationName(operation), key));
     }

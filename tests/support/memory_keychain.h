@@ -50,6 +50,8 @@ public:
     // Only the keys, "read:auth.access_token" style, for compact order checks.
     QStringList callLog() const;
     void clearCalls() { calls_.clear(); }
+    // The most calls that were ever unanswered at the same time.
+    int maxCallsInFlight() const { return maxInFlight_; }
 
     static QString operationName(Operation operation);
 
@@ -67,6 +69,8 @@ private:
     QList<Call> calls_;
     std::map<std::pair<Operation, QString>, Rule> rules_;
     QList<SharedPromise<void>> hung_;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
 };
 
 } // namespace vardek::test

@@ -157,7 +157,9 @@ bool PrivateSessionBus::startKeyring()
         error_ = QStringLiteral("%1 did not start: %2").arg(QLatin1String(kKeyringProgram), keyring_.errorString());
         return false;
     }
+    // Nothing here runs the event loop, so push the password out before closing the channel.
     keyring_.write(throwawayPassword());
+    keyring_.waitForBytesWritten(kStartLimitMs);
     keyring_.closeWriteChannel();
     return true;
 }
@@ -168,6 +170,7 @@ bool PrivateSessionBus::waitForSecretService()
 {
     const QString connectionName = QStringLiteral("vardek-private-bus-probe");
     bool ready = false;
+    QString lastAnswer;
     {
         QDBusConnection connection = QDBusConnection::connectToBus(address_, connectionName);
         QDeadlineTimer deadline(kStartLimitMs);
@@ -182,13 +185,15 @@ bool PrivateSessionBus::waitForSecretService()
                 ready = true;
                 break;
             }
+            lastAnswer = reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage()
+                                                                     : QStringLiteral("no default collection yet");
             QThread::msleep(50);
         }
     }
     QDBusConnection::disconnectFromBus(connectionName);
     if (!ready) {
-        error_ = QStringLiteral("the Secret Service of %1 did not answer: %2")
-                     .arg(QLatin1String(kKeyringProgram), QString::fromLocal8Bit(keyring_.readAll()));
+        error_ = QStringLiteral("the Secret Service of %1 did not answer (%2): %3")
+                     .arg(QLatin1String(kKeyringProgram), lastAnswer, QString::fromLocal8Bit(keyring_.readAll()));
     }
     return ready;
 }

@@ -19,7 +19,8 @@ inline const state::Provider<std::shared_ptr<DeviceInfoSource>> deviceInfoSource
 // Built over the store of secureStorageProvider (watched).
 inline const state::Provider<std::shared_ptr<DeviceInfoBuilder>> deviceInfoBuilderProvider{
     [](state::Ref &ref) {
-        return std::make_shared<DeviceInfoBuilder>(ref.watch(secureStorageProvider), ref.watch(deviceInfoSourceProvider));
+        return std::make_shared<DeviceInfoBuilder>(ref.watch(secureStorageProvider),
+                                                   ref.watch(deviceInfoSourceProvider));
     },
     state::ProviderOptions{.name = "deviceInfoBuilderProvider"}};
 

@@ -17,7 +17,7 @@ namespace keys = keychain_keys;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcStorage, "vardek.storage")
+Q_LOGGING_CATEGORY(lcStorage, "vardek.storage", QtInfoMsg)
 
 // Lets withTimeout wait for an operation without a value.
 QCoro::Task<bool> completion(QCoro::Task<> task)
@@ -40,27 +40,30 @@ struct SecureStorage::Private {
 
     Clock &clock() const { return options.clock ? *options.clock : Clock::system(); }
 
-    // --- the chain's operations; each runs in its turn and never throws
-
-    static QCoro::Task<StoredRead> readResult(std::shared_ptr<Private> self, QString key)
+    // Every public operation is one turn of the chain, however many keychain calls it makes:
+    // an operation called later never runs between the steps of an earlier one (a refresh-token
+    // read issued after saveTokens sees the new refresh token).
+    // fn(self) returns the operation's task; it is called when the turn comes.
+    template <typename Fn>
+    static auto enqueue(const std::shared_ptr<Private> &self, Fn fn)
     {
-        auto *chain = &self->chain;
-        return chain->run([self = std::move(self), key = std::move(key)] { return lowLevelRead(self, key); });
+        return self->chain.run([self, fn = std::move(fn)] { return fn(self); });
     }
 
-    static QCoro::Task<> write(std::shared_ptr<Private> self, QString key, QString value)
+    static auto plainReadTurn(QString key)
     {
-        auto *chain = &self->chain;
-        return chain->run([self = std::move(self), key = std::move(key), value = std::move(value)] {
-            return lowLevelWrite(self, key, value);
-        });
+        return [key](std::shared_ptr<Private> self) { return plainRead(std::move(self), key); };
+    }
+    static auto readResultTurn(QString key)
+    {
+        return [key](std::shared_ptr<Private> self) { return lowLevelRead(std::move(self), key); };
+    }
+    static auto writeTurn(QString key, QString value)
+    {
+        return [key, value](std::shared_ptr<Private> self) { return lowLevelWrite(std::move(self), key, value); };
     }
 
-    static QCoro::Task<> remove(std::shared_ptr<Private> self, QString key)
-    {
-        auto *chain = &self->chain;
-        return chain->run([self = std::move(self), key = std::move(key)] { return lowLevelRemove(self, key); });
-    }
+    // --- single keychain calls, made inside a turn; none of them throws
 
     static QCoro::Task<StoredRead> lowLevelRead(std::shared_ptr<Private> self, QString key)
     {
@@ -118,16 +121,16 @@ struct SecureStorage::Private {
     // Failed gives nothing; otherwise the text exactly as stored.
     static QCoro::Task<std::optional<QString>> plainRead(std::shared_ptr<Private> self, QString key)
     {
-        const StoredRead result = co_await readResult(std::move(self), std::move(key));
+        const StoredRead result = co_await lowLevelRead(std::move(self), std::move(key));
         co_return result.value;
     }
 
     // Read once more after a failure; the text trimmed, nothing when it is then empty.
     static QCoro::Task<std::optional<QString>> optionalRead(std::shared_ptr<Private> self, QString key)
     {
-        StoredRead result = co_await readResult(self, key);
+        StoredRead result = co_await lowLevelRead(self, key);
         if (result.failed) {
-            result = co_await readResult(self, key);
+            result = co_await lowLevelRead(self, key);
         }
         if (result.failed || !result.value) {
             co_return std::nullopt;
@@ -143,19 +146,21 @@ struct SecureStorage::Private {
 
     static QCoro::Task<> saveTokens(std::shared_ptr<Private> self, QString accessToken, QString refreshToken)
     {
-        co_await write(self, QLatin1String(keys::kAccessToken), std::move(accessToken));
-        co_await write(self, QLatin1String(keys::kRefreshToken), std::move(refreshToken));
+        co_await lowLevelWrite(self, QLatin1String(keys::kAccessToken), std::move(accessToken));
+        co_await lowLevelWrite(self, QLatin1String(keys::kRefreshToken), std::move(refreshToken));
     }
 
     static QCoro::Task<> clearTokens(std::shared_ptr<Private> self)
     {
-        co_await remove(self, QLatin1String(keys::kAccessToken));
-        co_await remove(self, QLatin1String(keys::kRefreshToken));
+        co_await lowLevelRemove(self, QLatin1String(keys::kAccessToken));
+        co_await lowLevelRemove(self, QLatin1String(keys::kRefreshToken));
     }
 
     static QCoro::Task<std::optional<QJsonObject>> readCachedUser(std::shared_ptr<Private> self)
     {
-        const StoredRead result = co_await readResult(std::move(self), QLatin1String(keys::kCachedUser));
+        const StoredRead result = co_await enqueue(self, [](std::shared_ptr<Private> turn) {
+            return lowLevelRead(std::move(turn), QLatin1String(keys::kCachedUser));
+        });
         if (result.failed || !result.value || result.value->isEmpty()) {
             co_return std::nullopt;
         }
@@ -169,14 +174,14 @@ struct SecureStorage::Private {
 
     static QCoro::Task<> clearCachedUser(std::shared_ptr<Private> self)
     {
-        co_await remove(std::move(self), QLatin1String(keys::kCachedUser));
+        co_await lowLevelRemove(std::move(self), QLatin1String(keys::kCachedUser));
     }
 
     static QCoro::Task<> clearMurvexSession(std::shared_ptr<Private> self)
     {
         for (const char *key : {keys::kMurvexAccessToken, keys::kMurvexRefreshToken, keys::kMurvexRole,
                                 keys::kMurvexOrganizationId, keys::kMurvexUserId, keys::kMurvexAccessExpiresAt}) {
-            co_await remove(self, QLatin1String(key));
+            co_await lowLevelRemove(self, QLatin1String(key));
         }
     }
 
@@ -202,28 +207,28 @@ struct SecureStorage::Private {
     static QCoro::Task<> saveDeviceProof(std::shared_ptr<Private> self, QString proof, QString email)
     {
         if (!email.trimmed().isEmpty()) {
-            co_await write(self, deviceProofKeyForEmail(email), proof);
+            co_await lowLevelWrite(self, deviceProofKeyForEmail(email), proof);
         }
-        co_await write(self, QLatin1String(keys::kDeviceProof), proof);
+        co_await lowLevelWrite(self, QLatin1String(keys::kDeviceProof), proof);
     }
 
     static QCoro::Task<> saveMurvexSession(std::shared_ptr<Private> self, QString accessToken, QString refreshToken,
                                            QString role, std::optional<QString> organizationId,
                                            std::optional<QString> userId, std::optional<QDateTime> accessExpiresAt)
     {
-        co_await write(self, QLatin1String(keys::kMurvexAccessToken), std::move(accessToken));
+        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessToken), std::move(accessToken));
         if (!refreshToken.isEmpty()) {
-            co_await write(self, QLatin1String(keys::kMurvexRefreshToken), std::move(refreshToken));
+            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRefreshToken), std::move(refreshToken));
         }
-        co_await write(self, QLatin1String(keys::kMurvexRole), std::move(role));
+        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRole), std::move(role));
         if (accessExpiresAt) {
-            co_await write(self, QLatin1String(keys::kMurvexAccessExpiresAt), formatUtc(*accessExpiresAt));
+            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessExpiresAt), formatUtc(*accessExpiresAt));
         }
         if (organizationId && !organizationId->isEmpty()) {
-            co_await write(self, QLatin1String(keys::kMurvexOrganizationId), std::move(*organizationId));
+            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexOrganizationId), std::move(*organizationId));
         }
         if (userId && !userId->isEmpty()) {
-            co_await write(self, QLatin1String(keys::kMurvexUserId), std::move(*userId));
+            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexUserId), std::move(*userId));
         }
     }
 
@@ -298,9 +303,9 @@ struct SecureStorage::Private {
     static QCoro::Task<QString> readOrCreateDeviceIdentifier(std::shared_ptr<Private> self)
     {
         const QString key = QLatin1String(keys::kDeviceIdentifier);
-        StoredRead stored = co_await readResult(self, key);
+        StoredRead stored = co_await lowLevelRead(self, key);
         if (stored.failed) {
-            stored = co_await readResult(self, key);
+            stored = co_await lowLevelRead(self, key);
         }
         const QString keychainValue = stored.value.value_or(QString()).trimmed();
         if (!stored.failed && !keychainValue.isEmpty()) {
@@ -320,7 +325,7 @@ struct SecureStorage::Private {
         }
         // A keychain that could not be read keeps whatever it holds.
         if (!stored.failed) {
-            co_await write(self, key, identifier);
+            co_await lowLevelWrite(self, key, identifier);
         }
         co_return identifier;
     }
@@ -344,38 +349,40 @@ SecureStorage::~SecureStorage() = default;
 
 QCoro::Task<> SecureStorage::saveTokens(QString accessToken, QString refreshToken)
 {
-    return Private::saveTokens(d, std::move(accessToken), std::move(refreshToken));
+    return Private::enqueue(d, [accessToken, refreshToken](auto self) {
+        return Private::saveTokens(std::move(self), accessToken, refreshToken);
+    });
 }
 
 QCoro::Task<> SecureStorage::clearTokens()
 {
-    return Private::clearTokens(d);
+    return Private::enqueue(d, [](auto self) { return Private::clearTokens(std::move(self)); });
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readAccessToken()
 {
-    return Private::plainRead(d, QLatin1String(keys::kAccessToken));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kAccessToken)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readRefreshToken()
 {
-    return Private::plainRead(d, QLatin1String(keys::kRefreshToken));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kRefreshToken)));
 }
 
 QCoro::Task<StoredRead> SecureStorage::readAccessTokenResult()
 {
-    return Private::readResult(d, QLatin1String(keys::kAccessToken));
+    return Private::enqueue(d, Private::readResultTurn(QLatin1String(keys::kAccessToken)));
 }
 
 QCoro::Task<> SecureStorage::saveCachedUser(QJsonObject user)
 {
     const QString text = QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact));
-    return Private::write(d, QLatin1String(keys::kCachedUser), text);
+    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kCachedUser), text));
 }
 
 QCoro::Task<StoredRead> SecureStorage::readCachedUserResult()
 {
-    return Private::readResult(d, QLatin1String(keys::kCachedUser));
+    return Private::enqueue(d, Private::readResultTurn(QLatin1String(keys::kCachedUser)));
 }
 
 QCoro::Task<std::optional<QJsonObject>> SecureStorage::readCachedUser()
@@ -385,29 +392,31 @@ QCoro::Task<std::optional<QJsonObject>> SecureStorage::readCachedUser()
 
 QCoro::Task<> SecureStorage::clearCachedUser()
 {
-    return Private::clearCachedUser(d);
+    return Private::enqueue(d, [](auto self) { return Private::clearCachedUser(std::move(self)); });
 }
 
 QCoro::Task<> SecureStorage::clearSession()
 {
-    return Private::clearSession(d);
+    return Private::enqueue(d, [](auto self) { return Private::clearSession(std::move(self)); });
 }
 
 // --- device keys
 
 QCoro::Task<std::optional<QString>> SecureStorage::readDeviceProof(std::optional<QString> email)
 {
-    return Private::readDeviceProof(d, std::move(email));
+    return Private::enqueue(d, [email](auto self) { return Private::readDeviceProof(std::move(self), email); });
 }
 
 QCoro::Task<> SecureStorage::saveDeviceProof(QString proof, QString email)
 {
-    return Private::saveDeviceProof(d, std::move(proof), std::move(email));
+    return Private::enqueue(d, [proof, email](auto self) {
+        return Private::saveDeviceProof(std::move(self), proof, email);
+    });
 }
 
 QCoro::Task<QString> SecureStorage::readOrCreateDeviceIdentifier()
 {
-    return Private::readOrCreateDeviceIdentifier(d);
+    return Private::enqueue(d, [](auto self) { return Private::readOrCreateDeviceIdentifier(std::move(self)); });
 }
 
 // --- chat-service keys
@@ -416,86 +425,88 @@ QCoro::Task<> SecureStorage::saveMurvexSession(QString accessToken, QString refr
                                                std::optional<QString> organizationId, std::optional<QString> userId,
                                                std::optional<QDateTime> accessExpiresAt)
 {
-    return Private::saveMurvexSession(d, std::move(accessToken), std::move(refreshToken), std::move(role),
-                                      std::move(organizationId), std::move(userId), std::move(accessExpiresAt));
+    return Private::enqueue(d, [=](auto self) {
+        return Private::saveMurvexSession(std::move(self), accessToken, refreshToken, role, organizationId, userId,
+                                          accessExpiresAt);
+    });
 }
 
 QCoro::Task<> SecureStorage::clearMurvexSession()
 {
-    return Private::clearMurvexSession(d);
+    return Private::enqueue(d, [](auto self) { return Private::clearMurvexSession(std::move(self)); });
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexAccessToken()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexAccessToken));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessToken)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRefreshToken()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexRefreshToken));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRefreshToken)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRole()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexRole));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRole)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexOrganizationId()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexOrganizationId));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexOrganizationId)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexUserId()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexUserId));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexUserId)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readMurvexExpiresAt()
 {
-    return Private::plainRead(d, QLatin1String(keys::kMurvexAccessExpiresAt));
+    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessExpiresAt)));
 }
 
 // --- other keys
 
 QCoro::Task<> SecureStorage::saveChatHides(QString keyPart, QString json)
 {
-    return Private::write(d, keyWith(keys::kChatHidesPrefix, keyPart), std::move(json));
+    return Private::enqueue(d, Private::writeTurn(keyWith(keys::kChatHidesPrefix, keyPart), std::move(json)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readChatHides(QString keyPart)
 {
-    return Private::plainRead(d, keyWith(keys::kChatHidesPrefix, keyPart));
+    return Private::enqueue(d, Private::plainReadTurn(keyWith(keys::kChatHidesPrefix, keyPart)));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readChatReactions(QString keyPart)
 {
-    return Private::plainRead(d, keyWith(keys::kChatReactionsPrefix, keyPart));
+    return Private::enqueue(d, Private::plainReadTurn(keyWith(keys::kChatReactionsPrefix, keyPart)));
 }
 
 QCoro::Task<> SecureStorage::saveAnnotationLastSync(QString keyPart, QDateTime time)
 {
-    return Private::write(d, keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time));
+    return Private::enqueue(d, Private::writeTurn(keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time)));
 }
 
 QCoro::Task<> SecureStorage::saveDismissedUpdateBuild(int build)
 {
-    return Private::write(d, QLatin1String(keys::kDismissedUpdateBuild), QString::number(build));
+    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kDismissedUpdateBuild), QString::number(build)));
 }
 
 QCoro::Task<std::optional<int>> SecureStorage::readDismissedUpdateBuild()
 {
-    return Private::readDismissedUpdateBuild(d);
+    return Private::enqueue(d, [](auto self) { return Private::readDismissedUpdateBuild(std::move(self)); });
 }
 
 QCoro::Task<> SecureStorage::saveRailExpanded(bool expanded)
 {
-    return Private::write(d, QLatin1String(keys::kRailExpanded),
-                          expanded ? QStringLiteral("true") : QStringLiteral("false"));
+    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kRailExpanded),
+                                                  expanded ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 QCoro::Task<std::optional<bool>> SecureStorage::readRailExpanded()
 {
-    return Private::readRailExpanded(d);
+    return Private::enqueue(d, [](auto self) { return Private::readRailExpanded(std::move(self)); });
 }
 
 // --- helpers
