@@ -1,6 +1,7 @@
 #include "core/network/http_transport.h"
 
 #include <QHttpMultiPart>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -50,9 +51,10 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 } // namespace
 
-HttpTransport::HttpTransport(HttpTimeouts timeouts, Clock &clock) : timeouts_(timeouts), clock_(clock)
+HttpTransport::HttpTransport(HttpTimeouts timeouts, Clock &clock)
+    : timeouts_(timeouts), clock_(clock), manager_(std::make_unique<QNetworkAccessManager>())
 {
-    manager_.setAutoDeleteReplies(false);
+    manager_->setAutoDeleteReplies(false);
 }
 
 HttpTransport::~HttpTransport()
@@ -118,16 +120,16 @@ SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
     QNetworkReply *reply = nullptr;
     if (request.multipart) {
         QHttpMultiPart *body = request.multipart->toHttpMultiPart(nullptr);
-        reply = manager_.sendCustomRequest(networkRequest, request.method, body);
+        reply = manager_->sendCustomRequest(networkRequest, request.method, body);
         body->setParent(reply);
     } else if (request.method == "GET") {
-        reply = manager_.get(networkRequest);
+        reply = manager_->get(networkRequest);
     } else if (request.method == "POST") {
-        reply = manager_.post(networkRequest, request.body);
+        reply = manager_->post(networkRequest, request.body);
     } else if (request.method == "PUT") {
-        reply = manager_.put(networkRequest, request.body);
+        reply = manager_->put(networkRequest, request.body);
     } else {
-        reply = manager_.sendCustomRequest(networkRequest, request.method, request.body);
+        reply = manager_->sendCustomRequest(networkRequest, request.method, request.body);
     }
 
     auto transmission = std::make_shared<Transmission>();

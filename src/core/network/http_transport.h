@@ -10,14 +10,16 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+
+class QNetworkAccessManager;
 
 namespace vardek {
 
@@ -79,7 +81,7 @@ private:
 
     HttpTimeouts timeouts_;
     Clock &clock_;
-    QNetworkAccessManager manager_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
     std::unordered_set<std::shared_ptr<Transmission>> active_;
 };
 
