@@ -1,0 +1,696 @@
+#include "core/network/api_client.h"
+
+#include "core/config/build_config.h"
+#include "core/network/server_clock.h"
+#include "core/storage/secure_storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace vardek {
+
+Q_LOGGING_CATEGORY(lcApiClient, "vardek.network.api", QtInfoMsg)
+
+namespace {
+
+const QString kUnexpectedError = QStringLiteral("An unexpected error occurred.");
+const QString kTimedOut = QStringLiteral("The request timed out. Please check your connection and try again.");
+const QString kCheckConnection = QStringLiteral("Please check your connection");
+const QString kNetworkError = QStringLiteral("A network error occurred. Please try again.");
+
+constexpr auto kExpiryMargin = std::chrono::seconds(30);
+
+// Any JSON value (an object, a list, a number, text, null), or none when the body is not JSON.
+std::optional<QJsonValue> parseJson(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
+        return std::nullopt;
+    }
+    return document.array().at(0);
+}
+
+// A successful answer's body: its JSON value, null when empty, the text itself when not JSON.
+QJsonValue decodeSuccessBody(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty()) {
+        return QJsonValue(QJsonValue::Null);
+    }
+    if (auto value = parseJson(body)) {
+        return *value;
+    }
+    return QJsonValue(QString::fromUtf8(body));
+}
+
+// {"success": true, "data": value} gives value; anything else stays as it is.
+QJsonValue unwrapEnvelope(const QJsonValue &body)
+{
+    if (!body.isObject()) {
+        return body;
+    }
+    const QJsonObject object = body.toObject();
+    const QJsonValue success = object.value(u"success");
+    if (success.isBool() && success.toBool() && object.contains(u"data")) {
+        return object.value(u"data");
+    }
+    return body;
+}
+
+// The failure body as an object; none when it is not a JSON object.
+std::optional<QJsonObject> failureObject(const HttpOutcome &outcome)
+{
+    if (!outcome.status) {
+        return std::nullopt;
+    }
+    const auto value = parseJson(outcome.body);
+    if (!value || !value->isObject()) {
+        return std::nullopt;
+    }
+    return value->toObject();
+}
+
+// The code of a failed answer whose body is a JSON object (UNKNOWN when its "errorCode" is
+// missing, not text or not a known code); none for any other failure.
+std::optional<ErrorCode> extractErrorCode(const HttpOutcome &outcome)
+{
+    const auto object = failureObject(outcome);
+    if (!object) {
+        return std::nullopt;
+    }
+    const QJsonValue code = object->value(u"errorCode");
+    return errorCodeFromWireValue(code.isString() ? std::optional(code.toString()) : std::nullopt);
+}
+
+ApiException toApiException(const HttpOutcome &outcome)
+{
+    switch (outcome.noAnswer) {
+    case HttpOutcome::NoAnswer::timedOut: return ApiException::network(kTimedOut);
+    case HttpOutcome::NoAnswer::noConnection: return ApiException::network(kCheckConnection);
+    case HttpOutcome::NoAnswer::other: return ApiException::network(kNetworkError);
+    case HttpOutcome::NoAnswer::none: break;
+    }
+    const int status = outcome.status.value_or(0);
+    const auto object = failureObject(outcome);
+    if (!object) {
+        return ApiException(ErrorCode::unknown, kUnexpectedError, status);
+    }
+    const QJsonValue message = object->value(u"message");
+    const QJsonValue details = object->value(u"details");
+    return ApiException(*extractErrorCode(outcome), message.isString() ? message.toString() : kUnexpectedError,
+                        status, details.isUndefined() ? QJsonValue(QJsonValue::Null) : details);
+}
+
+bool refreshFailureEndsSession(const HttpOutcome &outcome, std::optional<ErrorCode> code)
+{
+    if (!outcome.status) {
+        return false;
+    }
+    const int status = *outcome.status;
+    if (status == 429 || status >= 500) {
+        return false;
+    }
+    if (code == ErrorCode::tooManyRequests || code == ErrorCode::networkError) {
+        return false;
+    }
+    if (code == ErrorCode::invalidRefreshToken || code == ErrorCode::refreshTokenReused
+        || code == ErrorCode::deviceRevoked || code == ErrorCode::accountDisabled) {
+        return true;
+    }
+    return status == 401 || status == 403;
+}
+
+bool isNullQueryValue(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+QString queryItemText(const QVariant &value)
+{
+    if (isNullQueryValue(value)) {
+        return QStringLiteral("null");
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QDateTime: return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+    default: return value.toString();
+    }
+}
+
+bool isListQueryValue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
+// The text form of a query value in the merge key; a list reads "[a, b]".
+QString queryValueText(const QVariant &value)
+{
+    if (!isListQueryValue(value)) {
+        return queryItemText(value);
+    }
+    QStringList items;
+    for (const QVariant &item : value.toList()) {
+        items << queryItemText(item);
+    }
+    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString describe(const HttpOutcome &outcome)
+{
+    if (outcome.status) {
+        return QString::number(*outcome.status);
+    }
+    switch (outcome.noAnswer) {
+    case HttpOutcome::NoAnswer::timedOut: return QStringLiteral("no answer (timed out)");
+    case HttpOutcome::NoAnswer::noConnection: return QStringLiteral("no answer (no connection)");
+    default: return QStringLiteral("no answer");
+    }
+}
+
+ApiException clientGone()
+{
+    return ApiException::network(kNetworkError);
+}
+
+} // namespace
+
+struct ApiClient::Request {
+    QByteArray method;
+    QString path;
+    QUrl url;
+    std::optional<QByteArray> jsonBody;
+    MultipartBuilder multipartBuilder;
+    bool skipAuth = false;
+    bool skipRefreshRetry = false;
+    bool retriedAfterRefresh = false;
+};
+
+ApiClient::ApiClient(std::shared_ptr<SecureStorage> storage, QObject *parent)
+    : ApiClient(std::move(storage), Options{}, parent)
+{
+}
+
+ApiClient::ApiClient(std::shared_ptr<SecureStorage> storage, Options options, QObject *parent)
+    : QObject(parent),
+      storage_(std::move(storage)),
+      options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : Clock::system()),
+      main_(std::make_unique<HttpTransport>(options_.timeouts, clock_)),
+      refresh_(std::make_unique<HttpTransport>(options_.timeouts, clock_))
+{
+}
+
+ApiClient::~ApiClient()
+{
+    alive_.reset();
+}
+
+QUrl ApiClient::defaultBaseUrl()
+{
+    return QUrl(QString::fromLatin1(config::kApiOrigin) + QString::fromLatin1(config::kApiBasePath));
+}
+
+QString ApiClient::getMergeKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth)
+{
+    QString key = QString::number(generation) + QLatin1Char('|') + path;
+    if (skipAuth) {
+        key += QStringLiteral("#skipAuth");
+    }
+    // QVariantMap keeps its keys in ascending order of their UTF-16 code units.
+    for (auto it = query.cbegin(); it != query.cend(); ++it) {
+        key += QLatin1Char('&') + it.key() + QLatin1Char('=') + queryValueText(it.value());
+    }
+    return key;
+}
+
+QUrl ApiClient::urlFor(const QString &path, const QVariantMap &query) const
+{
+    QUrl url(options_.baseUrl.toString(QUrl::FullyEncoded) + path);
+    QStringList pairs;
+    auto add = [&pairs](const QString &key, const QVariant &value) {
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '='
+                                     + QUrl::toPercentEncoding(queryItemText(value)));
+    };
+    for (auto it = query.cbegin(); it != query.cend(); ++it) {
+        if (isNullQueryValue(it.value())) {
+            continue;
+        }
+        if (isListQueryValue(it.value())) {
+            for (const QVariant &item : it.value().toList()) {
+                add(it.key(), item);
+            }
+        } else {
+            add(it.key(), it.value());
+        }
+    }
+    if (!pairs.isEmpty()) {
+        url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+    return url;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Verbs
+
+QCoro::Task<QJsonValue> ApiClient::get(QString path, QVariantMap queryParameters, bool skipAuth)
+{
+    const QString key = getMergeKey(generation_, path, queryParameters, skipAuth);
+    if (auto it = inFlightGets_.constFind(key); it != inFlightGets_.cend()) {
+        const SharedFuture<QJsonValue> pending = *it;
+        co_return co_await pending;
+    }
+    Request request;
+    request.method = "GET";
+    request.url = urlFor(path, queryParameters);
+    request.path = std::move(path);
+    request.skipAuth = skipAuth;
+
+    SharedPromise<QJsonValue> promise;
+    const SharedFuture<QJsonValue> pending = promise.future();
+    inFlightGets_.insert(key, pending);
+    runMergedGet(key, std::move(request), promise);
+    co_return co_await pending;
+}
+
+QCoro::Task<> ApiClient::runMergedGet(QString key, Request request, SharedPromise<QJsonValue> promise)
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<QJsonValue> value;
+    std::exception_ptr error;
+    try {
+        value = co_await send(std::move(request));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired()) {
+        if (auto it = inFlightGets_.find(key); it != inFlightGets_.end() && *it == promise.future()) {
+            inFlightGets_.erase(it);
+        }
+    }
+    if (error) {
+        promise.trySetException(error);
+    } else {
+        promise.trySetValue(std::move(*value));
+    }
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonObject> data, bool skipAuth,
+                                        bool skipRefreshRetry)
+{
+    Request request;
+    request.method = "POST";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = data ? QJsonDocument(*data).toJson(QJsonDocument::Compact) : QByteArray();
+    request.skipAuth = skipAuth;
+    request.skipRefreshRetry = skipRefreshRetry;
+    return send(std::move(request));
+}
+
+QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
+{
+    Request request;
+    request.method = "PUT";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return send(std::move(request));
+}
+
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, std::optional<QJsonObject> data)
+{
+    Request request;
+    request.method = "PATCH";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = data ? QJsonDocument(*data).toJson(QJsonDocument::Compact) : QByteArray();
+    return send(std::move(request));
+}
+
+QCoro::Task<QJsonValue> ApiClient::del(QString path, std::optional<QJsonObject> data)
+{
+    Request request;
+    request.method = "DELETE";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    if (data) {
+        request.jsonBody = QJsonDocument(*data).toJson(QJsonDocument::Compact);
+    }
+    return send(std::move(request));
+}
+
+QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, MultipartBuilder builder)
+{
+    Request request;
+    request.method = "POST";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.multipartBuilder = std::move(builder);
+    return send(std::move(request));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending, with the request, answer and error hooks of the main client
+
+QCoro::Task<QJsonValue> ApiClient::send(Request request)
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<SecureStorage> storage = storage_;
+
+    HttpOutcome outcome;
+    {
+        HttpRequest http;
+        http.method = request.method;
+        http.url = request.url;
+        http.headers.emplaceBack("Accept", "application/json");
+        if (request.multipartBuilder) {
+            // A fresh body for every send; the builder's own errors reach the caller unchanged.
+            http.multipart = co_await request.multipartBuilder();
+            if (alive.expired()) {
+                throw clientGone();
+            }
+        } else if (request.jsonBody) {
+            http.headers.emplaceBack("Content-Type", "application/json");
+            http.body = *request.jsonBody;
+        }
+        if (!request.skipAuth) {
+            // Read through the keychain chain, so a token written by a refresh a moment ago is seen.
+            const std::optional<QString> token = co_await storage->readAccessToken();
+            if (alive.expired()) {
+                throw clientGone();
+            }
+            if (token && !token->isEmpty()) {
+                http.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
+            }
+        }
+        const SharedFuture<HttpOutcome> pending = main_->send(http);
+        // `http` (and the token in it) goes out of scope once the answer is in.
+        outcome = co_await pending;
+    }
+    if (alive.expired()) {
+        throw clientGone();
+    }
+    qCDebug(lcApiClient).noquote() << request.method << request.path << "->" << describe(outcome);
+
+    if (outcome.succeeded()) {
+        ServerClock::observe(outcome.date);
+        co_return unwrapEnvelope(decodeSuccessBody(outcome.body));
+    }
+
+    const std::optional<ErrorCode> code = extractErrorCode(outcome);
+    if (outcome.status == 403) {
+        notifyForbidden();
+    }
+    const bool refreshable = outcome.status == 401 && !request.retriedAfterRefresh && !request.skipAuth
+                             && !request.skipRefreshRetry && code != ErrorCode::invalidCredentials
+                             && code != ErrorCode::invalidResetToken;
+    if (refreshable) {
+        const bool refreshed = co_await refreshAccessToken();
+        if (alive.expired()) {
+            throw clientGone();
+        }
+        if (refreshed) {
+            // Sent again through the same hooks: the new token is attached, a multipart body is
+            // built anew, and a second 401 is not refreshed.
+            request.retriedAfterRefresh = true;
+            co_return co_await send(std::move(request));
+        }
+    }
+    throw toApiException(outcome);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Token refresh
+
+QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    if (!refreshInFlight_) {
+        SharedPromise<bool> promise;
+        refreshInFlight_ = promise.future();
+        const SharedFuture<bool> pending = promise.future();
+        runRefresh(promise);
+        co_return co_await pending;
+    }
+    const SharedFuture<bool> pending = *refreshInFlight_;
+    co_return co_await pending;
+}
+
+QCoro::Task<> ApiClient::runRefresh(SharedPromise<bool> promise)
+{
+    std::weak_ptr<bool> alive = alive_;
+    bool result = false;
+    std::exception_ptr error;
+    try {
+        result = co_await performRefresh();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired() && refreshInFlight_ && *refreshInFlight_ == promise.future()) {
+        refreshInFlight_.reset();
+    }
+    if (error) {
+        promise.trySetException(error);
+    } else {
+        promise.trySetValue(result);
+    }
+}
+
+QCoro::Task<bool> ApiClient::performRefresh()
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<SecureStorage> storage = storage_;
+    lastRefreshError_.reset();
+    sessionEnded_ = false;
+    const int generation = generation_;
+    const auto current = [&] { return !alive.expired() && generation_ == generation; };
+
+    HttpOutcome outcome;
+    {
+        std::optional<QString> refreshToken = co_await storage->readRefreshToken();
+        if (!current()) {
+            co_return false;
+        }
+        if (!refreshToken || refreshToken->isEmpty()) {
+            co_return co_await endSessionIfAccessRemains(generation);
+        }
+        const std::optional<QString> proof = co_await storage->readDeviceProof();
+        if (!current()) {
+            co_return false;
+        }
+        QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
+        if (proof && !proof->isEmpty()) {
+            body.insert(QStringLiteral("deviceProof"), *proof);
+        }
+        HttpRequest http;
+        http.method = "POST";
+        http.url = urlFor(QStringLiteral("/auth/refresh"), {});
+        http.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+        http.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const SharedFuture<HttpOutcome> pending = refresh_->send(http);
+        outcome = co_await pending;
+    }
+    if (!current()) {
+        qCDebug(lcApiClient) << "token refresh answered for an older session; nothing stored";
+        co_return false;
+    }
+    qCDebug(lcApiClient).noquote() << "POST /auth/refresh ->" << describe(outcome);
+
+    if (outcome.succeeded()) {
+        ServerClock::observe(outcome.date);
+        const QJsonObject data = decodeSuccessBody(outcome.body).toObject().value(u"data").toObject();
+        const QJsonValue accessToken = data.value(u"accessToken");
+        const QJsonValue refreshToken = data.value(u"refreshToken");
+        if (!accessToken.isString() || accessToken.toString().isEmpty() || !refreshToken.isString()
+            || refreshToken.toString().isEmpty()) {
+            // Not a usable answer: keep the stored tokens; the waiting requests fail with their 401.
+            qCWarning(lcApiClient) << "token refresh answer carried no tokens; keeping the session";
+            co_return false;
+        }
+        co_await storage->saveTokens(accessToken.toString(), refreshToken.toString());
+        const QJsonValue user = data.value(u"user");
+        if (user.isObject() && current()) {
+            const QJsonObject userObject = user.toObject();
+            co_await storage->saveCachedUser(userObject);
+            if (current()) {
+                notifyUserRefreshed(userObject);
+            }
+        }
+        co_return current();
+    }
+
+    lastRefreshError_ = extractErrorCode(outcome);
+    if (refreshFailureEndsSession(outcome, lastRefreshError_) && current()) {
+        co_await storage->clearTokens();
+        if (current()) {
+            endSession(lastRefreshError_.value_or(ErrorCode::unauthorized));
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ApiClient::endSessionIfAccessRemains(int generation)
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<SecureStorage> storage = storage_;
+    const auto current = [&] { return !alive.expired() && generation_ == generation; };
+    if (!current()) {
+        co_return false;
+    }
+    const std::optional<QString> accessToken = co_await storage->readAccessToken();
+    if (current() && accessToken && !accessToken->isEmpty()) {
+        co_await storage->clearTokens();
+        if (current()) {
+            endSession(ErrorCode::unauthorized);
+        }
+    }
+    co_return false;
+}
+
+void ApiClient::endSession(ErrorCode reason)
+{
+    qCInfo(lcApiClient).noquote() << "session ended by the service:" << wireValue(reason);
+    sessionEnded_ = true;
+    notifySessionExpired(reason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access token for other HTTP clients
+
+std::optional<QDateTime> ApiClient::tokenExpiry(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('.'));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    QByteArray payload = parts.at(1).toLatin1();
+    while (payload.size() % 4 != 0) {
+        payload += '=';
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(*decoded);
+    if (utf8.hasError()) {
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue exp = document.object().value(u"exp");
+    if (!exp.isDouble() || exp.toDouble() != static_cast<double>(exp.toInteger())) {
+        return std::nullopt;
+    }
+    return QDateTime::fromSecsSinceEpoch(exp.toInteger(), Qt::UTC);
+}
+
+bool ApiClient::isExpiringSoon(const QString &token) const
+{
+    const auto expiry = tokenExpiry(token);
+    return expiry && *expiry < clock_.nowUtc().addSecs(kExpiryMargin.count());
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::freshAccessToken()
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<SecureStorage> storage = storage_;
+    std::optional<QString> token = co_await storage->readAccessToken();
+    if (alive.expired() || !token || token->isEmpty()) {
+        co_return std::nullopt;
+    }
+    if (!isExpiringSoon(*token)) {
+        co_return token;
+    }
+    const bool refreshed = co_await refreshAccessToken();
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
+    if (refreshed) {
+        std::optional<QString> fresh = co_await storage->readAccessToken();
+        if (!fresh || fresh->isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return fresh;
+    }
+    if (sessionEnded_) {
+        co_return std::nullopt;
+    }
+    co_return token;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session generation and listeners
+
+void ApiClient::beginSession()
+{
+    ++generation_;
+    inFlightGets_.clear();
+}
+
+ApiClient::ListenerId ApiClient::addSessionExpiredListener(std::function<void(ErrorCode)> listener)
+{
+    sessionExpiredListeners_.push_back({nextListenerId_, std::move(listener)});
+    return nextListenerId_++;
+}
+
+void ApiClient::removeSessionExpiredListener(ListenerId id)
+{
+    std::erase_if(sessionExpiredListeners_, [id](const auto &entry) { return entry.id == id; });
+}
+
+ApiClient::ListenerId ApiClient::addUserRefreshedListener(std::function<void(const QJsonObject &)> listener)
+{
+    userRefreshedListeners_.push_back({nextListenerId_, std::move(listener)});
+    return nextListenerId_++;
+}
+
+void ApiClient::removeUserRefreshedListener(ListenerId id)
+{
+    std::erase_if(userRefreshedListeners_, [id](const auto &entry) { return entry.id == id; });
+}
+
+ApiClient::ListenerId ApiClient::addForbiddenListener(std::function<void()> listener)
+{
+    forbiddenListeners_.push_back({nextListenerId_, std::move(listener)});
+    return nextListenerId_++;
+}
+
+void ApiClient::removeForbiddenListener(ListenerId id)
+{
+    std::erase_if(forbiddenListeners_, [id](const auto &entry) { return entry.id == id; });
+}
+
+// Listeners are called on a copy of their list, so one may add or remove listeners while called.
+void ApiClient::notifySessionExpired(ErrorCode reason)
+{
+    const auto listeners = sessionExpiredListeners_;
+    for (const auto &entry : listeners) {
+        entry.fn(reason);
+    }
+}
+
+void ApiClient::notifyUserRefreshed(const QJsonObject &user)
+{
+    const auto listeners = userRefreshedListeners_;
+    for (const auto &entry : listeners) {
+        entry.fn(user);
+    }
+}
+
+void ApiClient::notifyForbidden()
+{
+    const auto listeners = forbiddenListeners_;
+    for (const auto &entry : listeners) {
+        entry.fn();
+    }
+}
+
+} // namespace vardek

@@ -1,0 +1,142 @@
+#pragma once
+
+// The one client of the provider's REST service. Every JSON request of the application goes
+// through it: it attaches the bearer token, unwraps the answer envelope {"success": true,
+// "data": …}, teaches ServerClock the server's time, merges identical GETs that are in flight
+// together, answers a 401 with one shared token refresh and one re-send, tells the session owner
+// about 403 answers and ended sessions, and turns every failure into ApiException.
+//
+// Tokens live only in the keychain (SecureStorage): each request reads the access token once and
+// nothing keeps it afterwards. Tokens are never logged and never appear in an exception.
+
+#include "core/async/clock.h"
+#include "core/async/shared_future.h"
+#include "core/network/api_exception.h"
+#include "core/network/error_code.h"
+#include "core/network/http_transport.h"
+#include "core/network/multipart_form.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace vardek {
+
+class SecureStorage;
+
+class ApiClient : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // The service's base address; paths are appended to it.
+        QUrl baseUrl = defaultBaseUrl();
+        HttpTimeouts timeouts;
+        // Device time (token expiry) and the time limits; Clock::system() when null.
+        Clock *clock = nullptr;
+    };
+
+    // Builds a multipart body; called once per send, so again for a re-send after a refresh.
+    using MultipartBuilder = std::function<QCoro::Task<MultipartForm>()>;
+    // Returned by the add…Listener functions; give it back to remove the listener.
+    using ListenerId = quint64;
+
+    explicit ApiClient(std::shared_ptr<SecureStorage> storage, QObject *parent = nullptr);
+    ApiClient(std::shared_ptr<SecureStorage> storage, Options options, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    // The build's service origin followed by "/api/v1".
+    static QUrl defaultBaseUrl();
+
+    // --- verbs: paths begin with "/"; each returns the answer's "data" or throws ApiException.
+    // Query values are sent as text (null values are left out of the address). Identical GETs in
+    // flight share one request and one outcome; callers must not change the value they receive.
+    QCoro::Task<QJsonValue> get(QString path, QVariantMap queryParameters = {}, bool skipAuth = false);
+    QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonObject> data = std::nullopt,
+                                 bool skipAuth = false, bool skipRefreshRetry = false);
+    QCoro::Task<QJsonValue> put(QString path, QJsonObject body);
+    QCoro::Task<QJsonValue> patch(QString path, std::optional<QJsonObject> data = std::nullopt);
+    QCoro::Task<QJsonValue> del(QString path, std::optional<QJsonObject> data = std::nullopt);
+    // An error thrown by the builder reaches the caller unchanged.
+    QCoro::Task<QJsonValue> postMultipart(QString path, MultipartBuilder builder);
+
+    // The stored access token, refreshed first when it expires within 30 s; none when no token
+    // is stored or the refresh ended the session. Returns the old token when a refresh failed
+    // but kept the session.
+    QCoro::Task<std::optional<QString>> freshAccessToken();
+
+    int sessionGeneration() const { return generation_; }
+    // Starts a new session generation: the merged-GET table is emptied, and a refresh begun
+    // before stores nothing. Requests in flight still complete.
+    void beginSession();
+
+    // --- listeners, called in the order of adding
+    // The session ended because the refresh token was refused; the argument is the reason.
+    ListenerId addSessionExpiredListener(std::function<void(ErrorCode)> listener);
+    void removeSessionExpiredListener(ListenerId id);
+    // A token refresh brought the user record.
+    ListenerId addUserRefreshedListener(std::function<void(const QJsonObject &)> listener);
+    void removeUserRefreshedListener(ListenerId id);
+    // Any answer had status 403.
+    ListenerId addForbiddenListener(std::function<void()> listener);
+    void removeForbiddenListener(ListenerId id);
+
+    // The merge key of a GET: generation "|" path ["#skipAuth"] then "&key=value" for each query
+    // key in ascending order (null values as "null").
+    static QString getMergeKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth);
+    // The expiry of a signed three-part token ("exp" of its payload); none when unreadable.
+    static std::optional<QDateTime> tokenExpiry(const QString &token);
+
+private:
+    struct Request;
+    template <typename Fn>
+    struct Listener {
+        ListenerId id;
+        Fn fn;
+    };
+
+    QCoro::Task<QJsonValue> send(Request request);
+    QCoro::Task<> runMergedGet(QString key, Request request, SharedPromise<QJsonValue> promise);
+    QCoro::Task<bool> refreshAccessToken();
+    QCoro::Task<> runRefresh(SharedPromise<bool> promise);
+    QCoro::Task<bool> performRefresh();
+    QCoro::Task<bool> endSessionIfAccessRemains(int generation);
+    void endSession(ErrorCode reason);
+    bool isExpiringSoon(const QString &token) const;
+    QUrl urlFor(const QString &path, const QVariantMap &query) const;
+
+    void notifySessionExpired(ErrorCode reason);
+    void notifyUserRefreshed(const QJsonObject &user);
+    void notifyForbidden();
+
+    std::shared_ptr<SecureStorage> storage_;
+    Options options_;
+    Clock &clock_;
+    std::unique_ptr<HttpTransport> main_;
+    std::unique_ptr<HttpTransport> refresh_;
+    int generation_ = 0;
+    QHash<QString, SharedFuture<QJsonValue>> inFlightGets_;
+    std::optional<SharedFuture<bool>> refreshInFlight_;
+    std::optional<ErrorCode> lastRefreshError_;
+    bool sessionEnded_ = false;
+    ListenerId nextListenerId_ = 1;
+    std::vector<Listener<std::function<void(ErrorCode)>>> sessionExpiredListeners_;
+    std::vector<Listener<std::function<void(const QJsonObject &)>>> userRefreshedListeners_;
+    std::vector<Listener<std::function<void()>>> forbiddenListeners_;
+    // Expires with the client; coroutines check it after every wait.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace vardek

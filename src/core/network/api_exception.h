@@ -1,0 +1,44 @@
+#pragma once
+
+// The one failure type of the provider's service: every verb of ApiClient throws it.
+// Its texts come from the service's failure body or from a fixed sentence; a token never
+// goes into it.
+
+#include "core/network/error_code.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace vardek {
+
+class ApiException : public std::exception {
+public:
+    ApiException(ErrorCode errorCode, QString message, int statusCode = 0, QJsonValue details = QJsonValue());
+
+    // A failure without an answer: NETWORK_ERROR, status 0, no details.
+    static ApiException network(QString message);
+
+    ErrorCode errorCode() const { return errorCode_; }
+    // A sentence for the user.
+    const QString &message() const { return message_; }
+    // The HTTP status of the failed answer; 0 when no answer came.
+    int statusCode() const { return statusCode_; }
+    // The failure body's "details"; null when it had none.
+    const QJsonValue &details() const { return details_; }
+
+    // "ApiException(" code ", " status "): " message
+    QString toString() const;
+    const char *what() const noexcept override { return what_.c_str(); }
+
+private:
+    ErrorCode errorCode_;
+    QString message_;
+    int statusCode_;
+    QJsonValue details_;
+    std::string what_;
+};
+
+} // namespace vardek

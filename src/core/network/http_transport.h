@@ -1,0 +1,88 @@
+#pragma once
+
+// One HTTP client over QNetworkAccessManager with the three time limits that the provider's
+// service asks for: connecting, sending the request, and waiting between pieces of the answer.
+// It reports what happened and leaves the meaning of it to ApiClient.
+
+#include "core/async/clock.h"
+#include "core/async/shared_future.h"
+#include "core/network/multipart_form.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+class QNetworkAccessManager;
+
+namespace vardek {
+
+struct HttpTimeouts {
+    // From the start of a new TLS connection until its handshake is done. (A plain connection,
+    // loopback only, is made or refused at once and has no limit of its own.)
+    std::chrono::milliseconds connect{15000};
+    // While the body is leaving: the most time between two pieces of it.
+    std::chrono::milliseconds send{30000};
+    // Until the answer starts, and then between two pieces of it.
+    std::chrono::milliseconds receive{30000};
+};
+
+struct HttpRequest {
+    QByteArray method; // "GET", "POST", "PUT", "PATCH", "DELETE"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Takes the place of body when set.
+    std::optional<MultipartForm> multipart;
+};
+
+struct HttpOutcome {
+    enum class NoAnswer {
+        none,         // an answer came
+        timedOut,     // a connect, send or receive limit passed
+        noConnection, // no connection could be made (refused, host unknown, no network)
+        other,        // anything else (TLS refused, connection dropped, cancelled)
+    };
+
+    // The HTTP status; none when no (complete) answer came.
+    std::optional<int> status;
+    NoAnswer noAnswer = NoAnswer::none;
+    QByteArray body;
+    // The answer's "date" header; none when absent.
+    std::optional<QString> date;
+
+    bool succeeded() const { return status && *status >= 200 && *status <= 299; }
+};
+
+class HttpTransport {
+public:
+    HttpTransport(HttpTimeouts timeouts, Clock &clock);
+    // Requests still running end as NoAnswer::other.
+    ~HttpTransport();
+
+    HttpTransport(const HttpTransport &) = delete;
+    HttpTransport &operator=(const HttpTransport &) = delete;
+
+    // Starts the request at once; the future completes when it has ended (never with an error).
+    SharedFuture<HttpOutcome> send(const HttpRequest &request);
+
+private:
+    struct Transmission;
+    // Gives the transmission `limit` from now.
+    void arm(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds limit);
+    void schedule(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds delay);
+    void finish(const std::shared_ptr<Transmission> &transmission);
+
+    HttpTimeouts timeouts_;
+    Clock &clock_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    std::unordered_set<std::shared_ptr<Transmission>> active_;
+};
+
+} // namespace vardek

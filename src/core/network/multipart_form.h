@@ -1,0 +1,47 @@
+#pragma once
+
+// The body of a multipart/form-data request as a plain value: text fields and files, in the
+// order added. ApiClient turns it into a fresh QHttpMultiPart for every send, so that a request
+// re-sent after a token refresh carries a complete body.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QHttpMultiPart;
+class QObject;
+
+namespace vardek {
+
+class MultipartForm {
+public:
+    struct Part {
+        QString name;
+        // Set for files only.
+        std::optional<QString> filename;
+        // Set for files only; "application/octet-stream" when added empty.
+        QByteArray contentType;
+        QByteArray bytes;
+
+        bool isFile() const { return filename.has_value(); }
+        friend bool operator==(const Part &, const Part &) = default;
+    };
+
+    MultipartForm &addText(QString name, QString value);
+    MultipartForm &addFile(QString name, QString filename, QByteArray contentType, QByteArray bytes);
+
+    const QList<Part> &parts() const { return parts_; }
+    bool isEmpty() const { return parts_.isEmpty(); }
+
+    // A new multipart/form-data body owned by parent.
+    QHttpMultiPart *toHttpMultiPart(QObject *parent) const;
+
+    friend bool operator==(const MultipartForm &, const MultipartForm &) = default;
+
+private:
+    QList<Part> parts_;
+};
+
+} // namespace vardek

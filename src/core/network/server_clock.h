@@ -1,0 +1,41 @@
+#pragma once
+
+// The server's clock as learned from the "date" header of its answers, so that deadlines (quiz
+// time limits, due dates, the chat's edit windows) are judged on server time. One offset for the
+// whole program, zero at start; every observed answer replaces it (the last answer wins).
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <optional>
+
+namespace vardek {
+
+class Clock;
+
+class ServerClock {
+public:
+    ServerClock() = delete;
+
+    // Learns the offset from an HTTP "date" header. Missing, empty or unparsable text changes
+    // nothing.
+    static void observe(const std::optional<QString> &httpDate);
+    // The current time on the server's clock (device time in UTC plus the offset).
+    static QDateTime now();
+    // Server time minus device time.
+    static std::chrono::microseconds offset();
+
+    // The three forms of an HTTP date (IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT", the obsolete
+    // RFC 850 form "Sunday, 06-Nov-94 08:49:37 GMT" and the asctime form
+    // "Sun Nov  6 08:49:37 1994"), taken exactly, as a UTC instant. A two-digit year is the
+    // latest year with those digits that is not more than 50 years after `reference`.
+    static std::optional<QDateTime> parseHttpDate(QStringView text, const QDateTime &reference);
+
+    // For tests: the device clock (nullptr: the system clock) and a return to offset zero.
+    static void setDeviceClock(Clock *clock);
+    static void resetForTests();
+};
+
+} // namespace vardek
