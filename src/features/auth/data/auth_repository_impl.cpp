@@ -26,14 +26,14 @@ QCoro::Task<AuthenticatedUser> AuthRepositoryImpl::getCurrentUser()
 
 QCoro::Task<> AuthRepositoryImpl::logout(QString refreshToken)
 {
-    co_await api_->post(QStringLiteral("/auth/logout"), QJsonObject{{QStringLiteral("refreshToken"), refreshToken}},
-                        /*skipAuth=*/false, /*skipRefreshRetry=*/true);
+    const QJsonObject body{{QStringLiteral("refreshToken"), refreshToken}};
+    co_await api_->post(QStringLiteral("/auth/logout"), body, /*skipAuth=*/false, /*skipRefreshRetry=*/true);
 }
 
 QCoro::Task<> AuthRepositoryImpl::forgotPassword(QString email)
 {
-    co_await api_->post(QStringLiteral("/auth/forgot-password"), QJsonObject{{QStringLiteral("email"), email}},
-                        /*skipAuth=*/true);
+    const QJsonObject body{{QStringLiteral("email"), email}};
+    co_await api_->post(QStringLiteral("/auth/forgot-password"), body, /*skipAuth=*/true);
 }
 
 QCoro::Task<> AuthRepositoryImpl::resetPassword(QString newPassword, QString token)

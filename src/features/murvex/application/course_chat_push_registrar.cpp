@@ -23,7 +23,8 @@ QCoro::Task<> CourseChatPushRegistrar::unregister()
     }
     auto api = api_;
     try {
-        co_await api->del(QStringLiteral("/push-tokens"), QJsonObject{{QStringLiteral("token"), *token}});
+        const QJsonObject body{{QStringLiteral("token"), *token}};
+        co_await api->del(QStringLiteral("/push-tokens"), body);
     } catch (...) {
         // Best effort: the registration is forgotten here whatever the service says.
     }

@@ -1,0 +1,101 @@
+#include "support/test_app.h"
+
+#include "core/device/device_providers.h"
+#include "core/network/network_providers.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/application/auth_controller.h"
+#include "support/await.h"
+#include "support/fake_device_info_source.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+
+namespace vardek::test {
+
+TestApp::TestApp() : TestApp(Options{}) {}
+
+TestApp::TestApp(Options options) : service(options.clock)
+{
+    if (!service.listen()) {
+        qFatal("the fake provider service could not listen");
+    }
+    SecureStorage::Options storageOptions;
+    storageOptions.clock = options.clock;
+    storageOptions.appSupportDirectory = appData.path();
+    storage = std::make_shared<SecureStorage>(keychain, storageOptions);
+
+    ApiClient::Options apiOptions;
+    apiOptions.baseUrl = service.apiBaseUrl();
+    apiOptions.clock = options.clock;
+    api = std::make_shared<ApiClient>(storage, apiOptions);
+
+    container->overrideWithValue(secureStorageProvider, storage);
+    container->overrideWithValue(apiClientProvider, api);
+    container->overrideWithValue(deviceInfoSourceProvider,
+                                 std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
+                                     QStringLiteral("Test computer"))));
+
+    studentId_ = service
+                     .addUser(FakeUser{.email = QStringLiteral("student@halvora.example"),
+                                       .password = QStringLiteral("Student#2026"),
+                                       .firstName = QStringLiteral("Amara"),
+                                       .lastName = QStringLiteral("Okafor"),
+                                       .roles = {QStringLiteral("Student")},
+                                       .permissions = {QStringLiteral("courses.read")}})
+                     .id;
+    adminId_ = service
+                   .addUser(FakeUser{.email = QStringLiteral("admin@halvora.example"),
+                                     .password = QStringLiteral("Admin#Vardek2026"),
+                                     .firstName = QStringLiteral("Jonas"),
+                                     .lastName = QStringLiteral("Lindqvist"),
+                                     .roles = {QStringLiteral("Administrator")},
+                                     .permissions = {QStringLiteral("users.delete"), QStringLiteral("audit.read")}})
+                   .id;
+}
+
+TestApp::~TestApp()
+{
+    container.reset();
+}
+
+FakeUser &TestApp::student()
+{
+    return *service.user(studentId_);
+}
+
+FakeUser &TestApp::admin()
+{
+    return *service.user(adminId_);
+}
+
+IssuedSession TestApp::storeSession(const FakeUser &user)
+{
+    IssuedSession session = service.issueSession(user.id);
+    keychain->entries().insert(QString::fromUtf8(keychain_keys::kAccessToken), session.accessToken);
+    keychain->entries().insert(QString::fromUtf8(keychain_keys::kRefreshToken), session.refreshToken);
+    keychain->entries().insert(QString::fromUtf8(keychain_keys::kCachedUser),
+                               QString::fromUtf8(QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact)));
+    return session;
+}
+
+auth::AuthController &TestApp::auth()
+{
+    return state::notifierOf(*container, auth::authControllerProvider);
+}
+
+auth::AuthState TestApp::authState()
+{
+    QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (true) {
+        const auto value = container->read(auth::authControllerProvider);
+        if (!value.isLoading() && value.hasValue()) {
+            return *value.valueOrNull();
+        }
+        if (deadline.hasExpired()) {
+            throw AwaitTimeout();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+} // namespace vardek::test
