@@ -6,18 +6,14 @@
 
 #include "core/state/element.h"
 
-#include <QPointer>
-
 #include <any>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
-
-class QObject;
 
 namespace vardek::state {
 
@@ -68,8 +64,16 @@ public:
 
     void invalidateAll() override
     {
-        for (ElementBase *element : elements()) {
-            element->invalidate();
+        // A listener may release members meanwhile: skip those that are gone.
+        std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> snapshot;
+        for (const auto &[arg, element] : members) {
+            snapshot.emplace_back(element.get(), element->life());
+        }
+        for (const auto &[element, life] : snapshot) {
+            const auto alive = life.lock();
+            if (alive && *alive) {
+                element->invalidate();
+            }
         }
     }
     void disposeAll() override
@@ -113,18 +117,17 @@ public:
     template <typename P>
     bool exists(const P &provider) const;
 
-    // Replaces a provider's builder before its first read (tests, the demo wiring).
+    // Replaces a provider's (or a whole family's) builder, or a notifier provider's factory, in
+    // this container. Takes effect for elements created afterwards: override before the first read.
     template <typename P, typename Builder>
     void overrideWith(const P &provider, Builder builder)
     {
         overrides_[static_cast<const ProviderBase *>(&provider)] = typename P::Builder(std::move(builder));
     }
+    // Gives a provider (or every member of a family) a fixed value. For a future provider the
+    // value is an AsyncValue holding data or an error.
     template <typename P>
-    void overrideWithValue(const P &provider, typename P::Value value)
-    {
-        overrides_[static_cast<const ProviderBase *>(&provider)] =
-            typename P::Builder([value](auto &&...) { return value; });
-    }
+    void overrideWithValue(const P &provider, typename P::Value value);
 
     // Releases, now, auto-released providers that nothing observes (normally done from the
     // event loop right after they became unobserved).
@@ -153,6 +156,7 @@ public:
 
 private:
     void flushReleases();
+    std::vector<ElementBase *> undisposedElements() const;
 
     std::unordered_map<const ProviderBase *, std::unique_ptr<ElementBase>> singles_;
     std::unordered_map<const ProviderBase *, std::unique_ptr<FamilyStoreBase>> families_;
@@ -163,12 +167,12 @@ private:
     bool releaseScheduled_ = false;
     bool graveyardScheduled_ = false;
     bool destroying_ = false;
-
-    friend class ElementBase;
 };
 
 // What a provider's builder receives: access to other providers, with `watch` recording a
-// dependency. A Ref belongs to one build; after that build is superseded it reports !mounted().
+// dependency. A Ref belongs to one build; once that build is superseded or disposed it reports
+// !mounted() and refuses every other use (std::logic_error), so an asynchronous build that
+// forgot to check mounted() after a wait fails instead of touching a provider that may be gone.
 class Ref {
 public:
     Ref(ElementBase &element, std::shared_ptr<BuildToken> token) : element_(&element), token_(std::move(token)) {}
@@ -178,6 +182,7 @@ public:
     typename P::Value watch(const P &provider);
     template <ProviderHandle P>
     typename P::Value read(const P &provider);
+    // The notifier of a notifier provider.
     template <ProviderHandle P>
     auto &notifier(const P &provider);
     // Listens for as long as this build is current.
@@ -195,7 +200,7 @@ public:
     bool mounted() const { return token_ && token_->current; }
     // A token to re-check after an asynchronous wait.
     std::weak_ptr<BuildToken> liveness() const { return token_; }
-    Container &container() const { return element_->container(); }
+    Container &container() const;
 
 private:
     void requireMounted() const;
