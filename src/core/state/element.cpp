@@ -19,6 +19,20 @@ bool isAlive(const std::weak_ptr<bool> &life)
     const auto flag = life.lock();
     return flag && *flag;
 }
+
+// Runs fn; a failure is logged instead of breaking off what called it (a teardown, the
+// container's destructor, the propagation of a change).
+template <typename F>
+void logFailure(const ProviderBase &definition, const char *what, F fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << definition.name() << what << error.what();
+    } catch (...) {
+        qWarning().noquote() << definition.name() << what;
+    }
+}
 } // namespace
 
 ElementBase::ElementBase(Container &container, const ProviderBase &definition)
@@ -98,8 +112,10 @@ void ElementBase::rebuild()
 void ElementBase::tearDownBuild()
 {
     token_->current = false;
+    // An invalidation from a disposal callback is already being carried out.
+    tearingDown_ = true;
     for (auto &fn : std::exchange(disposers_, {})) {
-        fn();
+        logFailure(definition_, "failed in a disposal callback:", fn);
     }
     std::exchange(ownSubscriptions_, {}).clear();
     releaseBuild();
@@ -108,11 +124,12 @@ void ElementBase::tearDownBuild()
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         dependency.element->releaseIfUnobserved();
     }
+    tearingDown_ = false;
 }
 
 void ElementBase::invalidate()
 {
-    if (disposed_) {
+    if (disposed_ || tearingDown_) {
         return;
     }
     if (building_) {
@@ -195,13 +212,7 @@ void ElementBase::bringUpToDate(const Listened &listened)
             continue;
         }
         // The failure stays with the element (still dirty): its next read throws it again.
-        try {
-            element->ensureBuilt();
-        } catch (const std::exception &error) {
-            qWarning().noquote() << element->definition_.name() << "failed to rebuild:" << error.what();
-        } catch (...) {
-            qWarning().noquote() << element->definition_.name() << "failed to rebuild";
-        }
+        logFailure(element->definition_, "failed to rebuild:", [element] { element->ensureBuilt(); });
     }
 }
 

@@ -77,8 +77,8 @@ public:
 
     // Listened to, or watched by another element.
     bool hasObservers() const { return !listeners_.empty() || !dependents_.empty(); }
-    // Inside ensureBuilt (building, or checking its dependencies).
-    bool isBusy() const { return busy_; }
+    // Inside ensureBuilt (building, or checking its dependencies) or tearing its build down.
+    bool isBusy() const { return busy_ || tearingDown_; }
     std::shared_ptr<BuildToken> token() const { return token_; }
     // True until the element is disposed; subscriptions hold it weakly.
     std::weak_ptr<bool> life() const { return life_; }
@@ -143,6 +143,7 @@ private:
     bool busy_ = false;
     bool building_ = false;
     bool rebuildRequested_ = false;
+    bool tearingDown_ = false;
     bool disposed_ = false;
 };
 

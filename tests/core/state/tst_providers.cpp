@@ -390,6 +390,27 @@ private Q_SLOTS:
         QCOMPARE(disposals.value(QStringLiteral("late")), 1);
     }
 
+    void aFailingDisposalCallbackDoesNotStopTheOthers()
+    {
+        auto c = std::make_unique<Container>();
+        c->overrideWith(stampProvider, [](Ref &ref) {
+            track(ref, QStringLiteral("before"));
+            ref.onDispose([] { throw std::runtime_error("socket already closed"); });
+            track(ref, QStringLiteral("after"));
+            return 1;
+        });
+        c->read(stampProvider);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("socket already closed")));
+        c->invalidate(stampProvider);
+        QCOMPARE(disposals.value(QStringLiteral("after")), 1);
+
+        c->read(stampProvider);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("socket already closed")));
+        c.reset();
+        QCOMPARE(disposals.value(QStringLiteral("before")), 2);
+        QCOMPARE(disposals.value(QStringLiteral("after")), 2);
+    }
+
     void refRefusesUseAfterItsBuild()
     {
         Container c;

@@ -34,6 +34,15 @@ inline const Provider<int> neverSettlesProvider{[](Ref &ref) {
     return ++selfInvalidatingBuilds;
 }};
 
+// Its disposal callback invalidates the provider itself.
+int selfResettingBuilds = 0;
+inline const Provider<int> selfResettingProvider{[](Ref &ref) {
+    ++selfResettingBuilds;
+    Container *container = &ref.container();
+    ref.onDispose([container] { container->invalidate(selfResettingProvider); });
+    return ref.watch(counterProvider) + 1;
+}};
+
 vardek::test::Gates<int> gates;
 int attempts = 0;
 // Retries itself once after a failed wait.
@@ -60,6 +69,7 @@ private Q_SLOTS:
         selfInvalidations = 0;
         selfInvalidatingBuilds = 0;
         attempts = 0;
+        selfResettingBuilds = 0;
         gates = {};
     }
 
@@ -178,6 +188,20 @@ private Q_SLOTS:
         const int value = c.read(neverSettlesProvider);
         QVERIFY(value > 1);
         QCOMPARE(c.read(neverSettlesProvider), value);
+    }
+
+    void aDisposalCallbackInvalidatesItsOwnProvider()
+    {
+        Container c;
+        QStringList heard;
+        auto sub = c.listen(selfResettingProvider, [&](const int *p, const int &n) { heard << change(p, n); });
+        setState(c, counterProvider, 1);
+        setState(c, counterProvider, 2);
+        c.invalidate(selfResettingProvider);
+        setState(c, counterProvider, 3);
+        QCOMPARE(heard, (QStringList{QStringLiteral("1->2"), QStringLiteral("2->3"), QStringLiteral("3->4")}));
+        // One build per change and one for the invalidation: the callback's request is the same one.
+        QCOMPARE(selfResettingBuilds, 5);
     }
 
     void anAsyncBuildMayInvalidateItselfAfterItsWait()
