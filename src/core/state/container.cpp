@@ -50,6 +50,21 @@ void Subscription::close()
     elementLife_.reset();
 }
 
+void FamilyStoreBase::invalidateAll()
+{
+    // A listener may release members meanwhile: skip those that are gone.
+    std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> snapshot;
+    for (ElementBase *element : elements()) {
+        snapshot.emplace_back(element, element->life());
+    }
+    for (const auto &[element, life] : snapshot) {
+        const auto alive = life.lock();
+        if (alive && *alive) {
+            element->invalidate();
+        }
+    }
+}
+
 Container::Container() = default;
 
 Container::~Container()

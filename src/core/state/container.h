@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -46,15 +45,14 @@ private:
     std::weak_ptr<bool> elementLife_;
     ElementBase *element_ = nullptr;
     std::uint64_t id_ = 0;
-    friend class Container;
 };
 
+// The members of one family in a container.
 class FamilyStoreBase {
 public:
     virtual ~FamilyStoreBase() = default;
-    virtual void invalidateAll() = 0;
-    virtual void disposeAll() = 0;
     virtual std::vector<ElementBase *> elements() const = 0;
+    void invalidateAll();
 };
 
 template <typename Arg>
@@ -62,27 +60,6 @@ class FamilyStore final : public FamilyStoreBase {
 public:
     std::map<Arg, std::unique_ptr<ElementBase>> members;
 
-    void invalidateAll() override
-    {
-        // A listener may release members meanwhile: skip those that are gone.
-        std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> snapshot;
-        for (const auto &[arg, element] : members) {
-            snapshot.emplace_back(element.get(), element->life());
-        }
-        for (const auto &[element, life] : snapshot) {
-            const auto alive = life.lock();
-            if (alive && *alive) {
-                element->invalidate();
-            }
-        }
-    }
-    void disposeAll() override
-    {
-        for (auto &[arg, element] : members) {
-            element->dispose();
-        }
-        members.clear();
-    }
     std::vector<ElementBase *> elements() const override
     {
         std::vector<ElementBase *> out;
@@ -193,7 +170,10 @@ public:
     template <typename P>
     bool exists(const P &provider) const;
 
+    // Invalidates this provider; during the build itself, it builds once more right after.
     void invalidateSelf();
+    // Runs fn when this build ends (invalidation, rebuild, release, the container's end); at
+    // once when the build has already ended.
     void onDispose(std::function<void()> fn);
 
     // True while this build is the element's current one.

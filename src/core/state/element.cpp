@@ -11,7 +11,7 @@
 namespace vardek::state {
 
 namespace {
-// A build that invalidates itself every time is a bug; stop instead of spinning for ever.
+// A build that is invalidated again every time is a bug; stop instead of spinning for ever.
 constexpr int kMaxRebuildsInARow = 100;
 
 bool isAlive(const std::weak_ptr<bool> &life)
@@ -102,7 +102,7 @@ void ElementBase::rebuild()
             return;
         }
         if (round == kMaxRebuildsInARow) {
-            qWarning().noquote() << definition_.name() << "keeps invalidating itself during its build; stopped";
+            qWarning().noquote() << definition_.name() << "is invalidated again during each of its builds; stopped rebuilding it";
             rebuildRequested_ = false;
             return;
         }

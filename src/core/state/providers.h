@@ -15,6 +15,12 @@
 //   inline const FutureProviderFamily<QString, Course> courseProvider{
 //       [](Ref ref, QString id) -> QCoro::Task<Course> { co_return co_await ...; }};
 //   container.read(courseProvider(QStringLiteral("c1")));
+//   setState(container, someStateProvider, value);       // StateProvider / StateProviderFamily only
+//   notifierOf(container, someNotifierProvider).add(x);  // a notifier's operations
+//
+// An asynchronous build (FutureProvider, AsyncNotifier::build, a notifier's coroutine method)
+// watches what it needs before its first co_await and re-checks ref.mounted() / mounted() after
+// each: an outdated build's outcome never lands, and an unmounted Ref refuses use.
 
 #include "core/state/async_value.h"
 #include "core/state/container.h"

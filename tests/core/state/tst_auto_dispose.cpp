@@ -43,6 +43,10 @@ inline const ProviderFamily<QString, QString> roomProvider{[](Ref &ref, const QS
                                                            },
                                                            released};
 
+int roomRevision = 0;
+inline const ProviderFamily<QString, int> roomRevisionProvider{[](Ref &, const QString &) { return ++roomRevision; },
+                                                               released};
+
 // Watches one of two providers, chosen by a mode.
 inline const StateProvider<bool> useLeftProvider{[](Ref &) { return true; }};
 inline const Provider<int> leftSideProvider{[](Ref &ref) {
@@ -197,6 +201,18 @@ private Q_SLOTS:
         turnEventLoop();
         QVERIFY(!c.exists(roomProvider));
         QCOMPARE(disposed, (QStringList{QStringLiteral("room:a"), QStringLiteral("room:b")}));
+    }
+
+    void invalidatingAFamilyWhileAListenerReleasesMembers()
+    {
+        Container c;
+        // "a" comes first; its listener releases what nothing observes, "b" among them.
+        auto sub = c.listen(roomRevisionProvider(QStringLiteral("a")),
+                            [&](const int *, const int &) { c.releaseUnobserved(); });
+        c.read(roomRevisionProvider(QStringLiteral("b")));
+        c.invalidate(roomRevisionProvider);
+        QVERIFY(c.exists(roomRevisionProvider(QStringLiteral("a"))));
+        QVERIFY(!c.exists(roomRevisionProvider(QStringLiteral("b"))));
     }
 
     void aDependencyNoLongerWatchedIsReleased()

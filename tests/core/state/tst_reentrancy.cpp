@@ -184,7 +184,7 @@ private Q_SLOTS:
     void aBuildThatAlwaysInvalidatesItselfStops()
     {
         Container c;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keeps invalidating itself")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is invalidated again during each of its builds")));
         const int value = c.read(neverSettlesProvider);
         QVERIFY(value > 1);
         QCOMPARE(c.read(neverSettlesProvider), value);
