@@ -71,6 +71,24 @@ inline const Provider<QString> baseUrlProvider{[](Ref &) { return QStringLiteral
 inline const Provider<QString> loginUrlProvider{
     [](Ref &ref) { return ref.watch(baseUrlProvider) + QStringLiteral("/login"); }};
 
+// A service behind an interface, swapped for a fake in tests.
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    virtual QString say() const = 0;
+};
+class LoudSpeaker final : public Speaker {
+public:
+    QString say() const override { return QStringLiteral("HELLO"); }
+};
+class FakeSpeaker final : public Speaker {
+public:
+    QString say() const override { return QStringLiteral("fake"); }
+};
+inline const Provider<std::shared_ptr<Speaker>> speakerProvider{
+    [](Ref &) -> std::shared_ptr<Speaker> { return std::make_shared<LoudSpeaker>(); }};
+inline const Provider<QString> announcementProvider{[](Ref &ref) { return ref.watch(speakerProvider)->say(); }};
+
 inline const ProviderFamily<QString, QString> greetingProvider{[](Ref &ref, const QString &name) {
     track(ref, QStringLiteral("greeting:") + name);
     return QStringLiteral("hello ") + name;
@@ -358,6 +376,15 @@ private Q_SLOTS:
         QCOMPARE(c.read(greetingProvider(QStringLiteral("ana"))), QStringLiteral("hi"));
         QCOMPARE(c.read(greetingProvider(QStringLiteral("bo"))), QStringLiteral("hi"));
         QCOMPARE(builds.value(QStringLiteral("greeting:ana")), 0);
+    }
+
+    void overrideAServiceWithAFake()
+    {
+        Container real;
+        QCOMPARE(real.read(announcementProvider), QStringLiteral("HELLO"));
+        Container faked;
+        faked.overrideWithValue(speakerProvider, std::make_shared<FakeSpeaker>());
+        QCOMPARE(faked.read(announcementProvider), QStringLiteral("fake"));
     }
 
     void containerDestructionDisposesEverythingOnce()
