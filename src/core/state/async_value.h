@@ -16,6 +16,7 @@ namespace vardek::state {
 template <typename T>
 class AsyncValue {
 public:
+    using ValueType = T;
     enum class Status { Loading, Data, Error };
 
     AsyncValue() = default;

@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <stdexcept>
+#include <utility>
+
 namespace vardek::state {
 
 Subscription::Subscription(std::weak_ptr<bool> elementLife, ElementBase *element, std::uint64_t id)
@@ -47,23 +50,54 @@ void Subscription::close()
     elementLife_.reset();
 }
 
+void FamilyStoreBase::invalidateAll()
+{
+    // A listener may release members meanwhile: skip those that are gone.
+    std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> snapshot;
+    for (ElementBase *element : elements()) {
+        snapshot.emplace_back(element, element->life());
+    }
+    for (const auto &[element, life] : snapshot) {
+        const auto alive = life.lock();
+        if (alive && *alive) {
+            element->invalidate();
+        }
+    }
+}
+
 Container::Container() = default;
 
 Container::~Container()
 {
     destroying_ = true;
-    // Dispose every element before any is destroyed, so that disposal callbacks may still
-    // look at other elements.
-    for (auto &[definition, element] : singles_) {
-        element->dispose();
-    }
-    for (auto &[definition, store] : families_) {
-        store->disposeAll();
+    // Dispose every element before destroying any, so that disposal callbacks may still look at
+    // other elements; one created by such a callback is disposed in a further round.
+    for (auto live = undisposedElements(); !live.empty(); live = undisposedElements()) {
+        for (ElementBase *element : live) {
+            element->dispose();
+        }
     }
     singles_.clear();
     families_.clear();
     graveyard_.clear();
-    *alive_ = false;
+}
+
+std::vector<ElementBase *> Container::undisposedElements() const
+{
+    std::vector<ElementBase *> out;
+    for (const auto &[definition, element] : singles_) {
+        if (!element->isDisposed()) {
+            out.push_back(element.get());
+        }
+    }
+    for (const auto &[definition, store] : families_) {
+        for (ElementBase *element : store->elements()) {
+            if (!element->isDisposed()) {
+                out.push_back(element);
+            }
+        }
+    }
+    return out;
 }
 
 void Container::scheduleRelease(ElementBase &element)
@@ -92,21 +126,27 @@ void Container::releaseUnobserved()
 void Container::flushReleases()
 {
     releaseScheduled_ = false;
+    // An element still being built further up the stack is released on a later turn.
+    std::vector<ElementBase *> busy;
     // Releasing one element drops its dependencies, which may queue more.
     while (!pendingRelease_.empty()) {
-        auto pending = std::move(pendingRelease_);
-        pendingRelease_.clear();
-        for (auto &[element, life] : pending) {
-            auto flag = life.lock();
-            if (!flag || !*flag || element->hasObservers() || element->isDisposed()) {
+        for (auto &[element, life] : std::exchange(pendingRelease_, {})) {
+            const auto flag = life.lock();
+            if (!flag || !*flag || element->hasObservers()) {
+                continue;
+            }
+            if (element->isBusy()) {
+                busy.push_back(element);
                 continue;
             }
             element->dispose();
+            // Destroys the element (and this function object, hence the move).
             auto erase = std::move(element->eraseFromStore);
-            if (erase) {
-                erase();
-            }
+            erase();
         }
+    }
+    for (ElementBase *element : busy) {
+        scheduleRelease(*element);
     }
 }
 
@@ -123,7 +163,8 @@ void Container::deleteLater(std::shared_ptr<void> object)
             auto flag = alive.lock();
             if (flag && *flag) {
                 graveyardScheduled_ = false;
-                graveyard_.clear();
+                // Moved out first: a destructor may queue another object.
+                std::exchange(graveyard_, {}).clear();
             }
         });
     }
@@ -132,8 +173,14 @@ void Container::deleteLater(std::shared_ptr<void> object)
 void Ref::requireMounted() const
 {
     if (!mounted()) {
-        throw std::logic_error("Ref used after its build was superseded");
+        throw std::logic_error("Ref used after its build was superseded or disposed");
     }
+}
+
+Container &Ref::container() const
+{
+    requireMounted();
+    return element_->container();
 }
 
 void Ref::invalidateSelf()

@@ -6,18 +6,13 @@
 
 #include "core/state/element.h"
 
-#include <QPointer>
-
 #include <any>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
-
-class QObject;
 
 namespace vardek::state {
 
@@ -50,15 +45,14 @@ private:
     std::weak_ptr<bool> elementLife_;
     ElementBase *element_ = nullptr;
     std::uint64_t id_ = 0;
-    friend class Container;
 };
 
+// The members of one family in a container.
 class FamilyStoreBase {
 public:
     virtual ~FamilyStoreBase() = default;
-    virtual void invalidateAll() = 0;
-    virtual void disposeAll() = 0;
     virtual std::vector<ElementBase *> elements() const = 0;
+    void invalidateAll();
 };
 
 template <typename Arg>
@@ -66,19 +60,6 @@ class FamilyStore final : public FamilyStoreBase {
 public:
     std::map<Arg, std::unique_ptr<ElementBase>> members;
 
-    void invalidateAll() override
-    {
-        for (ElementBase *element : elements()) {
-            element->invalidate();
-        }
-    }
-    void disposeAll() override
-    {
-        for (auto &[arg, element] : members) {
-            element->dispose();
-        }
-        members.clear();
-    }
     std::vector<ElementBase *> elements() const override
     {
         std::vector<ElementBase *> out;
@@ -113,18 +94,17 @@ public:
     template <typename P>
     bool exists(const P &provider) const;
 
-    // Replaces a provider's builder before its first read (tests, the demo wiring).
+    // Replaces a provider's (or a whole family's) builder, or a notifier provider's factory, in
+    // this container. Takes effect for elements created afterwards: override before the first read.
     template <typename P, typename Builder>
     void overrideWith(const P &provider, Builder builder)
     {
         overrides_[static_cast<const ProviderBase *>(&provider)] = typename P::Builder(std::move(builder));
     }
+    // Gives a provider (or every member of a family) a fixed value. For a future provider the
+    // value is an AsyncValue holding data or an error.
     template <typename P>
-    void overrideWithValue(const P &provider, typename P::Value value)
-    {
-        overrides_[static_cast<const ProviderBase *>(&provider)] =
-            typename P::Builder([value](auto &&...) { return value; });
-    }
+    void overrideWithValue(const P &provider, typename P::Value value);
 
     // Releases, now, auto-released providers that nothing observes (normally done from the
     // event loop right after they became unobserved).
@@ -153,6 +133,7 @@ public:
 
 private:
     void flushReleases();
+    std::vector<ElementBase *> undisposedElements() const;
 
     std::unordered_map<const ProviderBase *, std::unique_ptr<ElementBase>> singles_;
     std::unordered_map<const ProviderBase *, std::unique_ptr<FamilyStoreBase>> families_;
@@ -163,12 +144,12 @@ private:
     bool releaseScheduled_ = false;
     bool graveyardScheduled_ = false;
     bool destroying_ = false;
-
-    friend class ElementBase;
 };
 
 // What a provider's builder receives: access to other providers, with `watch` recording a
-// dependency. A Ref belongs to one build; after that build is superseded it reports !mounted().
+// dependency. A Ref belongs to one build; once that build is superseded or disposed it reports
+// !mounted() and refuses every other use (std::logic_error), so an asynchronous build that
+// forgot to check mounted() after a wait fails instead of touching a provider that may be gone.
 class Ref {
 public:
     Ref(ElementBase &element, std::shared_ptr<BuildToken> token) : element_(&element), token_(std::move(token)) {}
@@ -178,6 +159,7 @@ public:
     typename P::Value watch(const P &provider);
     template <ProviderHandle P>
     typename P::Value read(const P &provider);
+    // The notifier of a notifier provider.
     template <ProviderHandle P>
     auto &notifier(const P &provider);
     // Listens for as long as this build is current.
@@ -188,14 +170,17 @@ public:
     template <typename P>
     bool exists(const P &provider) const;
 
+    // Invalidates this provider; during the build itself, it builds once more right after.
     void invalidateSelf();
+    // Runs fn when this build ends (invalidation, rebuild, release, the container's end); at
+    // once when the build has already ended.
     void onDispose(std::function<void()> fn);
 
     // True while this build is the element's current one.
     bool mounted() const { return token_ && token_->current; }
     // A token to re-check after an asynchronous wait.
     std::weak_ptr<BuildToken> liveness() const { return token_; }
-    Container &container() const { return element_->container(); }
+    Container &container() const;
 
 private:
     void requireMounted() const;

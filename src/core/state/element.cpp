@@ -2,13 +2,37 @@
 
 #include "core/state/container.h"
 
+#include <QDebug>
+
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace vardek::state {
 
 namespace {
-// A rebuild that keeps invalidating itself is a bug; stop instead of spinning for ever.
+// A build that is invalidated again every time is a bug; stop instead of spinning for ever.
 constexpr int kMaxRebuildsInARow = 100;
+
+bool isAlive(const std::weak_ptr<bool> &life)
+{
+    const auto flag = life.lock();
+    return flag && *flag;
+}
+
+// Runs fn; a failure is logged instead of breaking off what called it (a teardown, the
+// container's destructor, the propagation of a change).
+template <typename F>
+void logFailure(const ProviderBase &definition, const char *what, F fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << definition.name() << what << error.what();
+    } catch (...) {
+        qWarning().noquote() << definition.name() << what;
+    }
+}
 } // namespace
 
 ElementBase::ElementBase(Container &container, const ProviderBase &definition)
@@ -18,26 +42,53 @@ ElementBase::ElementBase(Container &container, const ProviderBase &definition)
 
 ElementBase::~ElementBase()
 {
-    if (!disposed_) {
-        dispose();
-    }
+    dispose();
 }
 
 void ElementBase::ensureBuilt()
 {
-    if (dirty_ && !building_) {
-        rebuild();
+    if (busy_ || disposed_ || (!dirty_ && !stale_)) {
+        return;
     }
+    busy_ = true;
+    try {
+        // A dependency that changes while the others are checked marks this element stale again.
+        while (!dirty_ && stale_) {
+            stale_ = false;
+            dirty_ = anyDependencyChanged();
+        }
+        if (dirty_) {
+            rebuild();
+        }
+    } catch (...) {
+        busy_ = false;
+        stale_ = !dirty_;
+        throw;
+    }
+    busy_ = false;
+}
+
+bool ElementBase::anyDependencyChanged()
+{
+    const auto dependencies = dependencies_;
+    for (const Dependency &dependency : dependencies) {
+        dependency.element->ensureBuilt();
+        // dirty_: invalidated meanwhile (and its dependencies dropped): no need to look further.
+        if (dirty_ || dependency.element->version_ != dependency.seenVersion) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ElementBase::rebuild()
 {
-    int rounds = 0;
-    do {
+    for (int round = 1;; ++round) {
         rebuildRequested_ = false;
         tearDownBuild();
         token_ = std::make_shared<BuildToken>();
         dirty_ = false;
+        stale_ = false;
         building_ = true;
         try {
             performBuild();
@@ -47,54 +98,57 @@ void ElementBase::rebuild()
             throw;
         }
         building_ = false;
-        everBuilt_ = true;
-    } while (rebuildRequested_ && ++rounds < kMaxRebuildsInARow);
+        if (!rebuildRequested_) {
+            return;
+        }
+        if (round == kMaxRebuildsInARow) {
+            qWarning().noquote() << definition_.name() << "is invalidated again during each of its builds; stopped rebuilding it";
+            rebuildRequested_ = false;
+            return;
+        }
+    }
 }
 
 void ElementBase::tearDownBuild()
 {
     token_->current = false;
-    auto disposers = std::move(disposers_);
-    disposers_.clear();
-    for (auto &fn : disposers) {
-        fn();
+    // An invalidation from a disposal callback is already being carried out.
+    tearingDown_ = true;
+    for (auto &fn : std::exchange(disposers_, {})) {
+        logFailure(definition_, "failed in a disposal callback:", fn);
     }
-    ownSubscriptions_.clear();
+    std::exchange(ownSubscriptions_, {}).clear();
     releaseBuild();
-    auto dependencies = std::move(dependencies_);
-    dependencies_.clear();
-    for (ElementBase *dependency : dependencies) {
-        auto &list = dependency->dependents_;
+    for (const Dependency &dependency : std::exchange(dependencies_, {})) {
+        auto &list = dependency.element->dependents_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        dependency->checkRelease();
+        dependency.element->releaseIfUnobserved();
     }
+    tearingDown_ = false;
 }
 
 void ElementBase::invalidate()
 {
-    if (disposed_) {
+    if (disposed_ || tearingDown_) {
         return;
     }
     if (building_) {
         rebuildRequested_ = true;
         return;
     }
-    if (dirty_ && !everBuilt_) {
-        return;
-    }
     tearDownBuild();
     dirty_ = true;
-    if (hasObservers()) {
-        rebuild();
-    } else {
-        discardValue();
-        checkRelease();
+    stale_ = false;
+    Listened listened;
+    if (!listeners_.empty()) {
+        listened.emplace_back(this, life_);
     }
-}
-
-void ElementBase::dependencyChanged()
-{
-    invalidate();
+    const std::weak_ptr<bool> life = life_;
+    markDependentsStale(listened);
+    bringUpToDate(listened);
+    if (isAlive(life)) {
+        releaseIfUnobserved();
+    }
 }
 
 void ElementBase::addDependency(ElementBase &dependency)
@@ -102,73 +156,87 @@ void ElementBase::addDependency(ElementBase &dependency)
     if (&dependency == this) {
         return;
     }
-    if (std::find(dependencies_.begin(), dependencies_.end(), &dependency) != dependencies_.end()) {
-        return;
+    const bool known = std::any_of(dependencies_.begin(), dependencies_.end(),
+                                   [&dependency](const Dependency &d) { return d.element == &dependency; });
+    if (!known) {
+        dependencies_.push_back({&dependency, dependency.version_});
+        dependency.dependents_.push_back(this);
     }
-    dependencies_.push_back(&dependency);
-    dependency.dependents_.push_back(this);
 }
 
-std::uint64_t ElementBase::addListener(std::unique_ptr<ListenerSlot> slot)
+std::uint64_t ElementBase::addListener(std::shared_ptr<ListenerSlot> slot)
 {
     slot->id = nextListenerId_++;
     const auto id = slot->id;
     listeners_.push_back(std::move(slot));
-    ++listenerCount_;
     return id;
 }
 
 void ElementBase::removeListener(std::uint64_t id)
 {
     auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto &slot) { return slot->id == id; });
-    if (it == listeners_.end() || !(*it)->active) {
+    if (it == listeners_.end()) {
         return;
     }
+    // A notification in progress holds its own reference to the slot, so a listener may close
+    // itself while being called.
     (*it)->active = false;
-    --listenerCount_;
-    // Slots are erased lazily so that a listener may close itself while being called.
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [](const auto &slot) { return !slot->active; }),
-                     listeners_.end());
-    checkRelease();
+    listeners_.erase(it);
+    releaseIfUnobserved();
+}
+
+void ElementBase::markDependentsStale(Listened &listened)
+{
+    const auto dependents = dependents_;
+    for (ElementBase *dependent : dependents) {
+        if (dependent->building_) {
+            // It has just read the old value: build it once more when its build ends.
+            dependent->rebuildRequested_ = true;
+            continue;
+        }
+        if (dependent->stale_ || dependent->dirty_) {
+            continue;
+        }
+        dependent->stale_ = true;
+        if (!dependent->listeners_.empty()) {
+            listened.emplace_back(dependent, dependent->life_);
+        }
+        dependent->markDependentsStale(listened);
+    }
+}
+
+void ElementBase::bringUpToDate(const Listened &listened)
+{
+    for (const auto &[element, life] : listened) {
+        if (!isAlive(life)) {
+            continue;
+        }
+        // The failure stays with the element (still dirty): its next read throws it again.
+        logFailure(element->definition_, "failed to rebuild:", [element] { element->ensureBuilt(); });
+    }
 }
 
 void ElementBase::notifyChanged(const std::function<void(ListenerSlot &)> &callListener)
 {
-    // Dependents first: they are marked out of date (and rebuilt at once when observed), so that
-    // listeners below that read them see values consistent with this one.
-    auto dependents = dependents_;
-    std::weak_ptr<bool> life = life_;
-    auto gone = [&life] {
-        auto flag = life.lock();
-        return !flag || !*flag;
-    };
-    for (ElementBase *dependent : dependents) {
-        if (gone()) {
-            return;
+    const std::uint64_t version = ++version_;
+    const std::weak_ptr<bool> life = life_;
+    Listened listened;
+    markDependentsStale(listened);
+    const auto snapshot = listeners_;
+    for (const auto &slot : snapshot) {
+        // Stop when the element is gone, or when a listener set a newer value that every
+        // listener has already heard of.
+        if (!isAlive(life) || version_ != version) {
+            break;
         }
-        if (std::find(dependents_.begin(), dependents_.end(), dependent) != dependents_.end()) {
-            dependent->dependencyChanged();
-        }
-    }
-    std::vector<std::uint64_t> ids;
-    for (const auto &slot : listeners_) {
         if (slot->active) {
-            ids.push_back(slot->id);
+            callListener(*slot);
         }
     }
-    for (auto id : ids) {
-        if (gone()) {
-            return;
-        }
-        auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto &slot) { return slot->id == id; });
-        if (it != listeners_.end() && (*it)->active) {
-            callListener(**it);
-        }
-    }
+    bringUpToDate(listened);
 }
 
-void ElementBase::checkRelease()
+void ElementBase::releaseIfUnobserved()
 {
     if (!disposed_ && definition_.autoDispose() && !hasObservers()) {
         container_.scheduleRelease(*this);
@@ -187,12 +255,11 @@ void ElementBase::dispose()
         slot->active = false;
     }
     listeners_.clear();
-    listenerCount_ = 0;
-    for (ElementBase *dependent : dependents_) {
+    for (ElementBase *dependent : std::exchange(dependents_, {})) {
         auto &list = dependent->dependencies_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [this](const Dependency &d) { return d.element == this; }),
+                   list.end());
     }
-    dependents_.clear();
 }
 
 } // namespace vardek::state

@@ -2,6 +2,12 @@
 
 // The untyped core of the provider layer: one element per created provider (or family member)
 // inside a Container, with its dependency edges, listeners and disposal callbacks.
+//
+// Changes travel in two steps. When a value changes (or an element is invalidated), every
+// element downstream is marked stale; then the stale elements that have listeners are brought up
+// to date. Bringing an element up to date first brings its dependencies up to date and rebuilds
+// it only when one of them really changed, so a diamond rebuilds its bottom once, with consistent
+// inputs, and an unchanged intermediate value stops the change.
 
 #include <QString>
 
@@ -38,7 +44,7 @@ private:
 };
 
 // Shared between an element and everything that must know whether one of its builds is still
-// current: Ref handles, async builds, subscriptions.
+// current: Ref handles, async builds, notifiers.
 struct BuildToken {
     bool current = true;
 };
@@ -60,26 +66,34 @@ public:
     Container &container() const { return container_; }
     const ProviderBase &definition() const { return definition_; }
 
-    // Builds the value when it is missing or out of date.
+    // Brings the value up to date: builds it when it is missing or invalidated, and rebuilds it
+    // when a dependency changed. Does nothing while the element is already being brought up to
+    // date further up the stack.
     void ensureBuilt();
-    // Throws away the current value: disposal callbacks run, dependencies are dropped, and the
-    // element builds again now when something observes it, otherwise on its next read.
+    // Throws away the current build: disposal callbacks run, dependencies are dropped, and the
+    // element builds again now when something observes it (a listener on it or downstream),
+    // otherwise on its next read. During its own build, it builds once more right after.
     void invalidate();
 
-    bool hasObservers() const { return listenerCount_ > 0 || !dependents_.empty(); }
-    bool isDirty() const { return dirty_; }
+    // Listened to, or watched by another element.
+    bool hasObservers() const { return !listeners_.empty() || !dependents_.empty(); }
+    // Inside ensureBuilt (building, or checking its dependencies) or tearing its build down.
+    bool isBusy() const { return busy_ || tearingDown_; }
     std::shared_ptr<BuildToken> token() const { return token_; }
     // True until the element is disposed; subscriptions hold it weakly.
     std::weak_ptr<bool> life() const { return life_; }
 
-    // Dependency edges (self watches `dependency`).
+    // Records that this element's current build watches `dependency` (already built).
     void addDependency(ElementBase &dependency);
 
     void addDisposer(std::function<void()> fn) { disposers_.push_back(std::move(fn)); }
     void keepSubscription(std::shared_ptr<void> subscription) { ownSubscriptions_.push_back(std::move(subscription)); }
 
-    std::uint64_t addListener(std::unique_ptr<ListenerSlot> slot);
+    std::uint64_t addListener(std::shared_ptr<ListenerSlot> slot);
     void removeListener(std::uint64_t id);
+
+    // An auto-released element that nothing observes is queued for release.
+    void releaseIfUnobserved();
 
     // Called by the container when the element leaves it.
     void dispose();
@@ -93,46 +107,43 @@ protected:
     virtual void performBuild() = 0;
     // Drops what one build held beyond its disposers (a notifier, for instance).
     virtual void releaseBuild() {}
-    // Forgets the value of an invalidated element that nothing observes.
-    virtual void discardValue() {}
-    // Tells listeners and dependents that the value changed.
+    // Tells listeners and dependents that the value changed; callListener delivers the new value
+    // to one listener.
     void notifyChanged(const std::function<void(ListenerSlot &)> &callListener);
 
-    template <typename Slot>
-    std::vector<Slot *> listenersOf()
-    {
-        std::vector<Slot *> out;
-        for (auto &slot : listeners_) {
-            if (slot->active) {
-                out.push_back(static_cast<Slot *>(slot.get()));
-            }
-        }
-        return out;
-    }
-
-    bool everBuilt() const { return everBuilt_; }
-
 private:
+    struct Dependency {
+        ElementBase *element;
+        std::uint64_t seenVersion;
+    };
+    using Listened = std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>>;
+
     void rebuild();
     void tearDownBuild();
-    void dependencyChanged();
-    void checkRelease();
+    bool anyDependencyChanged();
+    void markDependentsStale(Listened &listened);
+    static void bringUpToDate(const Listened &listened);
 
     Container &container_;
     const ProviderBase &definition_;
-    std::vector<ElementBase *> dependencies_;
+    std::vector<Dependency> dependencies_;
     std::vector<ElementBase *> dependents_;
-    std::vector<std::unique_ptr<ListenerSlot>> listeners_;
+    std::vector<std::shared_ptr<ListenerSlot>> listeners_;
     std::vector<std::function<void()>> disposers_;
     std::vector<std::shared_ptr<void>> ownSubscriptions_;
     std::shared_ptr<BuildToken> token_;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
     std::uint64_t nextListenerId_ = 1;
-    int listenerCount_ = 0;
+    // Counts the changes of the value; dependents compare it with what they saw.
+    std::uint64_t version_ = 0;
+    // Must build before its value is used: never built, invalidated, or the last build failed.
     bool dirty_ = true;
+    // A dependency may have changed: check them before the value is used.
+    bool stale_ = false;
+    bool busy_ = false;
     bool building_ = false;
     bool rebuildRequested_ = false;
-    bool everBuilt_ = false;
+    bool tearingDown_ = false;
     bool disposed_ = false;
 };
 

@@ -15,11 +15,15 @@
 //   inline const FutureProviderFamily<QString, Course> courseProvider{
 //       [](Ref ref, QString id) -> QCoro::Task<Course> { co_return co_await ...; }};
 //   container.read(courseProvider(QStringLiteral("c1")));
+//   setState(container, someStateProvider, value);       // StateProvider / StateProviderFamily only
+//   notifierOf(container, someNotifierProvider).add(x);  // a notifier's operations
+//
+// An asynchronous build (FutureProvider, AsyncNotifier::build, a notifier's coroutine method)
+// watches what it needs before its first co_await and re-checks ref.mounted() / mounted() after
+// each: an outdated build's outcome never lands, and an unmounted Ref refuses use.
 
 #include "core/state/async_value.h"
 #include "core/state/container.h"
-
-#include <QTimer>
 
 #include <concepts>
 #include <exception>
@@ -50,14 +54,14 @@ public:
     {
         ensureBuilt();
         if (!value_) {
-            throw std::logic_error("provider has no value (read during its own build?)");
+            throw std::logic_error("provider has no value yet (read during its own first build, or a dependency cycle)");
         }
         return *value_;
     }
 
     bool hasValue() const { return value_.has_value(); }
 
-    // Replaces the value; listeners and dependents hear of it unless it is equal to the old one.
+    // Replaces the value; listeners and dependents hear of it unless it equals the old one.
     void assign(T next)
     {
         if constexpr (std::equality_comparable<T>) {
@@ -67,10 +71,6 @@ public:
         }
         std::optional<T> previous = std::move(value_);
         value_.emplace(std::move(next));
-        if (!previous && !notifyWithoutPrevious_) {
-            return;
-        }
-        notifyWithoutPrevious_ = false;
         const T *prev = previous ? &*previous : nullptr;
         const T &current = *value_;
         notifyChanged([prev, &current](ListenerSlot &slot) {
@@ -79,17 +79,8 @@ public:
     }
 
 protected:
-    void discardValue() override
-    {
-        if (value_) {
-            value_.reset();
-            // Listeners that come later still expect to hear of the next value.
-            notifyWithoutPrevious_ = true;
-        }
-    }
-
+    // Kept across invalidations: a reload starts from it.
     std::optional<T> value_;
-    bool notifyWithoutPrevious_ = false;
 };
 
 template <typename T>
@@ -119,6 +110,32 @@ private:
     Builder builder_;
 };
 
+namespace detail {
+// Loading for a first build; loading with the previous data and error for a reload.
+template <typename T>
+AsyncValue<T> loadingAfter(const std::optional<AsyncValue<T>> &previous)
+{
+    return previous ? previous->asReloading() : AsyncValue<T>::loading();
+}
+
+// A failed reload keeps the previous data beside the error.
+template <typename T>
+AsyncValue<T> outcomeAfter(AsyncValue<T> outcome, const std::optional<AsyncValue<T>> &previous)
+{
+    return previous && outcome.isError() ? outcome.withPreviousValue(*previous) : outcome;
+}
+
+template <typename T>
+QCoro::Task<AsyncValue<T>> settle(QCoro::Task<T> task)
+{
+    try {
+        co_return AsyncValue<T>::data(co_await task);
+    } catch (...) {
+        co_return AsyncValue<T>::error(std::current_exception());
+    }
+}
+} // namespace detail
+
 template <typename T>
 class FutureElement : public ValueElement<AsyncValue<T>> {
 public:
@@ -131,36 +148,22 @@ public:
 protected:
     void performBuild() override
     {
-        const AsyncValue<T> *previous = this->value_ ? &*this->value_ : nullptr;
-        this->assign(previous ? previous->asReloading() : AsyncValue<T>::loading());
-        Ref ref(*this, this->token());
+        this->assign(detail::loadingAfter(this->value_));
         try {
-            drive(this, this->token(), builder_(ref));
+            land(this, this->token(), builder_(Ref(*this, this->token())));
         } catch (...) {
-            complete(AsyncValue<T>::error(std::current_exception()));
+            this->assign(detail::outcomeAfter(AsyncValue<T>::error(std::current_exception()), this->value_));
         }
     }
 
 private:
-    void complete(AsyncValue<T> outcome)
+    // Assigns the outcome unless a newer build (or the element's disposal) superseded this one.
+    static QCoro::Task<> land(FutureElement *self, std::weak_ptr<BuildToken> liveness, QCoro::Task<T> task)
     {
-        if (this->value_ && outcome.isError()) {
-            outcome = outcome.withPreviousValue(*this->value_);
-        }
-        this->assign(std::move(outcome));
-    }
-
-    static QCoro::Task<> drive(FutureElement *self, std::weak_ptr<BuildToken> liveness, QCoro::Task<T> task)
-    {
-        AsyncValue<T> outcome;
-        try {
-            outcome = AsyncValue<T>::data(co_await task);
-        } catch (...) {
-            outcome = AsyncValue<T>::error(std::current_exception());
-        }
-        auto token = liveness.lock();
+        AsyncValue<T> outcome = co_await detail::settle(std::move(task));
+        const auto token = liveness.lock();
         if (token && token->current) {
-            self->complete(std::move(outcome));
+            self->assign(detail::outcomeAfter(std::move(outcome), self->value_));
         }
     }
 
@@ -170,67 +173,97 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Notifiers
 
+template <typename N>
+class NotifierElementBase;
+
+namespace detail {
+// What Notifier and AsyncNotifier share: the link to their element and build.
+template <typename V>
+class NotifierCore {
+public:
+    virtual ~NotifierCore() = default;
+
+    // The current state. Only while mounted (throws std::logic_error afterwards).
+    const V &state() const
+    {
+        requireMounted();
+        return element_->value();
+    }
+
+    Ref &ref() { return *ref_; }
+    // True while this instance is its provider's current notifier.
+    bool mounted() const { return ref_ && ref_->mounted(); }
+    // A token to re-check after an asynchronous wait.
+    std::weak_ptr<BuildToken> liveness() const { return ref_->liveness(); }
+    // Keeps this instance alive (though perhaps no longer mounted) while held: a coroutine method
+    // holds it across its waits so that it may call mounted() after each.
+    std::shared_ptr<void> keepAlive() const { return self_.lock(); }
+
+protected:
+    void assignState(V next)
+    {
+        if (mounted()) {
+            element_->assign(std::move(next));
+        }
+    }
+
+private:
+    template <typename>
+    friend class vardek::state::NotifierElementBase;
+
+    void requireMounted() const
+    {
+        if (!mounted()) {
+            throw std::logic_error("notifier used after it was replaced or disposed");
+        }
+    }
+
+    ValueElement<V> *element_ = nullptr;
+    std::optional<Ref> ref_;
+    std::weak_ptr<void> self_;
+};
+} // namespace detail
+
 // A notifier owns a piece of state and the operations that change it. One instance serves one
 // build: when its provider is invalidated or rebuilt, a new instance is made and the old one is
-// deleted from the event loop; coroutines re-check mounted() after each wait.
+// deleted from the event loop. A coroutine method holds keepAlive() and re-checks mounted()
+// after each wait.
 template <typename S>
-class Notifier {
+class Notifier : public detail::NotifierCore<S> {
 public:
     using State = S;
-    virtual ~Notifier() = default;
 
     // The initial state of this build.
     virtual S build() = 0;
 
-    const S &state() const { return element_->value(); }
-    void setState(S next)
-    {
-        if (mounted()) {
-            element_->assign(std::move(next));
-        }
-    }
-
-    Ref &ref() { return *ref_; }
-    bool mounted() const { return ref_ && ref_->mounted(); }
-    std::weak_ptr<BuildToken> liveness() const { return ref_->liveness(); }
-
-private:
-    template <typename>
-    friend class NotifierElementBase;
-    ValueElement<S> *element_ = nullptr;
-    std::optional<Ref> ref_;
+    // Replaces the state (nothing happens once unmounted); an equal state notifies nobody.
+    void setState(S next) { this->assignState(std::move(next)); }
 };
 
-// An asynchronous notifier: its build is a coroutine and its state an AsyncValue. setState()
-// while the build still runs wins over the build's later outcome.
+// An asynchronous notifier: its build is a coroutine and its state an AsyncValue. A setState()
+// while the build still runs (from the build itself or from elsewhere) wins over the build's
+// later outcome.
 template <typename S>
-class AsyncNotifier {
+class AsyncNotifier : public detail::NotifierCore<AsyncValue<S>> {
 public:
     using State = AsyncValue<S>;
-    virtual ~AsyncNotifier() = default;
 
     virtual QCoro::Task<S> build() = 0;
 
-    const AsyncValue<S> &state() const { return element_->value(); }
     void setState(AsyncValue<S> next)
     {
-        if (mounted()) {
-            ++stateWrites_;
-            element_->assign(std::move(next));
+        if (this->mounted()) {
+            stateSet_ = true;
+            this->assignState(std::move(next));
         }
     }
     void setData(S value) { setState(AsyncValue<S>::data(std::move(value))); }
 
-    Ref &ref() { return *ref_; }
-    bool mounted() const { return ref_ && ref_->mounted(); }
-    std::weak_ptr<BuildToken> liveness() const { return ref_->liveness(); }
-
 private:
     template <typename>
     friend class AsyncNotifierElement;
-    ValueElement<AsyncValue<S>> *element_ = nullptr;
-    std::optional<Ref> ref_;
-    int stateWrites_ = 0;
+    // Set by setState: the build's outcome no longer lands.
+    bool stateSet_ = false;
 };
 
 template <typename N>
@@ -245,98 +278,75 @@ public:
     N &notifier()
     {
         this->ensureBuilt();
+        if (!notifier_) {
+            throw std::logic_error("notifier requested during its own first build");
+        }
         return *notifier_;
     }
 
 protected:
-    void performBuild() override
+    // Makes this build's notifier.
+    N &mountNotifier()
     {
-        notifier_ = std::shared_ptr<N>(factory_().release());
+        notifier_ = std::shared_ptr<N>(factory_());
         notifier_->element_ = this;
         notifier_->ref_.emplace(*this, this->token());
-        this->assign(notifier_->build());
+        notifier_->self_ = notifier_;
+        return *notifier_;
     }
 
+    // The old notifier may be running one of its own methods: delete it from the event loop.
     void releaseBuild() override
     {
         if (notifier_) {
-            this->container().deleteLater(std::move(notifier_));
+            this->container().deleteLater(std::exchange(notifier_, nullptr));
         }
     }
 
-    Factory factory_;
     std::shared_ptr<N> notifier_;
+
+private:
+    Factory factory_;
 };
 
 template <typename N>
-using NotifierElement = NotifierElementBase<N>;
+class NotifierElement : public NotifierElementBase<N> {
+public:
+    using NotifierElementBase<N>::NotifierElementBase;
+
+protected:
+    void performBuild() override { this->assign(this->mountNotifier().build()); }
+};
 
 template <typename N>
-class AsyncNotifierElement : public ValueElement<typename N::State> {
+class AsyncNotifierElement : public NotifierElementBase<N> {
 public:
     using S = typename N::State;
-    using Factory = std::function<std::unique_ptr<N>()>;
-    AsyncNotifierElement(Container &c, const ProviderBase &def, Factory factory)
-        : ValueElement<S>(c, def), factory_(std::move(factory))
-    {
-    }
-
-    N &notifier()
-    {
-        this->ensureBuilt();
-        return *notifier_;
-    }
+    using NotifierElementBase<N>::NotifierElementBase;
 
 protected:
     void performBuild() override
     {
-        notifier_ = std::shared_ptr<N>(factory_().release());
-        notifier_->element_ = this;
-        notifier_->ref_.emplace(*this, this->token());
-        const S *previous = this->value_ ? &*this->value_ : nullptr;
-        this->assign(previous ? previous->asReloading() : S::loading());
-        const int writesBefore = notifier_->stateWrites_;
+        N &notifier = this->mountNotifier();
+        this->assign(detail::loadingAfter(this->value_));
         try {
-            drive(this, notifier_, this->token(), notifier_->build(), writesBefore);
+            auto task = notifier.build();
+            land(this, this->notifier_, std::move(task));
         } catch (...) {
-            complete(S::error(std::current_exception()));
-        }
-    }
-
-    void releaseBuild() override
-    {
-        if (notifier_) {
-            this->container().deleteLater(std::move(notifier_));
+            this->assign(detail::outcomeAfter(S::error(std::current_exception()), this->value_));
         }
     }
 
 private:
-    void complete(S outcome)
-    {
-        if (this->value_ && outcome.isError()) {
-            outcome = outcome.withPreviousValue(*this->value_);
-        }
-        this->assign(std::move(outcome));
-    }
-
+    // Assigns the outcome unless the notifier was replaced or its state was set meanwhile.
     template <typename Task>
-    static QCoro::Task<> drive(AsyncNotifierElement *self, std::shared_ptr<N> notifier,
-                               std::weak_ptr<BuildToken> liveness, Task task, int writesBefore)
+    static QCoro::Task<> land(AsyncNotifierElement *self, std::shared_ptr<N> notifier, Task task)
     {
-        S outcome;
-        try {
-            outcome = S::data(co_await task);
-        } catch (...) {
-            outcome = S::error(std::current_exception());
-        }
-        auto token = liveness.lock();
-        if (token && token->current && notifier->stateWrites_ == writesBefore) {
-            self->complete(std::move(outcome));
+        S outcome = co_await detail::settle(std::move(task));
+        if (notifier->mounted() && !notifier->stateSet_) {
+            self->assign(detail::outcomeAfter(std::move(outcome), self->value_));
         }
     }
-
-    Factory factory_;
-    std::shared_ptr<N> notifier_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -416,6 +426,7 @@ public:
 template <typename F>
 class FamilyMember {
 public:
+    using Family = F;
     using Value = typename F::Value;
     using Element = typename F::Element;
     using Arg = typename F::Arg;
@@ -493,8 +504,14 @@ using ProviderFamily =
     FamilyBase<Arg, ComputedElement<T>, T, std::function<T(Ref &, const Arg &)>, detail::BindRef>;
 
 template <typename Arg, typename T>
-using StateProviderFamily =
-    FamilyBase<Arg, ComputedElement<T>, T, std::function<T(Ref &, const Arg &)>, detail::BindRef>;
+class StateProviderFamily
+    : public FamilyBase<Arg, ComputedElement<T>, T, std::function<T(Ref &, const Arg &)>, detail::BindRef> {
+public:
+    using Base = FamilyBase<Arg, ComputedElement<T>, T, std::function<T(Ref &, const Arg &)>, detail::BindRef>;
+    using Base::Base;
+    static constexpr bool isState = true;
+    FamilyMember<StateProviderFamily> operator()(Arg arg) const { return {*this, std::move(arg)}; }
+};
 
 template <typename Arg, typename T>
 using FutureProviderFamily = FamilyBase<Arg, FutureElement<T>, AsyncValue<T>,
@@ -538,8 +555,25 @@ public:
 namespace detail {
 template <typename P>
 concept IsFamily = requires { P::isFamily; };
-template <typename E>
-concept HasNotifier = requires(E &e) { e.notifier(); };
+template <typename P>
+concept IsStateProvider = requires { requires P::isState; };
+// A StateProvider or a member of a StateProviderFamily.
+template <typename P>
+concept IsStateHandle = IsStateProvider<P> || requires { requires IsStateProvider<typename P::Family>; };
+template <typename V>
+concept IsAsyncValue = std::same_as<V, AsyncValue<typename V::ValueType>>;
+
+// A builder that ignores its arguments and gives `value`.
+template <typename Builder, typename V>
+Builder constantBuilder(V value)
+{
+    if constexpr (IsAsyncValue<V>) {
+        // Runs to its end at once (tasks are eager), while the lambda is still alive.
+        return Builder([value](auto &&...) -> QCoro::Task<typename V::ValueType> { co_return value.requireValue(); });
+    } else {
+        return Builder([value](auto &&...) { return value; });
+    }
+}
 } // namespace detail
 
 template <typename E, typename Make>
@@ -600,11 +634,9 @@ template <ProviderHandle P>
 typename P::Value Container::read(const P &provider)
 {
     auto &element = provider.resolve(*this);
-    typename P::Value value = element.value();
-    if (element.definition().autoDispose() && !element.hasObservers()) {
-        scheduleRelease(element);
-    }
-    return value;
+    // Not a subscription: an auto-released provider goes once nothing else holds it.
+    element.releaseIfUnobserved();
+    return element.value();
 }
 
 template <ProviderHandle P, typename F>
@@ -612,14 +644,17 @@ Subscription Container::listen(const P &provider, F onChange, bool fireImmediate
 {
     using V = typename P::Value;
     auto &element = provider.resolve(*this);
-    element.ensureBuilt();
-    auto slot = std::make_unique<TypedListener<V>>();
+    try {
+        element.ensureBuilt();
+    } catch (...) {
+        element.releaseIfUnobserved();
+        throw;
+    }
+    auto slot = std::make_shared<TypedListener<V>>();
     slot->fn = std::move(onChange);
-    auto *raw = slot.get();
-    const auto id = element.addListener(std::move(slot));
-    Subscription subscription(element.life(), &element, id);
+    Subscription subscription(element.life(), &element, element.addListener(slot));
     if (fireImmediately) {
-        raw->fn(nullptr, element.value());
+        slot->fn(nullptr, element.value());
     }
     return subscription;
 }
@@ -650,12 +685,25 @@ bool Container::exists(const P &provider) const
     }
 }
 
+template <typename P>
+void Container::overrideWithValue(const P &provider, typename P::Value value)
+{
+    static_assert(!requires { typename P::Notifier; }, "override a notifier provider with overrideWith and a factory");
+    overrides_[static_cast<const ProviderBase *>(&provider)] =
+        detail::constantBuilder<typename P::Builder>(std::move(value));
+}
+
 template <ProviderHandle P>
 typename P::Value Ref::watch(const P &provider)
 {
     requireMounted();
     auto &dependency = provider.resolve(element_->container());
-    dependency.ensureBuilt();
+    try {
+        dependency.ensureBuilt();
+    } catch (...) {
+        dependency.releaseIfUnobserved();
+        throw;
+    }
     element_->addDependency(dependency);
     return dependency.value();
 }
@@ -663,13 +711,8 @@ typename P::Value Ref::watch(const P &provider)
 template <ProviderHandle P>
 typename P::Value Ref::read(const P &provider)
 {
+    requireMounted();
     return element_->container().read(provider);
-}
-
-template <ProviderHandle P>
-auto &Ref::notifier(const P &provider)
-{
-    return provider.resolve(element_->container()).notifier();
 }
 
 template <ProviderHandle P, typename F>
@@ -684,26 +727,41 @@ void Ref::listen(const P &provider, F onChange, bool fireImmediately)
 template <typename P>
 void Ref::invalidate(const P &provider)
 {
+    requireMounted();
     element_->container().invalidate(provider);
 }
 
 template <typename P>
 bool Ref::exists(const P &provider) const
 {
+    requireMounted();
     return element_->container().exists(provider);
 }
 
-// Shortcuts for the notifier of a notifier provider and for the setter of a state provider.
+// The notifier of a notifier provider (or family member). Like read, it does not subscribe.
 template <ProviderHandle P>
 auto &notifierOf(Container &container, const P &provider)
 {
-    return provider.resolve(container).notifier();
+    auto &element = provider.resolve(container);
+    element.releaseIfUnobserved();
+    return element.notifier();
 }
 
 template <ProviderHandle P>
+auto &Ref::notifier(const P &provider)
+{
+    requireMounted();
+    return notifierOf(element_->container(), provider);
+}
+
+// Sets the value of a StateProvider (or StateProviderFamily member).
+template <ProviderHandle P>
+    requires detail::IsStateHandle<P>
 void setState(Container &container, const P &provider, typename P::Value value)
 {
-    provider.resolve(container).set(std::move(value));
+    auto &element = provider.resolve(container);
+    element.releaseIfUnobserved();
+    element.set(std::move(value));
 }
 
 } // namespace vardek::state
