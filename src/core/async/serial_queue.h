@@ -28,7 +28,9 @@ struct TaskValue<QCoro::Task<T>> {
 
 class SerialQueue {
 public:
-    // fn: a callable returning QCoro::Task<T>; called when the operation's turn comes.
+    // fn: a callable returning QCoro::Task<T>; called when the operation's turn comes. Pass a
+    // plain lambda that calls a coroutine function taking its values by value, never a capturing
+    // lambda that is itself a coroutine (its captures would not outlive its first suspension).
     template <typename Fn>
     auto run(Fn fn) -> QCoro::Task<typename detail::TaskValue<std::invoke_result_t<Fn &>>::type>
     {

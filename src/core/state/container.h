@@ -110,6 +110,13 @@ public:
     // event loop right after they became unobserved).
     void releaseUnobserved();
 
+    // Told of every invalidate() call, created or not (for diagnostics and for tests of reset
+    // orders); a family member reports its family.
+    void setInvalidationObserver(std::function<void(const ProviderBase &)> observer)
+    {
+        invalidationObserver_ = std::move(observer);
+    }
+
     // --- used by provider kinds ---
     template <typename E, typename Make>
     E &single(const ProviderBase &definition, Make make);
@@ -133,6 +140,7 @@ public:
 
 private:
     void flushReleases();
+    std::function<void(const ProviderBase &)> invalidationObserver_;
     std::vector<ElementBase *> undisposedElements() const;
 
     std::unordered_map<const ProviderBase *, std::unique_ptr<ElementBase>> singles_;

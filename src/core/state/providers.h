@@ -662,6 +662,13 @@ Subscription Container::listen(const P &provider, F onChange, bool fireImmediate
 template <typename P>
 void Container::invalidate(const P &provider)
 {
+    if (invalidationObserver_) {
+        if constexpr (std::is_base_of_v<ProviderBase, P>) {
+            invalidationObserver_(provider);
+        } else {
+            invalidationObserver_(provider.family());
+        }
+    }
     if constexpr (detail::IsFamily<P>) {
         auto it = families_.find(&provider);
         if (it != families_.end()) {

@@ -158,9 +158,10 @@ struct SecureStorage::Private {
 
     static QCoro::Task<std::optional<QJsonObject>> readCachedUser(std::shared_ptr<Private> self)
     {
-        const StoredRead result = co_await enqueue(self, [](std::shared_ptr<Private> turn) {
+        const auto readTurn = [](std::shared_ptr<Private> turn) {
             return lowLevelRead(std::move(turn), QLatin1String(keys::kCachedUser));
-        });
+        };
+        const StoredRead result = co_await enqueue(self, readTurn);
         if (result.failed || !result.value || result.value->isEmpty()) {
             co_return std::nullopt;
         }

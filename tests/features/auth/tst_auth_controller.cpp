@@ -3,6 +3,7 @@
 
 #include "core/network/api_exception.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/murvex/application/course_chat_providers.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 #include "support/test_app.h"

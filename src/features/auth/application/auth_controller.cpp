@@ -67,6 +67,7 @@ const AuthState *AuthController::currentState() const
 
 QCoro::Task<AuthState> AuthController::restore()
 {
+    const auto self = keepAlive();
     auto storage = storage_;
     const StoredRead token = co_await storage->readAccessTokenResult();
     if (token.failed || !token.value || token.value->isEmpty()) {
@@ -98,6 +99,7 @@ QCoro::Task<AuthState> AuthController::restore()
 
 QCoro::Task<AuthState> AuthController::hydrateUser(AuthenticatedUser cached)
 {
+    const auto self = keepAlive();
     auto api = api_;
     auto storage = storage_;
     auto repository = repository_;
@@ -134,18 +136,19 @@ QCoro::Task<AuthState> AuthController::hydrateUser(AuthenticatedUser cached)
 
 QCoro::Task<> AuthController::login(QString email, QString password)
 {
+    const auto self = keepAlive();
     auto api = api_;
     auto storage = storage_;
     auto repository = repository_;
     auto deviceInfoBuilder = deviceInfoBuilder_;
-    const auto alive = liveness();
 
-    co_await murvexLock_.run([this, alive, storage]() -> QCoro::Task<> {
-        if (auto token = alive.lock(); token && token->current) {
+    const auto clearChatSession = [this, storage] {
+        if (mounted()) {
             ++exchangeGeneration_;
         }
-        co_await storage->clearMurvexSession();
-    });
+        return storage->clearMurvexSession();
+    };
+    co_await murvexLock_.run(clearChatSession);
     api->beginSession();
     const DeviceInfo device = co_await deviceInfoBuilder->build(email);
     const AuthResult result = co_await repository->login(device, email, password);
@@ -163,6 +166,7 @@ QCoro::Task<> AuthController::login(QString email, QString password)
 
 QCoro::Task<> AuthController::logout()
 {
+    const auto self = keepAlive();
     auto api = api_;
     auto storage = storage_;
     auto repository = repository_;
@@ -197,6 +201,7 @@ QCoro::Task<> AuthController::logout()
 
 QCoro::Task<> AuthController::changePassword(QString currentPassword, QString newPassword)
 {
+    const auto self = keepAlive();
     auto repository = repository_;
     auto pushRegistrar = pushRegistrar_;
     co_await repository->changePassword(currentPassword, newPassword);
@@ -237,6 +242,7 @@ void AuthController::updateSessionMaxDevices(int maxDevices)
 
 QCoro::Task<> AuthController::clearSession()
 {
+    const auto self = keepAlive();
     auto api = api_;
     auto storage = storage_;
     ++exchangeGeneration_;
@@ -256,19 +262,17 @@ void AuthController::handleSessionExpired(ErrorCode reason)
         return;
     }
     const int generation = api_->sessionGeneration();
-    const auto alive = liveness();
-    sessionEndChain_.run([this, alive, reason, generation]() -> QCoro::Task<> {
-        if (auto token = alive.lock(); token && token->current) {
-            co_await dropSession(reason, generation);
-        }
-    });
+    // The chain outlives nothing it calls: dropSession keeps this notifier alive and checks that
+    // it is still the current one.
+    sessionEndChain_.run([self = keepAlive(), this, reason, generation] { return dropSession(reason, generation); });
 }
 
 QCoro::Task<> AuthController::dropSession(ErrorCode reason, int generation)
 {
+    const auto self = keepAlive();
     auto api = api_;
     auto pushRegistrar = pushRegistrar_;
-    if (api->sessionGeneration() != generation) {
+    if (!mounted() || api->sessionGeneration() != generation) {
         co_return;
     }
     co_await pushRegistrar->unregister();
@@ -292,6 +296,7 @@ void AuthController::handleForbidden()
 
 QCoro::Task<> AuthController::reloadUserAfterForbidden()
 {
+    const auto self = keepAlive();
     auto repository = repository_;
     std::optional<AuthenticatedUser> user;
     try {
@@ -320,6 +325,7 @@ void AuthController::handleRefreshedUser(const QJsonObject &json)
 
 QCoro::Task<> AuthController::replaceSessionUser(AuthenticatedUser user)
 {
+    const auto self = keepAlive();
     auto storage = storage_;
     const AuthState *current = currentState();
     if (!current || !current->user || current->user->id != user.id) {
@@ -340,12 +346,7 @@ void AuthController::scheduleMurvexExchange(const AuthenticatedUser &user)
     }
     const int exchange = ++exchangeGeneration_;
     const QString userId = user.id;
-    const auto alive = liveness();
-    murvexLock_.run([this, alive, exchange, userId]() -> QCoro::Task<> {
-        if (auto token = alive.lock(); token && token->current) {
-            co_await exchangeMurvexSession(exchange, userId);
-        }
-    });
+    murvexLock_.run([self = keepAlive(), this, exchange, userId] { return exchangeMurvexSession(exchange, userId); });
 }
 
 bool AuthController::murvexWriteStillCurrent(int exchangeGeneration, const QString &userId) const
@@ -357,8 +358,12 @@ bool AuthController::murvexWriteStillCurrent(int exchangeGeneration, const QStri
 
 QCoro::Task<> AuthController::exchangeMurvexSession(int exchangeGeneration, QString userId)
 {
+    const auto self = keepAlive();
     auto repository = repository_;
     auto storage = storage_;
+    if (!mounted()) {
+        co_return;
+    }
     std::optional<MurvexSession> session;
     try {
         session = co_await repository->exchangeMurvexSession();
