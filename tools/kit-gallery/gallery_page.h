@@ -1,0 +1,33 @@
+#pragma once
+
+// A page of the kit gallery. Each pages/*.cpp registers its pages with a static Registration:
+//
+//   static const vardek::gallery::Registration buttons{
+//       "Buttons", 10, [] { return new ButtonsPage; }};
+//
+// Pages are shown in ascending order, then by title.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace vardek::gallery {
+
+struct PageEntry {
+    QString title;
+    int order = 100;
+    std::function<QWidget *()> create;
+};
+
+std::vector<PageEntry> &pages();
+
+struct Registration {
+    Registration(const char *title, int order, std::function<QWidget *()> create)
+    {
+        pages().push_back(PageEntry{QString::fromUtf8(title), order, std::move(create)});
+    }
+};
+
+} // namespace vardek::gallery

@@ -1,0 +1,117 @@
+// kit-gallery: shows the pieces of the interface kit without signing in, so they can be looked at
+// and screenshot. `kit-gallery --screenshots DIR [--size WxH]` renders every page to
+// DIR/kit-<page>.png and exits.
+
+#include "gallery_page.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vardek::gallery {
+
+std::vector<PageEntry> &pages()
+{
+    static std::vector<PageEntry> all;
+    return all;
+}
+
+} // namespace vardek::gallery
+
+namespace {
+
+std::vector<vardek::gallery::PageEntry> sortedPages()
+{
+    auto all = vardek::gallery::pages();
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return a.order != b.order ? a.order < b.order : a.title < b.title;
+    });
+    return all;
+}
+
+QString fileNameFor(const QString &title)
+{
+    QString name = title.toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    return QStringLiteral("kit-%1.png").arg(name.remove(QRegularExpression(QStringLiteral("^-|-$"))));
+}
+
+QWidget *scrolled(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    return area;
+}
+
+int renderScreenshots(const QString &directory, QSize size)
+{
+    QDir().mkpath(directory);
+    for (const auto &entry : sortedPages()) {
+        QWidget *page = entry.create();
+        page->resize(size);
+        page->show();
+        // Let layouts, deferred work and entrance motion settle.
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        const QString path = QDir(directory).filePath(fileNameFor(entry.title));
+        if (!page->grab().save(path)) {
+            qCritical("could not write %s", qPrintable(path));
+            return 1;
+        }
+        delete page;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halvora Vardek kit gallery"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshots(QStringLiteral("screenshots"), QStringLiteral("Render every page into DIR and exit."),
+                                   QStringLiteral("DIR"));
+    QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Page size for screenshots (default 1280x800)."),
+                            QStringLiteral("WxH"), QStringLiteral("1280x800"));
+    parser.addOption(screenshots);
+    parser.addOption(size);
+    parser.process(application);
+
+    if (parser.isSet(screenshots)) {
+        const QStringList parts = parser.value(size).split(QLatin1Char('x'));
+        const QSize pageSize = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize(1280, 800);
+        return renderScreenshots(parser.value(screenshots), pageSize);
+    }
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Halvora Vardek kit gallery"));
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *list = new QListWidget;
+    list->setFixedWidth(200);
+    auto *stack = new QStackedWidget;
+    for (const auto &entry : sortedPages()) {
+        list->addItem(entry.title);
+        stack->addWidget(scrolled(entry.create()));
+    }
+    QObject::connect(list, &QListWidget::currentRowChanged, stack, &QStackedWidget::setCurrentIndex);
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    layout->addWidget(stack, 1);
+    window.resize(1400, 860);
+    window.show();
+    return application.exec();
+}
