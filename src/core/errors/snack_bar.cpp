@@ -75,7 +75,9 @@ AppSnackBar::AppSnackBar(SnackBarContent content, QWidget *parent)
     : QWidget(parent), content_(std::move(content)), label_(new QLabel(content_.message, this))
 {
     setObjectName(QStringLiteral("appSnackBar"));
-    setAttribute(Qt::WA_StyledBackground, false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     const SnackBarColors palette = colors();
 
     auto *row = new QHBoxLayout(this);
