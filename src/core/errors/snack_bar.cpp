@@ -1,5 +1,6 @@
 #include "core/errors/snack_bar.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,7 @@ AppSnackBar::AppSnackBar(SnackBarContent content, QWidget *parent)
     : QWidget(parent), content_(std::move(content)), label_(new QLabel(content_.message, this))
 {
     setObjectName(QStringLiteral("appSnackBar"));
+    setAccessibleName(content_.message);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -134,6 +136,9 @@ void SnackBarHost::show(SnackBarContent content)
     place();
     current_->show();
     current_->raise();
+    // Read out by screen readers as it appears.
+    QAccessibleEvent announcement(current_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announcement);
     dismissTimer_ = clock_.schedule(kDisplayDuration, [this] { hideCurrent(); });
     Q_EMIT currentChanged();
 }
