@@ -2,12 +2,14 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QtMath>
 
-#include <cmath>
+#include <algorithm>
 
 namespace vardek {
 
