@@ -91,6 +91,12 @@ bool ImageCacheIndex::prepareSchema()
         fail("version", QStringLiteral("unknown schema %1").arg(version));
         return false;
     }
+    // A write-ahead log without a sync on every commit: an access time or an entry lost to a power
+    // cut costs one download, and the index stays consistent.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) {
+        fail("journal", query.lastError().text());
+        return false;
+    }
     const bool ok = query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries ("
                                               " key TEXT PRIMARY KEY NOT NULL,"
                                               " url TEXT NOT NULL,"
