@@ -48,7 +48,6 @@ ImageCacheIndex::ImageCacheIndex(const QString &path) : path_(path), connectionN
     for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
         QFile::remove(path_ + QLatin1String(suffix));
     }
-    rebuilt_ = true;
     open_ = openFile() && prepareSchema();
     if (!open_) {
         qCWarning(lcIndex) << "no image index: images will not be kept";
