@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollArea>
@@ -59,10 +60,10 @@ int renderScreenshots(const QString &directory, QSize size)
         QWidget *page = entry.create();
         page->resize(size);
         page->show();
-        // Let layouts, deferred work and entrance motion settle.
-        for (int i = 0; i < 30; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        // Let layouts, deferred work and entrance motion settle (entrances last up to 520 ms).
+        QEventLoop settle;
+        QTimer::singleShot(700, &settle, &QEventLoop::quit);
+        settle.exec();
         const QString path = QDir(directory).filePath(fileNameFor(entry.title));
         if (!page->grab().save(path)) {
             qCritical("could not write %s", qPrintable(path));
