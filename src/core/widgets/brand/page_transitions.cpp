@@ -30,11 +30,15 @@ protected:
             return;
         }
         QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QPixmap page = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        // The page over its background first, so that the opacity applies once to both.
+        QPixmap opaque(page.size());
+        opaque.setDevicePixelRatio(page.devicePixelRatio());
+        opaque.fill(background_);
+        QPainter(&opaque).drawPixmap(0, 0, page);
         painter->save();
         painter->setOpacity(painter->opacity() * opacity_);
-        painter->fillRect(QRectF(offset, pixmap.deviceIndependentSize()), background_);
-        painter->drawPixmap(offset, pixmap);
+        painter->drawPixmap(offset, opaque);
         painter->restore();
     }
 
