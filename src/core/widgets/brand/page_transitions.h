@@ -14,11 +14,11 @@
 // Under reduced motion pages are shown and removed at once. Pages are opaque and keep their
 // state while covered.
 //
-//   PageSwitcher switcher(stack);
+//   auto *switcher = new PageSwitcher(stack);
 //   const TransitionPage login = brandLogoFlightPage("/login", loginScreen, skipEntrance);
-//   switcher.push(login.child, login.transition);
+//   switcher->push(login.child, login.transition);
 //   …
-//   switcher.pop(splash, login.transition);
+//   switcher->pop(splash, login.transition);
 
 #include <QEasingCurve>
 #include <QObject>
@@ -84,7 +84,7 @@ public:
     ~PageSwitcher() override;
 
     // Shows `page` (added to the stack when it is not in it yet) over the current page; it
-    // comes in with `transition`.
+    // comes in with `transition`. While it fades in it carries the switcher's graphics effect.
     void push(QWidget *page, const PageTransition &transition);
     // Shows `below` (a page of the stack) again; the current page leaves with `transition`, its
     // own.
