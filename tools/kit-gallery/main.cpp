@@ -4,14 +4,17 @@
 
 #include "gallery_page.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,10 +63,13 @@ int renderScreenshots(const QString &directory, QSize size)
         QWidget *page = entry.create();
         page->resize(size);
         page->show();
-        // Let layouts, deferred work and entrance motion settle (entrances last up to 520 ms).
-        QEventLoop settle;
-        QTimer::singleShot(700, &settle, &QEventLoop::quit);
-        settle.exec();
+        // Let layouts, deferred work and entrance motion settle (animations need real time).
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 600) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
         const QString path = QDir(directory).filePath(fileNameFor(entry.title));
         if (!page->grab().save(path)) {
             qCritical("could not write %s", qPrintable(path));
@@ -80,6 +86,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvora Vardek kit gallery"));
+    vardek::AppTheme::install(application);
 
     QCommandLineParser parser;
     parser.addHelpOption();
