@@ -118,10 +118,6 @@ void HoverReset::setHoverResetPressed(bool value)
 
 void HoverReset::noteHoverPointer(QPointF globalPosition)
 {
-    // Below an inactive scope (a hidden tab) nothing hovers.
-    if (!HoverScope::of(view_)) {
-        return;
-    }
     if (hoverSuppressed_) {
         if (!suppressAnchor_) {
             suppressAnchor_ = globalPosition;
@@ -135,6 +131,10 @@ void HoverReset::noteHoverPointer(QPointF globalPosition)
         } else {
             return;
         }
+    }
+    // Below an inactive scope (a hidden tab) nothing hovers.
+    if (!HoverScope::of(view_)) {
+        return;
     }
     hoverArmed_ = true;
     setHoverResetHovered(true);
