@@ -316,7 +316,7 @@ QString surfacesStyleSheet()
                            "border-bottom: 1px solid %3; }\n")
                 .arg(css(white), css(ink), css(border), selectedRow, css(surfaceSoft));
     // Popup menus: no padding, no hover highlight.
-    text += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 0; }\n"
+    text += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 0; min-width: 112px; }\n"
                            "QMenu::item { background-color: transparent; color: %3; font-size: 14px; font-weight: 500; "
                            "padding: 12px 16px; }\n"
                            "QMenu::item:selected { background-color: transparent; color: %3; }\n"
