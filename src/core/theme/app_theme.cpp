@@ -308,6 +308,8 @@ QString surfacesStyleSheet()
     text += QStringLiteral("QTableView, QTreeView, QListView { background-color: %1; color: %2; border: none; "
                            "gridline-color: %3; selection-background-color: %4; selection-color: %2; "
                            "alternate-background-color: %5; font-size: 15px; outline: 0; }\n"
+                           "QTableView::item { padding: 0 12px; border: none; }\n"
+                           "QTableView::item:selected { background-color: %4; color: %2; }\n"
                            "QHeaderView { background-color: %5; border: none; }\n"
                            "QHeaderView::section { background-color: %5; color: %2; font-size: 14px; font-weight: 500; "
                            "padding: 0 12px; min-height: 43px; border: none; border-bottom: 1px solid %3; }\n"
