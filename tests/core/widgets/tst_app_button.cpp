@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(button->visualState(), AppButtonState::rest);
     }
 
-    void reducedMotionDoesNotScale()
+    void reducedMotionDoesNotScaleNorFade()
     {
         setShouldReduceMotion(true);
         QCOMPARE(appButtonScale(true, true, true), 1.0);
@@ -273,6 +273,7 @@ private Q_SLOTS:
         QVERIFY(stage.show());
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         QCOMPARE(button->visualState(), AppButtonState::pressed);
+        QCOMPARE(hex(button->currentBackground()), hex(0xFF407DC0));
         QTest::qWait(160);
         QCOMPARE(button->currentScale(), 1.0);
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
