@@ -58,6 +58,15 @@ TestApp::TestApp(Options options) : service(options.clock)
 TestApp::~TestApp()
 {
     container.reset();
+    // Work still under way (a chat-session exchange, a keychain write) holds the client and the
+    // store; let it end here, while the clock and the service it uses still exist, instead of in
+    // the next test.
+    service.server().closeAllConnections();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while ((api.use_count() > 1 || storage.use_count() > 1) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 FakeUser &TestApp::student()
