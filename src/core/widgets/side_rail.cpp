@@ -364,6 +364,8 @@ void AppSideRail::applyProgress(double t)
     t_ = t;
     const int width = paneWidth();
     pane_->setFixedWidth(width);
+    // Place the body now, so that pane, body and collapse tab agree on every frame.
+    layout()->activate();
     const double opacity = labelOpacity();
     brandHeader_->setLabelOpacity(opacity);
     for (RailItem *item : std::as_const(items_)) {

@@ -110,12 +110,12 @@ void RailItem::setLabelOpacity(double opacity)
 
 QSize RailItem::sizeHint() const
 {
-    return {int(AppSideRailDimens::expandedWidth) - 2 * 8, height};
+    return {int(AppSideRailDimens::expandedWidth) - 2 * 8, itemHeight};
 }
 
 QSize RailItem::minimumSizeHint() const
 {
-    return {0, height};
+    return {0, itemHeight};
 }
 
 void RailItem::applyLook()
@@ -142,7 +142,7 @@ void RailItem::paintEvent(QPaintEvent *)
     painter.fillPath(shape, look.background);
 
     if (selected_) {
-        const QRectF marker(0, markerInset, markerWidth, height - 2 * markerInset);
+        const QRectF marker(0, markerInset, markerWidth, itemHeight - 2 * markerInset);
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::colorScheme().primary);
         painter.drawRoundedRect(marker, markerWidth / 2, markerWidth / 2);
@@ -150,13 +150,13 @@ void RailItem::paintEvent(QPaintEvent *)
 
     if (labelOpacity_ > 0) {
         const AppTextStyle style = railItemLabelStyle(selected_, look.content);
-        const QRectF labelBox(labelLeft, 0, std::max(0, width() - labelLeft - labelRightInset), height);
+        const QRectF labelBox(labelLeft, 0, std::max(0, width() - labelLeft - labelRightInset), itemHeight);
         painter.setClipRect(labelBox, Qt::IntersectClip);
         painter.setOpacity(labelOpacity_);
         painter.setFont(style.font);
         painter.setPen(style.color);
         // One line, cut off at the box's end without an ellipsis.
-        painter.drawText(QRectF(labelBox.left(), 0, 10000, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(QRectF(labelBox.left(), 0, 10000, itemHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          destination_.label);
     }
 }
@@ -257,7 +257,7 @@ RailBrandHeader::RailBrandHeader(QWidget *parent)
       markEffect_(new QGraphicsOpacityEffect(this)),
       logoEffect_(new QGraphicsOpacityEffect(this))
 {
-    setFixedHeight(height);
+    setFixedHeight(headerHeight);
     mark_->setGraphicsEffect(markEffect_);
     logo_->setGraphicsEffect(logoEffect_);
     setLabelOpacity(1);
@@ -289,7 +289,7 @@ void RailBrandHeader::resizeEvent(QResizeEvent *)
     // centred, inset 4 px left and right; both inside the header's 8 px side insets.
     mark_->setGeometry(headerInset + 8, 6, int(markSize), int(markSize));
     const int logoLeft = headerInset + 4;
-    logo_->setGeometry(logoLeft, (height - int(logoHeight)) / 2, std::max(0, width() - 2 * logoLeft),
+    logo_->setGeometry(logoLeft, (headerHeight - int(logoHeight)) / 2, std::max(0, width() - 2 * logoLeft),
                        int(logoHeight));
 }
 

@@ -53,7 +53,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static constexpr int height = 40;
+    static constexpr int itemHeight = 40;
     // The label runs from here to 10 px before the item's right edge.
     static constexpr int labelLeft = 50;
     static constexpr int labelRightInset = 10;
@@ -127,7 +127,7 @@ public:
     QWidget *mark() const { return mark_; }
     QWidget *logo() const { return logo_; }
 
-    static constexpr int height = 44;
+    static constexpr int headerHeight = 44;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
