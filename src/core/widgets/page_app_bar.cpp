@@ -77,9 +77,12 @@ QIcon backIcon()
     return QIcon(pixmap);
 }
 
-QSize clampedTo(QSize size, int width, int height)
+// A child's preferred size within its own limits (a fixed-size widget without a layout has no
+// size hint), kept to `width` × `height`.
+QSize preferredSize(const QWidget *widget, int width, int height)
 {
-    return {std::min(size.width(), width), std::min(size.height(), height)};
+    const QSize size = widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+    return {std::clamp(size.width(), 0, width), std::clamp(size.height(), 0, height)};
 }
 
 } // namespace
@@ -256,7 +259,7 @@ void AppPageAppBar::placeChildren()
             leading->setGeometry(Metrics::brandMarkLeft, (toolbar - Metrics::brandMarkSize) / 2, Metrics::brandMarkSize,
                                  Metrics::brandMarkSize);
         } else {
-            const QSize size = clampedTo(leading->sizeHint(), Metrics::leadingWidth, toolbar);
+            const QSize size = preferredSize(leading, Metrics::leadingWidth, toolbar);
             leading->setGeometry((Metrics::leadingWidth - size.width()) / 2, (toolbar - size.height()) / 2,
                                  size.width(), size.height());
         }
@@ -264,14 +267,14 @@ void AppPageAppBar::placeChildren()
 
     int actionsLeft = width();
     for (auto it = actions_.crbegin(); it != actions_.crend(); ++it) {
-        const QSize size = clampedTo((*it)->sizeHint(), width(), toolbar);
+        const QSize size = preferredSize(*it, width(), toolbar);
         actionsLeft -= size.width();
         (*it)->setGeometry(actionsLeft, (toolbar - size.height()) / 2, size.width(), size.height());
     }
 
     if (QWidget *title = shownTitle()) {
         const AppBarTitleSpan span = appBarTitleSpan(width(), leadingWidth, width() - actionsLeft, titleSpacing());
-        const int height = std::min(title->sizeHint().height(), toolbar);
+        const int height = preferredSize(title, width(), toolbar).height();
         title->setGeometry(int(std::round(span.left)), (toolbar - height) / 2, int(std::floor(span.width)), height);
     }
 }
@@ -283,10 +286,10 @@ QSize AppPageAppBar::sizeHint() const
         width += Metrics::leadingWidth;
     }
     if (const QWidget *title = shownTitle()) {
-        width += title->sizeHint().width() + int(2 * titleSpacing());
+        width += preferredSize(title, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width() + int(2 * titleSpacing());
     }
     for (const QWidget *action : actions_) {
-        width += action->sizeHint().width();
+        width += preferredSize(action, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width();
     }
     return {width, appBarHeight(showBottomDivider_)};
 }

@@ -166,7 +166,7 @@ AppPageHeader::Placement AppPageHeader::place(int width) const
     Placement placement;
     const int available = std::max(0, width - insets_.left() - insets_.right());
     const bool below = pageHeaderTrailingBelow(available, trailing_ != nullptr);
-    const QSize trailingSize = trailing_ ? trailing_->sizeHint().boundedTo(QSize(available, QWIDGETSIZE_MAX)) : QSize();
+    const QSize trailingSize = preferredTrailingSize().boundedTo(QSize(available, QWIDGETSIZE_MAX));
 
     const int columnWidth = below || !trailing_ ? available : std::max(0, available - trailingSize.width());
     const int left = insets_.left();
@@ -202,6 +202,13 @@ void AppPageHeader::relayout()
     updateGeometry();
 }
 
+QSize AppPageHeader::preferredTrailingSize() const
+{
+    // Within the view's own limits: a fixed-size widget without a layout has no size hint.
+    return trailing_ ? trailing_->sizeHint().expandedTo(trailing_->minimumSize()).boundedTo(trailing_->maximumSize())
+                     : QSize();
+}
+
 int AppPageHeader::heightForWidth(int width) const
 {
     return place(width).height;
@@ -211,7 +218,7 @@ QSize AppPageHeader::sizeHint() const
 {
     int width = std::max(title_->naturalWidth(), subtitle_->naturalWidth());
     if (trailing_) {
-        width += trailing_->sizeHint().width();
+        width += preferredTrailingSize().width();
     }
     width += insets_.left() + insets_.right();
     return {width, heightForWidth(width)};

@@ -52,6 +52,7 @@ private:
         int height = 0;
     };
     Placement place(int width) const;
+    QSize preferredTrailingSize() const;
     void relayout();
 
     PageHeaderText *title_;
