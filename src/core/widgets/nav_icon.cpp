@@ -1,5 +1,6 @@
 #include "core/widgets/nav_icon.h"
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/nav_icon_geometry.h"
 #include "core/widgets/nav_icon_glyphs.h"
 
@@ -123,7 +124,7 @@ void paintRailPieceIcon(QPainter &painter, QPointF topLeft, double size, RailIco
 }
 
 AnimatedRailPieceIcon::AnimatedRailPieceIcon(RailIconKind kind, double size, QWidget *parent)
-    : QWidget(parent), kind_(kind), size_(size)
+    : QWidget(parent), kind_(kind), color_(AppColors::textMuted), size_(size)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

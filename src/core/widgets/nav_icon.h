@@ -31,7 +31,8 @@ public:
     bool selected() const { return selected_; }
     double iconSize() const { return size_; }
 
-    // Each setter repaints only when the value changes.
+    // The colour starts as the unselected navigation colour. Each setter repaints only when the
+    // value changes.
     void setKind(RailIconKind kind);
     void setProgress(double progress);
     void setColor(const QColor &color);

@@ -1,5 +1,6 @@
 #include "gallery_page.h"
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/nav_icon.h"
 
 #include <QGridLayout>
@@ -13,14 +14,11 @@ namespace {
 using vardek::AnimatedRailPieceIcon;
 using vardek::RailIconKind;
 
-const QColor selectedColor(0xFF1C65B4);
-const QColor unselectedColor(0xFF6B6B6B);
-
 AnimatedRailPieceIcon *icon(RailIconKind kind, double size, bool selected, double progress)
 {
     auto *view = new AnimatedRailPieceIcon(kind, size);
     view->setSelected(selected);
-    view->setColor(selected ? selectedColor : unselectedColor);
+    view->setColor(selected ? vardek::AppColors::accent : vardek::AppColors::textMuted);
     view->setProgress(progress);
     return view;
 }

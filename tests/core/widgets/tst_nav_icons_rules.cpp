@@ -1,6 +1,7 @@
 // The navigation icons: poses along a run, painted shapes per progress, the two styles, and the
 // widget's repaint rule.
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/nav_icon.h"
 #include "core/widgets/nav_icon_geometry.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-QImage render(RailIconKind kind, double progress, bool selected, const QColor &color = QColor(0xFF1C65B4),
+QImage render(RailIconKind kind, double progress, bool selected, const QColor &color = AppColors::accent,
               double size = 48)
 {
     QImage image(static_cast<int>(size), static_cast<int>(size), QImage::Format_ARGB32_Premultiplied);
@@ -313,7 +314,7 @@ private slots:
 
     void moreDiffersOnlyInColour()
     {
-        const QColor muted(0xFF6B6B6B);
+        const QColor muted = AppColors::textMuted;
         QCOMPARE(render(RailIconKind::more, 0.0, true, muted), render(RailIconKind::more, 0.0, false, muted));
         QCOMPARE(alphaAt(render(RailIconKind::more, 0.0, false), QPointF(12, 12)), 255);
     }
@@ -344,7 +345,7 @@ private slots:
     {
         AnimatedRailPieceIcon icon(RailIconKind::dashboard, 22);
         QCOMPARE(icon.sizeHint(), QSize(22, 22));
-        icon.setColor(QColor(0xFF1C65B4));
+        icon.setColor(AppColors::accent);
         icon.show();
         QVERIFY(QTest::qWaitForWindowExposed(&icon));
 
@@ -352,7 +353,7 @@ private slots:
         icon.installEventFilter(&counter);
         icon.setProgress(0.0);
         icon.setSelected(false);
-        icon.setColor(QColor(0xFF1C65B4));
+        icon.setColor(AppColors::accent);
         icon.setKind(RailIconKind::dashboard);
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
@@ -369,4 +370,4 @@ private slots:
 };
 
 QTEST_MAIN(TestNavIcons)
-#include "tst_nav_icons.moc"
+#include "tst_nav_icons_rules.moc"
