@@ -125,9 +125,14 @@ void BreadcrumbCrumb::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
-AppBreadcrumb::AppBreadcrumb(const QList<AppBreadcrumbItem> &items, QWidget *parent)
-    : QWidget(parent), watcher_(new WindowWidthWatcher(this, [this](double) { rebuild(); }))
+AppBreadcrumb::AppBreadcrumb(const QList<AppBreadcrumbItem> &items, QWidget *parent) : QWidget(parent)
 {
+    new WindowWidthWatcher(this, [this](double width) {
+        // Only crossing 600 px changes the items shown; a resize alone just lays them out.
+        if (breadcrumbShowsTrail(width, int(items_.size())) != trail_) {
+            rebuild();
+        }
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setItems(items);
 }

@@ -88,7 +88,6 @@ private:
     QList<BreadcrumbCrumb *> crumbs_;
     QList<QRectF> chevrons_;
     bool trail_ = false;
-    class WindowWidthWatcher *watcher_;
 };
 
 } // namespace vardek

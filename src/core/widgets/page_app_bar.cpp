@@ -1,7 +1,7 @@
 #include "core/widgets/page_app_bar.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/side_rail_brand_stand_ins.h"
+#include "core/widgets/brand/brand_images.h"
 #include "core/widgets/side_rail_glyphs.h"
 #include "core/widgets/side_rail_window_width.h"
 
@@ -116,10 +116,10 @@ bool popPage(QWidget *widget)
 
 AppPageAppBar::AppPageAppBar(QWidget *parent)
     : QWidget(parent),
-      brandMark_(createBrandMark(Metrics::brandMarkSize, this)),
-      backButton_(new QToolButton(this)),
-      watcher_(new WindowWidthWatcher(this, [this](double) { updateLeading(); }))
+      brandMark_(new AppBrandMark(Metrics::brandMarkSize, this)),
+      backButton_(new QToolButton(this))
 {
+    new WindowWidthWatcher(this, [this](double) { updateLeading(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(appBarHeight(false));
     backButton_->setIcon(backIcon());

@@ -24,8 +24,6 @@ class QToolButton;
 
 namespace vardek {
 
-class WindowWidthWatcher;
-
 void markAsPageNavigator(QStackedWidget *stack, bool navigator = true);
 // Whether the page that holds `widget` sits above the first page of its navigator.
 bool canPopPage(const QWidget *widget);
@@ -90,7 +88,6 @@ private:
     std::optional<double> titleSpacing_;
     bool showBottomDivider_ = false;
     AppBarLeading leadingKind_ = AppBarLeading::none;
-    WindowWidthWatcher *watcher_;
 };
 
 } // namespace vardek

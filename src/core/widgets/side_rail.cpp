@@ -1,7 +1,7 @@
 #include "core/widgets/side_rail.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/side_rail_brand_stand_ins.h"
+#include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/side_rail_dimens.h"
 
@@ -82,7 +82,7 @@ double footerTextHeight()
 
 AppRailIdentityFooter::AppRailIdentityFooter(const QString &name, const QString &subtitle, const QString &avatarLabel,
                                              QWidget *parent)
-    : QWidget(parent), name_(name), subtitle_(subtitle), avatar_(createUserAvatar(avatarLabel, avatarSize, this))
+    : QWidget(parent), name_(name), subtitle_(subtitle), avatar_(new AppUserAvatar(avatarLabel, avatarSize, this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,10 +1,10 @@
 #include "core/widgets/side_rail_item.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/brand/brand_images.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/nav_icon.h"
-#include "core/widgets/side_rail_brand_stand_ins.h"
 #include "core/widgets/side_rail_count_badge.h"
 #include "core/widgets/side_rail_dimens.h"
 #include "core/widgets/side_rail_glyphs.h"
@@ -252,8 +252,8 @@ void EdgeCollapseTab::mouseReleaseEvent(QMouseEvent *event)
 
 RailBrandHeader::RailBrandHeader(QWidget *parent)
     : QWidget(parent),
-      mark_(createBrandMark(markSize, this)),
-      logo_(createBrandLogo(logoHeight, this)),
+      mark_(new AppBrandMark(markSize, this)),
+      logo_(new AppBrandLogo(logoHeight, this)),
       markEffect_(new QGraphicsOpacityEffect(this)),
       logoEffect_(new QGraphicsOpacityEffect(this))
 {
