@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -87,6 +86,17 @@ AppRailIdentityFooter::AppRailIdentityFooter(const QString &name, const QString 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QString AppRailIdentityFooter::avatarLabelFor(const QString &firstName, const QString &email)
+{
+    if (!firstName.isEmpty()) {
+        return firstName.left(1);
+    }
+    if (!email.isEmpty()) {
+        return email.left(1);
+    }
+    return QStringLiteral("?");
 }
 
 bool AppRailIdentityFooter::showsDetails() const

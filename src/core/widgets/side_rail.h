@@ -36,6 +36,10 @@ public:
     AppRailIdentityFooter(const QString &name, const QString &subtitle, const QString &avatarLabel,
                           QWidget *parent = nullptr);
 
+    // The initial the shells pass for a user: the first character of the first name, else of the
+    // e-mail, else "?".
+    static QString avatarLabelFor(const QString &firstName, const QString &email);
+
     QString name() const { return name_; }
     QString subtitle() const { return subtitle_; }
     QWidget *avatar() const { return avatar_; }

@@ -361,6 +361,24 @@ private Q_SLOTS:
         QVERIFY(footer.heightForWidth(80) >= 4 + 28 + 8);
     }
 
+    void footerInitial_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("first name") << "ada" << "x@example.org" << "a";
+        QTest::newRow("no first name") << "" << "x@example.org" << "x";
+        QTest::newRow("neither") << "" << "" << "?";
+    }
+
+    void footerInitial()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QString, email);
+        QFETCH(QString, initial);
+        QCOMPARE(AppRailIdentityFooter::avatarLabelFor(firstName, email), initial);
+    }
+
     void footerInTheRailFollowsThePaneWidth()
     {
         setShouldReduceMotion(true);
