@@ -1,12 +1,65 @@
 #include "app/vardek_app.h"
 
+#include "app/app_router.h"
+#include "core/router/navigator.h"
+#include "core/state/bind.h"
+#include "features/murvex/application/course_chat_providers.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace vardek::app {
 
-VardekApp::VardekApp(QWidget *parent) : QWidget(parent)
+VardekApp::VardekApp(QWidget *parent) : VardekApp(*new state::Container, parent)
 {
-    setObjectName(QStringLiteral("VardekApp"));
+    ownedContainer_.reset(container_);
 }
 
-VardekApp::~VardekApp() = default;
+VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(parent), container_(&container)
+{
+    setObjectName(QStringLiteral("VardekApp"));
+    state::Container &c = *container_;
+
+    // In this order: the router (its creation starts the splash hold), the chat services that
+    // live for the whole run, then the launched course chat.
+    router_ = c.read(appRouterProvider);
+    state::bind(this, c, murvex::courseChatAlertsProvider, [](const auto &) {});
+    state::bind(this, c, murvex::courseChatPushProvider, [](const auto &) {});
+    state::listenWhileAlive(this, c, murvex::courseChatLaunchCourseIdProvider,
+                            [this](const auto *, const std::optional<QString> &courseId) { launchCourseChat(courseId); });
+
+    navigator_ = new Navigator(*router_, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator_);
+    router_->start();
+}
+
+VardekApp::~VardekApp()
+{
+    // Pages and subscriptions go before the container they read from.
+    delete navigator_;
+    navigator_ = nullptr;
+    state::SubscriptionHolder::of(this).closeAll();
+    router_.reset();
+}
+
+void VardekApp::launchCourseChat(const std::optional<QString> &courseId)
+{
+    if (!courseId || courseId->isEmpty()) {
+        return;
+    }
+    const QString id = *courseId;
+    // Back to none at once, so that the same course can be launched again.
+    state::setState(*container_, murvex::courseChatLaunchCourseIdProvider, std::optional<QString>());
+    // After the next frame, when the router has settled on the current location.
+    QPointer<VardekApp> self(this);
+    QTimer::singleShot(0, this, [self, id] {
+        if (self) {
+            openLaunchedCourseChat(*self->router_, id);
+        }
+    });
+}
 
 } // namespace vardek::app

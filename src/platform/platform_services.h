@@ -3,7 +3,7 @@
 // The platform services of the run, in the order the host registers them, keyed by the role each
 // serves. Each role has one interface type (ServiceInterface), so a lookup is typed:
 //
-//     platformServices().get<ServiceRole::urlLauncher>()->openUrl(url);
+//     platformServices().get<ServiceRole::urlLauncher>()->open(url);
 //
 // The host builds the Linux services (createLinuxPlatformServices) and installs them before the
 // library starts; tests install fakes with ScopedPlatformServices. The registry also holds the

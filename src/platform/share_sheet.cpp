@@ -47,7 +47,7 @@ DesktopShareSheet::DesktopShareSheet(std::shared_ptr<UrlLauncher> launcher, std:
 bool DesktopShareSheet::shareFile(const QString &filePath)
 {
     const QFileInfo file(filePath);
-    return file.exists() && launcher_->openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    return file.exists() && launcher_->open(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 QCoro::Task<QString> DesktopShareSheet::saveCopy(QString filePath, QString suggestedName)

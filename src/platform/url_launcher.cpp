@@ -4,9 +4,9 @@
 
 namespace vardek {
 
-bool DesktopUrlLauncher::openUrl(const QUrl &url)
+bool DesktopUrlLauncher::open(const QUrl &url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace vardek

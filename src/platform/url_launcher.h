@@ -1,6 +1,7 @@
 #pragma once
 
-// Opens links and downloads outside the app: in the browser or the default application.
+// Opens addresses outside the app: a web address in the browser, a file in its default
+// application.
 
 #include <QUrl>
 
@@ -10,14 +11,14 @@ class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
 
-    // False when the address is not valid or nothing could open it.
-    virtual bool openUrl(const QUrl &url) = 0;
+    // False when the system could not open it.
+    virtual bool open(const QUrl &url) = 0;
 };
 
-// The desktop's handlers (xdg-open and friends).
+// Through QDesktopServices.
 class DesktopUrlLauncher final : public UrlLauncher {
 public:
-    bool openUrl(const QUrl &url) override;
+    bool open(const QUrl &url) override;
 };
 
 } // namespace vardek

@@ -1,10 +1,11 @@
 // The program's start-up around the library's entry: the application's identity, the main window
 // (title, minimum content size), and a media engine that cannot start.
 
-#include "app/entry.h"
+#include "app/vardek_app.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
 #include "support/fake_platform_services.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -22,9 +23,11 @@ MediaEngine::Handle failingStart()
     throw MediaEngineError(QStringLiteral("no audio output (test)"));
 }
 
-// The main window as the program builds it, with a menu bar so that the content and the window
+// The main window as the program builds it, with the root view over the fake service (where the
+// library's entry would use the real one), and a menu bar so that the content and the window
 // differ in size.
 struct HostWindow {
+    TestApp app;
     QMainWindow window;
 
     HostWindow()
@@ -32,7 +35,7 @@ struct HostWindow {
         setUpMainWindow(window);
         window.setMenuBar(new QMenuBar);
         window.menuBar()->addMenu(QStringLiteral("File"));
-        app::start(window);
+        window.setCentralWidget(new app::VardekApp(*app.container, &window));
         enforceMinimumContentSize(window);
         window.show();
     }

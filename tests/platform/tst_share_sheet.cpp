@@ -53,16 +53,16 @@ private Q_SLOTS:
 
         QVERIFY(fixture.sheet.shareFile(fixture.document));
 
-        QCOMPARE(fixture.launcher->opened(), QList<QUrl>{QUrl::fromLocalFile(fixture.documents.path())});
+        QCOMPARE(fixture.launcher->opened, QList<QUrl>{QUrl::fromLocalFile(fixture.documents.path())});
     }
 
     void sharingFailsWithoutFileOrFileManager()
     {
         Fixture fixture;
         QVERIFY(!fixture.sheet.shareFile(fixture.documents.filePath(QStringLiteral("missing.pdf"))));
-        QVERIFY(fixture.launcher->opened().isEmpty());
+        QVERIFY(fixture.launcher->opened.isEmpty());
 
-        fixture.launcher->setAnswer(false);
+        fixture.launcher->succeeds = false;
         QVERIFY(!fixture.sheet.shareFile(fixture.document));
     }
 

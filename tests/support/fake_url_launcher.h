@@ -1,6 +1,6 @@
 #pragma once
 
-// A UrlLauncher for tests: records what would have been opened.
+// A URL launcher for tests: records what it was asked to open and opens nothing.
 
 #include "platform/url_launcher.h"
 
@@ -10,19 +10,14 @@ namespace vardek::test {
 
 class FakeUrlLauncher final : public UrlLauncher {
 public:
-    bool openUrl(const QUrl &url) override
+    bool open(const QUrl &url) override
     {
-        opened_.append(url);
-        return answer_;
+        opened.append(url);
+        return succeeds;
     }
 
-    // What openUrl answers (false: nothing could open it).
-    void setAnswer(bool answer) { answer_ = answer; }
-    const QList<QUrl> &opened() const { return opened_; }
-
-private:
-    QList<QUrl> opened_;
-    bool answer_ = true;
+    QList<QUrl> opened;
+    bool succeeds = true;
 };
 
 } // namespace vardek::test

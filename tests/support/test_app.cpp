@@ -1,5 +1,6 @@
 #include "support/test_app.h"
 
+#include "core/async/clock_provider.h"
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
@@ -29,6 +30,7 @@ TestApp::TestApp(Options options) : service(options.clock)
     apiOptions.clock = options.clock;
     api = std::make_shared<ApiClient>(storage, apiOptions);
 
+    container->overrideWithValue(clockProvider, options.clock ? options.clock : &Clock::system());
     container->overrideWithValue(secureStorageProvider, storage);
     container->overrideWithValue(apiClientProvider, api);
     container->overrideWithValue(deviceInfoSourceProvider,

@@ -1,5 +1,7 @@
 #include "demo_data.h"
 
+#include "support/app_config_module.h"
+
 namespace vardek::demo {
 
 QList<DemoAccount> demoAccounts()
@@ -54,6 +56,7 @@ void installDemoData(test::FakeProviderService &service)
     for (const DemoAccount &account : demoAccounts()) {
         service.addUser(account.user);
     }
+    service.addModule<test::AppConfigModule>();
     service.seedDemoData();
 }
 

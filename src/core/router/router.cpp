@@ -156,7 +156,11 @@ std::optional<QString> Router::resolveRedirects(const QString &location) const
 
 void Router::navigate(const QString &location, const QVariant &extra, Mode mode)
 {
-    const auto resolved = resolveRedirects(location);
+    show(location, resolveRedirects(location), extra, mode);
+}
+
+void Router::show(const QString &location, const std::optional<QString> &resolved, const QVariant &extra, Mode mode)
+{
     if (!resolved) {
         RouteMatch failed;
         failed.location = RouteLocation::parse(location);
@@ -206,12 +210,13 @@ void Router::refresh()
     if (pages_.isEmpty()) {
         return;
     }
+    // The redirect runs once: it may consume what it remembered.
     const QString location = currentLocation().toString();
     const auto resolved = resolveRedirects(location);
     if (resolved && *resolved == location) {
         return;
     }
-    go(location, pages_.last().extra);
+    show(location, resolved, pages_.last().extra, Mode::go);
 }
 
 RouteLocation Router::currentLocation() const

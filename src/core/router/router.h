@@ -87,6 +87,8 @@ Q_SIGNALS:
 private:
     enum class Mode { go, push, replace };
     void navigate(const QString &location, const QVariant &extra, Mode mode);
+    // Shows the pages of `resolved` (the location after its redirects; none after too many).
+    void show(const QString &location, const std::optional<QString> &resolved, const QVariant &extra, Mode mode);
     std::optional<QString> resolveRedirects(const QString &location) const;
     const RouteDefinition *findDefinition(const QString &pattern) const;
 

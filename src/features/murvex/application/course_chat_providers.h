@@ -33,4 +33,12 @@ inline const state::Provider<std::shared_ptr<CourseChatPushRegistrar>> courseCha
     [](state::Ref &ref) { return std::make_shared<CourseChatPushRegistrar>(ref.watch(apiClientProvider)); },
     {.name = "courseChatPushRegistrarProvider"}};
 
+// Runs the course-chat alert service while a user is signed in (stand-in until the chat lands).
+// The root view keeps it alive for the whole run.
+inline const state::Provider<state::StandIn> courseChatAlertsProvider{
+    [](state::Ref &) { return state::StandIn{}; }, {.name = "courseChatAlertsProvider"}};
+// Push messaging: this desktop build does no work here.
+inline const state::Provider<state::StandIn> courseChatPushProvider{
+    [](state::Ref &) { return state::StandIn{}; }, {.name = "courseChatPushProvider"}};
+
 } // namespace vardek::murvex

@@ -1,0 +1,87 @@
+#include "app/app_router.h"
+
+#include "app/placeholder_page.h"
+#include "core/router/app_routes.h"
+#include "features/auth/application/auth_controller.h"
+
+namespace vardek::app {
+
+namespace {
+
+RouteDefinition placeholder(const QString &path, const QString &name, QList<RouteDefinition> children = {})
+{
+    RouteDefinition route;
+    route.path = path;
+    route.build = [name](const RouteMatch &) -> QWidget * { return new PlaceholderPage(name); };
+    route.children = std::move(children);
+    return route;
+}
+
+} // namespace
+
+QList<RouteDefinition> appRouteTable(state::Container &container)
+{
+    Q_UNUSED(container);
+    RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
+    // One player per course: moving between lessons of a course keeps the page.
+    lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
+    return {
+        placeholder(routes::splash, QStringLiteral("Splash")),
+        placeholder(routes::login, QStringLiteral("Sign in")),
+        placeholder(routes::forgotPassword, QStringLiteral("Forgot password")),
+        placeholder(routes::resetPassword, QStringLiteral("Reset password")),
+        placeholder(routes::changePassword, QStringLiteral("Change password")),
+        placeholder(routes::home, QStringLiteral("Home")),
+        placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course")),
+        placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),
+                    {placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"))}),
+        lesson,
+        placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat")),
+        placeholder(routes::search, QStringLiteral("Search")),
+        placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User")),
+        placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
+        placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
+        placeholder(routes::adminQuestionBank, QStringLiteral("Question library")),
+        placeholder(routes::adminAudit, QStringLiteral("Audit log")),
+    };
+}
+
+const state::Provider<std::shared_ptr<Router>> appRouterProvider{
+    [](state::Ref &ref) {
+        state::Container &container = ref.container();
+        const auto memory = ref.read(redirectMemoryProvider);
+        const auto hold = ref.read(splashHoldProvider);
+        const std::weak_ptr<SplashHold> weakHold = hold;
+
+        auto redirect = [&container, memory, weakHold](const RouteLocation &location) {
+            const auto session = container.read(auth::authControllerProvider);
+            const auto splash = weakHold.lock();
+            auto result = appRedirect(location, session, splash && splash->isReleased(), *memory);
+            if (memory->skipLoginEntrance && !container.read(skipLoginEntranceProvider)) {
+                state::setState(container, skipLoginEntranceProvider, true);
+            }
+            return result;
+        };
+        auto router = std::make_shared<Router>(appRouteTable(container), routes::splash, redirect, 5);
+
+        // The refresh signal: every new session state, and the release of the splash hold.
+        const std::weak_ptr<Router> weakRouter = router;
+        ref.listen(auth::authControllerProvider, [weakRouter](const auto *, const auto &) {
+            if (auto r = weakRouter.lock()) {
+                r->refresh();
+            }
+        });
+        QObject::connect(hold.get(), &SplashHold::released, router.get(), &Router::refresh);
+        return router;
+    },
+    {.name = "appRouterProvider"}};
+
+void openLaunchedCourseChat(Router &router, const QString &courseId)
+{
+    const QString path = AppRoutes::courseChatPath(courseId);
+    if (router.currentLocation().path != path) {
+        router.push(path);
+    }
+}
+
+} // namespace vardek::app

@@ -1,0 +1,39 @@
+#include "features/shell/application/rail_expanded_notifier.h"
+
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_providers.h"
+
+namespace vardek::shell {
+
+bool RailExpandedNotifier::build()
+{
+    hydrate();
+    return true;
+}
+
+QCoro::Task<> RailExpandedNotifier::hydrate()
+{
+    const auto self = keepAlive();
+    auto storage = ref().read(secureStorageProvider);
+    const std::optional<bool> stored = co_await storage->readRailExpanded();
+    if (!mounted() || changedByUser_ || !stored || *stored == state()) {
+        co_return;
+    }
+    setState(*stored);
+}
+
+QCoro::Task<> RailExpandedNotifier::setExpanded(bool expanded)
+{
+    const auto self = keepAlive();
+    auto storage = ref().read(secureStorageProvider);
+    changedByUser_ = true;
+    setState(expanded);
+    co_await storage->saveRailExpanded(expanded);
+}
+
+QCoro::Task<> RailExpandedNotifier::toggle()
+{
+    return setExpanded(!state());
+}
+
+} // namespace vardek::shell
