@@ -1,7 +1,13 @@
-// halvora-vardek: the desktop host. It owns the application object and the main window and hands
-// the window to the application library, which does everything else.
+// halvora-vardek: the desktop program. It owns the application object, the platform services,
+// the host's method channels and the main window, and hands the window to the application
+// library, which does everything else.
 
 #include "app/entry.h"
+#include "platform/desktop_notifier.h"
+#include "platform/host_startup.h"
+#include "platform/linux_platform_services.h"
+#include "platform/notification_channel.h"
+#include "platform/visual_editor_keyboard.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,16 +15,21 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Halvora"));
-    QApplication::setApplicationName(QStringLiteral("Halvora Vardek"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    vardek::setUpApplication(application);
+
+    // The library reads these from its first step on.
+    const auto services = vardek::createLinuxPlatformServices();
+    const vardek::ScopedPlatformServices installed(*services);
+    vardek::serveNotificationChannel(services->channels(),
+                                     services->get<vardek::ServiceRole::desktopNotifications>());
+    vardek::VisualEditorKeyboard keyboard;
+    keyboard.install(services->channels());
+    vardek::initializePlatform(*services);
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halvora Vardek"));
-    window.setMinimumSize(400, 560);
-    window.resize(1280, 800);
-
+    vardek::setUpMainWindow(window);
     vardek::app::start(window);
+    vardek::enforceMinimumContentSize(window);
     window.show();
     return application.exec();
 }

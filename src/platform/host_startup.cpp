@@ -1,0 +1,43 @@
+#include "platform/host_startup.h"
+
+#include "platform/media_engine.h"
+#include "platform/platform_services.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <stdexcept>
+
+namespace vardek {
+
+void setUpApplication(QApplication &application)
+{
+    application.setOrganizationName(QStringLiteral("Halvora"));
+    application.setApplicationName(QString::fromLatin1(kAppDisplayName));
+    // The desktop entry "halvora-vardek.desktop": its icon and name in the task switcher.
+    application.setDesktopFileName(QStringLiteral("halvora-vardek"));
+    application.setQuitOnLastWindowClosed(true);
+}
+
+void initializePlatform(PlatformServices &services)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        throw std::logic_error("the platform starts after the application object");
+    }
+    services.get<ServiceRole::mediaEngine>()->start();
+}
+
+void setUpMainWindow(QMainWindow &window)
+{
+    window.setWindowTitle(QString::fromLatin1(kAppDisplayName));
+    window.resize(1280, 800);
+}
+
+void enforceMinimumContentSize(QMainWindow &window, QSize minimum)
+{
+    if (QWidget *content = window.centralWidget()) {
+        content->setMinimumSize(minimum);
+    }
+}
+
+} // namespace vardek

@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's start-up steps around the library's entry, in the order the host runs them:
+//
+//   1. setUpApplication: names, desktop identity, quitting after the last window closes.
+//   2. The platform services (createLinuxPlatformServices), installed for the run, and the
+//      host's method channels (serveNotificationChannel, VisualEditorKeyboard::install).
+//   3. initializePlatform: the media engine, then the date formats.
+//   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
+//      window), then enforceMinimumContentSize.
+
+#include <QSize>
+
+class QApplication;
+class QMainWindow;
+
+namespace vardek {
+
+class PlatformServices;
+
+inline constexpr char kAppDisplayName[] = "Halvora Vardek";
+inline constexpr QSize kMinimumContentSize{400, 560};
+
+void setUpApplication(QApplication &application);
+
+// Needs the application object (the toolkit) to exist. Starts the media engine; its failure is
+// tolerated (the engine reports itself unavailable). Date formats need no loading: Qt carries
+// its locale data, and the app formats dates with the English locale explicitly.
+void initializePlatform(PlatformServices &services);
+
+// The title and a first size; the content comes from the library.
+void setUpMainWindow(QMainWindow &window);
+
+// The window's content (its central widget) never gets smaller than minimum; the window's own
+// minimum follows, with its menu and status bars added.
+void enforceMinimumContentSize(QMainWindow &window, QSize minimum = kMinimumContentSize);
+
+} // namespace vardek
