@@ -305,7 +305,7 @@ void AppButton::paintSpinner(QPainter &painter, const QRectF &content, const QCo
                         size - stroke, size - stroke);
     // The arc turns twice per cycle while it grows and shrinks.
     const qreal rotation = spinnerPhase_ * 720.0;
-    const qreal sweep = 30.0 + 240.0 * (0.5 - 0.5 * qCos(2 * M_PI * spinnerPhase_));
+    const qreal sweep = 60.0 + 210.0 * (0.5 - 0.5 * qCos(2 * M_PI * spinnerPhase_));
     QPen pen(foreground, stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);

@@ -65,6 +65,8 @@ public:
     QColor currentBackground() const { return background_; }
     qreal currentScale() const { return scale_; }
 
+    // The hover and press looks (see HoverReset); setting them shows a state without a pointer.
+    HoverReset &hoverReset() { return *hover_; }
     const HoverReset &hoverReset() const { return *hover_; }
 
     QSize sizeHint() const override;

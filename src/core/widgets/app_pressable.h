@@ -36,6 +36,8 @@ public:
     qreal targetOpacity() const;
     qreal currentOpacity() const { return opacity_; }
 
+    // The hover and press looks (see HoverReset); setting them shows a state without a pointer.
+    HoverReset &hoverReset() { return *hover_; }
     const HoverReset &hoverReset() const { return *hover_; }
 
 signals:
