@@ -14,6 +14,25 @@
 
 namespace vardek {
 
+// Drawn over a widget anchor: its pressed overlay and focus ring.
+class AnchorLooks : public QWidget {
+public:
+    explicit AnchorLooks(AppPopupMenuButton *button) : QWidget(button), button_(button)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        button_->paintChildLooks(painter);
+    }
+
+private:
+    AppPopupMenuButton *button_;
+};
+
 AppPopupMenuButton::AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSelected, QWidget *parent)
     : QWidget(parent),
       itemBuilder_(std::move(itemBuilder)),
@@ -21,8 +40,10 @@ AppPopupMenuButton::AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSel
       padding_(AppMenuMetrics::anchorPadding, AppMenuMetrics::anchorPadding, AppMenuMetrics::anchorPadding,
                AppMenuMetrics::anchorPadding),
       icon_(kitGlyph(KitGlyph::moreVertical)),
-      cursor_(new HoldClickCursor(this, true))
+      cursor_(new HoldClickCursor(this, true)),
+      looks_(new AnchorLooks(this))
 {
+    looks_->hide();
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Show menu"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -53,8 +74,11 @@ void AppPopupMenuButton::setChild(QWidget *child)
         child_->setParent(this);
         child_->setAttribute(Qt::WA_TransparentForMouseEvents);
         child_->show();
+        looks_->raise();
+        looks_->show();
         setSizePolicy(child_->sizePolicy());
     } else {
+        looks_->hide();
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     updateGeometry();
@@ -191,11 +215,7 @@ void AppPopupMenuButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const bool active = menuEnabled_ && isEnabled();
     if (child_) {
-        // The only look of a widget anchor: on-surface at 6 % while pressed.
-        if (pressed_ && active) {
-            painter.setBrush(AppColorMath::withOpacity(scheme.onSurface, AppMenuMetrics::anchorPressedAlpha));
-            painter.drawRoundedRect(rect(), borderRadius_, borderRadius_);
-        }
+        // A widget anchor draws its looks over the child (see paintChildLooks).
         return;
     }
     WidgetStates states;
@@ -225,10 +245,29 @@ void AppPopupMenuButton::paintEvent(QPaintEvent *)
                        tintedPixmap(icon_, size, color, devicePixelRatioF()));
 }
 
+void AppPopupMenuButton::paintChildLooks(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The only look of a widget anchor: on-surface at 6 % while pressed.
+    if (pressed_ && menuEnabled_ && isEnabled()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColorMath::withOpacity(AppTheme::colorScheme().onSurface, AppMenuMetrics::anchorPressedAlpha));
+        painter.drawRoundedRect(rect(), borderRadius_, borderRadius_);
+    }
+    // Keyboard focus shows the accent ring, so the anchor can be found without a mouse.
+    if (keyboardFocus_) {
+        const AppBorder ring = focusRing(WidgetState::focused);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ring.color, ring.width));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), borderRadius_, borderRadius_);
+    }
+}
+
 void AppPopupMenuButton::resizeEvent(QResizeEvent *)
 {
     if (child_) {
         child_->setGeometry(rect());
+        looks_->setGeometry(rect());
     }
 }
 
@@ -237,6 +276,7 @@ void AppPopupMenuButton::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && menuEnabled_) {
         pressed_ = true;
         update();
+        looks_->update();
     }
     event->accept();
 }
@@ -246,6 +286,7 @@ void AppPopupMenuButton::mouseReleaseEvent(QMouseEvent *event)
     const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     update();
+    looks_->update();
     event->accept();
     if (tap) {
         openMenu();
@@ -272,6 +313,7 @@ void AppPopupMenuButton::focusInEvent(QFocusEvent *event)
     keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
                      || event->reason() == Qt::ShortcutFocusReason;
     update();
+    looks_->update();
     QWidget::focusInEvent(event);
 }
 
@@ -282,6 +324,7 @@ void AppPopupMenuButton::focusOutEvent(QFocusEvent *event)
         keyboardFocus_ = false;
     }
     update();
+    looks_->update();
     QWidget::focusOutEvent(event);
 }
 

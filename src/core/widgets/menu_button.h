@@ -30,8 +30,11 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace vardek {
 
+class AnchorLooks;
 class HoldClickCursor;
 
 class AppPopupMenuButton : public QWidget {
@@ -102,6 +105,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    friend class AnchorLooks;
+    void paintChildLooks(QPainter &painter);
     void onEntryChosen(AppMenuEntry *entry);
     void onDismissed();
 
@@ -123,6 +128,7 @@ private:
     bool keyboardFocus_ = false;
     QPointer<AppPopupMenu> menu_;
     HoldClickCursor *cursor_;
+    AnchorLooks *looks_;
 };
 
 } // namespace vardek
