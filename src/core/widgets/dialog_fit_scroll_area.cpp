@@ -1,5 +1,7 @@
 #include "core/widgets/dialog_fit_scroll_area.h"
 
+#include "core/widgets/kit_sizing.h"
+
 #include <QVBoxLayout>
 
 namespace vardek {
@@ -14,12 +16,13 @@ FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent) : QScrollArea(pa
     viewport()->setAutoFillBackground(false);
 
     auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content_);
     setWidget(holder);
+    // The surface under the area shows through (setWidget turns filling on).
+    holder->setAutoFillBackground(false);
 }
 
 void FitScrollArea::setTopPadding(int pixels)
@@ -31,8 +34,7 @@ void FitScrollArea::setTopPadding(int pixels)
 
 int FitScrollArea::contentHeightFor(int width) const
 {
-    const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
-    return topPadding_ + std::max(height, 0);
+    return topPadding_ + std::max(preferredHeightFor(content_, width), 0);
 }
 
 QSize FitScrollArea::sizeHint() const

@@ -5,6 +5,7 @@
 #include "core/widgets/dialog_rules.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
+#include "core/widgets/kit_sizing.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -49,11 +50,6 @@ protected:
 private:
     QIcon icon_;
 };
-
-int preferredHeightOf(const QWidget *widget, int width)
-{
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
 
 } // namespace
 
@@ -179,7 +175,7 @@ AppDialogFrame::Geometry AppDialogFrame::geometryFor(int width, int height) cons
     const int actionsBlock = actions_.isEmpty() ? 0 : actionsGap + actionsHeight;
 
     const int contentTop = padding.top() + headerHeight + appDialogHeaderGap(dense_);
-    const int wanted = preferredHeightOf(contentHolder(), inner);
+    const int wanted = preferredHeightFor(contentHolder(), inner);
     g.preferredHeight = contentTop + wanted + actionsBlock + padding.bottom();
 
     // The content takes what is left, up to what it wants.

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_rules.h"
+#include "core/widgets/kit_sizing.h"
 #include "core/widgets/motion.h"
 
 #include <QApplication>
@@ -64,8 +65,7 @@ public:
 
     int preferredHeight(int width) const
     {
-        const int pageHeight = page_->hasHeightForWidth() ? page_->heightForWidth(width) : page_->sizeHint().height();
-        return AppSheetMetrics::handleBandHeight + pageHeight;
+        return AppSheetMetrics::handleBandHeight + preferredHeightFor(page_, width);
     }
 
     QRect handleRect() const

@@ -2,8 +2,13 @@
 
 namespace vardek {
 
+namespace {
+const char *const plainTextProperty = "vardekPlainText";
+} // namespace
+
 void setStyledText(QLabel *label, const QString &text, const AppTextStyle &style)
 {
+    label->setProperty(plainTextProperty, text);
     label->setFont(style.font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -25,6 +30,12 @@ void setStyledText(QLabel *label, const QString &text, const AppTextStyle &style
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
     }
+}
+
+QString styledTextOf(const QLabel *label)
+{
+    const QVariant plain = label->property(plainTextProperty);
+    return plain.isValid() ? plain.toString() : label->text();
 }
 
 QLabel *styledLabel(const QString &text, const AppTextStyle &style, QWidget *parent)

@@ -12,6 +12,9 @@ namespace vardek {
 // text with that line height (the text itself is escaped, never interpreted).
 void setStyledText(QLabel *label, const QString &text, const AppTextStyle &style);
 
+// The text given to setStyledText (without the markup added for the line height).
+QString styledTextOf(const QLabel *label);
+
 // A new label in that style.
 QLabel *styledLabel(const QString &text, const AppTextStyle &style, QWidget *parent = nullptr);
 

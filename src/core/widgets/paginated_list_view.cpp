@@ -1,6 +1,7 @@
 #include "core/widgets/paginated_list_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/kit_sizing.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_skeletons.h"
 
@@ -200,11 +201,6 @@ private:
     std::optional<ListSeparator> separator_;
 };
 
-int preferredHeight(const QWidget *widget, int width)
-{
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
 // The list itself: Enter and Return activate the current item.
 class PagedListWidget : public QListView {
 public:
@@ -380,7 +376,7 @@ PaginatedListView::PaginatedListView(QWidget *parent)
         rows_,
         [this](PagedRowsModel::Kind kind, int width) {
             if (kind == PagedRowsModel::Kind::header) {
-                return headerSlot_ ? preferredHeight(static_cast<RowSlot *>(headerSlot_)->content(), width) : 0;
+                return headerSlot_ ? preferredHeightFor(static_cast<RowSlot *>(headerSlot_)->content(), width) : 0;
             }
             switch (footer()) {
             case PagedFooter::retry:
