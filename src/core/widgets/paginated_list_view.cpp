@@ -436,12 +436,6 @@ PaginatedListView::PaginatedListView(QWidget *parent)
     updateEmpty();
 }
 
-PaginatedListView::~PaginatedListView()
-{
-    // The rows model stops following the items model before either goes.
-    rows_->setSource(nullptr);
-}
-
 void PaginatedListView::setModel(QAbstractItemModel *items)
 {
     rows_->setSource(items);

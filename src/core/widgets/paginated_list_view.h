@@ -55,7 +55,6 @@ public:
     using SeparatorBuilder = std::function<std::optional<ListSeparator>(int index)>;
 
     explicit PaginatedListView(QWidget *parent = nullptr);
-    ~PaginatedListView() override;
 
     // The items, one row each (not owned).
     void setModel(QAbstractItemModel *items);
