@@ -1,5 +1,6 @@
 #include "core/widgets/dialog_fit_scroll_area.h"
 
+#include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/kit_sizing.h"
 
 #include <QVBoxLayout>
@@ -9,6 +10,8 @@ namespace vardek {
 FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent), content_(content)
 {
     setFrameShape(QFrame::NoFrame);
+    // Never a scrollbar, wherever the area is shown.
+    AppScrollBehavior::setManaged(this, false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);

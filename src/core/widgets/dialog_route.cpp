@@ -3,15 +3,14 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_rules.h"
-#include "core/widgets/kit_sizing.h"
 #include "core/widgets/motion.h"
+#include "core/widgets/sheet_surface.h"
 
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -55,53 +54,6 @@ private:
     qreal scale_ = 1.0;
 };
 
-// A sheet's surface: white, top corners rounded, the drag handle in a band above the page.
-class SheetSurface : public QWidget {
-public:
-    SheetSurface(QWidget *page, QWidget *parent) : QWidget(parent), page_(page)
-    {
-        page_->setParent(this);
-    }
-
-    int preferredHeight(int width) const
-    {
-        return AppSheetMetrics::handleBandHeight + preferredHeightFor(page_, width);
-    }
-
-    QRect handleRect() const
-    {
-        using namespace AppSheetMetrics;
-        return QRect((width() - handleWidth) / 2, (handleBandHeight - handleHeight) / 2, handleWidth, handleHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        using namespace AppSheetMetrics;
-        const AppColorScheme scheme = AppTheme::colorScheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, topRadius), topRadius, topRadius);
-        painter.setClipRect(rect());
-        painter.fillPath(path, scheme.surface);
-        QColor handle = scheme.onSurfaceVariant;
-        handle.setAlphaF(handleOpacity);
-        painter.setBrush(handle);
-        painter.drawRoundedRect(handleRect(), handleHeight / 2.0, handleHeight / 2.0);
-    }
-
-    void resizeEvent(QResizeEvent *) override
-    {
-        page_->setGeometry(0, AppSheetMetrics::handleBandHeight, width(),
-                           std::max(0, height() - AppSheetMetrics::handleBandHeight));
-    }
-
-private:
-    QWidget *page_;
-};
-
 QWidget *windowFor(QWidget *context)
 {
     if (context) {
@@ -141,7 +93,7 @@ void AppModalRoute::setPage(QWidget *page)
     Q_ASSERT(!page_ && page);
     page_ = page;
     if (options_.presentation == Presentation::sheet) {
-        surface_ = new SheetSurface(page_, this);
+        surface_ = new AppSheetSurface(page_, this);
     } else {
         page_->setParent(this);
         surface_ = page_;
@@ -231,7 +183,7 @@ void AppModalRoute::placeSurface()
     const QSize window = size();
     if (options_.presentation == Presentation::sheet) {
         const int width = std::min(window.width(), AppSheetMetrics::maxWidth);
-        QRect rest = appSheetGeometry(window, static_cast<SheetSurface *>(surface_)->preferredHeight(width));
+        QRect rest = appSheetGeometry(window, static_cast<AppSheetSurface *>(surface_)->preferredHeight(width));
         // The sheet slides up from below the bottom edge as the entrance runs.
         rest.translate(0, qRound((1.0 - progress_) * rest.height()));
         surface_->setGeometry(rest);

@@ -196,7 +196,8 @@ void AppPopupMenuButton::onDismissed()
 QSize AppPopupMenuButton::sizeHint() const
 {
     if (child_) {
-        return child_->sizeHint();
+        // A child without a layout (a painted widget of fixed size) has only its minimum size.
+        return child_->sizeHint().expandedTo(child_->minimumSize());
     }
     const int icon = AppMenuMetrics::anchorIconSize;
     return QSize(padding_.left() + icon + padding_.right(), padding_.top() + icon + padding_.bottom());
@@ -204,7 +205,7 @@ QSize AppPopupMenuButton::sizeHint() const
 
 QSize AppPopupMenuButton::minimumSizeHint() const
 {
-    return child_ ? child_->minimumSizeHint() : sizeHint();
+    return child_ ? child_->minimumSizeHint().expandedTo(child_->minimumSize()) : sizeHint();
 }
 
 void AppPopupMenuButton::paintEvent(QPaintEvent *)

@@ -50,6 +50,48 @@ protected:
     }
 };
 
+// A column as wide as its widest line of text wants (up to a maximum), so that text wraps only
+// at the maximum, and as tall as its content at the width it gets.
+class ShrinkColumn : public QWidget {
+public:
+    explicit ShrinkColumn(int maxWidth) : layout_(new QVBoxLayout(this)), maxWidth_(maxWidth)
+    {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(0);
+        setMaximumWidth(maxWidth);
+    }
+
+    QVBoxLayout *column() const { return layout_; }
+
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (int i = 0; i < layout_->count(); ++i) {
+            const QWidget *widget = layout_->itemAt(i)->widget();
+            if (!widget || widget->isHidden()) {
+                continue;
+            }
+            if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+                // One line per paragraph; the widest decides.
+                for (const QString &line : styledTextOf(label).split(QLatin1Char('\n'))) {
+                    width = std::max(width, label->fontMetrics().horizontalAdvance(line) + 2);
+                }
+            } else {
+                width = std::max(width, widget->sizeHint().width());
+            }
+        }
+        width = std::min(width, maxWidth_);
+        return QSize(width, heightForWidth(width));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout_->totalHeightForWidth(width); }
+
+private:
+    QVBoxLayout *layout_;
+    int maxWidth_;
+};
+
 // Puts `column` in the middle of `outer`, shrunk to its content.
 void centre(QWidget *outer, QWidget *column, const QMargins &padding)
 {
@@ -66,16 +108,13 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWid
       retryGap_(new QWidget),
       retry_(new AppButton(QStringLiteral("Retry"), AppButtonVariant::secondary))
 {
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *column = new ShrinkColumn(errorMessageMaxWidth);
+    QVBoxLayout *layout = column->column();
     layout->addWidget(new ErrorBadge, 0, Qt::AlignHCenter);
     layout->addSpacing(errorGap);
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignHCenter);
-    text_->setMaximumWidth(errorMessageMaxWidth);
-    layout->addWidget(text_, 0, Qt::AlignHCenter);
+    layout->addWidget(text_);
     retryGap_->setFixedHeight(errorGap);
     layout->addWidget(retryGap_);
     retry_->setMinHeight(44);
@@ -108,11 +147,8 @@ void ErrorView::setOnRetry(std::function<void()> onRetry)
 EmptyStateView::EmptyStateView(const QString &title, const QString &message, QWidget *parent)
     : QWidget(parent), titleLabel_(new QLabel), messageLabel_(new QLabel), actionGap_(new QWidget)
 {
-    auto *column = new QWidget;
-    column->setMaximumWidth(emptyMaxWidth - 2 * emptyPaddingSide);
-    column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
+    auto *column = new ShrinkColumn(emptyMaxWidth - 2 * emptyPaddingSide);
+    column_ = column->column();
     titleLabel_->setWordWrap(true);
     titleLabel_->setAlignment(Qt::AlignHCenter);
     column_->addWidget(titleLabel_);

@@ -52,7 +52,7 @@ struct Pair {
 };
 using Part = std::variant<Box, Gap, Pair>;
 
-// A pulse around a scroll area padded 16 with the parts in a column. `stretch`: every box takes
+// A scroll area with, in a pulse, the parts in a column padded 16. `stretch`: every box takes
 // the full width; otherwise boxes with a width sit at the start.
 void buildPage(QWidget *owner, const std::vector<Part> &parts, bool stretch)
 {
@@ -76,11 +76,12 @@ void buildPage(QWidget *owner, const std::vector<Part> &parts, bool stretch)
     }
     layout->addStretch(1);
 
+    // The pulse goes inside the scroll area: its fade then covers only boxes the column paints.
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(column);
-    zeroMarginColumn(owner)->addWidget(new SkeletonPulse(scroll));
+    scroll->setWidget(new SkeletonPulse(column));
+    zeroMarginColumn(owner)->addWidget(scroll);
 }
 
 } // namespace
@@ -198,9 +199,23 @@ SkeletonList::SkeletonList(int count, int itemHeight, QWidget *parent)
         row->addLayout(bars, 1);
         rows->addLayout(row);
     }
-    rows->addStretch(1);
-    pulse_ = new SkeletonPulse(list);
-    zeroMarginColumn(this)->addWidget(pulse_);
+    // The rows keep their height; a shorter view cuts them off at the bottom.
+    pulse_ = new SkeletonPulse(list, this);
+}
+
+QSize SkeletonList::sizeHint() const
+{
+    return pulse_->sizeHint();
+}
+
+QSize SkeletonList::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void SkeletonList::resizeEvent(QResizeEvent *)
+{
+    pulse_->setGeometry(0, 0, width(), pulse_->sizeHint().height());
 }
 
 SkeletonCatalog::SkeletonCatalog(QWidget *parent) : QWidget(parent)

@@ -83,13 +83,19 @@ public:
     int itemHeight() const { return itemHeight_; }
     SkeletonPulse *pulse() const { return pulse_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     int count_;
     int itemHeight_;
     SkeletonPulse *pulse_;
 };
 
-// Fixed placeholder layouts of whole pages, inside a pulse and a scroll area padded 16.
+// Fixed placeholder layouts of whole pages: a pulsing column padded 16 in a scroll area.
 class SkeletonCatalog : public QWidget {
     Q_OBJECT
 public:
