@@ -10,6 +10,8 @@ namespace vardek {
 FitScrollArea::FitScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent), content_(content)
 {
     setFrameShape(QFrame::NoFrame);
+    // The content's own widgets take the focus, not the area.
+    setFocusPolicy(Qt::NoFocus);
     // Never a scrollbar, wherever the area is shown.
     AppScrollBehavior::setManaged(this, false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -69,8 +69,6 @@ AppModalRoute::AppModalRoute(QWidget *context, Options options)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    setModal(false);
-    setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     if (window_) {
         window_->installEventFilter(this);
     }
@@ -107,7 +105,13 @@ void AppModalRoute::present()
     const bool animate = !shouldReduceMotion();
     clock_ = animate ? 0.0 : 1.0;
     setProgress(clock_);
-    open();
+    if (window_) {
+        // Window-modal over its window, without an event loop of its own.
+        open();
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+        show();
+    }
     if (animate) {
         animateTo(1.0);
     }

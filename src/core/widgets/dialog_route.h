@@ -3,9 +3,10 @@
 // Every modal dialog and sheet of the application opens through showAppDialog or showAppSheet.
 // Both open a window-modal AppModalRoute over the whole window of the calling widget: a barrier
 // of black at 54 % with the builder's widget centred on it (a dialog) or along the bottom edge (a
-// sheet). The returned task completes, after the route has closed, with the value it was closed
-// with, or nullopt when it was dismissed (a click on the barrier, Escape, the window closing)
-// or closed with another type of value. No nested event loop runs.
+// sheet). The returned task completes, from the event loop, as soon as the route is closed (its
+// exit transition may still be playing), with the value it was closed with, or nullopt when it
+// was dismissed (a click on the barrier, Escape, its window closing or going away) or closed with
+// a value of another type. No nested event loop runs.
 //
 //   const std::optional<QString> choice = co_await showAppSheet<QString>(this, [](AppModalRoute &route) {
 //       return new AppSheetMenu(tr("Add"), {{tr("Create"), {}, icon, [&route] { route.closeWith(u"create"_s); }}});

@@ -63,10 +63,6 @@ QList<QRect> appDialogActionRuns(const QList<QSize> &sizes, int width, int *heig
     return rects;
 }
 
-} // namespace vardek
-
-namespace vardek {
-
 QRect appSheetGeometry(QSize window, int preferredHeight)
 {
     const int width = std::min(window.width(), AppSheetMetrics::maxWidth);

@@ -53,9 +53,6 @@ int appDialogHeaderGap(bool dense);
 // the row's top-left; `height` receives the height of all runs.
 QList<QRect> appDialogActionRuns(const QList<QSize> &sizes, int width, int *height = nullptr);
 
-} // namespace vardek
-
-namespace vardek {
 
 namespace AppSheetMetrics {
 inline constexpr int maxWidth = 640;

@@ -111,6 +111,7 @@ AppAccountMenuAction::AppAccountMenuAction(const QVariant &value, const QIcon &i
                                            bool destructive, QWidget *parent)
     : AppMenuEntry(parent), value_(value), icon_(icon), label_(label), destructive_(destructive)
 {
+    setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -66,7 +66,6 @@ public:
 
     QString label() const { return label_; }
     bool isDestructive() const { return destructive_; }
-    bool isHovered() const { return hovered_; }
     // The colour of the icon and the label, and the background drawn now.
     QColor foreground() const;
     QColor background() const;

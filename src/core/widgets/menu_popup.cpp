@@ -51,6 +51,7 @@ AppPopupMenuItem::AppPopupMenuItem(const QVariant &value, const QString &text, Q
     : AppPopupMenuItem(value, new QLabel(text), parent)
 {
     child_->setFont(AppTheme::textStyle(AppTextRole::labelLarge).font);
+    setAccessibleName(text);
 }
 
 void AppPopupMenuItem::setItemHeight(int height)
@@ -269,6 +270,7 @@ QSize AppPopupMenuCheckRow::sizeHint() const
 AppPopupMenuItem *AppPopupMenuCheckRow::item(const QVariant &value, AppPopupMenuCheckRow *row)
 {
     auto *item = new AppPopupMenuItem(value, row);
+    item->setAccessibleName(row->label());
     item->setItemHeight(row->subtitle().isEmpty() ? checkRowHeight + 1 : checkRowHeightWithSubtitle);
     item->setPadding(QMargins());
     return item;
@@ -359,7 +361,6 @@ AppPopupMenu::AppPopupMenu(const QList<AppMenuEntry *> &entries, QWidget *parent
         });
     }
     scroll_ = new FitScrollArea(column_, this);
-    scroll_->setFocusPolicy(Qt::NoFocus);
     const int inset = AppMenuMetrics::shadowMargin + AppMenuMetrics::borderWidth;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(inset, inset, inset, inset);

@@ -34,8 +34,6 @@ public:
     virtual bool represents(const QVariant &value) const { return false; }
     // The value the menu closes with when the entry is chosen.
     virtual QVariant value() const { return {}; }
-    // Whether the entry is one of the menu's items (an empty value then still counts as chosen).
-    virtual bool isItem() const { return false; }
 
 signals:
     // The user chose the entry (click, Enter, Return or Space).
@@ -68,10 +66,7 @@ public:
     bool isChoosable() const override { return isEnabled(); }
     bool represents(const QVariant &value) const override { return value.isValid() && value == value_; }
     QVariant value() const override { return value_; }
-    bool isItem() const override { return true; }
 
-    bool isHovered() const { return hovered_; }
-    bool isPressed() const { return pressed_; }
     // The overlay drawn now.
     QColor overlay() const;
 

@@ -42,6 +42,8 @@ AppSheetMenuRow::AppSheetMenuRow(const AppSheetMenuItem &item, QWidget *parent) 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(item_.title);
+    setAccessibleDescription(item_.subtitle);
 }
 
 QSize AppSheetMenuRow::sizeHint() const
@@ -163,7 +165,6 @@ AppSheetMenu::AppSheetMenu(const QString &title, const QList<AppSheetMenuItem> &
         rows_.append(row);
     }
     scroll_ = new FitScrollArea(column, this);
-    scroll_->setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);

@@ -160,6 +160,31 @@ QWidget *withCaption(QWidget *widget, const QString &text)
 
 // ---- live openers ---------------------------------------------------------------------------
 
+QCoro::Task<> askToLogOut(QWidget *context, QPointer<QLabel> result)
+{
+    const bool chosen = co_await showAppConfirmDialog(context, QStringLiteral("Log out?"),
+                                                      QStringLiteral("You can sign back in at any time."),
+                                                      QStringLiteral("Log out"), QStringLiteral("Cancel"), true);
+    if (result) {
+        result->setText(chosen ? QStringLiteral("Confirmed.") : QStringLiteral("Cancelled."));
+    }
+}
+
+QCoro::Task<> openMoreSheet(QWidget *context, QPointer<QLabel> result)
+{
+    const AppModalBuilder builder = [](AppModalRoute &route) {
+        return new AppSheetMenu(QStringLiteral("More"),
+                                {AppSheetMenuItem{QStringLiteral("Reports"), QStringLiteral("Enrolments and completion"),
+                                                  lineIcon(Glyph::chart), [&route] { route.closeWith(4); }},
+                                 AppSheetMenuItem{QStringLiteral("Audit log"), {}, lineIcon(Glyph::list),
+                                                  [&route] { route.closeWith(5); }}});
+    };
+    const std::optional<int> tab = co_await showAppSheet<int>(context, builder);
+    if (result) {
+        result->setText(tab ? QStringLiteral("Tab %1 chosen.").arg(*tab) : QStringLiteral("Sheet dismissed."));
+    }
+}
+
 QWidget *liveOpeners()
 {
     auto *row = new QWidget;
@@ -170,34 +195,9 @@ QWidget *liveOpeners()
     QPointer<QLabel> resultGuard(result);
 
     auto *confirm = new AppButton(QStringLiteral("Open “Log out?”"), AppButtonVariant::secondary);
-    confirm->setOnPressed([confirm, resultGuard] {
-        [](QWidget *context, QPointer<QLabel> label) -> QCoro::Task<> {
-            const bool chosen = co_await showAppConfirmDialog(
-                context, QStringLiteral("Log out?"), QStringLiteral("You can sign back in at any time."),
-                QStringLiteral("Log out"), QStringLiteral("Cancel"), true);
-            if (label) {
-                label->setText(chosen ? QStringLiteral("Confirmed.") : QStringLiteral("Cancelled."));
-            }
-        }(confirm, resultGuard);
-    });
-
+    confirm->setOnPressed([confirm, resultGuard] { askToLogOut(confirm, resultGuard); });
     auto *sheet = new AppButton(QStringLiteral("Open the “More” sheet"), AppButtonVariant::secondary);
-    sheet->setOnPressed([sheet, resultGuard] {
-        [](QWidget *context, QPointer<QLabel> label) -> QCoro::Task<> {
-            const AppModalBuilder builder = [](AppModalRoute &route) {
-                return new AppSheetMenu(
-                    QStringLiteral("More"),
-                    {AppSheetMenuItem{QStringLiteral("Reports"), QStringLiteral("Enrolments and completion"),
-                                      lineIcon(Glyph::chart), [&route] { route.closeWith(4); }},
-                     AppSheetMenuItem{QStringLiteral("Audit log"), {}, lineIcon(Glyph::list),
-                                      [&route] { route.closeWith(5); }}});
-            };
-            const std::optional<int> tab = co_await showAppSheet<int>(context, builder);
-            if (label) {
-                label->setText(tab ? QStringLiteral("Tab %1 chosen.").arg(*tab) : QStringLiteral("Sheet dismissed."));
-            }
-        }(sheet, resultGuard);
-    });
+    sheet->setOnPressed([sheet, resultGuard] { openMoreSheet(sheet, resultGuard); });
 
     auto *menu = new AppPopupMenuButton(
         [] {
