@@ -162,13 +162,13 @@ void AppRailIdentityFooter::paintEvent(QPaintEvent *)
     }
 }
 
-AppWorkspacePane::AppWorkspacePane(QWidget *parent) : QWidget(parent)
+RailBodyPane::RailBodyPane(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void AppWorkspacePane::setContent(QWidget *content)
+void RailBodyPane::setContent(QWidget *content)
 {
     if (content == content_) {
         return;
@@ -180,7 +180,7 @@ void AppWorkspacePane::setContent(QWidget *content)
     }
 }
 
-void AppWorkspacePane::paintEvent(QPaintEvent *)
+void RailBodyPane::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::colorScheme().surface);
@@ -196,7 +196,7 @@ AppSideRail::AppSideRail(QWidget *parent)
       divider_(new RailDivider(pane_)),
       pinnedHolder_(new QWidget(pane_)),
       footerHolder_(new QWidget(pane_)),
-      workspace_(new AppWorkspacePane(this)),
+      workspace_(new RailBodyPane(this)),
       collapseTab_(new EdgeCollapseTab(this)),
       toggleAnimation_(new QVariantAnimation(this))
 {

@@ -65,11 +65,11 @@ private:
     QWidget *avatar_;
 };
 
-// The surface-coloured pane behind the shell's page stack.
-class AppWorkspacePane : public QWidget {
+// The surface-coloured pane that holds the rail's body (the shell's page stack).
+class RailBodyPane : public QWidget {
     Q_OBJECT
 public:
-    explicit AppWorkspacePane(QWidget *parent = nullptr);
+    explicit RailBodyPane(QWidget *parent = nullptr);
 
     // The page stack (owned); replaces and deletes the previous one.
     void setContent(QWidget *content);
@@ -150,7 +150,7 @@ private:
     QWidget *pinnedHolder_;
     QWidget *footerHolder_;
     QWidget *footer_ = nullptr;
-    AppWorkspacePane *workspace_;
+    RailBodyPane *workspace_;
     EdgeCollapseTab *collapseTab_;
     QList<RailItem *> items_;
     QVariantAnimation *toggleAnimation_;
