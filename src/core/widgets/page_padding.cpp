@@ -1,5 +1,7 @@
 #include "core/widgets/page_padding.h"
 
+#include "core/widgets/side_rail_dimens.h"
+
 #include <algorithm>
 
 namespace vardek {
@@ -25,18 +27,11 @@ QMarginsF contentScrollPadding(double width, const ContentScrollPaddingOptions &
     return QMarginsF(side, options.top, side + 12, options.bottom);
 }
 
-double pageStableContentWidth(double windowWidth, double maxWidth)
-{
-    // LOCAL COPY of the side rail's stable content width until the rail's own function is
-    // available here; same formula: the expanded rail is 200 wide and shown from 900.
-    return windowWidth >= 900 ? std::min(maxWidth, windowWidth - 200) : std::min(maxWidth, windowWidth);
-}
-
 QMarginsF pageScrollPadding(double availableWidth, double windowWidth, double maxWidth, double top, double bottom)
 {
     return contentScrollPadding(availableWidth, ContentScrollPaddingOptions()
                                                     .withBottom(bottom)
-                                                    .withMaxWidth(pageStableContentWidth(windowWidth, maxWidth))
+                                                    .withMaxWidth(AppSideRailDimens::stableContentWidth(windowWidth, maxWidth))
                                                     .withTop(top));
 }
 

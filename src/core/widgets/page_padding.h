@@ -44,10 +44,6 @@ double contentScrollMinSide(double width);
 // Example: width 2000 gives left 280, right 292; width 800 gives left 24, right 36.
 QMarginsF contentScrollPadding(double width, const ContentScrollPaddingOptions &options = {});
 
-// The widest content column a page gives itself in a window `windowWidth` wide: the same
-// whether the side rail (shown from 900) is collapsed or expanded.
-double pageStableContentWidth(double windowWidth, double maxWidth = 1440);
-
 // The insets of a scrolling page: `contentScrollPadding` for the available width, with the
 // content column limited to the stable content width of the window (at most `maxWidth`).
 QMarginsF pageScrollPadding(double availableWidth, double windowWidth, double maxWidth = 1440,

@@ -87,25 +87,6 @@ private slots:
         QCOMPARE(insets.right(), left + 12);
     }
 
-    void stableContentWidthBesideTheRail_data()
-    {
-        QTest::addColumn<double>("window");
-        QTest::addColumn<double>("maxWidth");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("899") << 899.0 << 1440.0 << 899.0;
-        QTest::newRow("900") << 900.0 << 1440.0 << 700.0;
-        QTest::newRow("2000") << 2000.0 << 1440.0 << 1440.0;
-        QTest::newRow("840 at 1000") << 1000.0 << 840.0 << 800.0;
-    }
-
-    void stableContentWidthBesideTheRail()
-    {
-        QFETCH(double, window);
-        QFETCH(double, maxWidth);
-        QFETCH(double, expected);
-        QCOMPARE(pageStableContentWidth(window, maxWidth), expected);
-    }
-
     void coverToneFromTheSeedHash_data()
     {
         QTest::addColumn<QString>("seed");
