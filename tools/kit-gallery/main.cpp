@@ -4,13 +4,17 @@
 
 #include "gallery_page.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,9 +63,12 @@ int renderScreenshots(const QString &directory, QSize size)
         QWidget *page = entry.create();
         page->resize(size);
         page->show();
-        // Let layouts, deferred work and entrance motion settle.
-        for (int i = 0; i < 30; ++i) {
+        // Let layouts, deferred work and entrance motion settle (animations need real time).
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 600) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
         }
         const QString path = QDir(directory).filePath(fileNameFor(entry.title));
         if (!page->grab().save(path)) {
@@ -79,6 +86,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvora Vardek kit gallery"));
+    vardek::AppTheme::install(application);
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -1,0 +1,158 @@
+#include "core/theme/app_scroll_behavior.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <optional>
+
+namespace vardek {
+
+namespace {
+
+constexpr char popupProperty[] = "vardekScrollPopup";
+constexpr char unmanagedProperty[] = "vardekScrollUnmanaged";
+
+// Keeps one scroll area's policies in step with the decision: watches the area (shown, moved to
+// another window) and its current window (resized).
+class ScrollbarTracker final : public QObject {
+public:
+    explicit ScrollbarTracker(QAbstractScrollArea *area) : QObject(area), area_(area)
+    {
+        area->installEventFilter(this);
+        follow();
+    }
+
+    void follow()
+    {
+        QWidget *window = area_->window();
+        if (window != window_) {
+            if (window_) {
+                window_->removeEventFilter(this);
+            }
+            window_ = window;
+            if (window_ != area_) {
+                window_->installEventFilter(this);
+            }
+        }
+        update();
+    }
+
+    void update()
+    {
+        if (area_->property(unmanagedProperty).toBool()) {
+            return;
+        }
+        const bool show =
+            AppScrollBehavior::showsScrollbars(window_->width(), AppScrollBehavior::isInsidePopup(area_));
+        if (shown_ == show) {
+            return;
+        }
+        shown_ = show;
+        const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        area_->setVerticalScrollBarPolicy(policy);
+        area_->setHorizontalScrollBarPolicy(policy);
+    }
+
+    void forget() { shown_.reset(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == area_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+            follow();
+        } else if (watched == window_ && event->type() == QEvent::Resize) {
+            update();
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea *area_;
+    QPointer<QWidget> window_;
+    std::optional<bool> shown_;
+};
+
+class ScrollBehaviorInstaller final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(watched)) {
+                AppScrollBehavior::apply(area);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool AppScrollBehavior::showsScrollbars(int windowWidth, bool insidePopup)
+{
+    if (insidePopup) {
+        return false;
+    }
+    return windowWidth >= minWidthForScrollbars;
+}
+
+bool AppScrollBehavior::isInsidePopup(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(popupProperty).toBool()) {
+            return true;
+        }
+        if (w->isWindow()) {
+            const Qt::WindowType type = w->windowType();
+            return type == Qt::Popup || type == Qt::Dialog || type == Qt::Sheet;
+        }
+    }
+    return false;
+}
+
+void AppScrollBehavior::markAsPopup(QWidget *widget, bool popup)
+{
+    widget->setProperty(popupProperty, popup);
+    QList<QAbstractScrollArea *> areas = widget->findChildren<QAbstractScrollArea *>();
+    if (auto *self = qobject_cast<QAbstractScrollArea *>(widget)) {
+        areas.append(self);
+    }
+    for (auto *area : areas) {
+        if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+            tracker->update();
+        }
+    }
+}
+
+void AppScrollBehavior::apply(QAbstractScrollArea *area)
+{
+    if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+        tracker->follow();
+        return;
+    }
+    new ScrollbarTracker(area);
+}
+
+void AppScrollBehavior::setManaged(QAbstractScrollArea *area, bool managed)
+{
+    area->setProperty(unmanagedProperty, !managed);
+    if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+        tracker->forget();
+        if (managed) {
+            tracker->update();
+        }
+    }
+}
+
+void AppScrollBehavior::install(QApplication &application)
+{
+    if (!application.findChild<ScrollBehaviorInstaller *>(QString(), Qt::FindDirectChildrenOnly)) {
+        application.installEventFilter(new ScrollBehaviorInstaller(&application));
+    }
+}
+
+} // namespace vardek
