@@ -13,6 +13,9 @@ namespace {
 
 constexpr char popupProperty[] = "vardekScrollPopup";
 constexpr char unmanagedProperty[] = "vardekScrollUnmanaged";
+// Helpers are found by name: they have no meta-object of their own.
+constexpr char trackerName[] = "vardekScrollbarTracker";
+constexpr char installerName[] = "vardekScrollBehavior";
 
 // Keeps one scroll area's policies in step with the decision: watches the area (shown, moved to
 // another window) and its current window (resized).
@@ -20,6 +23,7 @@ class ScrollbarTracker final : public QObject {
 public:
     explicit ScrollbarTracker(QAbstractScrollArea *area) : QObject(area), area_(area)
     {
+        setObjectName(QLatin1String(trackerName));
         area->installEventFilter(this);
         follow();
     }
@@ -74,9 +78,15 @@ private:
     std::optional<bool> shown_;
 };
 
+ScrollbarTracker *trackerOf(const QAbstractScrollArea *area)
+{
+    return static_cast<ScrollbarTracker *>(
+        area->findChild<QObject *>(QLatin1String(trackerName), Qt::FindDirectChildrenOnly));
+}
+
 class ScrollBehaviorInstaller final : public QObject {
 public:
-    using QObject::QObject;
+    explicit ScrollBehaviorInstaller(QObject *parent) : QObject(parent) { setObjectName(QLatin1String(installerName)); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -122,7 +132,7 @@ void AppScrollBehavior::markAsPopup(QWidget *widget, bool popup)
         areas.append(self);
     }
     for (auto *area : areas) {
-        if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *tracker = trackerOf(area)) {
             tracker->update();
         }
     }
@@ -130,7 +140,7 @@ void AppScrollBehavior::markAsPopup(QWidget *widget, bool popup)
 
 void AppScrollBehavior::apply(QAbstractScrollArea *area)
 {
-    if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto *tracker = trackerOf(area)) {
         tracker->follow();
         return;
     }
@@ -140,7 +150,7 @@ void AppScrollBehavior::apply(QAbstractScrollArea *area)
 void AppScrollBehavior::setManaged(QAbstractScrollArea *area, bool managed)
 {
     area->setProperty(unmanagedProperty, !managed);
-    if (auto *tracker = area->findChild<ScrollbarTracker *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto *tracker = trackerOf(area)) {
         tracker->forget();
         if (managed) {
             tracker->update();
@@ -150,7 +160,7 @@ void AppScrollBehavior::setManaged(QAbstractScrollArea *area, bool managed)
 
 void AppScrollBehavior::install(QApplication &application)
 {
-    if (!application.findChild<ScrollBehaviorInstaller *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!application.findChild<QObject *>(QLatin1String(installerName), Qt::FindDirectChildrenOnly)) {
         application.installEventFilter(new ScrollBehaviorInstaller(&application));
     }
 }

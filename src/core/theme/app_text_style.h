@@ -18,6 +18,7 @@ struct AppTextStyle {
 
     int pixelSize() const { return font.pixelSize(); }
     int weight() const { return font.weight(); }
+    // In pixels, to the font's precision of 1/64 px.
     qreal letterSpacing() const { return font.letterSpacing(); }
     // The height of one line in pixels: lineHeight × size, or the font's line spacing.
     qreal lineHeightPx() const;

@@ -561,8 +561,11 @@ void AppTheme::install(QApplication &application)
     application.setPalette(palette());
     application.setFont(textStyle(AppTextRole::bodyMedium).font);
     application.setStyleSheet(styleSheet());
-    if (!application.findChild<PointerChrome *>(QString(), Qt::FindDirectChildrenOnly)) {
-        application.installEventFilter(new PointerChrome(&application));
+    const QString chromeName = QStringLiteral("vardekPointerChrome");
+    if (!application.findChild<QObject *>(chromeName, Qt::FindDirectChildrenOnly)) {
+        auto *chrome = new PointerChrome(&application);
+        chrome->setObjectName(chromeName);
+        application.installEventFilter(chrome);
     }
     AppScrollBehavior::install(application);
 }

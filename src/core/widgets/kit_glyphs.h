@@ -1,0 +1,21 @@
+#pragma once
+
+// The few icons the kit's own widgets draw (menu anchor, error, empty state, check mark), and
+// the tinting of any icon into one colour.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace vardek {
+
+enum class KitGlyph { moreVertical, errorOutline, inbox, check };
+
+// The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.
+QIcon kitGlyph(KitGlyph glyph);
+
+// The icon drawn at `size` × `size` logical pixels for this device pixel ratio, every opaque
+// pixel replaced by `color` (keeping the icon's own alpha).
+QPixmap tintedPixmap(const QIcon &icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+
+} // namespace vardek

@@ -1,0 +1,125 @@
+#pragma once
+
+// What a paged list's owner keeps and offers. The controllers of the paged screens (catalog,
+// enrolments, search, notifications, rosters) hold a PagedListState and implement
+// PagedListController; a screen shows the state in a PaginatedListView through a PagedItemsModel:
+//
+//   state::bind(this, container, enrollmentListControllerProvider, [this](const PagedListState<Enrollment> &s) {
+//       showPagedState(*list_, model_, s);
+//   });
+//   list_->setOnLoadMore([this] { controller().loadMore(); });
+//   list_->setOnRetry([this] { controller().retry(); });
+//
+// The rules a controller follows: a refresh or a new query starts a new generation and only its
+// answer is applied, while the held items stay on screen; loadMore asks for page currentPage + 1
+// only while currentPage is below totalPages, no load-more runs and the last one did not fail;
+// it appends on success, and on failure keeps the items and sets loadMoreFailed, after which only
+// retry (which clears the flag) loads more.
+
+#include "core/network/pagination.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <concepts>
+#include <functional>
+#include <optional>
+
+namespace vardek {
+
+template <typename T>
+struct PagedListState {
+    QList<T> items;
+    // None until the first page has arrived.
+    std::optional<PaginationMeta> meta;
+    bool loadingMore = false;
+    bool loadMoreFailed = false;
+    // Counts refreshes and new queries; answers of an older generation are dropped.
+    int generation = 0;
+
+    bool hasMore() const { return meta && meta->hasMore(); }
+
+    friend bool operator==(const PagedListState &, const PagedListState &) = default;
+};
+
+// The operations a paged list's view calls.
+class PagedListActions {
+public:
+    virtual ~PagedListActions() = default;
+    // Asks for the next page (ignored while one loads, after a failure or without more pages).
+    virtual void loadMore() = 0;
+    // Clears a load-more failure and asks for the next page again.
+    virtual void retry() = 0;
+};
+
+template <typename T>
+class PagedListController : public PagedListActions {
+public:
+    virtual const PagedListState<T> &pagedState() const = 0;
+};
+
+// The items of a paged list as a list model, one row per item. setItems appends rows when the new
+// list continues the old one (a next page), updates rows changed in place, and otherwise resets.
+// The display role (and any other) comes from the data function; delegates read the item itself
+// with item(row).
+template <typename T>
+class PagedItemsModel : public QAbstractListModel {
+public:
+    using DataFunction = std::function<QVariant(const T &item, int role)>;
+
+    explicit PagedItemsModel(DataFunction data = {}, QObject *parent = nullptr)
+        : QAbstractListModel(parent), data_(std::move(data))
+    {
+    }
+
+    const QList<T> &items() const { return items_; }
+    const T &item(int row) const { return items_.at(row); }
+
+    void setItems(const QList<T> &items)
+    {
+        if constexpr (std::equality_comparable<T>) {
+            const qsizetype common = commonPrefix(items);
+            if (common == items_.size() && items.size() > items_.size()) {
+                beginInsertRows({}, int(items_.size()), int(items.size()) - 1);
+                items_ = items;
+                endInsertRows();
+                return;
+            }
+            if (items.size() == items_.size()) {
+                if (common < items_.size()) {
+                    items_ = items;
+                    emit dataChanged(index(int(common)), index(int(items_.size()) - 1));
+                }
+                return;
+            }
+        }
+        beginResetModel();
+        items_ = items;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!data_ || !index.isValid() || index.row() >= items_.size()) {
+            return {};
+        }
+        return data_(items_.at(index.row()), role);
+    }
+
+private:
+    qsizetype commonPrefix(const QList<T> &items) const
+    {
+        qsizetype i = 0;
+        while (i < items.size() && i < items_.size() && items.at(i) == items_.at(i)) {
+            ++i;
+        }
+        return i;
+    }
+
+    DataFunction data_;
+    QList<T> items_;
+};
+
+} // namespace vardek

@@ -1,0 +1,103 @@
+#include "core/widgets/update_gate_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vardek {
+
+namespace {
+
+QPushButton *makeButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void outsideTheApp(QWidget *widget)
+{
+    widget->setLayoutDirection(Qt::LeftToRight);
+    widget->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+} // namespace
+
+UpdateAvailableBar::UpdateAvailableBar(QWidget *parent)
+    : QWidget(parent), later_(makeButton(QStringLiteral("Later"), this)), update_(makeButton(QStringLiteral("Update"), this))
+{
+    setObjectName(QStringLiteral("app-update-available"));
+    outsideTheApp(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(0);
+    auto *text = new QLabel(QStringLiteral("A newer version is available."), this);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    row->addWidget(later_);
+    row->addSpacing(8);
+    row->addWidget(update_);
+    connect(later_, &QPushButton::clicked, this, &UpdateAvailableBar::laterClicked);
+    connect(update_, &QPushButton::clicked, this, &UpdateAvailableBar::updateClicked);
+    setUpdateShown(false);
+}
+
+void UpdateAvailableBar::setUpdateShown(bool shown)
+{
+    update_->setVisible(shown);
+    // The gap before "Update" goes with it.
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->itemAt(2)->spacerItem()->changeSize(shown ? 8 : 0, 0);
+    row->invalidate();
+}
+
+void UpdateAvailableBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xFFEDF2F8));
+}
+
+UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
+    : QWidget(parent), update_(makeButton(QStringLiteral("Update"), this))
+{
+    setObjectName(QStringLiteral("app-update-required"));
+    outsideTheApp(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *title = new QLabel(QStringLiteral("Update required"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(26);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignHCenter);
+    auto *body = new QLabel(QStringLiteral("This version of the app is no longer supported."), this);
+    body->setAlignment(Qt::AlignHCenter);
+    body->setWordWrap(true);
+    column->addWidget(title);
+    column->addSpacing(12);
+    column->addWidget(body);
+    column->addSpacing(16);
+    column->addWidget(update_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    outer->addLayout(column);
+    outer->addStretch(1);
+    connect(update_, &QPushButton::clicked, this, &UpdateRequiredScreen::updateClicked);
+    setUpdateShown(false);
+}
+
+void UpdateRequiredScreen::setUpdateShown(bool shown)
+{
+    update_->setVisible(shown);
+}
+
+void UpdateRequiredScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+}
+
+} // namespace vardek
