@@ -1,9 +1,24 @@
 #include "core/widgets/data_table_style.h"
 
+#include "core/theme/app_theme.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace vardek {
+
+QColor dataTableRowColor(DataTableRowState state)
+{
+    if (state.selected || state.pressed) {
+        return AppColorMath::withOpacity(AppColors::accentSoft, dataTableRowHighlightAlpha);
+    }
+    return AppColors::transparent;
+}
+
+QColor dataTableHeadingColor()
+{
+    return AppTheme::colorScheme().surfaceContainerLow;
+}
 
 int dataTableRowHeight(int contentHeight)
 {

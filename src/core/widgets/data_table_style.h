@@ -8,8 +8,6 @@
 
 namespace vardek {
 
-class AppTheme;
-
 inline constexpr int dataTableHeadingHeight = 44;
 inline constexpr int dataTableRowMinHeight = 44;
 inline constexpr int dataTableRowMaxHeight = 52;
@@ -20,6 +18,13 @@ struct DataTableRowState {
     bool selected = false;
     bool pressed = false;
 };
+
+// A data row's colour: the accent-soft colour at 55 % when selected or pressed, otherwise
+// transparent. Hover changes nothing.
+QColor dataTableRowColor(DataTableRowState state);
+
+// The heading row's fill: the scheme's surface-container-low colour.
+QColor dataTableHeadingColor();
 
 // A data row's height for content `contentHeight` high: 44 to 52.
 int dataTableRowHeight(int contentHeight);
