@@ -61,9 +61,6 @@ AppFilterBar::AppFilterBar(const QString &hint, QWidget *parent)
     filterStripLayout_->setSizeConstraint(QLayout::SetFixedSize);
     filterStrip_->setAutoFillBackground(false);
     filterScroll_->setWidget(filterStrip_);
-    setStyledText(summary_, {},
-                  AppTheme::textStyle(AppTextRole::labelMedium).withWeight(600).withColor(
-                      AppTheme::colorScheme().onSurfaceVariant));
     summary_->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -124,7 +121,10 @@ void AppFilterBar::setSortMenu(QWidget *sortMenu)
 
 void AppFilterBar::setSummary(const QString &summary)
 {
-    summary_->setText(summary);
+    summaryText_ = summary;
+    setStyledText(summary_, summary,
+                  AppTheme::textStyle(AppTextRole::labelMedium).withWeight(600).withColor(
+                      AppTheme::colorScheme().onSurfaceVariant));
     summary_->adjustSize();
     updateGeometry();
     arrange(width());
@@ -140,10 +140,10 @@ void AppFilterBar::setCompact(bool compact)
 
 FilterBarLayout AppFilterBar::layoutFor(int width) const
 {
-    return filterBarLayout(width, !filters().isEmpty(), sortMenu_ != nullptr, !summary_->text().isEmpty());
+    return filterBarLayout(width, !filters().isEmpty(), sortMenu_ != nullptr, !summaryText_.isEmpty());
 }
 
-int AppFilterBar::height(const FilterBarLayout &layout) const
+int AppFilterBar::heightFor(const FilterBarLayout &layout) const
 {
     int total = filterBarSearchHeight;
     if (!layout.controlsBelowSearch) {
@@ -152,7 +152,7 @@ int AppFilterBar::height(const FilterBarLayout &layout) const
     total += belowSearch;
     const int filterHeight = filterStrip_->sizeHint().height();
     const int sortHeight = sortMenu_ ? sortMenu_->sizeHint().height() : 0;
-    const int summaryHeight = summary_->text().isEmpty() ? 0 : summary_->sizeHint().height();
+    const int summaryHeight = summaryText_.isEmpty() ? 0 : summary_->sizeHint().height();
     if (layout.singleRow) {
         return total + std::max({filterHeight, sortHeight, summaryHeight});
     }
@@ -167,7 +167,7 @@ int AppFilterBar::height(const FilterBarLayout &layout) const
 
 int AppFilterBar::heightForWidth(int width) const
 {
-    return height(layoutFor(width));
+    return heightFor(layoutFor(width));
 }
 
 QSize AppFilterBar::sizeHint() const
@@ -190,14 +190,14 @@ void AppFilterBar::arrange(int width)
     layout_ = layoutFor(width);
     search_->setGeometry(0, 0, int(filterBarSearchWidth(width, compact_)), filterBarSearchHeight);
 
-    const bool hasSummary = !summary_->text().isEmpty();
+    const bool hasSummary = !summaryText_.isEmpty();
     filterScroll_->setVisible(layout_.filterRow);
     summary_->setVisible(layout_.controlsBelowSearch && hasSummary);
     if (sortMenu_) {
         sortMenu_->setVisible(layout_.controlsBelowSearch);
     }
     if (!layout_.controlsBelowSearch) {
-        setFixedHeight(height(layout_));
+        setFixedHeight(heightFor(layout_));
         return;
     }
 
@@ -248,7 +248,7 @@ void AppFilterBar::arrange(int width)
             }
         }
     }
-    setFixedHeight(height(layout_));
+    setFixedHeight(heightFor(layout_));
 }
 
 } // namespace vardek

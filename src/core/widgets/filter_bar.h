@@ -43,6 +43,7 @@ public:
     QWidget *sortMenu() const { return sortMenu_; }
     // An empty text hides the summary.
     void setSummary(const QString &summary);
+    QString summary() const { return summaryText_; }
     QLabel *summaryLabel() const { return summary_; }
     void setCompact(bool compact);
     bool isCompact() const { return compact_; }
@@ -62,7 +63,7 @@ protected:
 
 private:
     void arrange(int width);
-    int height(const FilterBarLayout &layout) const;
+    int heightFor(const FilterBarLayout &layout) const;
     FilterBarLayout layoutFor(int width) const;
 
     AppSearchField *search_;
@@ -72,6 +73,7 @@ private:
     QList<QPointer<QWidget>> filters_;
     QPointer<QWidget> sortMenu_;
     QLabel *summary_;
+    QString summaryText_;
     bool compact_ = false;
     FilterBarLayout layout_;
 };

@@ -32,7 +32,10 @@ QStringList pickListTitleLines(const QString &text, const QFont &font, int width
         return lines;
     }
     width = std::max(width, 1);
-    QTextLayout layout(text, font);
+    // The layout breaks lines at line separators, not at newlines.
+    QString prepared = text;
+    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(prepared, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -44,12 +47,21 @@ QStringList pickListTitleLines(const QString &text, const QFont &font, int width
         }
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            // The last line allowed takes the rest of the text, cut with an ellipsis.
-            const QString rest = text.mid(line.textStart()).simplified();
+            // The last line allowed takes the rest of the text up to a line break, and ends in
+            // an ellipsis when anything is left over.
+            QString rest = prepared.mid(line.textStart());
+            const auto isBreak = [](QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
+            const auto found = std::find_if(rest.cbegin(), rest.cend(), isBreak);
+            const qsizetype lineBreak = found == rest.cend() ? -1 : found - rest.cbegin();
+            const bool cutAtBreak = lineBreak >= 0 && !rest.mid(lineBreak).trimmed().isEmpty();
+            rest = (lineBreak >= 0 ? rest.left(lineBreak) : rest).simplified();
+            if (cutAtBreak) {
+                rest += QStringLiteral("…");
+            }
             lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(prepared.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return lines;
