@@ -200,7 +200,9 @@ AppDataTable::AppDataTable(const QStringList &columns, const QList<QStringList> 
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
+    // Rows are coloured by the delegate only: no style highlight under selected rows.
+    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; "
+                                 "selection-background-color: transparent; }"));
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -304,7 +306,9 @@ void AppDataTable::fitHeight()
     for (int row = 0; model() && row < model()->rowCount(); ++row) {
         total += std::max(rowHeight(row), sizeHintForRow(row));
     }
-    if (horizontalScrollBar()->isVisible() || horizontalHeader()->length() > viewport()->width()) {
+    // Room for the sideways scrollbar when it shows (the scroll behaviour may hide it).
+    const bool overflows = horizontalHeader()->length() > viewport()->width();
+    if (overflows && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
         total += horizontalScrollBar()->sizeHint().height();
     }
     setFixedHeight(total);
@@ -375,6 +379,9 @@ bool AppDataTable::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave) {
         setPressedRow(-1);
+    } else if (event->type() == QEvent::Resize) {
+        // The scrollbar came or went.
+        fitColumns();
     }
     return QTableView::viewportEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "core/widgets/filter_bar.h"
 
+#include "core/theme/app_scroll_behavior.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/search_field.h"
@@ -31,6 +32,8 @@ public:
         setWidgetResizable(false);
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // A bar would cover the chips: the row scrolls by wheel and touch only.
+        AppScrollBehavior::setManaged(this, false);
     }
 
 protected:

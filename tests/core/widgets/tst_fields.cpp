@@ -66,6 +66,9 @@ class TestFields : public QObject {
     Q_OBJECT
 
 private slots:
+    // The widgets run under the installed theme, as in the application.
+    void initTestCase() { AppTheme::install(*qApp); }
+
     void init() { setShouldReduceMotion(false); }
     void cleanup() { setShouldReduceMotion(std::nullopt); }
 

@@ -47,6 +47,9 @@ class TestPanels : public QObject {
     Q_OBJECT
 
 private slots:
+    // The widgets run under the installed theme, as in the application.
+    void initTestCase() { AppTheme::install(*qApp); }
+
     void panelChildPadding_data()
     {
         QTest::addColumn<bool>("withHeader");
