@@ -3,11 +3,13 @@
 // widgets' geometry and on grabbed pixels.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panel.h"
 #include "core/widgets/panel_illustration.h"
 #include "core/widgets/panel_style.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/progress_bar.h"
+#include "core/widgets/side_rail_window_width.h"
 #include "core/widgets/status_pill.h"
 
 #include <QVBoxLayout>
@@ -303,6 +305,33 @@ private slots:
         const QImage image = bar.grab().toImage();
         QCOMPARE(image.pixelColor(10, 1), QColor(Qt::green));
         QCOMPARE(image.pixelColor(90, 1), QColor(Qt::black));
+    }
+
+    void contentScrollAreaPadsByTheWindow()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new ContentScrollArea(block(Qt::red));
+        layout->addWidget(area);
+        window.resize(1000, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Window 1000 beside the rail: the column is at most 800 wide, centred in the 1000 wide list.
+        QCOMPARE(area->currentPadding(), QMargins(100, 12, 112, 32));
+
+        // The same list in a window read as 600 wide: the column is at most 600.
+        setWindowWidthOverride(&window, 600.0);
+        QCOMPARE(area->currentPadding(), QMargins(200, 12, 212, 32));
+        setWindowWidthOverride(&window, std::nullopt);
+
+        area->setMaxWidth(840);
+        area->setTop(0);
+        area->setBottom(96);
+        QCOMPARE(area->currentPadding(), QMargins(100, 0, 112, 96));
+        window.resize(700, 500);
+        QTRY_COMPARE(area->currentPadding(), QMargins(24, 0, 36, 96));
     }
 
     void illustrationsShipWithTheProgram_data()
