@@ -1,6 +1,7 @@
 #include "core/widgets/data_table.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/panel_text_metrics.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -114,7 +115,7 @@ public:
         const QMargins padding = dataTableCellPadding(index.column(), index.model()->columnCount());
         const QVariant given = index.data(Qt::SizeHintRole);
         const int content = given.isValid() ? given.toSize().height() : metrics.height();
-        return {padding.left() + metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + padding.right(),
+        return {padding.left() + textAdvance(cellStyle().font, index.data(Qt::DisplayRole).toString()) + padding.right(),
                 dataTableRowHeight(content)};
     }
 
@@ -170,7 +171,7 @@ protected:
     {
         const QMargins padding = dataTableCellPadding(logicalIndex, count());
         const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
-        return {padding.left() + QFontMetrics(headingStyle().font).horizontalAdvance(text) + padding.right(),
+        return {padding.left() + textAdvance(headingStyle().font, text) + padding.right(),
                 dataTableHeadingHeight};
     }
 };

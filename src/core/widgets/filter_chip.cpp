@@ -1,6 +1,7 @@
 #include "core/widgets/filter_chip.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/panel_text_metrics.h"
 
 #include <QPainter>
 
@@ -40,7 +41,7 @@ public:
     {
         // Measured in the heavier weight, so that selecting a chip does not move its neighbours.
         const QFontMetrics metrics(chipLabelStyle(true).font);
-        return {metrics.horizontalAdvance(label_) + trailingSpace,
+        return {textAdvance(chipLabelStyle(true).font, label_) + trailingSpace,
                 metrics.height() + labelGap + int(std::ceil(lineWidth))};
     }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/filter_select.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/panel_text_metrics.h"
 #include "core/widgets/menu_button.h"
 #include "core/widgets/menu_popup.h"
 #include "core/widgets/select_field_glyphs.h"
@@ -44,7 +45,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(anchorTextStyle().font);
-        const int content = metrics.horizontalAdvance(select_->shownText()) + chevronGap + chevronSize;
+        const int content = textAdvance(anchorTextStyle().font, select_->shownText()) + chevronGap + chevronSize;
         return {paddingHorizontal + content + paddingHorizontal,
                 paddingVertical + std::max(metrics.height(), chevronSize) + paddingVertical};
     }
@@ -73,7 +74,7 @@ protected:
         painter.drawText(QRect(content.left(), content.top(), textWidth, content.height()),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(select_->shownText(), Qt::ElideRight, textWidth));
-        const int chevronLeft = content.left() + std::min(textWidth, metrics.horizontalAdvance(select_->shownText())) +
+        const int chevronLeft = content.left() + std::min(textWidth, textAdvance(style.font, select_->shownText())) +
                                 chevronGap;
         paintFieldGlyph(painter, FieldGlyph::expandMore,
                         QRectF(chevronLeft, content.center().y() + 1 - chevronSize / 2.0, chevronSize, chevronSize),

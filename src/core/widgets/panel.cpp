@@ -104,17 +104,14 @@ void AppPanel::rebuild()
     if (child_) {
         auto *box = new QVBoxLayout;
         box->setContentsMargins(childPadding());
-        box->addWidget(child_);
-        column_->addLayout(box);
+        // In a panel that fills its space the child keeps its height at the top, unless it asks
+        // to grow (a list, a text area).
+        const bool childGrows = child_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+        box->addWidget(child_, 0, expand_ && !childGrows ? Qt::AlignTop : Qt::Alignment());
+        column_->addLayout(box, expand_ ? 1 : 0);
     }
-    if (expand_) {
-        // Fill the space given: the child takes what the header leaves.
-        column_->setStretch(column_->count() - 1, 1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    } else {
-        column_->addStretch(0);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    }
+    setSizePolicy(expand_ ? QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding)
+                          : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum));
     updateGeometry();
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/status_pill.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/panel_text_metrics.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -59,7 +60,7 @@ QString StatusPill::shownLabel() const
 QSize StatusPill::sizeHint() const
 {
     const QFontMetrics metrics(labelFont());
-    const int width = 2 * paddingHorizontal + (dot_ ? dotSize + dotGap : 0) + metrics.horizontalAdvance(label_);
+    const int width = 2 * paddingHorizontal + (dot_ ? dotSize + dotGap : 0) + textAdvance(labelFont(), label_);
     return {width, metrics.height() + 2 * paddingVertical};
 }
 
@@ -68,7 +69,7 @@ QSize StatusPill::minimumSizeHint() const
     const QFontMetrics metrics(labelFont());
     // Room for the dot and an ellipsis.
     const int width = 2 * paddingHorizontal + (dot_ ? dotSize + dotGap : 0) +
-                      metrics.horizontalAdvance(QStringLiteral("…"));
+                      textAdvance(labelFont(), QStringLiteral("…"));
     return {width, metrics.height() + 2 * paddingVertical};
 }
 

@@ -8,6 +8,7 @@
 #include "core/widgets/panel_illustration.h"
 #include "core/widgets/panel_style.h"
 #include "core/widgets/panel_surface.h"
+#include "core/widgets/panel_text_metrics.h"
 #include "core/widgets/progress_bar.h"
 #include "core/widgets/side_rail_window_width.h"
 #include "core/widgets/status_pill.h"
@@ -105,16 +106,25 @@ private slots:
         auto *shrinking = new AppPanel(block(Qt::red));
         auto *expanding = new AppPanel(block(Qt::red));
         expanding->setExpand(true);
+        QWidget *growing = block(Qt::blue);
+        growing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto *expandingWithList = new AppPanel(growing);
+        expandingWithList->setExpand(true);
         layout->addWidget(shrinking);
         layout->addWidget(expanding);
-        host.resize(400, 600);
+        layout->addWidget(expandingWithList);
+        host.resize(400, 800);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
         QCOMPARE(shrinking->height(), shrinking->sizeHint().height());
         QCOMPARE(shrinking->width(), 400); // stretched across the column
-        QCOMPARE(expanding->height(), 600 - shrinking->height());
-        QCOMPARE(expanding->child()->height(), expanding->height() - 2 - 40);
+        QCOMPARE(expanding->height() + expandingWithList->height(), 800 - shrinking->height());
+        QVERIFY(expanding->height() > expanding->sizeHint().height());
+        // The child keeps its height at the top of the panel; a child that grows fills it.
+        QCOMPARE(expanding->child()->height(), 40);
+        QCOMPARE(rectIn(expanding->child(), expanding).top(), 1 + 20);
+        QCOMPARE(growing->height(), expandingWithList->height() - 2 - 40);
     }
 
     void panelClipsItsContentToTheRoundedShape()
@@ -236,11 +246,28 @@ private slots:
     void pillGeometry()
     {
         StatusPill pill(QStringLiteral("Draft"), PillTone::neutral);
-        const QFontMetrics metrics(AppTheme::textStyle(AppTextRole::labelMedium).withWeight(600).font);
-        QCOMPARE(pill.sizeHint(), QSize(18 + metrics.horizontalAdvance(QStringLiteral("Draft")),
-                                        metrics.height() + 6));
+        const QFont font = AppTheme::textStyle(AppTextRole::labelMedium).withWeight(600).font;
+        QCOMPARE(pill.sizeHint(), QSize(18 + textAdvance(font, QStringLiteral("Draft")), QFontMetrics(font).height() + 6));
         pill.setDot(true);
-        QCOMPARE(pill.sizeHint().width(), 18 + 11 + metrics.horizontalAdvance(QStringLiteral("Draft")));
+        QCOMPARE(pill.sizeHint().width(), 18 + 11 + textAdvance(font, QStringLiteral("Draft")));
+    }
+
+    void pillAtItsSizeShowsTheWholeLabel_data()
+    {
+        QTest::addColumn<QString>("label");
+        for (const char *label : {"Brand", "Accent", "Success", "Warning", "Critical", "Neutral", "In review"}) {
+            QTest::newRow(label) << QString::fromUtf8(label);
+        }
+    }
+
+    void pillAtItsSizeShowsTheWholeLabel()
+    {
+        QFETCH(QString, label);
+        for (const bool dot : {false, true}) {
+            StatusPill pill(label, PillTone::accent, dot);
+            pill.resize(pill.sizeHint());
+            QCOMPARE(pill.shownLabel(), label);
+        }
     }
 
     void longPillLabelElidesAndKeepsTheDot()
