@@ -34,6 +34,12 @@ AppTextStyle subtitleStyle()
     return AppTheme::textStyle(AppTextRole::bodySmall).withColor(AppTheme::colorScheme().onSurfaceVariant);
 }
 
+// The size a leading view takes: its size hint, or its fixed size when it gives none.
+QSize leadingSize(const QWidget *leading)
+{
+    return leading->sizeHint().expandedTo(leading->minimumSize()).boundedTo(leading->maximumSize());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +140,7 @@ public:
     {
         int x = tilePaddingLeft + markSize;
         if (tile_->leading_) {
-            x += gap + tile_->leading_->sizeHint().width();
+            x += gap + leadingSize(tile_->leading_).width();
         }
         return x + gap;
     }
@@ -163,7 +169,7 @@ public:
     {
         int content = std::max(markSize, textBlockHeight(width));
         if (tile_->leading_) {
-            content = std::max(content, tile_->leading_->sizeHint().height());
+            content = std::max(content, leadingSize(tile_->leading_).height());
         }
         return tilePaddingTop + content + tilePaddingBottom;
     }
@@ -177,7 +183,7 @@ public:
     void placeLeading()
     {
         if (tile_->leading_) {
-            const QSize size = tile_->leading_->sizeHint();
+            const QSize size = leadingSize(tile_->leading_);
             tile_->leading_->setGeometry(tilePaddingLeft + markSize + gap, (height() - size.height()) / 2,
                                          size.width(), size.height());
         }

@@ -25,6 +25,25 @@ constexpr int suffixIcon = 24;
 constexpr qreal floatingScale = 0.75;
 constexpr int floatingGap = 4;
 
+AppTextStyle floatingLabelStyle(bool error)
+{
+    return AppTheme::textStyle(AppTextRole::labelLarge).withColor(error ? AppColors::danger : AppColors::accent);
+}
+
+// The floating label's box relative to the field's top-left corner: centred on the top border.
+QRectF floatingLabelRect(const QString &label)
+{
+    const QFontMetricsF metrics(floatingLabelStyle(false).font);
+    const QSizeF size(metrics.horizontalAdvance(label) * floatingScale, metrics.height() * floatingScale);
+    return QRectF(QPointF(paddingHorizontal, -size.height() / 2), size);
+}
+
+// Room above the field for the upper half of the floating label.
+int floatingLabelRoom()
+{
+    return int(std::ceil(QFontMetricsF(floatingLabelStyle(false).font).height() * floatingScale / 2));
+}
+
 } // namespace
 
 // The field box: border, label, text and arrow. The fill lies under the menu button (painted by
@@ -91,34 +110,20 @@ protected:
         outline.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), fieldRadius - half,
                                fieldRadius - half);
         painter.save();
-        const bool floating = !p.isEmpty && !label.isEmpty();
-        AppTextStyle floatingStyle = AppTheme::textStyle(AppTextRole::labelLarge)
-                                         .withColor(error ? AppColors::danger : AppColors::accent);
-        const qreal floatingWidth = QFontMetricsF(floatingStyle.font).horizontalAdvance(label) * floatingScale;
-        const qreal floatingLeft = paddingHorizontal - floatingGap;
-        if (floating) {
+        if (select_->showsFloatingLabel()) {
+            // A gap in the top border for the label (drawn by AppSelect, across the border).
+            const QRectF labelRect = floatingLabelRect(label);
             QPainterPath keep;
             keep.addRect(QRectF(rect()));
             QPainterPath gap;
-            gap.addRect(QRectF(floatingLeft, 0, floatingWidth + 2 * floatingGap, border.width + 1));
+            gap.addRect(QRectF(labelRect.left() - floatingGap, 0, labelRect.width() + 2 * floatingGap,
+                               border.width + 1));
             painter.setClipPath(keep.subtracted(gap));
         }
         painter.setPen(QPen(border.color, border.width));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
         painter.restore();
-
-        if (floating) {
-            const QFontMetricsF metrics(floatingStyle.font);
-            painter.save();
-            painter.translate(floatingLeft + floatingGap, -metrics.height() * floatingScale / 2);
-            painter.scale(floatingScale, floatingScale);
-            painter.setFont(floatingStyle.font);
-            painter.setPen(enabled ? floatingStyle.color : disabledInk());
-            painter.drawText(QRectF(0, 0, metrics.horizontalAdvance(label) + 1, metrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, label);
-            painter.restore();
-        }
     }
 
 private:
@@ -158,7 +163,7 @@ AppSelect::AppSelect(QList<AppSelectOption> options, QWidget *parent)
     supporting_->hide();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, floatingLabelRoom(), 0, 0);
     layout->setSpacing(0);
     layout->addWidget(button_);
     layout->addWidget(supporting_);
@@ -270,14 +275,31 @@ void AppSelect::choose(const QVariant &rowValue)
     emit changed(value_);
 }
 
+bool AppSelect::showsFloatingLabel() const
+{
+    return !label_.isEmpty() && !presentation().isEmpty;
+}
+
 void AppSelect::paintEvent(QPaintEvent *)
 {
-    // The field's fill, under the anchor's press look.
+    // The field's fill, under the anchor's press look, and the floating label across the top
+    // border (the field box leaves a gap in the border for it).
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::white);
-    painter.drawRoundedRect(QRectF(fieldRect()), fieldRadius, fieldRadius);
+    const QRect field = fieldRect();
+    painter.drawRoundedRect(QRectF(field), fieldRadius, fieldRadius);
+    if (showsFloatingLabel()) {
+        const AppTextStyle style = floatingLabelStyle(!errorText_.isEmpty());
+        const QRectF labelRect = floatingLabelRect(label_).translated(field.topLeft());
+        painter.translate(labelRect.topLeft());
+        painter.scale(floatingScale, floatingScale);
+        painter.setFont(style.font);
+        painter.setPen(isEnabled() ? style.color : disabledInk());
+        painter.drawText(QRectF(QPointF(0, 0), labelRect.size() / floatingScale), Qt::AlignLeft | Qt::AlignVCenter,
+                         label_);
+    }
 }
 
 bool AppSelect::eventFilter(QObject *watched, QEvent *event)

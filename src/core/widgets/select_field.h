@@ -58,6 +58,8 @@ public:
     // The field box's geometry and looks, for layouts and tests.
     QRect fieldRect() const;
     bool showsKeyboardFocus() const { return keyboardFocus_; }
+    // The label floats on the border while the field shows a text.
+    bool showsFloatingLabel() const;
 
 signals:
     void changed(const QVariant &value);

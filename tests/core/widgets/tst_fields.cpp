@@ -612,6 +612,22 @@ private slots:
         QCOMPARE(tile->heightForWidth(300), withDivider - 1);
     }
 
+    void tileLeadingSitsBetweenMarkAndTitle()
+    {
+        auto *tile = new AppPickListTile(QStringLiteral("Kim Laine"), false, true, [] {});
+        auto *avatar = new QWidget;
+        avatar->setFixedSize(28, 28); // a fixed size and no size hint, as avatars have
+        tile->setLeading(avatar);
+        Host host(tile, 300);
+        QVERIFY(host.ok);
+        // Padding 10, the 20 px mark, 12 px, then the leading view, vertically centred.
+        QCOMPARE(avatar->geometry().left(), 10 + 20 + 12);
+        QCOMPARE(avatar->y(), (avatar->parentWidget()->height() - 28) / 2);
+        QVERIFY(avatar->parentWidget()->height() >= 10 + 28 + 10);
+        tile->setLeading(nullptr);
+        QVERIFY(!tile->leading());
+    }
+
     void pickListScrollsPastItsMaxHeight()
     {
         auto *list = new AppPickList(nullptr, 150);
