@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QVariant>
 
 namespace vardek {
@@ -10,6 +11,17 @@ namespace vardek {
 namespace {
 
 constexpr int portalTimeoutMs = 300;
+constexpr char connectionName[] = "vardek-desktop-settings";
+
+// Without an address or the usual socket there is no bus to ask (and nothing is auto-launched).
+bool sessionBusExpected()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
 
 std::optional<QVariant> readPortalSetting(QDBusConnection &bus, const QString &group, const QString &key)
 {
@@ -29,14 +41,8 @@ std::optional<QVariant> readPortalSetting(QDBusConnection &bus, const QString &g
     return value;
 }
 
-} // namespace
-
-std::optional<bool> desktopDisablesAnimations()
+std::optional<bool> readAnimationSetting(QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return std::nullopt;
-    }
     if (const auto enabled = readPortalSetting(bus, QStringLiteral("org.gnome.desktop.interface"),
                                                QStringLiteral("enable-animations"))) {
         if (enabled->metaType() == QMetaType::fromType<bool>()) {
@@ -52,6 +58,26 @@ std::optional<bool> desktopDisablesAnimations()
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<bool> desktopDisablesAnimations()
+{
+    if (!sessionBusExpected()) {
+        return std::nullopt;
+    }
+    // A connection of its own, closed again, so that the process's shared session connection is
+    // not made (and fixed) here.
+    std::optional<bool> result;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(connectionName));
+        if (bus.isConnected()) {
+            result = readAnimationSetting(bus);
+        }
+    }
+    QDBusConnection::disconnectFromBus(QLatin1String(connectionName));
+    return result;
 }
 
 } // namespace vardek

@@ -9,7 +9,8 @@ namespace {
 void showBar(QWidget *context, const QString &message, FeedbackTone tone)
 {
     if (context) {
-        SnackBarHost::of(*context).show(SnackBarContent{.message = message, .tone = tone});
+        SnackBarHost::of(*context).show(SnackBarContent{.message = message, .tone = tone},
+                                        AppTonesContext::tones(context));
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace vardek {
 
@@ -70,36 +74,96 @@ private:
     QColor cutOut_;
 };
 
+// The message: wrapped at word boundaries, every line as high as the style's line height, the
+// extra space shared above and below the glyphs in proportion to their ascent and descent.
+class MessageText final : public QWidget {
+public:
+    MessageText(QString text, AppTextStyle style, QWidget *parent)
+        : QWidget(parent), text_(std::move(text)), style_(std::move(style))
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setFont(style_.font);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return lineCount(width) * lineHeight(); }
+    QSize sizeHint() const override
+    {
+        const int width = qCeil(QFontMetricsF(style_.font).horizontalAdvance(text_));
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, lineHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(style_.color);
+        const QFontMetricsF metrics(style_.font);
+        const qreal baseline = metrics.ascent() * lineHeight() / (metrics.ascent() + metrics.descent());
+        QTextLayout layout(text_, style_.font);
+        layout.setTextOption(wrapping());
+        layout.beginLayout();
+        for (int row = 0;; ++row) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(width());
+            line.setPosition(QPointF(0, row * lineHeight() + baseline - line.ascent()));
+        }
+        layout.endLayout();
+        layout.draw(&painter, QPointF());
+    }
+
+private:
+    static QTextOption wrapping()
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return option;
+    }
+
+    int lineHeight() const { return qRound(style_.lineHeightPx()); }
+
+    int lineCount(int width) const
+    {
+        QTextLayout layout(text_, style_.font);
+        layout.setTextOption(wrapping());
+        int count = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            ++count;
+        }
+        layout.endLayout();
+        return std::max(count, 1);
+    }
+
+    QString text_;
+    AppTextStyle style_;
+};
+
 } // namespace
 
-AppSnackBar::AppSnackBar(SnackBarContent content, QWidget *parent)
-    : QWidget(parent), content_(std::move(content)), label_(new QLabel(content_.message, this))
+AppSnackBar::AppSnackBar(SnackBarContent content, const AppTones &tones, QWidget *parent)
+    : QWidget(parent), content_(std::move(content)), colors_(snack_bar_style::colors(content_.tone, tones))
 {
     setObjectName(QStringLiteral("appSnackBar"));
     setAccessibleName(content_.message);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    const SnackBarColors palette = colors();
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(snack_bar_style::kPadding);
     row->setSpacing(snack_bar_style::kIconGap);
     if (content_.tone) {
-        row->addWidget(new FeedbackIcon(*content_.tone, palette, this), 0, Qt::AlignVCenter);
+        row->addWidget(new FeedbackIcon(*content_.tone, colors_, this), 0, Qt::AlignVCenter);
     }
-    label_->setWordWrap(true);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setFont(snack_bar_style::messageFont());
-    QPalette labelPalette = label_->palette();
-    labelPalette.setColor(QPalette::WindowText, palette.foreground);
-    label_->setPalette(labelPalette);
-    row->addWidget(label_, 1);
-}
-
-QString AppSnackBar::text() const
-{
-    return label_->text();
+    row->addWidget(new MessageText(content_.message, snack_bar_style::messageStyle(colors_), this), 1);
 }
 
 void AppSnackBar::paintEvent(QPaintEvent *)
@@ -107,7 +171,7 @@ void AppSnackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colors().background);
+    painter.setBrush(colors_.background);
     painter.drawRoundedRect(QRectF(rect()), snack_bar_style::kCornerRadius, snack_bar_style::kCornerRadius);
 }
 
@@ -129,10 +193,10 @@ SnackBarHost::SnackBarHost(QWidget &window, Clock &clock) : QObject(&window), wi
     window_.installEventFilter(this);
 }
 
-void SnackBarHost::show(SnackBarContent content)
+void SnackBarHost::show(SnackBarContent content, const AppTones &tones)
 {
     hideCurrent();
-    current_ = new AppSnackBar(std::move(content), &window_);
+    current_ = new AppSnackBar(std::move(content), tones, &window_);
     place();
     current_->show();
     current_->raise();

@@ -17,8 +17,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-
 namespace vardek {
 
 struct SnackBarContent {
@@ -31,18 +29,20 @@ struct SnackBarContent {
 class AppSnackBar : public QWidget {
     Q_OBJECT
 public:
-    explicit AppSnackBar(SnackBarContent content, QWidget *parent = nullptr);
+    // The tones give the success and error backgrounds.
+    explicit AppSnackBar(SnackBarContent content, const AppTones &tones = AppTones::defaults(),
+                         QWidget *parent = nullptr);
 
     const SnackBarContent &content() const { return content_; }
-    SnackBarColors colors() const { return snack_bar_style::colors(content_.tone); }
-    QString text() const;
+    const SnackBarColors &colors() const { return colors_; }
+    const QString &text() const { return content_.message; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     SnackBarContent content_;
-    QLabel *label_;
+    SnackBarColors colors_;
 };
 
 class SnackBarHost : public QObject {
@@ -55,8 +55,9 @@ public:
     // Makes the host of the window with the given clock, or gives the one it already has.
     static SnackBarHost &install(QWidget &window, Clock &clock);
 
-    // Hides the current bar and shows a new one, dismissed after kDisplayDuration.
-    void show(SnackBarContent content);
+    // Hides the current bar and shows a new one, dismissed after kDisplayDuration. The tones are
+    // those of the widget that asked for the bar.
+    void show(SnackBarContent content, const AppTones &tones = AppTones::defaults());
     void hideCurrent();
     // The bar on screen, or null.
     AppSnackBar *current() const { return current_; }

@@ -1,30 +1,29 @@
 #include "core/errors/snack_bar_style.h"
 
+#include "core/theme/app_theme.h"
+
 namespace vardek::snack_bar_style {
 
-SnackBarColors colors(std::optional<FeedbackTone> tone)
+SnackBarColors colors(std::optional<FeedbackTone> tone, const AppTones &tones)
 {
-    const QColor ink(0xFF171717);
-    const QColor white(0xFFFFFFFF);
+    const AppColorScheme scheme = AppTheme::colorScheme();
     if (!tone) {
-        return {ink, white};
+        return {AppColors::ink, AppColors::white};
     }
     switch (*tone) {
     case FeedbackTone::success:
-        return {QColor(0xFF2F6F4A), white};
+        return {tones.success, AppColors::white};
     case FeedbackTone::info:
-        return {ink, white};
+        return {scheme.inverseSurface, scheme.onInverseSurface};
     case FeedbackTone::error:
-        return {QColor(0xFFB42318), white};
+        return {tones.danger, AppColors::white};
     }
-    return {ink, white};
+    return {AppColors::ink, AppColors::white};
 }
 
-QFont messageFont()
+AppTextStyle messageStyle(const SnackBarColors &colors)
 {
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(15);
-    return font;
+    return AppTheme::textStyle(AppTextRole::bodyMedium).withColor(colors.foreground);
 }
 
 } // namespace vardek::snack_bar_style

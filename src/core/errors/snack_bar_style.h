@@ -3,8 +3,10 @@
 // How the snack bars look: the plain bar of the error presenter (ink, white text) and the three
 // feedback bars (success, information, error), each with its icon.
 
+#include "core/theme/app_text_style.h"
+#include "core/theme/app_tones.h"
+
 #include <QColor>
-#include <QFont>
 #include <QMargins>
 
 #include <optional>
@@ -23,10 +25,11 @@ struct SnackBarColors {
 
 namespace snack_bar_style {
 
-// No tone: the plain bar.
-SnackBarColors colors(std::optional<FeedbackTone> tone);
-// The message's font (the body-medium text style).
-QFont messageFont();
+// No tone: the plain bar (ink, white text). Success and error take their background from the
+// tones; information is the inverse surface.
+SnackBarColors colors(std::optional<FeedbackTone> tone, const AppTones &tones = AppTones::defaults());
+// The message's text style: body medium in the foreground colour.
+AppTextStyle messageStyle(const SnackBarColors &colors);
 
 inline constexpr int kCornerRadius = 8;
 inline constexpr int kIconSize = 20;

@@ -43,6 +43,7 @@ public:
     explicit CachedNetworkImage(QWidget *parent = nullptr);
     ~CachedNetworkImage() override;
 
+    // Starts loading; the address it already shows (or loads, or failed on) changes nothing.
     void setUrl(const QUrl &url);
     QUrl url() const { return url_; }
 

@@ -103,6 +103,13 @@ QImage readKept(const QString &path, qint64 expectedSize, int decodeWidth)
     return decode(file.readAll(), decodeWidth).image;
 }
 
+QCoro::Task<QImage> readKeptOffThread(QString path, qint64 expectedSize, int decodeWidth)
+{
+    auto read = [path, expectedSize, decodeWidth] { return readKept(path, expectedSize, decodeWidth); };
+    const QFuture<QImage> reading = QtConcurrent::run(read);
+    co_return co_await reading;
+}
+
 struct Prepared {
     QImage image;
     QByteArray format;
@@ -193,10 +200,7 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
         entry = index_->find(key);
     }
     if (entry && entry->expiresAt > clock_.nowUtc().toMSecsSinceEpoch()) {
-        const qint64 size = entry->size;
-        auto read = [path, size, decodeWidth] { return readKept(path, size, decodeWidth); };
-        const QFuture<QImage> reading = QtConcurrent::run(read);
-        QImage image = co_await reading;
+        QImage image = co_await readKeptOffThread(path, entry->size, decodeWidth);
         if (alive.expired()) {
             throw ImageLoadError(Reason::cancelled);
         }
@@ -214,28 +218,19 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
     const SharedFuture<QImage> download =
         inflight_.contains(key) ? inflight_.value(key) : startDownload(key, url, options.headers);
     QImage image;
-    std::exception_ptr failure;
+    std::optional<ImageLoadError> failure;
     try {
         image = co_await download;
-    } catch (const ImageLoadError &) {
-        failure = std::current_exception();
+    } catch (const ImageLoadError &error) {
+        failure = error;
     }
     if (alive.expired()) {
         throw ImageLoadError(Reason::cancelled);
     }
     if (failure) {
-        bool offline = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ImageLoadError &error) {
-            offline = error.reason() == Reason::network;
-        }
-        if (entry && offline) {
+        if (entry && failure->reason() == Reason::network) {
             // The stale copy is better than nothing while the network is away.
-            const qint64 size = entry->size;
-            auto read = [path, size, decodeWidth] { return readKept(path, size, decodeWidth); };
-            const QFuture<QImage> reading = QtConcurrent::run(read);
-            QImage stale = co_await reading;
+            QImage stale = co_await readKeptOffThread(path, entry->size, decodeWidth);
             if (alive.expired()) {
                 throw ImageLoadError(Reason::cancelled);
             }
@@ -245,7 +240,7 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
                 co_return ImageLoadResult{std::move(stale), true};
             }
         }
-        std::rethrow_exception(failure);
+        throw *failure;
     }
     if (decodeWidth > 0 && image.width() > decodeWidth) {
         auto narrow = [image, decodeWidth] { return narrowed(image, decodeWidth); };

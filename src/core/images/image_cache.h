@@ -11,7 +11,8 @@
 // - Freshness follows the answer's Cache-Control / Expires (see image_freshness.h). A stale image
 //   is downloaded again; when the network gives no answer, the stale copy is shown instead.
 // - Loads of one address at the same time share one download.
-// - Decoding and file reading run on worker threads; the index lives on the UI thread.
+// - Decoding, reading and writing files run on worker threads (QtConcurrent); the cache itself,
+//   its index and its downloads belong to the UI thread.
 //
 // One process owns the folder (the app runs once per user); the index waits up to 5 s for a lock
 // so that a second instance started by mistake does not corrupt it.
@@ -105,7 +106,8 @@ public:
     QCoro::Task<ImageLoadResult> load(QUrl url, ImageLoadOptions options);
     QCoro::Task<ImageLoadResult> load(QUrl url);
 
-    // Forgets one image / every image (index rows and files).
+    // Forgets one image / every image (index rows and files). A download already under way still
+    // keeps its result.
     void evict(const QUrl &url);
     void clear();
 

@@ -48,7 +48,6 @@ ImageCacheIndex::ImageCacheIndex(const QString &path) : path_(path), connectionN
     for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
         QFile::remove(path_ + QLatin1String(suffix));
     }
-    rebuilt_ = true;
     open_ = openFile() && prepareSchema();
     if (!open_) {
         qCWarning(lcIndex) << "no image index: images will not be kept";
@@ -89,6 +88,12 @@ bool ImageCacheIndex::prepareSchema()
     const int version = query.value(0).toInt();
     if (version != 0 && version != kSchemaVersion) {
         fail("version", QStringLiteral("unknown schema %1").arg(version));
+        return false;
+    }
+    // A write-ahead log without a sync on every commit: an access time or an entry lost to a power
+    // cut costs one download, and the index stays consistent.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) {
+        fail("journal", query.lastError().text());
         return false;
     }
     const bool ok = query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries ("

@@ -34,8 +34,6 @@ public:
 
     // False when even a new index could not be made (the cache then keeps nothing).
     bool isOpen() const { return open_; }
-    // Whether opening found the old index unreadable and started a new one.
-    bool wasRebuilt() const { return rebuilt_; }
 
     std::optional<ImageCacheEntry> find(const QString &key);
     // Adds or replaces the entry of entry.key.
@@ -61,7 +59,6 @@ private:
     QString connectionName_;
     QSqlDatabase db_;
     bool open_ = false;
-    bool rebuilt_ = false;
 };
 
 } // namespace vardek

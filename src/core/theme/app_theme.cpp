@@ -308,6 +308,8 @@ QString surfacesStyleSheet()
     text += QStringLiteral("QTableView, QTreeView, QListView { background-color: %1; color: %2; border: none; "
                            "gridline-color: %3; selection-background-color: %4; selection-color: %2; "
                            "alternate-background-color: %5; font-size: 15px; outline: 0; }\n"
+                           "QTableView::item { padding: 0 12px; border: none; }\n"
+                           "QTableView::item:selected { background-color: %4; color: %2; }\n"
                            "QHeaderView { background-color: %5; border: none; }\n"
                            "QHeaderView::section { background-color: %5; color: %2; font-size: 14px; font-weight: 500; "
                            "padding: 0 12px; min-height: 43px; border: none; border-bottom: 1px solid %3; }\n"
@@ -316,7 +318,7 @@ QString surfacesStyleSheet()
                            "border-bottom: 1px solid %3; }\n")
                 .arg(css(white), css(ink), css(border), selectedRow, css(surfaceSoft));
     // Popup menus: no padding, no hover highlight.
-    text += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 0; }\n"
+    text += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 0; min-width: 112px; }\n"
                            "QMenu::item { background-color: transparent; color: %3; font-size: 14px; font-weight: 500; "
                            "padding: 12px 16px; }\n"
                            "QMenu::item:selected { background-color: transparent; color: %3; }\n"

@@ -25,9 +25,8 @@ class QWidget;
 
 namespace vardek {
 
-// The looks the theme gives Qt's standard buttons. QPushButton is outlined unless it is a
-// dialog's default button (filled); QToolButton is an icon button. AppTheme::setButtonLook picks
-// another.
+// The looks the theme gives Qt's standard buttons. A QPushButton is outlined and a QToolButton an
+// icon button unless AppTheme::setButtonLook picks another look.
 enum class ThemedButtonLook { filled, outlined, text, icon };
 
 // What a themed standard button draws in a state: the overlay is already laid over the

@@ -193,7 +193,7 @@ void AppButton::refreshLooks()
         backgroundAnimation_->stop();
         backgroundFrom_ = background_;
         backgroundTo_ = target;
-        if (isVisible()) {
+        if (isVisible() && !shouldReduceMotion()) {
             backgroundAnimation_->start();
         } else {
             background_ = target;

@@ -7,7 +7,7 @@
 //
 // Without an action (setOnPressed with an empty function) or while loading the button is
 // disabled. It shows hover and press looks under the HoverReset rules, scales to 0.985 while
-// pressed (not under reduced motion), animates its background over 200 ms, shows the click
+// pressed and animates its background over 200 ms (neither under reduced motion), shows the click
 // cursor while enabled (kept while held), draws a 2 px accent ring under keyboard focus, and
 // activates on Space, Enter and Return.
 

@@ -13,15 +13,19 @@ namespace vardek {
 // pointer move costs one emptiness test unless some view is hovered or pressed.
 class HoverResetRouter final : public QObject {
 public:
+    // The router, created with the first view.
     static HoverResetRouter *instance()
     {
-        static QPointer<HoverResetRouter> router;
+        QPointer<HoverResetRouter> &router = current();
         if (!router && QCoreApplication::instance()) {
             router = new HoverResetRouter(QCoreApplication::instance());
             QCoreApplication::instance()->installEventFilter(router);
         }
         return router;
     }
+
+    // The router if there is one (none before the first view or after the application).
+    static HoverResetRouter *existing() { return current(); }
 
     void add(HoverReset *reset) { all_.insert(reset); }
     void remove(HoverReset *reset)
@@ -72,6 +76,12 @@ protected:
 private:
     using QObject::QObject;
 
+    static QPointer<HoverResetRouter> &current()
+    {
+        static QPointer<HoverResetRouter> router;
+        return router;
+    }
+
     static bool covers(const QWidget *window)
     {
         const Qt::WindowType type = window->windowType();
@@ -93,7 +103,7 @@ HoverReset::HoverReset(QWidget *view) : QObject(view), view_(view)
 
 HoverReset::~HoverReset()
 {
-    if (auto *router = HoverResetRouter::instance()) {
+    if (auto *router = HoverResetRouter::existing()) {
         router->remove(this);
     }
 }
@@ -118,10 +128,6 @@ void HoverReset::setHoverResetPressed(bool value)
 
 void HoverReset::noteHoverPointer(QPointF globalPosition)
 {
-    // Below an inactive scope (a hidden tab) nothing hovers.
-    if (!HoverScope::of(view_)) {
-        return;
-    }
     if (hoverSuppressed_) {
         if (!suppressAnchor_) {
             suppressAnchor_ = globalPosition;
@@ -135,6 +141,10 @@ void HoverReset::noteHoverPointer(QPointF globalPosition)
         } else {
             return;
         }
+    }
+    // Below an inactive scope (a hidden tab) nothing hovers.
+    if (!HoverScope::of(view_)) {
+        return;
     }
     hoverArmed_ = true;
     setHoverResetHovered(true);
@@ -157,7 +167,7 @@ void HoverReset::suppressHover()
 
 void HoverReset::pageChanged(const QWidget *currentPage)
 {
-    auto *router = HoverResetRouter::instance();
+    auto *router = HoverResetRouter::existing();
     if (!router) {
         return;
     }
@@ -171,7 +181,7 @@ void HoverReset::pageChanged(const QWidget *currentPage)
 
 void HoverReset::suppressWithin(const QWidget *root)
 {
-    auto *router = HoverResetRouter::instance();
+    auto *router = HoverResetRouter::existing();
     if (!router || !root) {
         return;
     }
@@ -219,7 +229,7 @@ void HoverReset::setLooks(bool hovered, bool pressed)
 {
     hovered_ = hovered;
     pressed_ = pressed;
-    if (auto *router = HoverResetRouter::instance()) {
+    if (auto *router = HoverResetRouter::existing()) {
         router->setEngaged(this, hovered_ || pressed_);
     }
     if (view_) {

@@ -15,7 +15,11 @@
 //   both looks at once, even before the button is released or a leave event arrives.
 //
 // A widget owns one HoverReset, keeps setInteractive() in step with whether it reacts to the
-// pointer, forwards its press changes to setHoverResetPressed, and repaints on changed().
+// pointer, forwards its press changes to setHoverResetPressed, and repaints on changed(). Its
+// destructor deletes the HoverReset first, so that no change reaches a half-destroyed widget.
+//
+// In-window overlays that are not windows of their own (sheets, inline dialogs) call
+// HoverReset::pageChanged(overlay) when they open; windows (dialogs, menus, popups) need nothing.
 
 #include <QObject>
 #include <QPointF>

@@ -1,5 +1,7 @@
 #include "core/widgets/update_gate_views.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,11 +12,24 @@ namespace vardek {
 
 namespace {
 
-QPushButton *makeButton(const QString &text, QWidget *parent)
+QPushButton *makeButton(const QString &text, ThemedButtonLook look, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
+    AppTheme::setButtonLook(button, look);
     return button;
+}
+
+QLabel *makeLabel(const QString &text, AppTextRole role, QWidget *parent)
+{
+    const AppTextStyle style = AppTheme::textStyle(role);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(style.font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
+    return label;
 }
 
 void outsideTheApp(QWidget *widget)
@@ -26,16 +41,16 @@ void outsideTheApp(QWidget *widget)
 } // namespace
 
 UpdateAvailableBar::UpdateAvailableBar(QWidget *parent)
-    : QWidget(parent), later_(makeButton(QStringLiteral("Later"), this)), update_(makeButton(QStringLiteral("Update"), this))
+    : QWidget(parent),
+      later_(makeButton(QStringLiteral("Later"), ThemedButtonLook::text, this)),
+      update_(makeButton(QStringLiteral("Update"), ThemedButtonLook::filled, this))
 {
     setObjectName(QStringLiteral("app-update-available"));
     outsideTheApp(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(0);
-    auto *text = new QLabel(QStringLiteral("A newer version is available."), this);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+    row->addWidget(makeLabel(QStringLiteral("A newer version is available."), AppTextRole::bodyMedium, this), 1);
     row->addWidget(later_);
     row->addSpacing(8);
     row->addWidget(update_);
@@ -56,11 +71,11 @@ void UpdateAvailableBar::setUpdateShown(bool shown)
 void UpdateAvailableBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xFFEDF2F8));
+    painter.fillRect(rect(), AppTheme::colorScheme().secondaryContainer);
 }
 
 UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
-    : QWidget(parent), update_(makeButton(QStringLiteral("Update"), this))
+    : QWidget(parent), update_(makeButton(QStringLiteral("Update"), ThemedButtonLook::filled, this))
 {
     setObjectName(QStringLiteral("app-update-required"));
     outsideTheApp(this);
@@ -68,15 +83,10 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
     outer->setContentsMargins(24, 24, 24, 24);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    auto *title = new QLabel(QStringLiteral("Update required"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(26);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    auto *title = makeLabel(QStringLiteral("Update required"), AppTextRole::headlineSmall, this);
     title->setAlignment(Qt::AlignHCenter);
-    auto *body = new QLabel(QStringLiteral("This version of the app is no longer supported."), this);
+    auto *body = makeLabel(QStringLiteral("This version of the app is no longer supported."), AppTextRole::bodyMedium, this);
     body->setAlignment(Qt::AlignHCenter);
-    body->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(12);
     column->addWidget(body);
@@ -97,7 +107,7 @@ void UpdateRequiredScreen::setUpdateShown(bool shown)
 void UpdateRequiredScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), AppTheme::colorScheme().surface);
 }
 
 } // namespace vardek

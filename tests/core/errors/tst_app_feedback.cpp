@@ -3,6 +3,7 @@
 
 #include "core/errors/app_feedback.h"
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_tones.h"
 #include "support/manual_clock.h"
 
 #include <QApplication>
@@ -87,6 +88,30 @@ private Q_SLOTS:
             iconDrawn = QColor(picture.pixel(x, picture.height() / 2)) == QColor(Qt::white);
         }
         QVERIFY(iconDrawn);
+    }
+
+    void tonesComeFromTheContext()
+    {
+        Window window;
+        AppTones tones = AppTones::defaults();
+        tones.success = QColor(0xFF00805A);
+        tones.danger = QColor(0xFF9E1B10);
+        AppTonesContext::setTones(window.page, tones);
+        AppFeedback::showSuccess(window.page, QStringLiteral("Saved."));
+        QCOMPARE(window.host->current()->colors().background, tones.success);
+        AppFeedback::showError(window.page);
+        QCOMPARE(window.host->current()->colors().background, tones.danger);
+        // A widget outside the subtree gets the built-in tones.
+        AppFeedback::showError(&window.widget);
+        QCOMPARE(window.host->current()->colors().background, AppTones::defaults().danger);
+    }
+
+    void oneLineIsPaddingAroundOneBodyLine()
+    {
+        Window window;
+        AppFeedback::showInfo(window.page, QStringLiteral("Copied."));
+        // 14 px above and below one line of body medium (15 px at 1.55).
+        QCOMPARE(window.host->current()->height(), 14 + qRound(15 * 1.55) + 14);
     }
 
     void oneBarAtATime()

@@ -3,6 +3,7 @@
 // or file, and the address rules. Time runs on a manual clock shared by the server and the cache.
 
 #include "core/images/image_cache.h"
+#include "core/images/image_providers.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_images.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -580,6 +582,16 @@ private Q_SLOTS:
         await(cache.load(urlOf(*server_, "/to-far.png"), options));
         QCOMPARE(server_->last("GET", "/to-far.png")->header("X-Site-Key"), QByteArray("site-secret"));
         QVERIFY(!elsewhere.last("GET", "/far.png")->hasHeader("X-Site-Key"));
+    }
+
+    void theAppsCacheLivesInItsCacheFolder()
+    {
+        state::Container container;
+        const std::shared_ptr<ImageCache> cache = container.read(imageCacheProvider);
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images";
+        QCOMPARE(cache->directory(), expected);
+        QVERIFY(QFile::exists(expected + "/index.sqlite"));
+        QCOMPARE(container.read(imageCacheProvider), cache);
     }
 
     void destroyingTheCacheEndsItsLoads()

@@ -6,6 +6,7 @@
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
 #include "core/widgets/update_gate_views.h"
 
@@ -22,21 +23,21 @@ namespace {
 
 using namespace vardek;
 
-QLabel *heading(const QString &text)
+QLabel *styled(const QString &text, AppTextRole role)
 {
     auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(AppTheme::textStyle(role).css()));
     return label;
+}
+
+QLabel *heading(const QString &text)
+{
+    return styled(text, AppTextRole::titleLarge);
 }
 
 QLabel *caption(const QString &text)
 {
-    auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
-    return label;
+    return styled(text, AppTextRole::bodySmall);
 }
 
 // A framed box of a fixed height, standing in for a window.
@@ -55,7 +56,7 @@ QWidget *snackBars()
 {
     auto *section = new QWidget;
     auto *grid = new QGridLayout(section);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     const QList<std::pair<QString, SnackBarContent>> bars = {
         {QStringLiteral("Error (presenter)"),
          {.message = QStringLiteral("Incorrect email or password.")}},
@@ -73,8 +74,9 @@ QWidget *snackBars()
     for (const auto &[name, content] : bars) {
         grid->addWidget(caption(name), row, 0, Qt::AlignTop);
         auto *bar = new AppSnackBar(content);
-        bar->setFixedWidth(560);
-        grid->addWidget(bar, row++, 1, Qt::AlignLeft);
+        // As the window's host would place it: the height follows the width.
+        bar->setFixedSize(560, bar->heightForWidth(560));
+        grid->addWidget(bar, row++, 1);
     }
 
     // Live bars at the bottom of the gallery window, one at a time.
@@ -95,7 +97,7 @@ QWidget *snackBars()
         live->addWidget(button);
     }
     live->addStretch();
-    grid->addLayout(live, row, 0, 1, 2);
+    grid->addLayout(live, row, 0, 1, 3);
     return section;
 }
 
@@ -123,7 +125,7 @@ QWidget *presenterSentences()
         {QStringLiteral("Any other error"), std::make_exception_ptr(std::runtime_error("disk full"))},
     };
     for (const auto &[name, error] : samples) {
-        auto *sentence = new QLabel(ErrorPresenter::messageFor(error));
+        auto *sentence = styled(ErrorPresenter::messageFor(error), AppTextRole::bodyMedium);
         sentence->setWordWrap(true);
         form->addRow(caption(name), sentence);
     }
@@ -135,11 +137,11 @@ QWidget *dates()
     auto *section = new QWidget;
     auto *form = new QFormLayout(section);
     const QDateTime sample(QDate(2025, 3, 4), QTime(13, 7, 9), Qt::UTC);
-    form->addRow(caption(QStringLiteral("full")), new QLabel(AppDateFormat::full(sample)));
-    form->addRow(caption(QStringLiteral("fullPrecise")), new QLabel(AppDateFormat::fullPrecise(sample)));
-    form->addRow(caption(QStringLiteral("date")), new QLabel(AppDateFormat::date(sample)));
-    form->addRow(caption(QStringLiteral("monthDay")), new QLabel(AppDateFormat::monthDay(sample)));
-    form->addRow(caption(QStringLiteral("time")), new QLabel(AppDateFormat::time(sample)));
+    form->addRow(caption(QStringLiteral("full")), styled(AppDateFormat::full(sample), AppTextRole::bodyMedium));
+    form->addRow(caption(QStringLiteral("fullPrecise")), styled(AppDateFormat::fullPrecise(sample), AppTextRole::bodyMedium));
+    form->addRow(caption(QStringLiteral("date")), styled(AppDateFormat::date(sample), AppTextRole::bodyMedium));
+    form->addRow(caption(QStringLiteral("monthDay")), styled(AppDateFormat::monthDay(sample), AppTextRole::bodyMedium));
+    form->addRow(caption(QStringLiteral("time")), styled(AppDateFormat::time(sample), AppTextRole::bodyMedium));
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
     const QList<std::pair<QString, QDateTime>> contextual = {
@@ -149,18 +151,19 @@ QWidget *dates()
         {QStringLiteral("contextual: last year"), QDateTime(QDate(today.year() - 1, 12, 31), QTime(9, 0))},
     };
     for (const auto &[name, instant] : contextual) {
-        form->addRow(caption(name), new QLabel(AppDateFormat::contextual(instant, now)));
+        form->addRow(caption(name), styled(AppDateFormat::contextual(instant, now), AppTextRole::bodyMedium));
     }
-    form->addRow(caption(QStringLiteral("(sample instant)")), new QLabel(QStringLiteral("4 Mar 2025, 13:07:09 UTC, "
-                                                                                        "shown in local time")));
+    form->addRow(caption(QStringLiteral("(sample instant)")),
+                 styled(QStringLiteral("4 Mar 2025, 13:07:09 UTC, shown in local time"), AppTextRole::bodyMedium));
     return section;
 }
 
 QWidget *appStandIn()
 {
-    auto *app = new QLabel(QStringLiteral("The app"));
+    auto *app = caption(QStringLiteral("The app"));
     app->setAlignment(Qt::AlignCenter);
-    app->setStyleSheet(QStringLiteral("background: #F3F2F0; color: #6B6B6B;"));
+    app->setStyleSheet(app->styleSheet()
+                       + QStringLiteral(" QLabel { background: %1; }").arg(AppColorMath::css(AppColors::surfaceSoft)));
     return app;
 }
 

@@ -159,7 +159,7 @@ QWidget *fieldsSection()
     layout->setSpacing(10);
     auto *plain = new QLineEdit;
     plain->setPlaceholderText(QStringLiteral("Hint text"));
-    auto *filled = new QLineEdit(QStringLiteral("Focused field"));
+    auto *filled = new QLineEdit(QStringLiteral("Filled field"));
     auto *error = new QLineEdit(QStringLiteral("Field in error"));
     AppTheme::setFieldError(error, true);
     auto *disabled = new QLineEdit(QStringLiteral("Disabled field"));
@@ -172,8 +172,6 @@ QWidget *fieldsSection()
                            static_cast<QWidget *>(disabled), static_cast<QWidget *>(combo), static_cast<QWidget *>(spin)}) {
         layout->addWidget(field);
     }
-    // The focused look, for the picture.
-    filled->setFocus();
     return column;
 }
 
@@ -273,7 +271,8 @@ QWidget *tableSection()
     table->setShowGrid(false);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(48);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->selectRow(1);
     table->setFixedHeight(260);
