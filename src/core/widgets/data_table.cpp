@@ -203,7 +203,9 @@ AppDataTable::AppDataTable(const QStringList &columns, const QList<QStringList> 
     viewport()->setMouseTracking(true);
     // Rows are coloured by the delegate only: no style highlight under selected rows.
     setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; "
-                                 "selection-background-color: transparent; }"));
+                                 "selection-background-color: transparent; }\n"
+                                 "QTableView::item, QTableView::item:selected { background: transparent; "
+                                 "padding: 0; border: none; }"));
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
