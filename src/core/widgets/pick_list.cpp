@@ -4,11 +4,10 @@
 #include "core/widgets/app_pressable.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
+#include "core/widgets/pick_list_paint.h"
 #include "core/widgets/pick_list_style.h"
-#include "core/widgets/select_field_glyphs.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -20,19 +19,6 @@ namespace vardek {
 using namespace AppPickListMetrics;
 
 namespace {
-
-AppTextStyle titleStyle(bool selected)
-{
-    const AppColorScheme scheme = AppTheme::colorScheme();
-    return AppTheme::textStyle(AppTextRole::titleSmall)
-        .withWeight(selected ? 600 : 500)
-        .withColor(selected ? scheme.onPrimaryContainer : scheme.onSurface);
-}
-
-AppTextStyle subtitleStyle()
-{
-    return AppTheme::textStyle(AppTextRole::bodySmall).withColor(AppTheme::colorScheme().onSurfaceVariant);
-}
 
 // The size a leading view takes: its size hint, or its fixed size when it gives none.
 QSize leadingSize(const QWidget *leading)
@@ -136,43 +122,22 @@ public:
         setSizePolicy(policy);
     }
 
-    int textLeft() const
+    PickTileContent content() const
     {
-        int x = tilePaddingLeft + markSize;
+        PickTileContent result;
+        result.title = tile_->title_;
+        result.subtitle = tile_->subtitle_;
+        result.selected = tile_->selected_;
+        result.multiple = tile_->multiple_;
+        result.markProgress = tile_->markProgress_;
         if (tile_->leading_) {
-            x += gap + leadingSize(tile_->leading_).width();
+            result.leadingSize = leadingSize(tile_->leading_);
         }
-        return x + gap;
-    }
-
-    int textWidth(int width) const { return std::max(1, width - textLeft() - tilePaddingRight); }
-
-    QStringList lines(int width) const
-    {
-        const int maxLines = tile_->subtitle_.isEmpty() ? AppPickListMetrics::titleLines : titleLinesWithSubtitle;
-        return pickListTitleLines(tile_->title_, titleStyle(tile_->selected_).font, textWidth(width), maxLines);
-    }
-
-    int textBlockHeight(int width) const
-    {
-        const QFontMetrics title(titleStyle(tile_->selected_).font);
-        int height = std::max<qsizetype>(1, lines(width).size()) * title.lineSpacing();
-        if (!tile_->subtitle_.isEmpty()) {
-            height += subtitleGap + QFontMetrics(subtitleStyle().font).height();
-        }
-        return height;
+        return result;
     }
 
     bool hasHeightForWidth() const override { return true; }
-
-    int heightForWidth(int width) const override
-    {
-        int content = std::max(markSize, textBlockHeight(width));
-        if (tile_->leading_) {
-            content = std::max(content, leadingSize(tile_->leading_).height());
-        }
-        return tilePaddingTop + content + tilePaddingBottom;
-    }
+    int heightForWidth(int width) const override { return pickTileBodyHeight(content(), width); }
 
     QSize sizeHint() const override
     {
@@ -183,9 +148,7 @@ public:
     void placeLeading()
     {
         if (tile_->leading_) {
-            const QSize size = leadingSize(tile_->leading_);
-            tile_->leading_->setGeometry(tilePaddingLeft + markSize + gap, (height() - size.height()) / 2,
-                                         size.width(), size.height());
+            tile_->leading_->setGeometry(pickTileLeadingRect(content(), size()));
         }
     }
 
@@ -195,53 +158,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(pickTileBackground(tile_->selected_));
-        painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
-
-        // The mark, centred vertically.
-        const QRectF mark(tilePaddingLeft, (height() - markSize) / 2.0, markSize, markSize);
-        const AppColorScheme scheme = AppTheme::colorScheme();
-        if (tile_->multiple_) {
-            const PickMarkLook look = pickMarkLook(tile_->markProgress_);
-            const qreal half = markBorder / 2;
-            painter.setPen(QPen(look.border, markBorder));
-            painter.setBrush(look.fill);
-            painter.drawRoundedRect(mark.adjusted(half, half, -half, -half), markRadius - half, markRadius - half);
-            if (look.check.alpha() > 0) {
-                paintFieldGlyph(painter, FieldGlyph::check,
-                                QRectF(mark.center() - QPointF(checkSize / 2.0, checkSize / 2.0),
-                                       QSizeF(checkSize, checkSize)),
-                                look.check);
-            }
-        } else {
-            paintFieldGlyph(painter, tile_->selected_ ? FieldGlyph::radioChecked : FieldGlyph::radioUnchecked, mark,
-                            tile_->selected_ ? scheme.primary : scheme.outline);
-        }
-
-        // Title and subtitle, as one block centred vertically.
-        const AppTextStyle title = titleStyle(tile_->selected_);
-        const QFontMetrics titleMetrics(title.font);
-        const int left = textLeft();
-        const int width = textWidth(this->width());
-        int y = (height() - textBlockHeight(this->width())) / 2;
-        painter.setFont(title.font);
-        painter.setPen(title.color);
-        for (const QString &line : lines(this->width())) {
-            painter.drawText(QRect(left, y, width, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                             line);
-            y += titleMetrics.lineSpacing();
-        }
-        if (!tile_->subtitle_.isEmpty()) {
-            const AppTextStyle subtitle = subtitleStyle();
-            const QFontMetrics metrics(subtitle.font);
-            y += subtitleGap;
-            painter.setFont(subtitle.font);
-            painter.setPen(subtitle.color);
-            painter.drawText(QRect(left, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(tile_->subtitle_, Qt::ElideRight, width));
-        }
+        paintPickTileBody(painter, rect(), content());
     }
 
 private:
@@ -347,7 +264,7 @@ void AppPickListTile::setOnTap(std::function<void()> onTap)
 
 QStringList AppPickListTile::titleLines() const
 {
-    return body_->lines(body_->width());
+    return pickTileTitleLines(body_->content(), body_->width());
 }
 
 int AppPickListTile::heightForWidth(int width) const
@@ -382,8 +299,7 @@ void AppPickListTile::paintEvent(QPaintEvent *)
         return;
     }
     QPainter painter(this);
-    painter.fillRect(QRect(dividerIndent, height() - 1, width() - 2 * dividerIndent, 1),
-                     AppColorMath::withOpacity(AppTheme::colorScheme().outlineVariant, dividerAlpha));
+    paintPickTileDivider(painter, rect());
 }
 
 } // namespace vardek
