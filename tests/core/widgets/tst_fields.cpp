@@ -12,11 +12,15 @@
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/pick_list.h"
 #include "core/widgets/pick_list_style.h"
+#include "core/widgets/pick_list_view.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/select_field.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -647,6 +651,108 @@ private slots:
         Host second(few, 300);
         QVERIFY(second.ok);
         QVERIFY(few->height() < 400);
+    }
+
+    // --- AppPickListView -----------------------------------------------------------------------
+
+    void pickListViewDrawsLongListsWithoutAWidgetPerRow()
+    {
+        QStandardItemModel model;
+        for (int i = 0; i < 500; ++i) {
+            auto *item = new QStandardItem(QStringLiteral("Learner %1").arg(i));
+            item->setData(QStringLiteral("learner%1@example.org").arg(i), AppPickListView::SubtitleRole);
+            item->setData(i % 7 == 0 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            model.appendRow(item);
+        }
+        auto *view = new AppPickListView(&model, true, 320);
+        Host host(view, 320);
+        QVERIFY(host.ok);
+        QCOMPARE(view->height(), 320);
+        QVERIFY(view->findChildren<QWidget *>().size() < 40);
+        QVERIFY(view->listView()->verticalScrollBar()->maximum() > 0);
+
+        // Row 0 is checked: the row shows the primary container colour inside its margins.
+        const QRect row0 = view->listView()->visualRect(model.index(0, 0));
+        const QImage image = view->listView()->viewport()->grab().toImage();
+        QCOMPARE(image.pixelColor(row0.right() - 10, row0.top() + 6), AppTheme::colorScheme().primaryContainer);
+        QVERIFY(image.pixelColor(row0.right() - 2, row0.top() + 6) != AppTheme::colorScheme().primaryContainer);
+        QCOMPARE(view->markProgress(0), 1.0);
+        QCOMPARE(view->markProgress(1), 0.0);
+    }
+
+    void pickListViewTapAndCheckBoxFill()
+    {
+        QStandardItemModel model;
+        for (int i = 0; i < 5; ++i) {
+            auto *item = new QStandardItem(QStringLiteral("Course %1").arg(i));
+            item->setData(Qt::Unchecked, Qt::CheckStateRole);
+            model.appendRow(item);
+        }
+        auto *view = new AppPickListView(&model, true, 400);
+        QList<int> taps;
+        view->setOnTap([&](const QModelIndex &index) {
+            taps.append(index.row());
+            const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            model.setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        });
+        Host host(view, 320);
+        QVERIFY(host.ok);
+        QWidget *viewport = view->listView()->viewport();
+        const QPoint row2 = view->listView()->visualRect(model.index(2, 0)).center();
+        QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+
+        QTest::mousePress(viewport, Qt::LeftButton, {}, row2);
+        QCOMPARE(view->pressedRow(), 2);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, row2);
+        QCOMPARE(taps, QList<int>{2});
+        QCOMPARE(view->pressedRow(), -1);
+        QTest::qWait(50);
+        if (clock.elapsed() < 120) {
+            QVERIFY(view->markProgress(2) > 0 && view->markProgress(2) < 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(view->markProgress(2), 1.0, 1000);
+        QVERIFY(clock.elapsed() >= 140);
+
+        // Single choice marks switch at once.
+        view->setMultiple(false);
+        model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole);
+        QCOMPARE(view->markProgress(3), 1.0);
+    }
+
+    void pickListViewRowHeightsMatchTheTiles()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("Kim Laine")));
+        model.appendRow(new QStandardItem(QStringLiteral("Noor Haddad")));
+        auto *view = new AppPickListView(&model, false, 400);
+        Host host(view, 300);
+        QVERIFY(host.ok);
+
+        AppPickListTile tile(QStringLiteral("Kim Laine"), false, false, [] {});
+        tile.setShowDivider(true);
+        const int width = view->listView()->viewport()->width();
+        QCOMPARE(view->listView()->sizeHintForRow(0), tile.heightForWidth(width));
+        tile.setShowDivider(false);
+        QCOMPARE(view->listView()->sizeHintForRow(1), tile.heightForWidth(width)); // the last row: no divider
+    }
+
+    void pickListViewWithoutTapIsInactive()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("Kim Laine")));
+        auto *view = new AppPickListView(&model, true, 400);
+        Host host(view, 300);
+        QVERIFY(host.ok);
+        QWidget *viewport = view->listView()->viewport();
+        const QPoint row0 = view->listView()->visualRect(model.index(0, 0)).center();
+        QTest::mouseMove(viewport, row0);
+        QCOMPARE(view->hoveredRow(), -1);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, row0);
+        QCOMPARE(view->pressedRow(), -1);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, row0);
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
     }
 };
 

@@ -13,10 +13,12 @@
 #include "core/widgets/filter_select.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/pick_list.h"
+#include "core/widgets/pick_list_view.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/select_field.h"
 
 #include <QGridLayout>
+#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -200,13 +202,13 @@ QWidget *createFieldsPage()
     return page;
 }
 
-AppPickList *pickList(bool multiple)
+AppPickList *memberPickList()
 {
     auto *list = new AppPickList(nullptr, 300);
     const char *names[] = {"Ada Lindqvist", "Kim Laine", "Noor Haddad", "Tomás Ruiz", "Wen Zhao"};
     for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromUtf8(names[i]);
-        auto *tile = new AppPickListTile(name, i == 1 || (multiple && i == 3), multiple, [] {});
+        auto *tile = new AppPickListTile(name, i == 1 || i == 3, true, [] {});
         tile->setSubtitle(QStringLiteral("%1@example.org").arg(name.section(QLatin1Char(' '), 0, 0).toLower()));
         tile->setLeading(new AppUserAvatar(name, 28));
         tile->setShowDivider(i < 4);
@@ -214,6 +216,30 @@ AppPickList *pickList(bool multiple)
     }
     list->setFixedWidth(300);
     return list;
+}
+
+// A long single-choice list from a model; the page owns the model.
+AppPickListView *modelPickList(QObject *owner)
+{
+    auto *model = new QStandardItemModel(owner);
+    const char *first[] = {"Ada", "Kim", "Noor", "Tomás", "Wen", "Lea", "Omar", "Sanna"};
+    const char *last[] = {"Lindqvist", "Laine", "Haddad", "Ruiz", "Zhao"};
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i % 8]), QString::fromUtf8(last[i % 5]));
+        auto *item = new QStandardItem(name);
+        item->setData(QStringLiteral("Group %1").arg(i / 8 + 1), AppPickListView::SubtitleRole);
+        item->setData(i == 1 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        model->appendRow(item);
+    }
+    auto *view = new AppPickListView(model, false, 300);
+    view->setOnTap([model](const QModelIndex &chosen) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            model->setData(model->index(row, 0), row == chosen.row() ? Qt::Checked : Qt::Unchecked,
+                           Qt::CheckStateRole);
+        }
+    });
+    view->setFixedWidth(300);
+    return view;
 }
 
 AppPickList *coursePickList()
@@ -261,8 +287,9 @@ QWidget *createPickListsPage()
     auto *listsLayout = new QHBoxLayout(lists);
     listsLayout->setContentsMargins(0, 0, 0, 0);
     listsLayout->setSpacing(24);
-    listsLayout->addWidget(captioned(QStringLiteral("Multiple, leading avatars"), pickList(true)), 0, Qt::AlignTop);
-    listsLayout->addWidget(captioned(QStringLiteral("Single choice"), pickList(false)), 0, Qt::AlignTop);
+    listsLayout->addWidget(captioned(QStringLiteral("Multiple, leading avatars"), memberPickList()), 0, Qt::AlignTop);
+    listsLayout->addWidget(captioned(QStringLiteral("Single choice, 40 rows from a model"), modelPickList(page)), 0,
+                           Qt::AlignTop);
     listsLayout->addWidget(captioned(QStringLiteral("Titles cut at 4 lines (2 with a subtitle)"), coursePickList()), 0,
                            Qt::AlignTop);
     listsLayout->addStretch();
