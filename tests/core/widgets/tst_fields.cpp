@@ -254,6 +254,43 @@ private slots:
         QVERIFY(hasColor(AppColors::ink));
     }
 
+    void selectShowsKeyboardFocusAndItsFloatingLabel()
+    {
+        auto *before = new QLineEdit;
+        auto *select = new AppSelect(lessonTypes());
+        select->setLabel(QStringLiteral("Lesson type"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(select);
+        window.resize(420, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+
+        // Empty: the label sits inside, nothing floats.
+        QVERIFY(!select->showsFloatingLabel());
+        select->setValue(QStringLiteral("video"));
+        QVERIFY(select->showsFloatingLabel());
+        QVERIFY(select->fieldRect().top() > 0); // room above the border for the label
+
+        const auto borderColorAt = [&](int x) {
+            return select->grab().toImage().pixelColor(x, select->fieldRect().top());
+        };
+        const int pastLabel = select->fieldRect().right() - 30;
+        QCOMPARE(borderColorAt(pastLabel), AppColors::border);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(select->menuButton()->hasFocus());
+        QVERIFY(select->showsKeyboardFocus());
+        QCOMPARE(borderColorAt(pastLabel), AppColors::accent);
+        // Return opens the menu from the keyboard.
+        QTest::keyClick(select->menuButton(), Qt::Key_Return);
+        QVERIFY(select->menuButton()->isMenuOpen());
+        select->menuButton()->closeMenu();
+    }
+
     // --- Search fields -------------------------------------------------------------------------
 
     void searchFieldLooks_data()
