@@ -99,12 +99,7 @@ protected:
                         enabled ? scheme.onSurfaceVariant : disabledInk());
 
         // Border, with a gap for the floating label.
-        AppBorder border{error ? AppColors::danger : AppColors::border, 1};
-        if (focused && enabled) {
-            border = AppBorder{error ? AppColors::danger : AppColors::accent, 2};
-        } else if (!enabled) {
-            border = AppBorder{AppColors::border, 1};
-        }
+        const AppBorder border = appSelectFieldBorder(error, focused, enabled);
         const qreal half = border.width / 2;
         QPainterPath outline;
         outline.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), fieldRadius - half,

@@ -70,4 +70,13 @@ std::optional<QVariant> appSelectValueForRow(const QList<AppSelectOption> &optio
     return std::nullopt;
 }
 
+AppBorder appSelectFieldBorder(bool error, bool focused, bool enabled)
+{
+    if (!enabled) {
+        return {AppColors::border, 1};
+    }
+    const QColor color = error ? AppColors::danger : focused ? AppColors::accent : AppColors::border;
+    return {color, focused ? 2.0 : 1.0};
+}
+
 } // namespace vardek

@@ -4,6 +4,8 @@
 // row indexes: with a none row it is row 0 and option i is row i + 1, otherwise option i is
 // row i.
 
+#include "core/theme/app_states.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -60,5 +62,9 @@ AppSelectPresentation presentAppSelect(const QList<AppSelectOption> &options, co
 // An index that is not a row gives nothing.
 std::optional<QVariant> appSelectValueForRow(const QList<AppSelectOption> &options,
                                              const AppSelectPresentation &presentation, int rowValue);
+
+// The field's outline, as the theme's text fields draw it: 1 px in the border colour, 2 px accent
+// when focused, 1 px danger with an error (2 px when focused), 1 px border colour when disabled.
+AppBorder appSelectFieldBorder(bool error, bool focused, bool enabled);
 
 } // namespace vardek

@@ -163,6 +163,31 @@ private slots:
         QCOMPARE(p.initialValue, std::optional(0));
     }
 
+    void selectFieldBorder_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("rest") << false << false << true << AppColors::border << 1.0;
+        QTest::newRow("focused") << false << true << true << AppColors::accent << 2.0;
+        QTest::newRow("error") << true << false << true << AppColors::danger << 1.0;
+        QTest::newRow("focused error") << true << true << true << AppColors::danger << 2.0;
+        QTest::newRow("disabled") << false << false << false << AppColors::border << 1.0;
+        QTest::newRow("disabled with error and focus") << true << true << false << AppColors::border << 1.0;
+    }
+
+    void selectFieldBorder()
+    {
+        QFETCH(bool, error);
+        QFETCH(bool, focused);
+        QFETCH(bool, enabled);
+        const AppBorder border = appSelectFieldBorder(error, focused, enabled);
+        QTEST(border.color, "color");
+        QTEST(border.width, "width");
+    }
+
     void filterBarLayoutByWidth_data()
     {
         QTest::addColumn<double>("width");
