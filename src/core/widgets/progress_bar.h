@@ -1,0 +1,44 @@
+#pragma once
+
+// AppProgressBar: a thin bar as wide as its space, `height` high, with square ends: a track and,
+// from the left, a fill for the completed share.
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace vardek {
+
+// The fill's width: `value` clamped to 0 … 1 times the bar's width.
+double progressFillWidth(double value, double width);
+
+class AppProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppProgressBar(double value = 0, int height = 4, QWidget *parent = nullptr);
+
+    double value() const { return value_; }
+    void setValue(double value);
+    int barHeight() const { return height_; }
+    void setBarHeight(int height);
+    // The fill: the primary colour when none.
+    void setColor(std::optional<QColor> color);
+    // The track: on-surface at alpha 0.1 when none.
+    void setTrackColor(std::optional<QColor> color);
+    QColor color() const;
+    QColor trackColor() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double value_;
+    int height_;
+    std::optional<QColor> color_;
+    std::optional<QColor> trackColor_;
+};
+
+} // namespace vardek
