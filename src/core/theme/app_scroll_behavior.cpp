@@ -64,7 +64,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == area_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+        // A resize of the area also re-checks its window: when a tree is assembled bottom-up the
+        // area moves into another window without a parent change of its own.
+        if (watched == area_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show ||
+                                 event->type() == QEvent::Resize)) {
             follow();
         } else if (watched == window_ && event->type() == QEvent::Resize) {
             update();

@@ -144,6 +144,30 @@ private Q_SLOTS:
         QTRY_VERIFY(showsBars(stage.area));
     }
 
+    // A page built on its own (its own small window for a while) and then placed in a wide
+    // window follows the wide window.
+    void anAreaMovedIntoAnotherWindowWithItsParentFollowsIt()
+    {
+        auto *page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->setMinimumSize(2000, 2000);
+        area->setWidget(content);
+        pageLayout->addWidget(area);
+        page->resize(300, 300);
+        AppScrollBehavior::apply(area);
+        QVERIFY(hidesBars(area));
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(showsBars(area));
+    }
+
     void anUnmanagedAreaKeepsItsOwnersPolicies()
     {
         ScrollWindow stage;
