@@ -6,6 +6,7 @@
 #include "platform/device_info_source.h"
 #include "platform/display_wake_lock.h"
 #include "platform/file_picker.h"
+#include "platform/freedesktop_notifier.h"
 #include "platform/media_engine.h"
 #include "platform/package_info.h"
 #include "platform/share_sheet.h"
@@ -18,6 +19,17 @@ namespace {
 std::shared_ptr<PlatformComponent> available()
 {
     return std::make_shared<FixedComponent>(FixedComponent::available());
+}
+
+// The desktop's notification server when there is a session bus; without one there is nothing
+// to post to for the whole run.
+std::shared_ptr<DesktopNotifier> desktopNotifier()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return std::make_shared<SilentDesktopNotifier>();
+    }
+    return std::make_shared<FreedesktopNotifier>(std::move(bus));
 }
 
 } // namespace
@@ -39,7 +51,7 @@ std::unique_ptr<PlatformServices> createLinuxPlatformServices()
     services->add<ServiceRole::pushMessagingClient>(noPush);
     // The web engine is loaded by the first view that embeds a page, not here.
     services->add<ServiceRole::webView>(available());
-    services->add<ServiceRole::desktopNotifications>(std::make_shared<SilentDesktopNotifier>());
+    services->add<ServiceRole::desktopNotifications>(desktopNotifier());
     services->add<ServiceRole::keychain>(std::make_shared<QtKeychainBackend>());
     services->add<ServiceRole::mediaEngine>(mediaEngine);
     // Video is drawn by the media engine: it is there when the engine is.
