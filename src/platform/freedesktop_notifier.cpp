@@ -88,7 +88,8 @@ QCoro::Task<bool> FreedesktopNotifier::probe(QPointer<FreedesktopNotifier> self,
         qCInfo(lcFreedesktopNotifier) << "no session bus: desktop notifications are off for this run";
         co_return false;
     }
-    const QDBusMessage reply = co_await bus.asyncCall(notificationsCall(QStringLiteral("GetCapabilities")), kProbeTimeoutMs);
+    const QDBusMessage call = notificationsCall(QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = co_await bus.asyncCall(call, kProbeTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCInfo(lcFreedesktopNotifier) << "no notification server on the session bus: desktop notifications are off"
                                       << "for this run:" << reply.errorName();

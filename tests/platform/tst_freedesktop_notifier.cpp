@@ -158,9 +158,9 @@ private Q_SLOTS:
         QSignalSpy activated(&notifier, &DesktopNotifier::activated);
         vardek::test::await(notifier.show(notification(1, QStringLiteral("course-a"))));
         vardek::test::await(notifier.show(notification(2, QStringLiteral("course-b"))));
+        const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
         const uint othersId = server_->Notify(QStringLiteral("Another program"), 0, QString(), QStringLiteral("Mail"),
-                                              QStringLiteral("New mail"), {QStringLiteral("default"), QStringLiteral("Open")},
-                                              {}, -1);
+                                              QStringLiteral("New mail"), actions, {}, -1);
         const uint courseA = server_->shown().at(0).id;
         const uint courseB = server_->shown().at(1).id;
 

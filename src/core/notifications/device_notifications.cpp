@@ -52,31 +52,31 @@ QCoro::Task<> post(std::shared_ptr<DesktopNotifier> notifier, DesktopNotificatio
 QCoro::Task<> clearCourseOf(std::shared_ptr<DesktopNotifier> notifier, QString courseId)
 {
     QList<int> summary{courseChatCourseNotificationId(courseId)};
-    std::exception_ptr failure;
+    std::exception_ptr closeFailure;
     try {
         co_await notifier->close(std::move(summary));
     } catch (...) {
-        failure = std::current_exception();
+        closeFailure = std::current_exception();
     }
-    if (failure) {
-        qCInfo(lcDeviceNotifications) << "closing a course's summary notification failed:" << describe(failure);
-        failure = nullptr;
+    if (closeFailure) {
+        qCInfo(lcDeviceNotifications) << "closing a course's summary notification failed:" << describe(closeFailure);
     }
 
-    // The host answers every outcome with a result (no handler, not implemented, an error); all
-    // of them leave the notifications as they are, which is all that can be done.
-    MethodResult result = MethodResult::success();
+    // Whatever the host answers (no handler, not implemented, an error), a failed clear only
+    // leaves the notifications where they are.
+    std::optional<MethodResult> result;
+    std::exception_ptr channelFailure;
     try {
         result = co_await platformServices().channels().invokeMethod(
             QString::fromLatin1(kNotificationChannel), QString::fromLatin1(kClearThreadMethod), QVariant(courseId));
     } catch (...) {
-        failure = std::current_exception();
+        channelFailure = std::current_exception();
     }
-    if (failure) {
-        qCInfo(lcDeviceNotifications) << "clearing a course's notifications failed:" << describe(failure);
-    } else if (!result.isSuccess()) {
-        qCInfo(lcDeviceNotifications) << "the host did not clear a course's notifications:" << result.errorCode()
-                                      << result.errorMessage();
+    if (channelFailure) {
+        qCInfo(lcDeviceNotifications) << "clearing a course's notifications failed:" << describe(channelFailure);
+    } else if (!result->isSuccess()) {
+        qCInfo(lcDeviceNotifications) << "the host did not clear a course's notifications:" << result->errorCode()
+                                      << result->errorMessage();
     }
 }
 
@@ -107,13 +107,14 @@ void DeviceNotifications::listenForClicks()
         return;
     }
     state_->listening = true;
-    QObject::connect(notifier_.get(), &DesktopNotifier::activated, &clicks_, [state = state_.get()](const QString &payload) {
+    const auto report = [state = state_.get()](const QString &payload) {
         // A copy: the handler may replace itself.
         const OpenCourseHandler handler = state->onOpenCourse;
         if (handler) {
             handler(payload.isNull() ? std::nullopt : std::optional<QString>(payload));
         }
-    });
+    };
+    QObject::connect(notifier_.get(), &DesktopNotifier::activated, &clicks_, report);
 }
 
 QCoro::Task<> DeviceNotifications::ensureInitialized()
@@ -143,9 +144,9 @@ QCoro::Task<> DeviceNotifications::ensureInitialized()
         state->unavailable = true;
         co_return;
     }
-    // The desktop's notification servers start no program when a notification is clicked, so a
-    // run never begins from one: there is no launching notification to report here. Clicks during
-    // the run reach the handler through listenForClicks.
+    // The desktop's notification server starts nothing when a notification left over from an
+    // earlier run is clicked, so a run never begins from a notification: there is no launching
+    // notification to report. Clicks during the run reach the handler through listenForClicks.
     state->ready = true;
 }
 

@@ -149,7 +149,8 @@ private Q_SLOTS:
 
         vardek::test::await(
             notifications.show(QStringLiteral("Ada: hi"), 42, QString(kCourseB), QStringLiteral("Course chat")));
-        vardek::test::await(notifications.show(QStringLiteral("Someone: hi"), 43, std::nullopt, QStringLiteral("Chat")));
+        vardek::test::await(
+            notifications.show(QStringLiteral("Someone: hi"), 43, std::nullopt, QStringLiteral("Chat")));
 
         DesktopNotification withPayload;
         withPayload.id = 42;
@@ -287,8 +288,8 @@ private Q_SLOTS:
             fixture.postMessage(alerts, kCourseB, QStringLiteral("msg-2"));
             fixture.postMessage(alerts, kCourseA, QStringLiteral("msg-3"));
             if (summaryShown) {
-                vardek::test::await(
-                    alerts.show(QStringLiteral("3 new messages"), summary, QString(kCourseA), QStringLiteral("Algebra I")));
+                vardek::test::await(alerts.show(QStringLiteral("3 new messages"), summary, QString(kCourseA),
+                                                QStringLiteral("Algebra I")));
             }
         }
 

@@ -73,9 +73,9 @@ private Q_SLOTS:
         QList<std::optional<QString>> opened;
         notifications.setOnOpenCourse([&opened](std::optional<QString> course) { opened.append(course); });
 
-        vardek::test::await(notifications.showCourseMessage(kCourseA, QStringLiteral(" Algebra <I> "),
-                                                            QStringLiteral("msg-1"), QStringLiteral("if a < b && b > c"),
-                                                            QStringLiteral("Ada & Bob"), QDateTime::currentDateTimeUtc()));
+        vardek::test::await(notifications.showCourseMessage(
+            kCourseA, QStringLiteral(" Algebra <I> "), QStringLiteral("msg-1"), QStringLiteral("if a < b && b > c"),
+            QStringLiteral("Ada & Bob"), QDateTime::currentDateTimeUtc()));
 
         QCOMPARE(server_->shown().size(), 1);
         const FakeNotificationServer::Received shown = server_->shown().constFirst();
