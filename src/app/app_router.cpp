@@ -2,6 +2,8 @@
 
 #include "app/placeholder_page.h"
 #include "core/router/app_routes.h"
+#include "core/widgets/brand/splash_screen.h"
+#include "core/widgets/motion.h"
 #include "features/auth/application/auth_controller.h"
 
 namespace vardek::app {
@@ -21,13 +23,22 @@ RouteDefinition placeholder(const QString &path, const QString &name, QList<Rout
 
 QList<RouteDefinition> appRouteTable(state::Container &container)
 {
-    Q_UNUSED(container);
+    RouteDefinition splash = placeholder(routes::splash, QStringLiteral("Splash"));
+    splash.build = [](const RouteMatch &) -> QWidget * { return new SplashScreen; };
+    splash.transition = [](const RouteMatch &) { return PageTransition::fade(); };
+
+    RouteDefinition login = placeholder(routes::login, QStringLiteral("Sign in"));
+    // The logo flies in from the splash unless the page was reached from another location.
+    login.transition = [&container](const RouteMatch &) {
+        return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
+    };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
     return {
-        placeholder(routes::splash, QStringLiteral("Splash")),
-        placeholder(routes::login, QStringLiteral("Sign in")),
+        splash,
+        login,
         placeholder(routes::forgotPassword, QStringLiteral("Forgot password")),
         placeholder(routes::resetPassword, QStringLiteral("Reset password")),
         placeholder(routes::changePassword, QStringLiteral("Change password")),

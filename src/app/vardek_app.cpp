@@ -1,8 +1,13 @@
 #include "app/vardek_app.h"
 
 #include "app/app_router.h"
+#include "core/images/cached_network_image.h"
+#include "core/images/image_providers.h"
+#include "core/network/network_providers.h"
 #include "core/router/navigator.h"
 #include "core/state/bind.h"
+#include "core/storage/storage_providers.h"
+#include "core/widgets/update_gate.h"
 #include "features/murvex/application/course_chat_providers.h"
 
 #include <QPointer>
@@ -29,10 +34,13 @@ VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(par
     state::listenWhileAlive(this, c, murvex::courseChatLaunchCourseIdProvider,
                             [this](const auto *, const std::optional<QString> &courseId) { launchCourseChat(courseId); });
 
-    navigator_ = new Navigator(*router_, this);
+    // The router's pages inside the update gate: while the gate blocks, no route is shown.
+    navigator_ = new Navigator(*router_);
+    auto *gate = new AppUpdateGate(c.read(apiClientProvider), c.read(secureStorageProvider), navigator_, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator_);
+    layout->addWidget(gate);
+    setImageCacheFor(this, c.read(imageCacheProvider));
     router_->start();
 }
 

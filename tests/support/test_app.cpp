@@ -63,7 +63,8 @@ TestApp::~TestApp()
     // the next test.
     service.server().closeAllConnections();
     QDeadlineTimer deadline(std::chrono::seconds(5));
-    while ((api.use_count() > 1 || storage.use_count() > 1) && !deadline.hasExpired()) {
+    // Only this fixture (and the client, for the store) may hold them once the work has ended.
+    while ((api.use_count() > 1 || storage.use_count() > 2) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

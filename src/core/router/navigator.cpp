@@ -2,7 +2,8 @@
 
 namespace vardek {
 
-Navigator::Navigator(Router &router, QWidget *parent) : QStackedWidget(parent), router_(router)
+Navigator::Navigator(Router &router, QWidget *parent)
+    : QStackedWidget(parent), router_(router), switcher_(new PageSwitcher(this))
 {
     connect(&router_, &Router::pagesChanged, this, &Navigator::sync);
     sync();
@@ -16,6 +17,10 @@ QWidget *Navigator::currentPage() const
 void Navigator::sync()
 {
     const QList<RouteMatch> &matches = router_.pages();
+    QWidget *previousTop = currentPage();
+    const std::optional<PageTransition> previousTransition =
+        pages_.isEmpty() ? std::nullopt : pages_.last().transition;
+
     QList<Page> next;
     for (qsizetype i = 0; i < matches.size(); ++i) {
         const RouteMatch &match = matches[i];
@@ -28,19 +33,30 @@ void Navigator::sync()
         }
         QWidget *widget = router_.buildPage(match);
         addWidget(widget);
-        next.append(Page{match.pageKey, widget});
+        next.append(Page{match.pageKey, widget, router_.transitionOf(match)});
     }
-    // Widgets of pages that left the stack go.
-    for (const Page &old : pages_) {
-        const bool kept = std::any_of(next.begin(), next.end(), [&](const Page &p) { return p.widget == old.widget; });
-        if (!kept && old.widget) {
-            removeWidget(old.widget);
-            old.widget->deleteLater();
+    const QList<Page> old = pages_;
+    pages_ = next;
+
+    QWidget *top = currentPage();
+    const bool topIsNew = std::none_of(old.begin(), old.end(), [top](const Page &p) { return p.widget == top; });
+    if (top && top != previousTop) {
+        if (topIsNew && pages_.last().transition && previousTop) {
+            switcher_->push(top, *pages_.last().transition);
+        } else if (!topIsNew && previousTransition) {
+            switcher_->pop(top, *previousTransition);
+        } else {
+            switcher_->finish();
+            setCurrentWidget(top);
         }
     }
-    pages_ = next;
-    if (QWidget *top = currentPage()) {
-        setCurrentWidget(top);
+    // Widgets of pages that left the stack go (a running transition shows a picture of them).
+    for (const Page &page : old) {
+        const bool kept = std::any_of(pages_.begin(), pages_.end(), [&](const Page &p) { return p.widget == page.widget; });
+        if (!kept && page.widget) {
+            removeWidget(page.widget);
+            page.widget->deleteLater();
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace vardek {
 
+// A top page whose route has a transition comes in with it when it is pushed and leaves with it
+// when it is popped; other changes are shown at once.
 class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
@@ -18,14 +20,17 @@ public:
 
     // The widget of the top page.
     QWidget *currentPage() const;
+    PageSwitcher &switcher() { return *switcher_; }
 
 private:
     void sync();
 
     Router &router_;
+    PageSwitcher *switcher_;
     struct Page {
         QString key;
         QPointer<QWidget> widget;
+        std::optional<PageTransition> transition;
     };
     QList<Page> pages_;
 };

@@ -140,6 +140,15 @@ QWidget *Router::buildPage(const RouteMatch &match) const
     return notFoundBuilder_(match);
 }
 
+std::optional<PageTransition> Router::transitionOf(const RouteMatch &match) const
+{
+    const RouteDefinition *definition = match.isNotFound() ? nullptr : findDefinition(match.pattern);
+    if (!definition || !definition->transition) {
+        return std::nullopt;
+    }
+    return definition->transition(match);
+}
+
 std::optional<QString> Router::resolveRedirects(const QString &location) const
 {
     QString current = location;

@@ -5,6 +5,7 @@
 // navigation and on refresh(), and at most a fixed number of redirects in a row.
 
 #include "core/router/route_location.h"
+#include "core/widgets/brand/page_transitions.h"
 
 #include <QHash>
 #include <QList>
@@ -40,6 +41,8 @@ struct RouteDefinition {
     // Whether the extra data is of the type the route requires; any when not given.
     std::function<bool(const QVariant &)> acceptsExtra;
     QList<RouteDefinition> children;
+    // How the page comes and goes; none: it is shown and removed at once.
+    std::function<PageTransition(const RouteMatch &)> transition;
 };
 
 // A page that wants to hear when its location changes while its page is kept (same key).
@@ -77,6 +80,8 @@ public:
     QList<RouteMatch> match(const RouteLocation &location, const QVariant &extra = {}) const;
     // The builder of a page.
     QWidget *buildPage(const RouteMatch &match) const;
+    // The transition of a page, or none.
+    std::optional<PageTransition> transitionOf(const RouteMatch &match) const;
 
     // Shown for a location that matches no route, or after too many redirects.
     void setNotFoundBuilder(std::function<QWidget *(const RouteMatch &)> builder);

@@ -88,8 +88,12 @@ private Q_SLOTS:
 
         QList<int> counts{0, 0, playCount, 0, 0};
         NavStage stage(studentBar(0, counts), selected ? 2 : 0);
-        QTest::qWait(30);
-        QCOMPARE(stage.icon(2)->progress() > 0, plays);
+        if (plays) {
+            QTRY_VERIFY(stage.icon(2)->progress() > 0);
+        } else {
+            QTest::qWait(30);
+            QCOMPARE(stage.icon(2)->progress(), 0.0);
+        }
         QCOMPARE(stage.icon(0)->progress(), 0.0);
     }
 

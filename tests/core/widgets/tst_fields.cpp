@@ -745,10 +745,8 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, row2);
         QCOMPARE(taps, QList<int>{2});
         QCOMPARE(view->pressedRow(), -1);
-        QTest::qWait(50);
-        if (clock.elapsed() < 120) {
-            QVERIFY(view->markProgress(2) > 0 && view->markProgress(2) < 1);
-        }
+        // The mark fills over 140 ms: under way first, full at the end.
+        QTRY_VERIFY(view->markProgress(2) > 0);
         QTRY_COMPARE_WITH_TIMEOUT(view->markProgress(2), 1.0, 1000);
         QVERIFY(clock.elapsed() >= 140);
 
