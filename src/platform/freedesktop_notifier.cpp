@@ -32,8 +32,8 @@ QDBusMessage notificationsCall(const QString &method)
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
-// Servers that read markup in bodies would otherwise take "<b>" in a chat message as formatting,
-// or a lone "&" as a broken entity.
+// Servers that read markup in bodies ("body-markup") would otherwise take "<b>" in a chat message
+// as formatting, or a lone "&" as a broken entity. Other servers show the body as it is.
 QString escapeMarkup(const QString &text)
 {
     QString escaped;
@@ -52,12 +52,13 @@ QString escapeMarkup(const QString &text)
     return escaped;
 }
 
-QString bodyText(const DesktopNotification &notification)
+QString bodyText(const DesktopNotification &notification, bool serverReadsMarkup)
 {
+    const auto plain = [serverReadsMarkup](const QString &text) { return serverReadsMarkup ? escapeMarkup(text) : text; };
     if (notification.subtitle.isEmpty()) {
-        return escapeMarkup(notification.body);
+        return plain(notification.body);
     }
-    return escapeMarkup(notification.subtitle) + QLatin1Char('\n') + escapeMarkup(notification.body);
+    return plain(notification.subtitle) + QLatin1Char('\n') + plain(notification.body);
 }
 
 QString replyError(const QDBusMessage &reply)
@@ -98,6 +99,10 @@ QCoro::Task<bool> FreedesktopNotifier::probe(QPointer<FreedesktopNotifier> self,
     if (!self) {
         co_return false;
     }
+    const QStringList capabilities = reply.arguments().value(0).toStringList();
+    // Escape unless the server says it shows bodies as plain text: an unreadable answer is
+    // treated as a server that reads markup.
+    self->bodyMarkup_ = capabilities.isEmpty() || capabilities.contains(QStringLiteral("body-markup"));
     self->listen();
     co_return true;
 }
@@ -134,7 +139,7 @@ QCoro::Task<> FreedesktopNotifier::post(QPointer<FreedesktopNotifier> self, Desk
     }
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
     call << QString::fromLatin1(kAppDisplayName) << self->serverIdOf(notification.id) << desktopEntry
-         << notification.title << bodyText(notification) << QStringList{kDefaultAction, QStringLiteral("Open")}
+         << notification.title << bodyText(notification, self->bodyMarkup_) << QStringList{kDefaultAction, QStringLiteral("Open")}
          << hints << kServerDefaultTimeout;
     QDBusConnection bus = self->bus_;
 

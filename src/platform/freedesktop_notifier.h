@@ -39,6 +39,8 @@ private Q_SLOTS:
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
+    // Whether the server reads markup in bodies (then bodies are escaped).
+    bool bodyMarkup_ = true;
     struct Posted {
         DesktopNotification notification;
         uint serverId = 0;

@@ -123,6 +123,21 @@ private Q_SLOTS:
         QCOMPARE(notifier.shown(), QList<DesktopNotification>{posted});
     }
 
+    // A server that shows bodies as plain text gets the text as it is.
+    void aPlainTextServerGetsTheTextUnescaped()
+    {
+        server_->setCapabilities({QStringLiteral("actions"), QStringLiteral("body")});
+        FreedesktopNotifier notifier;
+        DesktopNotification posted = notification(17, QStringLiteral("course-a"));
+        posted.subtitle = QStringLiteral("R&D");
+        posted.body = QStringLiteral("<b>x</b> & y");
+
+        QVERIFY(vardek::test::await(notifier.initialize()));
+        vardek::test::await(notifier.show(posted));
+
+        QCOMPARE(server_->received().constFirst().body, QStringLiteral("R&D\n<b>x</b> & y"));
+    }
+
     void postingTheSameIdAgainReplacesTheNotification()
     {
         FreedesktopNotifier notifier;

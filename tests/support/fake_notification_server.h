@@ -49,6 +49,8 @@ public:
     void reset();
     // Notify answers with an error while set.
     void setRefusesNotifications(bool refuses) { refuses_ = refuses; }
+    // What GetCapabilities answers (by default a server that reads body markup).
+    void setCapabilities(QStringList capabilities) { capabilities_ = std::move(capabilities); }
 
     // Every Notify, in order.
     const QList<Received> &received() const { return received_; }
@@ -79,6 +81,7 @@ Q_SIGNALS:
     Q_SCRIPTABLE void ActionInvoked(uint id, const QString &actionKey);
 
 private:
+    QStringList capabilities_{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};
     QString connectionName_;
     QString error_;
     bool started_ = false;
