@@ -96,3 +96,10 @@ void openLaunchedCourseChat(Router &router, const QString &courseId)
 }
 
 } // namespace vardek::app
+
+namespace vardek {
+
+const state::Provider<std::shared_ptr<Router>> routerProvider{
+    [](state::Ref &ref) { return ref.watch(app::appRouterProvider); }, {.name = "routerProvider"}};
+
+} // namespace vardek

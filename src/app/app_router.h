@@ -7,6 +7,7 @@
 #include "core/async/clock_provider.h"
 #include "core/router/app_redirect.h"
 #include "core/router/router.h"
+#include "core/router/router_provider.h"
 #include "core/state/providers.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // per request (method, path, status; never a query, header or body, so no token reaches the log).
 // SIGINT and SIGTERM end it cleanly.
 
-#include "demo_data.h"
+#include "support/demo_data.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "demo_data.h"
+#include "support/demo_data.h"
 
 #include "support/app_config_module.h"
 
