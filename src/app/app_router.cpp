@@ -5,6 +5,8 @@
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/motion.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/presentation/password_screens.h"
 
 namespace vardek::app {
 
@@ -19,6 +21,16 @@ RouteDefinition placeholder(const QString &path, const QString &name, QList<Rout
     return route;
 }
 
+// A route whose page is a screen without route parameters.
+template <typename Screen>
+RouteDefinition screen(const QString &path, state::Container &container)
+{
+    RouteDefinition route;
+    route.path = path;
+    route.build = [&container](const RouteMatch &) -> QWidget * { return new Screen(container); };
+    return route;
+}
+
 } // namespace
 
 QList<RouteDefinition> appRouteTable(state::Container &container)
@@ -28,6 +40,9 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     splash.transition = [](const RouteMatch &) { return PageTransition::fade(); };
 
     RouteDefinition login = placeholder(routes::login, QStringLiteral("Sign in"));
+    login.build = [&container](const RouteMatch &) -> QWidget * {
+        return new auth::LoginScreen(container, container.read(skipLoginEntranceProvider));
+    };
     // The logo flies in from the splash unless the page was reached from another location.
     login.transition = [&container](const RouteMatch &) {
         return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
@@ -39,9 +54,9 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     return {
         splash,
         login,
-        placeholder(routes::forgotPassword, QStringLiteral("Forgot password")),
-        placeholder(routes::resetPassword, QStringLiteral("Reset password")),
-        placeholder(routes::changePassword, QStringLiteral("Change password")),
+        screen<auth::ForgotPasswordScreen>(routes::forgotPassword, container),
+        screen<auth::ResetPasswordScreen>(routes::resetPassword, container),
+        screen<auth::ChangePasswordScreen>(routes::changePassword, container),
         placeholder(routes::home, QStringLiteral("Home")),
         placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course")),
         placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),

@@ -1,10 +1,14 @@
 #include "core/router/navigator.h"
 
+#include "core/widgets/page_app_bar.h"
+
 namespace vardek {
 
 Navigator::Navigator(Router &router, QWidget *parent)
     : QStackedWidget(parent), router_(router), switcher_(new PageSwitcher(this))
 {
+    // Pages above the first show a back button in their app bar.
+    markAsPageNavigator(this);
     connect(&router_, &Router::pagesChanged, this, &Navigator::sync);
     sync();
 }
@@ -12,6 +16,13 @@ Navigator::Navigator(Router &router, QWidget *parent)
 QWidget *Navigator::currentPage() const
 {
     return pages_.isEmpty() ? nullptr : pages_.last().widget.data();
+}
+
+void Navigator::pop()
+{
+    if (router_.canPop()) {
+        router_.pop();
+    }
 }
 
 void Navigator::sync()

@@ -20,6 +20,8 @@ public:
 
     // The widget of the top page.
     QWidget *currentPage() const;
+    // Pops the router's top page (the back button of a page's app bar calls it).
+    Q_INVOKABLE void pop();
     PageSwitcher &switcher() { return *switcher_; }
 
 private:

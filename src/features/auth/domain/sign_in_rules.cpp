@@ -38,4 +38,24 @@ PasswordChecklist passwordChecklist(const QString &password)
     return checklist;
 }
 
+std::optional<QString> passwordConfirmationError(const QString &newPassword, const QString &confirmation)
+{
+    if (confirmation == newPassword) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Passwords do not match");
+}
+
+QString withoutWhitespace(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace()) {
+            kept.append(c);
+        }
+    }
+    return kept;
+}
+
 } // namespace vardek::auth

@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
+
 namespace vardek::auth {
 
 // The wait the service asks for after too many sign-in attempts: the "retryAfterSeconds" detail
@@ -25,5 +27,12 @@ struct PasswordChecklist {
     bool allMet() const { return longEnough && hasUppercase && hasLowercase && hasDigit; }
 };
 PasswordChecklist passwordChecklist(const QString &password);
+
+// The confirmation of a new password must repeat it exactly (nothing is trimmed): "Passwords do
+// not match" otherwise.
+std::optional<QString> passwordConfirmationError(const QString &newPassword, const QString &confirmation);
+
+// The text with every white-space character taken out (what the e-mail field accepts).
+QString withoutWhitespace(const QString &text);
 
 } // namespace vardek::auth
