@@ -77,6 +77,42 @@ private Q_SLOTS:
         QCOMPARE(c.hasLowercase, lower);
         QCOMPARE(c.hasDigit, digit);
     }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same") << "Abcdef12" << "Abcdef12" << true;
+        QTest::newRow("trailing space") << "Abcdef12" << "Abcdef12 " << false;
+        QTest::newRow("case") << "Abcdef12" << "abcdef12" << false;
+        QTest::newRow("both empty") << "" << "" << true;
+    }
+
+    void confirmation()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(bool, matches);
+        QCOMPARE(passwordConfirmationError(password, confirmation),
+                 matches ? std::nullopt : std::optional<QString>(QStringLiteral("Passwords do not match")));
+    }
+
+    void whitespaceIsTakenOut_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("surrounding spaces") << " ann@example.com " << "ann@example.com";
+        QTest::newRow("tab, newline, no-break space") << "a\tn\nn\u00a0@x.io" << "ann@x.io";
+        QTest::newRow("nothing to take") << "ann@x.io" << "ann@x.io";
+    }
+
+    void whitespaceIsTakenOut()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(withoutWhitespace(typed), kept);
+    }
 };
 
 QTEST_GUILESS_MAIN(SignInRulesTest)
