@@ -1,10 +1,11 @@
 #include "app/app_router.h"
 
-#include "app/placeholder_page.h"
 #include "core/router/app_routes.h"
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/motion.h"
+#include "core/widgets/placeholder_page.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/shell/presentation/app_shell.h"
 
 namespace vardek::app {
 
@@ -33,6 +34,9 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
     };
 
+    RouteDefinition home = placeholder(routes::home, QStringLiteral("Home"));
+    home.build = [&container](const RouteMatch &) -> QWidget * { return new shell::AppShell(container); };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
@@ -42,7 +46,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         placeholder(routes::forgotPassword, QStringLiteral("Forgot password")),
         placeholder(routes::resetPassword, QStringLiteral("Reset password")),
         placeholder(routes::changePassword, QStringLiteral("Change password")),
-        placeholder(routes::home, QStringLiteral("Home")),
+        home,
         placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course")),
         placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),
                     {placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"))}),
