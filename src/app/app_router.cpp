@@ -1,12 +1,13 @@
 #include "app/app_router.h"
 
-#include "app/placeholder_page.h"
 #include "core/router/app_routes.h"
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/motion.h"
+#include "core/widgets/placeholder_page.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"
+#include "features/shell/presentation/app_shell.h"
 
 namespace vardek::app {
 
@@ -57,7 +58,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         screen<auth::ForgotPasswordScreen>(routes::forgotPassword, container),
         screen<auth::ResetPasswordScreen>(routes::resetPassword, container),
         screen<auth::ChangePasswordScreen>(routes::changePassword, container),
-        placeholder(routes::home, QStringLiteral("Home")),
+        screen<shell::AppShell>(routes::home, container),
         placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course")),
         placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),
                     {placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"))}),

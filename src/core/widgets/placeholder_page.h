@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
-namespace vardek::app {
+namespace vardek {
 
-// The page of a route whose screen is not built yet: the route's name, centred.
+// The page of a route or tab whose screen is not built yet: its name, centred.
 class PlaceholderPage : public QLabel {
     Q_OBJECT
 public:
@@ -15,4 +15,4 @@ public:
     }
 };
 
-} // namespace vardek::app
+} // namespace vardek

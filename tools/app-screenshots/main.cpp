@@ -1,0 +1,188 @@
+// app-screenshots: starts the fake provider service with the demo data inside this process, runs
+// the app against it offscreen (an in-memory keychain, temporary application data), signs in as
+// the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
+// 700 × 900: "sign-in", "student-shell" and "admin-shell", as <name>-<width>x<height>.png.
+//
+//   app-screenshots --out docs/screenshots
+
+#include "app/vardek_app.h"
+#include "core/device/device_providers.h"
+#include "core/network/network_providers.h"
+#include "core/router/router.h"
+#include "core/storage/storage_providers.h"
+#include "core/theme/app_theme.h"
+#include "features/auth/application/auth_controller.h"
+#include "support/await.h"
+#include "support/demo_data.h"
+#include "support/fake_device_info_source.h"
+#include "support/fake_provider_service.h"
+#include "support/memory_keychain.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+#include <optional>
+
+using namespace vardek;
+using namespace std::chrono_literals;
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct Scene {
+    QString name;
+    // The demo account to sign in with; none stays on the sign-in page.
+    std::optional<test::FakeUser> account;
+};
+
+const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
+
+// Runs the event loop until `done` holds, for at most `limit`.
+template <typename F>
+bool waitFor(F done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// One run of the app: a container of its own over the shared service, with a fresh keychain.
+bool shoot(test::FakeProviderService &service, const Scene &scene, const QString &appData, const QDir &out)
+{
+    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
+    SecureStorage::Options storageOptions;
+    storageOptions.appSupportDirectory = appData;
+    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
+    ApiClient::Options apiOptions;
+    apiOptions.baseUrl = service.apiBaseUrl();
+    auto api = std::make_shared<ApiClient>(storage, apiOptions);
+
+    auto container = std::make_unique<state::Container>();
+    container->overrideWithValue(secureStorageProvider, storage);
+    container->overrideWithValue(apiClientProvider, api);
+    container->overrideWithValue(deviceInfoSourceProvider,
+                                 std::shared_ptr<DeviceInfoSource>(std::make_shared<test::FakeDeviceInfoSource>(
+                                     QStringLiteral("Demo computer"))));
+
+    auto view = std::make_unique<app::VardekApp>(*container);
+    view->resize(kSizes.first());
+    view->show();
+    const auto at = [&view](const QString &path) { return view->router().currentLocation().path == path; };
+
+    if (!waitFor([&] { return at(QStringLiteral("/login")); }, 10s)) {
+        err() << "app-screenshots: the sign-in page did not open\n";
+        return false;
+    }
+    if (scene.account) {
+        auto &auth = state::notifierOf(*container, auth::authControllerProvider);
+        try {
+            test::await(auth.login(scene.account->email, scene.account->password));
+        } catch (const std::exception &error) {
+            err() << "app-screenshots: signing in as " << scene.account->email << " failed: " << error.what() << '\n';
+            return false;
+        }
+        if (!waitFor([&] { return at(QStringLiteral("/home")); }, 10s)) {
+            err() << "app-screenshots: the home page did not open\n";
+            return false;
+        }
+    }
+
+    bool saved = true;
+    for (const QSize &size : kSizes) {
+        view->resize(size);
+        // Let page transitions, the rail's animation and the first loads of demo data finish.
+        test::processEventsFor(1500ms);
+        const QString file = out.filePath(
+            QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
+        if (!view->grab().save(file)) {
+            err() << "app-screenshots: cannot write " << file << '\n';
+            saved = false;
+        }
+    }
+    view.reset();
+    container.reset();
+    test::processEventsFor(50ms);
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Application data of the run stays in a throwaway folder.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        err() << "app-screenshots: cannot create a temporary folder\n";
+        return 1;
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("app-screenshots"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pictures of Halvora Vardek with the demo data"));
+    parser.addHelpOption();
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+                                       QStringLiteral("DIR"), QStringLiteral("docs/screenshots"));
+    parser.addOption(outOption);
+    parser.process(application);
+    AppTheme::install(application);
+
+    const QDir out(parser.value(outOption));
+    if (!QDir().mkpath(out.path())) {
+        err() << "app-screenshots: cannot create " << out.path() << '\n';
+        return 1;
+    }
+
+    test::FakeProviderService service;
+    demo::installDemoData(service);
+    if (!service.listen()) {
+        err() << "app-screenshots: the demo service could not listen on 127.0.0.1\n";
+        return 1;
+    }
+
+    const QList<demo::DemoAccount> accounts = demo::demoAccounts();
+    const auto account = [&accounts](bool administrator) -> std::optional<test::FakeUser> {
+        for (const auto &demoAccount : accounts) {
+            if (demoAccount.user.isAdministrator() == administrator) {
+                return demoAccount.user;
+            }
+        }
+        return std::nullopt;
+    };
+    const QList<Scene> scenes{
+        {QStringLiteral("sign-in"), std::nullopt},
+        {QStringLiteral("student-shell"), account(false)},
+        {QStringLiteral("admin-shell"), account(true)},
+    };
+    int failures = 0;
+    for (const Scene &scene : scenes) {
+        const QString appData = home.filePath(QStringLiteral("app-") + scene.name);
+        QDir().mkpath(appData);
+        if (!shoot(service, scene, appData, out)) {
+            ++failures;
+        }
+    }
+    service.server().close();
+    return failures == 0 ? 0 : 1;
+}
