@@ -24,7 +24,8 @@ using namespace vardek;
 
 namespace {
 
-constexpr int kPageTimeoutMs = 30000;
+// The engine starts its own processes; on a loaded machine the first page takes a while.
+constexpr int kPageTimeoutMs = 90000;
 
 class InstalledPresence final : public WebEnginePresence {
 public:
