@@ -1,5 +1,7 @@
 #include "core/widgets/html_editor_rules.h"
 
+#include "core/html/html_text.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -33,7 +35,7 @@ bool htmlSupportsVisualEditing(const QString &html, bool allowTables)
 
 QString visualPageContent(const QString &html)
 {
-    return html;
+    return stripUnsafeMoodleMarkup(html);
 }
 
 QString normalizeVisualHtml(const QString &html)

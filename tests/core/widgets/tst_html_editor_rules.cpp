@@ -47,6 +47,14 @@ private Q_SLOTS:
         QTEST(htmlSupportsVisualEditing(html, allowTables), "visual");
     }
 
+    // The page is given the text without what must never run, even though its policy would stop it.
+    void pageContentIsCleaned()
+    {
+        QCOMPARE(visualPageContent(QStringLiteral("<p onclick=\"x()\">a</p><script>x()</script>"
+                                                  "<a href=\"javascript:x()\">l</a><iframe src=\"e\"></iframe>")),
+                 QStringLiteral("<p>a</p><a>l</a>"));
+    }
+
     void emptyEditingArea_data()
     {
         QTest::addColumn<QString>("html");
