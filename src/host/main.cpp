@@ -14,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
     vardek::setUpApplication(application);
 

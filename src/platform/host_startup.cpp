@@ -10,6 +10,11 @@
 
 namespace vardek {
 
+void prepareApplicationAttributes()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 void setUpApplication(QApplication &application)
 {
     application.setOrganizationName(QStringLiteral("Halvora"));

@@ -2,6 +2,7 @@
 
 // The program's start-up steps around the library's entry, in the order the host runs them:
 //
+//   0. prepareApplicationAttributes, before the application object.
 //   1. setUpApplication: names, desktop identity, quitting after the last window closes.
 //   2. The platform services (createLinuxPlatformServices), installed for the run, and the
 //      host's method channels (serveNotificationChannel, VisualEditorKeyboard::install).
@@ -20,6 +21,10 @@ class PlatformServices;
 
 inline constexpr char kAppDisplayName[] = "Halvora Vardek";
 inline constexpr QSize kMinimumContentSize{400, 560};
+
+// Before the application object exists: the web engine, loaded later by the first web view,
+// shares its OpenGL contexts with the toolkit's.
+void prepareApplicationAttributes();
 
 void setUpApplication(QApplication &application);
 

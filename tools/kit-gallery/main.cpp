@@ -5,6 +5,7 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
+#include "platform/host_startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -84,6 +85,7 @@ int renderScreenshots(const QString &directory, QSize size)
 
 int main(int argc, char *argv[])
 {
+    vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvora Vardek kit gallery"));
     vardek::AppTheme::install(application);

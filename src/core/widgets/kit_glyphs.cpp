@@ -15,6 +15,16 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/inbox.svg"));
     case KitGlyph::check:
         return QIcon(QStringLiteral(":/vardek/widgets/check.svg"));
+    case KitGlyph::formatBold:
+        return QIcon(QStringLiteral(":/vardek/widgets/format_bold.svg"));
+    case KitGlyph::formatItalic:
+        return QIcon(QStringLiteral(":/vardek/widgets/format_italic.svg"));
+    case KitGlyph::bulletedList:
+        return QIcon(QStringLiteral(":/vardek/widgets/format_list_bulleted.svg"));
+    case KitGlyph::numberedList:
+        return QIcon(QStringLiteral(":/vardek/widgets/format_list_numbered.svg"));
+    case KitGlyph::link:
+        return QIcon(QStringLiteral(":/vardek/widgets/link.svg"));
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The few icons the kit's own widgets draw (menu anchor, error, empty state, check mark), and
-// the tinting of any icon into one colour.
+// The few icons the kit's own widgets draw (menu anchor, error, empty state, check mark, the HTML
+// editor's toolbar), and the tinting of any icon into one colour.
 
 #include <QColor>
 #include <QIcon>
@@ -9,7 +9,18 @@
 
 namespace vardek {
 
-enum class KitGlyph { moreVertical, errorOutline, inbox, check };
+enum class KitGlyph {
+    moreVertical,
+    errorOutline,
+    inbox,
+    check,
+    // The HTML editor's toolbar.
+    formatBold,
+    formatItalic,
+    bulletedList,
+    numberedList,
+    link,
+};
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.
 QIcon kitGlyph(KitGlyph glyph);

@@ -1,0 +1,453 @@
+#include "core/html/html_text.h"
+
+#include "core/html/html_scan.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace vardek {
+
+using namespace html_scan;
+
+namespace {
+
+const auto L = [](const char *s) { return QLatin1StringView(s); };
+
+// An attribute value written double-quoted, single-quoted or bare, each alternative a group.
+const QString kAttrValueGroups = QStringLiteral(R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re");
+const QString kAttrValue = QStringLiteral(R"re(\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))re");
+
+const QRegularExpression &unsafeEventHandler()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s[oO][nN][a-zA-Z]+)re") + kAttrValue);
+    return re;
+}
+
+const QRegularExpression &hrefAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("href")) + kAttrValueGroups);
+    return re;
+}
+
+const QRegularExpression &fontFaceAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("face")) + kAttrValue);
+    return re;
+}
+
+const QRegularExpression &fontSizeAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("size")) + kAttrValue);
+    return re;
+}
+
+const QRegularExpression &srcAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("src")) + kAttrValueGroups);
+    return re;
+}
+
+const QRegularExpression &srcsetAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("srcset")) + kAttrValueGroups);
+    return re;
+}
+
+const QRegularExpression &imgDimensionValue()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re((?:^|[\s;"'])()re") + ci(L("width")) + u'|'
+                                                 + ci(L("height"))
+                                                 + QStringLiteral(R"re()\s*(?:=\s*["']?|:\s*)([0-9.]+)(?![0-9.%]))re"));
+    return re;
+}
+
+const QRegularExpression &dimensionAttr()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s(?:)re") + ci(L("width")) + u'|' + ci(L("height"))
+                                                 + QStringLiteral(R"re()\s*=\s*(?:"[^"]*"|'[^']*'|[0-9]+))re"));
+    return re;
+}
+
+const QRegularExpression &dimensionStyle()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re((?<![-A-Za-z0-9_])(?:)re") + ci(L("width")) + u'|'
+                                                 + ci(L("height")) + QStringLiteral(R"re()\s*:\s*[0-9.]+)re")
+                                                 + ci(L("px")) + QStringLiteral(";?"));
+    return re;
+}
+
+const QRegularExpression &dataImageSrc()
+{
+    static const QRegularExpression re =
+        pattern(ci(L("src")) + QStringLiteral(R"re(\s*=\s*["'])re") + ci(L("data:image")));
+    return re;
+}
+
+const QRegularExpression &emptyParagraph()
+{
+    static const QRegularExpression re = pattern(QStringLiteral(R"re(<[pP]>\s*</[pP]>)re"));
+    return re;
+}
+
+// The value of the first attribute match: the first of its three groups that took part.
+QString firstAttrValue(const QRegularExpression &re, const QString &attributes)
+{
+    const QRegularExpressionMatch m = re.match(attributes);
+    if (!m.hasMatch())
+        return QString();
+    for (int g = 1; g <= 3; ++g) {
+        if (m.capturedStart(g) >= 0)
+            return m.captured(g);
+    }
+    return QString();
+}
+
+QString stripUnsafeHrefs(const QString &html)
+{
+    return replaceMatches(html, hrefAttr(), [](const QRegularExpressionMatch &m) {
+        QString value;
+        for (int g = 1; g <= 3; ++g) {
+            if (m.capturedStart(g) >= 0) {
+                value = m.captured(g);
+                break;
+            }
+        }
+        value = unescapeHtmlEntities(trimmed(value)).toLower();
+        for (const char *scheme : {"javascript:", "vbscript:", "data:"}) {
+            if (value.startsWith(QLatin1StringView(scheme)))
+                return QString();
+        }
+        return m.captured(0);
+    });
+}
+
+// Width ÷ height from the first usable width and height in an img tag's attribute text.
+std::optional<double> imgAspect(const QString &attributes)
+{
+    std::optional<double> width;
+    std::optional<double> height;
+    auto it = imgDimensionValue().globalMatch(attributes);
+    while (it.hasNext() && !(width && height)) {
+        const QRegularExpressionMatch m = it.next();
+        bool ok = false;
+        const double value = m.captured(2).toDouble(&ok);
+        if (!ok || !(value > 0))
+            continue;
+        const bool isWidth = startsWithCi(m.capturedView(1), 0, L("width"));
+        std::optional<double> &slot = isWidth ? width : height;
+        if (!slot)
+            slot = value;
+    }
+    if (width && height)
+        return *width / *height;
+    return std::nullopt;
+}
+
+// A decoded character reference, when its digits name a code point.
+std::optional<QString> codePoint(QStringView digits, int base)
+{
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok, base);
+    if (!ok || value > 0x10FFFF)
+        return std::nullopt;
+    const char32_t c = char32_t(value);
+    return QString::fromUcs4(&c, 1);
+}
+
+// Replaces each "&#x<hex>;" (hex) or "&#<digits>;" (decimal) that names a code point.
+QString decodeNumericReferences(const QString &text, bool hex)
+{
+    const QStringView s(text);
+    const QString opener = hex ? QStringLiteral("&#x") : QStringLiteral("&#");
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = s.indexOf(opener); i >= 0; i = s.indexOf(opener, i + 1)) {
+        const qsizetype begin = i + opener.size();
+        qsizetype end = begin;
+        while (end < s.size()) {
+            const char16_t c = s[end].unicode();
+            const bool digit = (c >= u'0' && c <= u'9')
+                               || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+            if (!digit)
+                break;
+            ++end;
+        }
+        if (end == begin || end >= s.size() || s[end] != u';')
+            continue;
+        const std::optional<QString> decoded = codePoint(s.sliced(begin, end - begin), hex ? 16 : 10);
+        if (!decoded)
+            continue;
+        out += s.sliced(copied, i - copied);
+        out += *decoded;
+        copied = end + 1;
+        i = end;
+    }
+    if (copied == 0)
+        return text;
+    out += s.sliced(copied);
+    return out;
+}
+
+QString prepareStart(const QString &html)
+{
+    const QString text = trimmed(html);
+    if (!text.contains(u'<') && text.contains(QLatin1StringView("&lt;")))
+        return unescapeHtmlEntities(text);
+    return text;
+}
+
+QString withoutTagAttrs(const OpenTag &tag, const QRegularExpression &attr)
+{
+    return u'<' + tag.name.toString() + removeMatches(tag.attributes.toString(), attr) + u'>';
+}
+
+// Each "<name…>" run (no word boundary needed) up to the first "</name>", as one space.
+QString blankElement(const QString &text, const char *name)
+{
+    const ElementRule rule{QLatin1StringView(name), false};
+    return replaceElements(text, {rule}, QStringLiteral(" "));
+}
+
+// Each tag "<[^>]+>" becomes one space.
+QString blankTags(const QString &text)
+{
+    const QStringView s(text);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = s.indexOf(u'<'); i >= 0; i = s.indexOf(u'<', i + 1)) {
+        const qsizetype gt = s.indexOf(u'>', i + 1);
+        if (gt < 0)
+            break; // no tag can close after this
+        if (gt == i + 1)
+            continue;
+        out += s.sliced(copied, i - copied);
+        out += u' ';
+        copied = gt + 1;
+        i = gt;
+    }
+    if (copied == 0)
+        return text;
+    out += s.sliced(copied);
+    return out;
+}
+
+} // namespace
+
+QString prepareMoodleHtml(const QString &html)
+{
+    QString out = prepareStart(html);
+    out = flattenTrivialMoodleTables(out);
+    out = stripMoodleTableDimensions(out);
+    out = stripUnsupportedFontCss(out);
+    out = stripMoodleFontSizes(out);
+    out = collapseBrokenImgAttributes(out);
+    out = stripMoodleImgDimensions(out);
+    out = stripUnsafeMoodleMarkup(out);
+    return stripDisallowedMediaSources(out);
+}
+
+QString prepareEmailHtml(const QString &html)
+{
+    QString out = prepareStart(html);
+    out = stripUnsupportedFontCss(out);
+    out = stripUnsafeMoodleMarkup(out);
+    return stripDisallowedMediaSources(out);
+}
+
+QString stripUnsafeMoodleMarkup(const QString &html)
+{
+    QString out = replaceElements(html, {{L("script")}}, QString());
+    out = replaceElements(out, {{L("iframe")}}, QString());
+    out = replaceElements(out, {{L("object")}, {L("embed")}, {L("base")}, {L("meta")}, {L("style")}}, QString());
+    out = rewriteOpenTags(out, {L("object"), L("embed"), L("base"), L("meta"), L("style")},
+                          [](const OpenTag &) { return QString(); });
+    out = removeMatches(out, unsafeEventHandler());
+    return stripUnsafeHrefs(out);
+}
+
+QString unescapeHtmlEntities(const QString &text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    QString out = text;
+    out.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
+    out.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
+    out.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
+    out.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
+    out.replace(QLatin1StringView("&#39;"), QLatin1StringView("'"));
+    out.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
+    out.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    out = decodeNumericReferences(out, true);
+    return decodeNumericReferences(out, false);
+}
+
+QString flattenMoodleTypography(const QString &html)
+{
+    return stripMoodleFontFamilies(stripMoodleFontWeights(html));
+}
+
+QString stripMoodleFontFamilies(const QString &html)
+{
+    const QString out = removeDeclarations(html, Declaration::FontFamily);
+    return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontFaceAttr()); });
+}
+
+QString stripMoodleFontWeights(const QString &html)
+{
+    return removeDeclarations(html, Declaration::FontWeight);
+}
+
+QString stripMoodleFontSizes(const QString &html)
+{
+    QString out = removeDeclarations(html, Declaration::FontSize);
+    out = removeDeclarations(out, Declaration::FontShorthand);
+    return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontSizeAttr()); });
+}
+
+QString stripUnsupportedFontCss(const QString &html)
+{
+    return removeDeclarations(html, Declaration::UnsupportedFontSettings);
+}
+
+QString stripMoodleTableDimensions(const QString &html)
+{
+    return rewriteOpenTags(html, {L("table"), L("td"), L("th"), L("tr"), L("col")}, [](const OpenTag &tag) {
+        QString attributes = removeMatches(tag.attributes.toString(), dimensionAttr());
+        attributes = removeMatches(attributes, dimensionStyle());
+        return u'<' + tag.name.toString() + attributes + u'>';
+    });
+}
+
+QString flattenTrivialMoodleTables(const QString &html)
+{
+    QString out = html;
+    for (int pass = 0; pass < 8; ++pass) {
+        bool changed = false;
+        out = unwrapInnermostSingleCellTables(out, &changed);
+        if (!changed)
+            break;
+    }
+    return out;
+}
+
+QString collapseBrokenImgAttributes(const QString &html)
+{
+    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+        if (!tag.whole.contains(u'\r') && !tag.whole.contains(u'\n'))
+            return std::nullopt;
+        QString out;
+        bool inRun = false;
+        for (QChar c : tag.whole) {
+            const bool lineBreak = c == u'\r' || c == u'\n';
+            if (!lineBreak)
+                out += c;
+            else if (!inRun)
+                out += u' ';
+            inRun = lineBreak;
+        }
+        return out;
+    });
+}
+
+QString stripMoodleImgDimensions(const QString &html)
+{
+    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) {
+        const QString original = tag.attributes.toString();
+        const std::optional<double> aspect = imgAspect(original);
+        QString attributes = removeMatches(original, dimensionAttr());
+        attributes = removeMatches(attributes, dimensionStyle());
+        if (aspect) {
+            const QStringView end = trimmedEnd(attributes);
+            const bool selfClosing = end.endsWith(u'/');
+            if (selfClosing)
+                attributes = trimmedEnd(end.chopped(1)).toString();
+            attributes += QStringLiteral(" data-aspect=\"") + QString::number(*aspect, 'f', 4) + u'"';
+            if (selfClosing)
+                attributes += QStringLiteral(" /");
+        }
+        return QStringLiteral("<img") + attributes + u'>';
+    });
+}
+
+QString stripDisallowedMediaSources(const QString &html)
+{
+    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+        const QString attributes = tag.attributes.toString();
+        const QString source = firstAttrValue(srcAttr(), attributes);
+        if (!source.isEmpty() && !isAllowedMoodleMediaUrl(source))
+            return QString();
+        const QString sourceSet = firstAttrValue(srcsetAttr(), attributes);
+        if (!sourceSet.isEmpty()) {
+            for (const QString &candidate : sourceSet.split(u',')) {
+                const QString entry = trimmed(candidate);
+                qsizetype cut = 0;
+                while (cut < entry.size() && !isSpace(entry[cut]))
+                    ++cut;
+                if (!isAllowedMoodleMediaUrl(entry.first(cut)))
+                    return QString();
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+bool isAllowedMoodleMediaUrl(const QString &url)
+{
+    const QString address = unescapeHtmlEntities(trimmed(url));
+    if (address.isEmpty())
+        return false;
+    const QString lower = address.toLower();
+    const auto startsWithAny = [&](std::initializer_list<const char *> prefixes) {
+        for (const char *prefix : prefixes) {
+            if (lower.startsWith(QLatin1StringView(prefix)))
+                return true;
+        }
+        return false;
+    };
+    if (startsWithAny({"javascript:", "vbscript:", "file:"}))
+        return false;
+    if (lower.startsWith(QLatin1StringView("data:")))
+        return lower.startsWith(QLatin1StringView("data:image/"));
+    if (startsWithAny({"https://", "http://", "//", "/", "./", "../"}))
+        return true;
+    return !lower.contains(u':');
+}
+
+QString htmlToPlainPreview(const QString &html)
+{
+    QString out = prepareMoodleHtml(html);
+    out = blankElement(out, "script");
+    out = blankElement(out, "style");
+    out = blankTags(out);
+    out = trimmed(collapseSpaces(out));
+    return unescapeHtmlEntities(out);
+}
+
+bool looksLikeHtml(const QString &text)
+{
+    const qsizetype lastGreater = text.lastIndexOf(u'>');
+    for (qsizetype i = text.indexOf(u'<'); i >= 0 && i < lastGreater; i = text.indexOf(u'<', i + 1)) {
+        if (isAsciiLetter(text[i + 1]) || text[i + 1] == u'/') {
+            // The tag needs a ">" after its first character.
+            if (i + 1 < lastGreater)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString stripInlineDataImages(const QString &html)
+{
+    QString out = prepareMoodleHtml(html);
+    out = rewriteOpenTags(out, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+        const QString whole = tag.whole.toString();
+        if (dataImageSrc().match(whole).hasMatch()
+            || whole.contains(QLatin1StringView("@@PLUGINFILE@@"), Qt::CaseInsensitive))
+            return QString();
+        return std::nullopt;
+    });
+    return removeMatches(out, emptyParagraph());
+}
+
+} // namespace vardek
