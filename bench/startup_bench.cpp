@@ -335,10 +335,11 @@ int main(int argc, char *argv[])
     }
     const bool privateKeyring = qgetenv(kKeyringVariable) == "private";
     int runNumber = 0;
-    // Every child: offscreen, its own empty application-data folders, the throwaway keyring or none.
-    const auto environmentOfRun = [&] {
+    // Every child: offscreen, its own empty application-data folders (or the named ones), the
+    // throwaway keyring or none.
+    const auto environmentOfRun = [&](const QString &folder = QString()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString home = homes.filePath(QString::number(++runNumber));
+        const QString home = homes.filePath(folder.isEmpty() ? QString::number(++runNumber) : folder);
         QDir().mkpath(home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
@@ -372,7 +373,10 @@ int main(int argc, char *argv[])
         const bool measured = run > 0;
         const ChildReport bare = runChild(floor, settleArgument, environmentOfRun(), WaitFor::exit);
         const ChildReport app = runChild(program, {}, environmentOfRun(), WaitFor::firstFrame);
-        const ChildReport signedIn = runChild(self, signedInArguments, environmentOfRun(), WaitFor::exit);
+        // One computer signing in again and again: the same device identifier (kept in the
+        // application-data folder), so the service's device limit is not reached.
+        const ChildReport signedIn =
+            runChild(self, signedInArguments, environmentOfRun(QStringLiteral("signed-in")), WaitFor::exit);
         for (const ChildReport *report : {&bare, &app, &signedIn}) {
             if (!report->failure.isEmpty()) {
                 std::fprintf(stderr, "startup_bench: %s\n", qPrintable(report->failure));

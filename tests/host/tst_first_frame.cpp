@@ -103,9 +103,9 @@ private Q_SLOTS:
         QByteArray line;
         QDeadlineTimer deadline(std::chrono::seconds(60));
         while (!line.startsWith("first-frame ") && program.state() == QProcess::Running && !deadline.hasExpired()) {
-            if (program.canReadLine()) {
-                    } else {
-                program.waitForReadyRead(100);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            while (program.canReadLine() && !line.startsWith("first-frame ")) {
+                line = program.readLine().trimmed();
             }
         }
         const qint64 seen = sinceStart.elapsed();
