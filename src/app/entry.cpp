@@ -8,12 +8,27 @@
 
 namespace vardek::app {
 
-void start(QMainWindow &window)
+namespace {
+
+void installTheme()
 {
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         AppTheme::install(*application);
     }
+}
+
+} // namespace
+
+void start(QMainWindow &window)
+{
+    installTheme();
     window.setCentralWidget(new VardekApp(&window));
+}
+
+void start(QMainWindow &window, state::Container &container)
+{
+    installTheme();
+    window.setCentralWidget(new VardekApp(container, &window));
 }
 
 } // namespace vardek::app

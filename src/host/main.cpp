@@ -4,6 +4,7 @@
 
 #include "app/entry.h"
 #include "platform/desktop_notifier.h"
+#include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
 #include "platform/linux_platform_services.h"
 #include "platform/notification_channel.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     vardek::setUpMainWindow(window);
     vardek::app::start(window);
     vardek::enforceMinimumContentSize(window);
+    // Opt-in, for the start-up benchmark; costs nothing when not asked for.
+    vardek::reportFirstFrameWhenAsked(window);
     window.show();
     return application.exec();
 }

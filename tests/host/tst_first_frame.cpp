@@ -1,0 +1,131 @@
+// The program's first frame: the opt-in "first-frame" report that the start-up benchmark reads,
+// and what the running program has loaded by then (never the web engine).
+
+#include "platform/first_frame_report.h"
+#include "support/process_probe.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vardek;
+
+namespace {
+
+// The program as the benchmark starts it: offscreen, with empty application-data folders and a
+// session bus that leads nowhere, so no keychain is reached and it starts signed out.
+QProcessEnvironment programEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    environment.insert(QString::fromLatin1(kReportFirstFrameVariable), QStringLiteral("1"));
+    return environment;
+}
+
+} // namespace
+
+class FirstFrameTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The first paint may reach only the content: a window whose opaque content covers it gets
+    // no paint event of its own.
+    void theFirstPaintIsReportedOnce_data()
+    {
+        QTest::addColumn<bool>("opaqueContent");
+        QTest::newRow("bare window") << false;
+        QTest::newRow("opaque content over the whole window") << true;
+    }
+
+    void theFirstPaintIsReportedOnce()
+    {
+        QFETCH(bool, opaqueContent);
+        QMainWindow window;
+        if (opaqueContent) {
+            auto *content = new QLabel(QStringLiteral("Content"));
+            content->setAutoFillBackground(true);
+            content->setAttribute(Qt::WA_OpaquePaintEvent);
+            window.setCentralWidget(content);
+        }
+        // Another window's paint is not this window's frame.
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        int reports = 0;
+        onFirstFrame(window, [&reports] { ++reports; });
+        other.repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(reports, 1);
+
+        window.update();
+        window.repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, 1);
+    }
+
+    void theReportIsOnlyInstalledWhenAsked()
+    {
+        QMainWindow window;
+        qunsetenv(kReportFirstFrameVariable);
+        QVERIFY(!reportFirstFrameWhenAsked(window));
+        qputenv(kReportFirstFrameVariable, "1");
+        QVERIFY(reportFirstFrameWhenAsked(window));
+        qunsetenv(kReportFirstFrameVariable);
+    }
+
+    // The real program: it reports its first frame, counted from its own start (so never more
+    // than the time this test saw since starting it, give or take one 10 ms clock tick), and by
+    // then it has loaded the library but not the web engine.
+    void theProgramReportsItsFirstFrameWithoutTheWebEngine()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(home));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        program.start(QStringLiteral(VARDEK_PROGRAM), QStringList());
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+
+        // The program may print other lines first.
+        QByteArray line;
+        QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (!line.startsWith("first-frame ") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            while (program.canReadLine() && !line.startsWith("first-frame ")) {
+                line = program.readLine().trimmed();
+            }
+        }
+        const qint64 seen = sinceStart.elapsed();
+        const auto webEngine = test::mapsFile(program.processId(), "libQt6WebEngineCore");
+        const auto library = test::mapsFile(program.processId(), "libvardek_app");
+        program.kill();
+        program.waitForFinished(5000);
+
+        QVERIFY2(line.startsWith("first-frame "),
+                 (line + '\n' + program.readAllStandardError().right(2000)).constData());
+        bool ok = false;
+        const qint64 reported = line.mid(12).toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY2(reported >= 0 && reported <= seen + 15, qPrintable(QStringLiteral("%1 ms reported, %2 ms seen")
+                                                                       .arg(reported)
+                                                                       .arg(seen)));
+        QCOMPARE(library, std::optional<bool>(true));
+        QCOMPARE(webEngine, std::optional<bool>(false));
+    }
+};
+
+QTEST_MAIN(FirstFrameTest)
+#include "tst_first_frame.moc"
