@@ -30,10 +30,14 @@ struct Fixture {
     NotificationListController &list() { return state::notifierOf(*app.container, notificationListControllerProvider); }
     state::AsyncValue<NotificationListState> listValue() { return app.container->read(notificationListControllerProvider); }
     // The list once its first page is in.
-    NotificationListState loadedList()
+    void waitLoaded()
     {
         list();
         QTRY_VERIFY_WITH_TIMEOUT(listValue().hasValue() || listValue().hasError(), 10000);
+    }
+    NotificationListState loadedList()
+    {
+        waitLoaded();
         return *listValue().valueOrNull();
     }
     std::optional<int> count()

@@ -58,8 +58,12 @@ struct Fixture {
         auto *screen = new NotificationsScreen(*app.container, &window);
         screen->resize(window.size());
         window.show();
-        QTRY_COMPARE_WITH_TIMEOUT(screen->content()->shownState(), AsyncViewState::data, 10000);
+        waitForData(screen);
         return screen;
+    }
+    static void waitForData(NotificationsScreen *screen)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(screen->content()->shownState(), AsyncViewState::data, 10000);
     }
     QString location() const { return router->currentLocation().toString(); }
     int patches(const QString &id) const { return app.service.count("PATCH", "/notifications/" + id + "/read"); }
@@ -146,8 +150,8 @@ private Q_SLOTS:
         }
         NotificationsScreen *screen = f.openPage();
         clickRow(screen->list(), 0);
+        QTRY_COMPARE(f.patches("n-1"), isRead ? 0 : 1);
         QTRY_COMPARE(f.location(), location);
-        QCOMPARE(f.patches("n-1"), isRead ? 0 : 1);
         QCOMPARE(visibleBars(f.window).size(), markFails ? 1 : 0);
         if (!isRead && !markFails) {
             QTRY_VERIFY(!screen->model()->index(0).data(notificationUnreadRole).toBool());

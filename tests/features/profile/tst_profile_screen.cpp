@@ -6,7 +6,9 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/kit_label.h"
+#include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"
+#include "core/widgets/menu_popup.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/administration/shared/presentation/logout_action.h"
@@ -52,8 +54,12 @@ struct Fixture {
         auto *screen = new ProfileScreen(*app.container, title, &window);
         screen->resize(window.size());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(screen->devices()->shownState() != AsyncViewState::loading, 10000);
+        waitForDevices(screen);
         return screen;
+    }
+    static void waitForDevices(ProfileScreen *screen)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(screen->devices()->shownState() != AsyncViewState::loading, 10000);
     }
 
     QStringList labels(QWidget *root)
