@@ -1,6 +1,8 @@
 #include "support/demo_data.h"
 
 #include "support/app_config_module.h"
+#include "support/devices_module.h"
+#include "support/notifications_module.h"
 
 namespace vardek::demo {
 
@@ -57,6 +59,8 @@ void installDemoData(test::FakeProviderService &service)
         service.addUser(account.user);
     }
     service.addModule<test::AppConfigModule>();
+    service.addModule<test::NotificationsModule>();
+    service.addModule<test::DevicesModule>();
     service.seedDemoData();
 }
 

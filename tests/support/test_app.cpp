@@ -6,6 +6,8 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "support/await.h"
+#include "support/devices_module.h"
+#include "support/notifications_module.h"
 #include "support/fake_device_info_source.h"
 
 #include <QDeadlineTimer>
@@ -53,6 +55,8 @@ TestApp::TestApp(Options options) : service(options.clock)
                                      .roles = {QStringLiteral("Administrator")},
                                      .permissions = {QStringLiteral("users.delete"), QStringLiteral("audit.read")}})
                    .id;
+    service.addModule<NotificationsModule>();
+    service.addModule<DevicesModule>();
 }
 
 TestApp::~TestApp()

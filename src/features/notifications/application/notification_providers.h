@@ -1,14 +1,28 @@
 #pragma once
 
+#include "core/network/network_providers.h"
 #include "core/state/providers.h"
-#include "core/state/stand_in.h"
+#include "features/notifications/application/notification_controllers.h"
+#include "features/notifications/data/notifications_repository_impl.h"
+
+#include <memory>
 
 namespace vardek::notifications {
 
-// The in-app notification list and the unread count (stand-ins until notifications land).
-inline const state::Provider<state::StandIn> notificationListControllerProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "notificationListControllerProvider"}};
-inline const state::Provider<state::StandIn> unreadCountControllerProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "unreadCountControllerProvider"}};
+// The one NotificationsRepository, over the ApiClient of apiClientProvider (watched).
+inline const state::Provider<std::shared_ptr<NotificationsRepository>> notificationsRepositoryProvider{
+    [](state::Ref &ref) -> std::shared_ptr<NotificationsRepository> {
+        return std::make_shared<NotificationsRepositoryImpl>(ref.watch(apiClientProvider));
+    },
+    {.name = "notificationsRepositoryProvider"}};
+
+// The one notification list, kept for the sign-in session.
+inline const state::AsyncNotifierProvider<NotificationListController> notificationListControllerProvider{
+    {.name = "notificationListControllerProvider"}};
+
+// The unread count, polled every 60 s while it lives (the student shell's badge and the bell
+// watch it), kept for the sign-in session.
+inline const state::AsyncNotifierProvider<UnreadCountController> unreadCountControllerProvider{
+    {.name = "unreadCountControllerProvider"}};
 
 } // namespace vardek::notifications

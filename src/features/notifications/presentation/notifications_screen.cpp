@@ -1,0 +1,143 @@
+#include "features/notifications/presentation/notifications_screen.h"
+
+#include "core/errors/error_presenter.h"
+#include "core/widgets/app_button.h"
+#include "core/widgets/motion.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/page_padding.h"
+#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/state_views_async.h"
+#include "features/notifications/application/notification_providers.h"
+#include "features/notifications/application/notification_target.h"
+#include "features/notifications/presentation/notification_icon_button.h"
+#include "features/notifications/presentation/notification_slide_panel.h"
+#include "features/profile/presentation/student_page_app_bar.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vardek::notifications {
+
+namespace {
+constexpr int textActionMinWindowWidth = 600;
+} // namespace
+
+MarkAllReadAction::MarkAllReadAction(std::function<void()> onPressed, QWidget *parent) : QWidget(parent)
+{
+    text_ = new AppButton(QStringLiteral("Mark all read"), AppButtonVariant::tertiary, onPressed, this);
+    icon_ = notificationIconButton(QStringLiteral(":/notifications/done_all.svg"), QStringLiteral("Mark all read"), this);
+    connect(icon_, &QToolButton::clicked, this, [onPressed] { onPressed(); });
+    icon_->hide();
+}
+
+bool MarkAllReadAction::showsText() const
+{
+    return window()->width() >= textActionMinWindowWidth;
+}
+
+QSize MarkAllReadAction::sizeHint() const
+{
+    return showsText() ? text_->sizeHint() : icon_->size();
+}
+
+void MarkAllReadAction::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool text = showsText();
+    text_->setVisible(text);
+    icon_->setVisible(!text);
+    QWidget *shown = text ? static_cast<QWidget *>(text_) : icon_;
+    const QSize size = shown->sizeHint().boundedTo(this->size());
+    shown->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *parent)
+    : QWidget(parent), container_(container)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    markAllRead_ = new MarkAllReadAction([this] { markAllReadQuietly(controller()); });
+    appBar_ = new profile::StudentPageAppBar(container_, {markAllRead_}, this);
+    column->addWidget(appBar_);
+
+    model_ = new NotificationItemsModel(
+        [](const AppNotification &n, int role) { return notificationItemData(n, role, false); }, this);
+    list_ = new PaginatedListView;
+    list_->setModel(model_);
+    list_->setItemDelegate(new NotificationTile(false, list_));
+    // Each card keeps its own space below it.
+    list_->setSeparatorBuilder([](int) { return std::optional<ListSeparator>(ListSeparator{.height = 0}); });
+    list_->listView()->viewport()->setCursor(Qt::PointingHandCursor);
+    list_->setEmptyState(QStringLiteral("You're all caught up"),
+                         QStringLiteral("No notifications yet. Important updates will show up here."),
+                         QStringLiteral("assets/illustrations/empty_alerts.svg"));
+    auto *header = new AppPageHeader(QStringLiteral("Alerts"));
+    header->setSubtitle(QStringLiteral("Course updates, grading, and account notices."));
+    header->setInsets(QMargins(0, 8, 0, 24));
+    auto *headerBox = new QWidget;
+    auto *headerColumn = new QVBoxLayout(headerBox);
+    headerColumn->setContentsMargins(0, 0, 0, 16);
+    headerColumn->addWidget(header);
+    auto *entrance = new FadeSlideIn(headerBox);
+    entrance->setDelay(0);
+    entrance->setDuration(220);
+    list_->setHeader(entrance);
+    list_->setOnLoadMore([this] { controller().loadMore(); });
+    list_->setOnRetry([this] { controller().retryLoadMore(); });
+    connect(list_, &PaginatedListView::itemActivated, this, [this](int row) { onTap(model_->item(row)); });
+
+    content_ = new AsyncValueView<NotificationListState>(list_, [this](const NotificationListState &s) {
+        showPagedState(*list_, *model_, s);
+    });
+    content_->setOnRetry([this] { controller().refresh(); });
+    content_->bindTo(container_, notificationListControllerProvider);
+    column->addWidget(content_, 1);
+    updateForWidth();
+}
+
+NotificationListController &NotificationsScreen::controller()
+{
+    return state::notifierOf(container_, notificationListControllerProvider);
+}
+
+void NotificationsScreen::updateForWidth()
+{
+    const int windowWidth = window()->width();
+    list_->setPadding(pageScrollPadding(list_->width(), windowWidth).toMargins());
+}
+
+void NotificationsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateForWidth();
+}
+
+void NotificationsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateForWidth();
+}
+
+QCoro::Task<> NotificationsScreen::onTap(AppNotification notification)
+{
+    QPointer<NotificationsScreen> guard(this);
+    state::Container &container = container_;
+    if (!notification.isRead) {
+        try {
+            co_await controller().markRead(notification.id);
+        } catch (...) {
+            if (guard) {
+                ErrorPresenter::showSnackBar(this, std::current_exception());
+            }
+        }
+    }
+    if (guard) {
+        openNotificationTarget(container, notification);
+    }
+}
+
+} // namespace vardek::notifications
