@@ -1,6 +1,7 @@
 #include "support/demo_data.h"
 
 #include "support/app_config_module.h"
+#include "support/enrollments_module.h"
 
 namespace vardek::demo {
 
@@ -57,6 +58,7 @@ void installDemoData(test::FakeProviderService &service)
         service.addUser(account.user);
     }
     service.addModule<test::AppConfigModule>();
+    service.addModule<test::EnrollmentsModule>();
     service.seedDemoData();
 }
 
