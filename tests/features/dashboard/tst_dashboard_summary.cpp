@@ -2,6 +2,7 @@
 // session, and the Home tab's rules (greeting, name, sentence, cover labels).
 
 #include "core/network/json_read.h"
+#include "features/auth/domain/auth_state.h"
 #include "features/dashboard/application/dashboard_providers.h"
 #include "features/dashboard/domain/dashboard_rules.h"
 #include "features/enrollments/domain/enrollment.h"

@@ -4,6 +4,7 @@
 // shared enrolment list as a screen would.
 
 #include "core/router/router_provider.h"
+#include "features/auth/domain/auth_state.h"
 #include "features/enrollments/application/enrollment_providers.h"
 #include "support/enrollments_module.h"
 #include "support/manual_clock.h"
