@@ -3,6 +3,7 @@
 #include "support/app_config_module.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
+#include "support/enrollments_module.h"
 
 namespace vardek::demo {
 
@@ -61,6 +62,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AppConfigModule>();
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
+    service.addModule<test::EnrollmentsModule>();
     service.seedDemoData();
 }
 

@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
+#include "support/enrollments_module.h"
 #include "support/fake_device_info_source.h"
 
 #include <QDeadlineTimer>
@@ -38,6 +39,8 @@ TestApp::TestApp(Options options) : service(options.clock)
     container->overrideWithValue(deviceInfoSourceProvider,
                                  std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
                                      QStringLiteral("Test computer"))));
+
+    service.addModule<EnrollmentsModule>();
 
     studentId_ = service
                      .addUser(FakeUser{.email = QStringLiteral("student@halvora.example"),
@@ -92,6 +95,11 @@ IssuedSession TestApp::storeSession(const FakeUser &user)
     keychain->entries().insert(QString::fromUtf8(keychain_keys::kCachedUser),
                                QString::fromUtf8(QJsonDocument(user.toJson()).toJson(QJsonDocument::Compact)));
     return session;
+}
+
+EnrollmentsModule &TestApp::enrollments()
+{
+    return *service.module<EnrollmentsModule>();
 }
 
 auth::AuthController &TestApp::auth()

@@ -22,6 +22,7 @@ struct AuthState;
 namespace vardek::test {
 
 class ManualClock;
+class EnrollmentsModule;
 
 class TestApp {
 public:
@@ -44,6 +45,9 @@ public:
 
     FakeUser &student();
     FakeUser &admin();
+
+    // The endpoint families installed on the service (empty until a test fills them).
+    EnrollmentsModule &enrollments();
 
     // Puts a signed-in session of the user in the keychain, as an earlier run would have left it.
     IssuedSession storeSession(const FakeUser &user);

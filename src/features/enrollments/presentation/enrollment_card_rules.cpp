@@ -1,0 +1,53 @@
+#include "features/enrollments/presentation/enrollment_card_rules.h"
+
+#include "core/utils/app_date_format.h"
+
+#include <algorithm>
+
+namespace vardek::enrollments {
+
+QString lockedReason(EnrollmentStatus status)
+{
+    return status == EnrollmentStatus::expired ? QStringLiteral("Access ended. Ask an administrator to renew it.")
+                                               : QStringLiteral("This enrollment was cancelled.");
+}
+
+EnrollmentCardContent enrollmentCardContent(const Enrollment &enrollment)
+{
+    EnrollmentCardContent card;
+    card.state = learningStateOf(enrollment);
+    card.title = enrollment.course.title;
+    card.hasChat = enrollment.course.hasCourseChat();
+    if (enrollment.expiresAt) {
+        card.expiry = QStringLiteral("Expires ") + AppDateFormat::date(*enrollment.expiresAt);
+    }
+    switch (card.state) {
+    case LearningState::notStarted:
+        card.ctaLabel = QStringLiteral("Start");
+        break;
+    case LearningState::inProgress:
+        card.ctaLabel = QStringLiteral("Continue");
+        card.progress = std::clamp(enrollment.progressPercent, 0, 100);
+        break;
+    case LearningState::completed:
+        card.ctaLabel = QStringLiteral("Review");
+        card.ctaVariant = AppButtonVariant::secondary;
+        card.mutedTitle = true;
+        card.pill = EnrollmentCardPill{QStringLiteral("Completed"), PillTone::success};
+        break;
+    case LearningState::locked:
+        card.ctaLabel = QStringLiteral("Details");
+        card.ctaVariant = AppButtonVariant::secondary;
+        card.ctaExplainsLock = true;
+        card.opacity = 0.55;
+        card.lockedReason = lockedReason(enrollment.status);
+        card.expiry.clear();
+        card.pill = enrollment.status == EnrollmentStatus::expired
+                        ? EnrollmentCardPill{QStringLiteral("Expired"), PillTone::critical}
+                        : EnrollmentCardPill{QStringLiteral("Cancelled"), PillTone::neutral};
+        break;
+    }
+    return card;
+}
+
+} // namespace vardek::enrollments

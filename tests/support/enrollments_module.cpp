@@ -1,0 +1,226 @@
+#include "support/enrollments_module.h"
+
+#include <QJsonObject>
+
+namespace vardek::test {
+
+namespace {
+
+QString iso(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonValue optionalText(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+const QDateTime kDemoStart = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+
+} // namespace
+
+QJsonObject EnrollmentsModule::record(const EnrollmentSeed &seed)
+{
+    const QDateTime enrolledAt = seed.enrolledAt.isValid() ? seed.enrolledAt : kDemoStart;
+    return QJsonObject{
+        {QStringLiteral("id"), seed.id.isEmpty() ? QStringLiteral("enrollment-") + seed.courseId : seed.id},
+        {QStringLiteral("userId"), seed.userId},
+        {QStringLiteral("courseId"), seed.courseId},
+        {QStringLiteral("status"), seed.status},
+        {QStringLiteral("progressPercent"), seed.progressPercent},
+        {QStringLiteral("enrolledAt"), iso(enrolledAt)},
+        {QStringLiteral("expiresAt"), seed.expiresAt ? QJsonValue(iso(*seed.expiresAt)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("course"),
+         QJsonObject{
+             {QStringLiteral("id"), seed.courseId},
+             {QStringLiteral("title"),
+              seed.courseTitle.isEmpty() ? QStringLiteral("Course ") + seed.courseId : seed.courseTitle},
+             {QStringLiteral("slug"), seed.courseId},
+             {QStringLiteral("status"), seed.courseStatus},
+             {QStringLiteral("instructorId"), QStringLiteral("user-instructor-1")},
+             {QStringLiteral("coverImageUrl"), optionalText(seed.coverImageUrl)},
+             {QStringLiteral("murvexGroupId"), optionalText(seed.murvexGroupId)},
+             {QStringLiteral("murvexConversationId"),
+              seed.murvexGroupId ? QJsonValue(QStringLiteral("conversation-") + seed.courseId)
+                                 : QJsonValue(QJsonValue::Null)},
+         }},
+    };
+}
+
+QJsonObject EnrollmentsModule::upcomingAssignment(const QString &courseId, const QString &lessonId,
+                                                  const QString &title, const QDateTime &dueAt)
+{
+    return QJsonObject{
+        {QStringLiteral("assignmentId"), QStringLiteral("assignment-") + lessonId},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("dueAt"), iso(dueAt)},
+        {QStringLiteral("lessonId"), lessonId},
+        {QStringLiteral("lessonTitle"), QStringLiteral("Lesson ") + lessonId},
+        {QStringLiteral("courseId"), courseId},
+    };
+}
+
+void EnrollmentsModule::install(FakeProviderService &service)
+{
+    service.protectedRoute("GET", QStringLiteral("/enrollments"), [this](const RecordedRequest &request, AuthContext &context) {
+        return FakeProviderService::paged(enrollments_.value(context.user.id), request);
+    });
+    service.protectedRoute("GET", QStringLiteral("/dashboard"),
+                           [this, &service](const RecordedRequest &, AuthContext &context) {
+                               if (dashboardOverrides_.contains(context.user.id)) {
+                                   return FakeProviderService::ok(dashboardOverrides_.value(context.user.id));
+                               }
+                               if (context.user.isAdministrator()) {
+                                   return FakeProviderService::ok(administratorDashboard(service));
+                               }
+                               return FakeProviderService::ok(studentDashboard(context.user.id));
+                           });
+}
+
+void EnrollmentsModule::addEnrollment(const QString &userId, const QJsonObject &enrollment)
+{
+    enrollments_[userId].append(enrollment);
+}
+
+void EnrollmentsModule::setEnrollments(const QString &userId, const QJsonArray &enrollments)
+{
+    enrollments_[userId] = enrollments;
+}
+
+void EnrollmentsModule::setUpcomingAssignments(const QString &userId, const QJsonArray &assignments)
+{
+    upcoming_[userId] = assignments;
+}
+
+void EnrollmentsModule::setDashboard(const QString &userId, const QJsonValue &data)
+{
+    dashboardOverrides_[userId] = data;
+}
+
+void EnrollmentsModule::setUnreadNotificationCount(const QString &userId, int count)
+{
+    unread_[userId] = count;
+}
+
+QJsonObject EnrollmentsModule::studentDashboard(const QString &userId) const
+{
+    int inProgress = 0;
+    int completed = 0;
+    const QJsonArray mine = enrollments_.value(userId);
+    for (const QJsonValue &value : mine) {
+        const QJsonObject enrollment = value.toObject();
+        const QString status = enrollment.value(QStringLiteral("status")).toString();
+        const int progress = enrollment.value(QStringLiteral("progressPercent")).toInt();
+        if (status == QLatin1String("COMPLETED")) {
+            ++completed;
+        } else if (status == QLatin1String("ACTIVE") && progress > 0 && progress < 100) {
+            ++inProgress;
+        }
+    }
+    return QJsonObject{
+        {QStringLiteral("role"), QStringLiteral("STUDENT")},
+        {QStringLiteral("enrolledCourseCount"), static_cast<int>(mine.size())},
+        {QStringLiteral("coursesInProgress"), inProgress},
+        {QStringLiteral("coursesCompleted"), completed},
+        {QStringLiteral("unreadNotificationCount"), unread_.value(userId)},
+        {QStringLiteral("upcomingAssignments"), upcoming_.value(userId)},
+    };
+}
+
+QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService &service) const
+{
+    int students = 0;
+    int administrators = 0;
+    const auto users = service.users();
+    for (const FakeUser *user : users) {
+        user->isAdministrator() ? ++administrators : ++students;
+    }
+    int active = 0;
+    int expired = 0;
+    for (const QJsonArray &list : enrollments_) {
+        for (const QJsonValue &value : list) {
+            const QString status = value.toObject().value(QStringLiteral("status")).toString();
+            active += status == QLatin1String("ACTIVE");
+            expired += status == QLatin1String("EXPIRED");
+        }
+    }
+    return QJsonObject{
+        {QStringLiteral("role"), QStringLiteral("ADMINISTRATOR")},
+        {QStringLiteral("totalUsers"), static_cast<int>(users.size())},
+        {QStringLiteral("totalStudents"), students},
+        {QStringLiteral("usersByRole"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("roleName"), QStringLiteral("Student")}, {QStringLiteral("userCount"), students}},
+             QJsonObject{{QStringLiteral("roleName"), QStringLiteral("Administrator")},
+                         {QStringLiteral("userCount"), administrators}},
+         }},
+        {QStringLiteral("coursesByStatus"),
+         QJsonObject{{QStringLiteral("PUBLISHED"), 45}, {QStringLiteral("DRAFT"), 3}, {QStringLiteral("ARCHIVED"), 1}}},
+        {QStringLiteral("activeEnrollmentCount"), active},
+        {QStringLiteral("expiredEnrollmentCount"), expired},
+        {QStringLiteral("registeredDeviceCount"), 2},
+        {QStringLiteral("pendingQuizGradingCount"), 4},
+        {QStringLiteral("pendingAssignmentGradingCount"), 2},
+        {QStringLiteral("emailsSentCount"), 128},
+        {QStringLiteral("recentActivity"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("audit-1")},
+                         {QStringLiteral("action"), QStringLiteral("ENROLLMENT_CREATED")},
+                         {QStringLiteral("entityType"), QStringLiteral("Enrollment")},
+                         {QStringLiteral("entityId"), QStringLiteral("enrollment-course-001")},
+                         {QStringLiteral("userId"), QStringLiteral("user-admin-1")},
+                         {QStringLiteral("createdAt"), iso(kDemoStart)}},
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("audit-2")},
+                         {QStringLiteral("action"), QStringLiteral("USER_LOGIN")},
+                         {QStringLiteral("entityType"), QStringLiteral("User")},
+                         {QStringLiteral("entityId"), QJsonValue::Null},
+                         {QStringLiteral("userId"), QStringLiteral("user-student-1")},
+                         {QStringLiteral("createdAt"), iso(kDemoStart.addDays(1))}},
+         }},
+    };
+}
+
+void EnrollmentsModule::seedDemoData(FakeProviderService &)
+{
+    const QString student = QStringLiteral("user-student-1");
+    // 25 enrolments of course-001 … course-025, newest first, in every status.
+    struct Demo {
+        const char *status;
+        int progress;
+        int expiresInDays; // 0: no expiry
+    };
+    static const Demo kDemo[] = {
+        {"ACTIVE", 37, 120},  {"ACTIVE", 0, 0},     {"ACTIVE", 82, 60},   {"COMPLETED", 100, 0}, {"EXPIRED", 45, -10},
+        {"ACTIVE", 12, 0},    {"CANCELLED", 5, 0},  {"ACTIVE", 100, 0},   {"ACTIVE", 64, 200},   {"COMPLETED", 96, 0},
+        {"ACTIVE", 0, 30},    {"EXPIRED", 100, -40}, {"ACTIVE", 23, 0},   {"ACTIVE", 51, 90},    {"CANCELLED", 0, 0},
+        {"ACTIVE", 8, 0},     {"COMPLETED", 100, 0}, {"ACTIVE", 71, 0},   {"ACTIVE", 0, 0},      {"EXPIRED", 12, -5},
+        {"ACTIVE", 49, 45},   {"ACTIVE", 3, 0},     {"COMPLETED", 100, 0}, {"ACTIVE", 88, 15},   {"ACTIVE", 0, 0},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QJsonArray list;
+    for (int i = 0; i < 25; ++i) {
+        const Demo &demo = kDemo[i];
+        const QString courseId = QStringLiteral("course-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        list.append(record(EnrollmentSeed{
+            .userId = student,
+            .courseId = courseId,
+            .status = QString::fromLatin1(demo.status),
+            .progressPercent = demo.progress,
+            .enrolledAt = kDemoStart.addDays(-i * 3),
+            .expiresAt = demo.expiresInDays == 0 ? std::nullopt : std::optional<QDateTime>(now.addDays(demo.expiresInDays)),
+            .murvexGroupId = i % 3 == 2 ? std::nullopt : std::optional<QString>(QStringLiteral("group-") + courseId),
+        }));
+    }
+    enrollments_[student] = list;
+    upcoming_[student] = QJsonArray{
+        upcomingAssignment(QStringLiteral("course-001"), QStringLiteral("lesson-001-04"),
+                           QStringLiteral("Reflection essay"), now.addDays(-1)),
+        upcomingAssignment(QStringLiteral("course-003"), QStringLiteral("lesson-003-02"),
+                           QStringLiteral("Case study brief"), now.addDays(3)),
+        upcomingAssignment(QStringLiteral("course-006"), QStringLiteral("lesson-006-07"),
+                           QStringLiteral("Project proposal"), now.addDays(9)),
+    };
+}
+
+} // namespace vardek::test
