@@ -3,6 +3,7 @@
 
 #include "core/network/api_exception.h"
 #include "features/notifications/application/notification_providers.h"
+#include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/manual_clock.h"
 #include "support/notifications_module.h"
