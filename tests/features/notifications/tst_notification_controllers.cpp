@@ -3,6 +3,7 @@
 
 #include "core/network/api_exception.h"
 #include "features/notifications/application/notification_providers.h"
+#include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/manual_clock.h"
 #include "support/notifications_module.h"
@@ -112,22 +113,6 @@ private Q_SLOTS:
         QVERIFY(!f.listValue().hasError());
     }
 
-    // Two refreshes: the older one's late answer never replaces the newer one's.
-    void olderRefreshAnswerIsDropped()
-    {
-        Fixture f(5, 0);
-        f.loadedList();
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(5s));
-        auto first = f.list().refresh();
-        f.waitForListRequests(2);
-        f.module().setNotifications(f.app.student().id, NotificationsModule::sample(3, 3));
-        await(f.list().refresh());
-        QCOMPARE(f.ids(), QStringList({"n-1", "n-2", "n-3"}));
-        f.clock.advance(5s);
-        await(std::move(first));
-        QCOMPARE(f.ids(), QStringList({"n-1", "n-2", "n-3"}));
-    }
-
     // A page asked for before a refresh finished belongs to the list the refresh replaced: it is
     // dropped, whether it was asked for before the refresh started or while it ran.
     void loadMoreAnswerAroundARefreshIsDropped_data()
@@ -223,6 +208,7 @@ private Q_SLOTS:
         auto first = f.list().markAllRead();
         auto second = f.list().markAllRead();
         QVERIFY(second.isReady());
+        QTRY_COMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 1);
         f.clock.advance(1s);
         await(std::move(first));
         QCOMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 1);

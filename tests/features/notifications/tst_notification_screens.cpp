@@ -15,6 +15,7 @@
 #include "features/notifications/presentation/notifications_screen.h"
 #include "features/profile/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
+#include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/notifications_module.h"
 #include "support/test_app.h"

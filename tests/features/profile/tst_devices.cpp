@@ -3,6 +3,7 @@
 #include "core/network/json_read.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/account_rules.h"
+#include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/test_app.h"
 
