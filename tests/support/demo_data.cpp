@@ -1,6 +1,8 @@
 #include "support/demo_data.h"
 
 #include "support/app_config_module.h"
+#include "support/catalog_module.h"
+#include "support/search_module.h"
 
 namespace vardek::demo {
 
@@ -57,6 +59,8 @@ void installDemoData(test::FakeProviderService &service)
         service.addUser(account.user);
     }
     service.addModule<test::AppConfigModule>();
+    service.addModule<test::CatalogModule>();
+    service.addModule<test::SearchModule>();
     service.seedDemoData();
 }
 

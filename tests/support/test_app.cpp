@@ -6,7 +6,9 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "support/await.h"
+#include "support/catalog_module.h"
 #include "support/fake_device_info_source.h"
+#include "support/search_module.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -36,6 +38,10 @@ TestApp::TestApp(Options options) : service(options.clock)
     container->overrideWithValue(deviceInfoSourceProvider,
                                  std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
                                      QStringLiteral("Test computer"))));
+
+    // Endpoint families without data: each test adds what it reads.
+    service.addModule<CatalogModule>();
+    service.addModule<SearchModule>();
 
     studentId_ = service
                      .addUser(FakeUser{.email = QStringLiteral("student@halvora.example"),
