@@ -1,6 +1,8 @@
 #include "support/demo_data.h"
 
 #include "support/app_config_module.h"
+#include "support/catalog_module.h"
+#include "support/search_module.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
@@ -60,6 +62,8 @@ void installDemoData(test::FakeProviderService &service)
         service.addUser(account.user);
     }
     service.addModule<test::AppConfigModule>();
+    service.addModule<test::CatalogModule>();
+    service.addModule<test::SearchModule>();
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();

@@ -6,10 +6,12 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "support/await.h"
+#include "support/catalog_module.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
 #include "support/fake_device_info_source.h"
+#include "support/search_module.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -40,6 +42,9 @@ TestApp::TestApp(Options options) : service(options.clock)
                                  std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
                                      QStringLiteral("Test computer"))));
 
+    // Endpoint families without data: each test adds what it reads.
+    service.addModule<CatalogModule>();
+    service.addModule<SearchModule>();
     service.addModule<EnrollmentsModule>();
 
     studentId_ = service
