@@ -7,6 +7,8 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"
+#include "features/catalog/presentation/course_detail_screen.h"
+#include "features/search/presentation/search_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
 namespace vardek::app {
@@ -49,6 +51,11 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
     };
 
+    RouteDefinition catalogCourse = placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course"));
+    catalogCourse.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new catalog::CourseDetailScreen(container, match.param(QStringLiteral("courseId")));
+    };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
@@ -59,12 +66,12 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         screen<auth::ResetPasswordScreen>(routes::resetPassword, container),
         screen<auth::ChangePasswordScreen>(routes::changePassword, container),
         screen<shell::AppShell>(routes::home, container),
-        placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course")),
+        catalogCourse,
         placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),
                     {placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"))}),
         lesson,
         placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat")),
-        placeholder(routes::search, QStringLiteral("Search")),
+        screen<search::SearchScreen>(routes::search, container),
         placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User")),
         placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
         placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),

@@ -26,7 +26,7 @@ struct CatalogEnrollmentLookup {
 // Whether the signed-in user is an administrator (false while no user is known).
 extern const state::Provider<bool> viewerIsAdministratorProvider;
 
-// Keyed by course id. Until the enrolment list is wired in, a student's look-up stays unresolved.
+// Keyed by course id: the forced enrolment look-up of that course.
 extern const state::ProviderFamily<QString, CatalogEnrollmentLookup> catalogEnrollmentLookupProvider;
 
 } // namespace vardek::catalog

@@ -1,28 +1,33 @@
 #include "features/shell/presentation/shell_tab_pages.h"
 
 #include "core/widgets/placeholder_page.h"
+#include "features/catalog/presentation/catalog_screen.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/enrollments/presentation/my_courses_screen.h"
+#include "features/notifications/presentation/notifications_screen.h"
+#include "features/profile/presentation/profile_screen.h"
 
 #include <QCoreApplication>
 
 namespace vardek::shell {
 
-QWidget *buildStudentTabPage(int tab, state::Container &)
+QWidget *buildStudentTabPage(int tab, state::Container &container)
 {
     switch (tab) {
     case 0:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Home"));
+        return new dashboard::DashboardScreen(container);
     case 1:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Explore"));
+        return new catalog::CatalogScreen(container);
     case 2:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "My learning"));
+        return new enrollments::MyCoursesScreen(container);
     case 3:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Alerts"));
+        return new notifications::NotificationsScreen(container);
     default:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Account"));
+        return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Account"));
     }
 }
 
-QWidget *buildAdminTabPage(int tab, state::Container &)
+QWidget *buildAdminTabPage(int tab, state::Container &container)
 {
     switch (tab) {
     case 0:
@@ -42,7 +47,7 @@ QWidget *buildAdminTabPage(int tab, state::Container &)
     case 7:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
     default:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Settings"));
+        return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Settings"));
     }
 }
 
