@@ -319,7 +319,7 @@ private Q_SLOTS:
         tapBar(shell, 4);
         QTRY_VERIFY(openSheet());
         AppSheetMenu *menu = openSheet();
-        QCOMPARE(menu->titleLabel()->text(), QStringLiteral("Workspace"));
+        QVERIFY(menu->titleLabel()->text().contains(QStringLiteral(">Workspace<")));
         QStringList titles;
         for (AppSheetMenuRow *row : menu->rows()) {
             titles.append(row->item().title);
@@ -350,6 +350,7 @@ private Q_SLOTS:
         auto router = std::make_shared<Router>(table,
                                                routes::home,
                                                [](const RouteLocation &) { return std::optional<QString>(); });
+        router->start();
         app.container->overrideWithValue(routerProvider, router);
         AdministratorShell shell(*app.container);
         showAt(shell, 700);
