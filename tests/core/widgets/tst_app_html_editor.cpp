@@ -42,7 +42,10 @@ std::optional<QVariant> run(VisualEditorPageView *view, const QString &script)
         *answer = std::move(value);
         *done = true;
     });
-    QTest::qWaitFor([&] { return *done; }, kPageTimeoutMs);
+    // An answer that never comes reads as a failed script.
+    if (!QTest::qWaitFor([&] { return *done; }, kPageTimeoutMs)) {
+        return std::nullopt;
+    }
     return *answer;
 }
 
