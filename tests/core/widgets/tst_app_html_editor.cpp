@@ -7,6 +7,7 @@
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_providers.h"
 #include "core/widgets/app_html_editor.h"
+#include "core/widgets/kit_label.h"
 #include "core/widgets/text_controller.h"
 #include "web_engine_test_main.h"
 
@@ -41,7 +42,10 @@ std::optional<QVariant> run(VisualEditorPageView *view, const QString &script)
         *answer = std::move(value);
         *done = true;
     });
-    QTest::qWaitFor([&] { return *done; }, kPageTimeoutMs);
+    // An answer that never comes reads as a failed script.
+    if (!QTest::qWaitFor([&] { return *done; }, kPageTimeoutMs)) {
+        return std::nullopt;
+    }
     return *answer;
 }
 
@@ -189,7 +193,7 @@ private Q_SLOTS:
         auto *editor = makeEditor(accepted, {.label = QStringLiteral("Email body"), .maxLength = 30});
         QTRY_VERIFY_WITH_TIMEOUT(editor->pageView(), kPageTimeoutMs);
         QVERIFY(waitForMarkup(editor->pageView(), accepted));
-        QCOMPARE(editor->visualCounter()->text(), QStringLiteral("27/30"));
+        QCOMPARE(styledTextOf(editor->visualCounter()), QStringLiteral("27/30"));
 
         const QString tooLong = QStringLiteral("<p>") + QString(30, QLatin1Char('a')) + QStringLiteral("</p>");
         typeInPage(editor->pageView(), tooLong);
@@ -216,7 +220,7 @@ private Q_SLOTS:
         typeInPage(editor->pageView(), shorter);
         QTRY_COMPARE_WITH_TIMEOUT(controller->text(), shorter, kPageTimeoutMs);
         QCOMPARE(editor->notice(), QString());
-        QCOMPARE(editor->visualCounter()->text(), QStringLiteral("42/30"));
+        QCOMPARE(styledTextOf(editor->visualCounter()), QStringLiteral("42/30"));
     }
 
     // Leaving the visual tab reads the page first, so the last keystrokes reach the field even
