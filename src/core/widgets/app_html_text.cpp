@@ -171,6 +171,20 @@ void AppHtmlText::render()
     } else {
         document()->setDefaultStyleSheet(tagStyleSheet());
         setHtml(prepared_);
+        // The renderer sizes h1-h4 itself whatever the style sheet says; they keep the base look.
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const int level = block.blockFormat().headingLevel();
+            if (level < 1 || level > 4)
+                continue;
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setProperty(QTextFormat::FontSizeAdjustment, 0);
+            if (base.font.pixelSize() > 0)
+                format.setProperty(QTextFormat::FontPixelSize, base.font.pixelSize());
+            format.setFontWeight(base.font.weight());
+            cursor.mergeCharFormat(format);
+        }
         sizeImages();
     }
     verticalScrollBar()->setValue(scroll);
