@@ -1,6 +1,9 @@
 #include "core/html/html_text.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vardek;
@@ -9,7 +12,10 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    const QString path = QFINDTESTDATA(QStringLiteral("fixtures/") + name);
+    // The build names sources relative to the build folder, the parent of the tests' folder.
+    const QString source = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."))
+                               .absoluteFilePath(QFileInfo(QStringLiteral(__FILE__)).path());
+    const QString path = source + QStringLiteral("/fixtures/") + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing fixture %1>").arg(name);
