@@ -11,7 +11,9 @@
 #include "core/widgets/search_field.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
+#include "core/widgets/state_views_skeletons.h"
 #include "core/widgets/workspace_views.h"
+#include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
@@ -91,7 +93,7 @@ class CatalogScreensTest : public QObject {
     CatalogScreen *showCatalog(int width = 1280)
     {
         auto *screen = showScreen<CatalogScreen>(width);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->body()->shownState(), AsyncViewState::data, waitMs);
+        QTest::qWaitFor([screen] { return screen->body()->shownState() == AsyncViewState::data; }, waitMs);
         return screen;
     }
 

@@ -51,7 +51,7 @@ class CourseListControllerTest : public QObject {
     // The list once its first load has landed.
     CourseListState loadedList()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!listState().isLoading(), 10000);
+        QTest::qWaitFor([this] { return !listState().isLoading(); }, 10000);
         return listState().requireValue();
     }
 

@@ -5,6 +5,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"
+#include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/search/application/search_providers.h"
 #include "features/search/presentation/search_screen.h"

@@ -1,5 +1,7 @@
 #include "features/catalog/presentation/catalog_screen.h"
 
+#include "features/profile/presentation/student_page_app_bar.h"
+
 #include "core/async/clock_provider.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
@@ -46,8 +48,8 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
 {
     auto *layout = column(this);
 
-    // The shell puts the student app bar (bell and account menu) in place of this bar.
-    appBar_ = new AppPageAppBar(this);
+    // The student app bar: the bell and the account menu.
+    appBar_ = new profile::StudentPageAppBar(container_, {}, this);
     appBar_->setAutomaticallyImplyLeading(false);
     layout->addWidget(appBar_);
 

@@ -20,7 +20,7 @@
 #include "features/dashboard/domain/dashboard_rules.h"
 #include "features/dashboard/presentation/dashboard_parts.h"
 #include "features/enrollments/application/enrollment_providers.h"
-#include "features/enrollments/presentation/student_app_bar_slot.h"
+#include "features/profile/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QLabel>
@@ -130,7 +130,7 @@ DashboardScreen::DashboardScreen(state::Container &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(enrollments::makeStudentAppBar(container_, {search_}));
+    layout->addWidget(new profile::StudentPageAppBar(container_, {search_}));
     layout->addWidget(body_, 1);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);

@@ -11,7 +11,7 @@
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
-#include "features/enrollments/presentation/student_app_bar_slot.h"
+#include "features/profile/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QEvent>
@@ -74,7 +74,7 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makeStudentAppBar(container_));
+    layout->addWidget(new profile::StudentPageAppBar(container_));
     layout->addWidget(body_, 1);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
