@@ -55,10 +55,14 @@ void tapRail(RoleShell &shell, int index)
     QTest::mouseClick(shell.rail()->items().at(index), Qt::LeftButton);
 }
 
+// What the current tab shows: a placeholder's text, or the class of a real screen.
 QString pageText(RoleShell &shell)
 {
-    auto *label = qobject_cast<QLabel *>(shell.pages()->currentWidget());
-    return label ? label->text() : QString();
+    QWidget *page = shell.pages()->currentWidget();
+    if (auto *label = qobject_cast<QLabel *>(page)) {
+        return label->text();
+    }
+    return page ? QString::fromLatin1(page->metaObject()->className()) : QString();
 }
 
 AppSheetMenu *openSheet()
@@ -144,14 +148,14 @@ private Q_SLOTS:
         showAt(shell, 700);
         tapBar(shell, 2);
         QCOMPARE(app.container->read(studentShellTabProvider), 2);
-        QCOMPARE(pageText(shell), QStringLiteral("My learning"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::enrollments::MyCoursesScreen"));
         QCOMPARE(shell.bottomNav()->items().at(2)->destination().label, QStringLiteral("Learning"));
 
         resizeTo(shell, 1200);
         QVERIFY(shell.showsRail());
         QCOMPARE(shell.rail()->selectedIndex(), 2);
         QCOMPARE(shell.rail()->destinations().at(2).label, QStringLiteral("My learning"));
-        QCOMPARE(pageText(shell), QStringLiteral("My learning"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::enrollments::MyCoursesScreen"));
         QCOMPARE(shell.navigation().visited(), (QSet<int>{0, 2}));
         QVERIFY(shell.page(0) && shell.page(2) && !shell.page(1));
 
@@ -159,7 +163,7 @@ private Q_SLOTS:
         resizeTo(shell, 899);
         QVERIFY(!shell.showsRail());
         QCOMPARE(shell.bottomNav()->selectedIndex(), 4);
-        QCOMPARE(pageText(shell), QStringLiteral("Account"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::profile::ProfileScreen"));
     }
 
     // A tab's press counter replays its bar icon, also when the tab is already selected.
