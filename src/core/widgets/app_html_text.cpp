@@ -6,7 +6,6 @@
 #include "core/images/image_cache.h"
 #include "core/theme/app_theme.h"
 #include "platform/platform_services.h"
-#include "platform/url_launcher.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -287,16 +286,12 @@ void AppHtmlText::sizeImages()
 
 void AppHtmlText::openLink(const QUrl &url)
 {
+    // Only in-page anchors act: stored course text is shown, not browsed, so any other link
+    // does nothing.
     const QString target = url.toString();
     if (target.startsWith(u'#')) {
         scrollToAnchor(target.mid(1));
-        return;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https" && scheme != u"mailto")
-        return;
-    if (const auto launcher = platformServices().get<ServiceRole::urlLauncher>())
-        launcher->open(url);
 }
 
 void AppHtmlText::showEvent(QShowEvent *event)

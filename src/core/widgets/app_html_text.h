@@ -10,7 +10,7 @@
 // an ancestor (setImageCacheFor), decoded no wider than the screen, fill the available width with
 // their data-aspect ratio (0.1 to 10) or their own, and are at most imageMaxHeight high when set.
 // Images without a source take no space. A link to "#id" scrolls this view to that element;
-// web and mail links open outside the app through the URL launcher; other links do nothing.
+// other links do nothing (the text is shown, not browsed).
 
 #include "core/theme/app_text_style.h"
 

@@ -1,5 +1,5 @@
 // AppHtmlText on the offscreen platform: plain-text fallback, cleaning once per text and mode,
-// in-page anchors, links to the URL launcher, and images through the image cache.
+// in-page anchors, other links inert, and images through the image cache.
 
 #include "core/images/cached_network_image.h"
 #include "core/theme/app_theme.h"
@@ -96,24 +96,25 @@ private Q_SLOTS:
         QVERIFY(platform.urlLauncher->opened.isEmpty());
     }
 
-    void linksGoToTheLauncher_data()
+    void otherLinksDoNothing_data()
     {
         QTest::addColumn<QString>("href");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("web") << "https://legacy.example.org/mod/page/view.php?id=3" << true;
-        QTest::newRow("mail") << "mailto:tutor@halvora.example" << true;
-        QTest::newRow("file") << "file:///etc/hosts" << false;
-        QTest::newRow("relative") << "view.php?id=3" << false;
+        QTest::newRow("web") << "https://legacy.example.org/mod/page/view.php?id=3";
+        QTest::newRow("mail") << "mailto:tutor@halvora.example";
+        QTest::newRow("file") << "file:///etc/hosts";
+        QTest::newRow("relative") << "view.php?id=3";
     }
-    void linksGoToTheLauncher()
+    void otherLinksDoNothing()
     {
         QFETCH(QString, href);
-        QFETCH(bool, opened);
         FakePlatformServices platform;
         AppHtmlText view;
         view.setContent(QStringLiteral("<a href=\"%1\">x</a>").arg(href), {});
+        const QUrl shownBefore = view.source();
         Q_EMIT view.anchorClicked(QUrl(href));
-        QCOMPARE(platform.urlLauncher->opened, opened ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        QVERIFY(platform.urlLauncher->opened.isEmpty());
+        QCOMPARE(view.source(), shownBefore);
+        QVERIFY(view.toPlainText().contains(u'x'));
     }
 
     void imageComesThroughTheCache()
