@@ -18,6 +18,8 @@
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 
+#include "features/shell/application/shell_tab_providers.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -43,6 +45,9 @@ struct Scene {
     QString name;
     // The demo account to sign in with; none stays on the sign-in page.
     std::optional<test::FakeUser> account;
+    // After signing in: the student shell's tab to select, or a location to push over the shell.
+    int studentTab = 0;
+    QString push = {};
 };
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
@@ -99,6 +104,10 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         if (!waitFor([&] { return at(QStringLiteral("/home")); }, 10s)) {
             err() << "app-screenshots: the home page did not open\n";
             return false;
+        }
+        state::setState(*container, shell::studentShellTabProvider, scene.studentTab);
+        if (!scene.push.isEmpty()) {
+            view->router().push(scene.push);
         }
     }
 
@@ -173,11 +182,18 @@ int main(int argc, char *argv[])
     const QList<Scene> scenes{
         {QStringLiteral("sign-in"), std::nullopt},
         {QStringLiteral("student-shell"), account(false)},
+        {QStringLiteral("student-explore"), account(false), 1},
+        {QStringLiteral("student-my-learning"), account(false), 2},
+        {QStringLiteral("student-alerts"), account(false), 3},
+        {QStringLiteral("student-account"), account(false), 4},
+        {QStringLiteral("student-search"), account(false), 0, QStringLiteral("/search")},
         {QStringLiteral("admin-shell"), account(true)},
     };
     int failures = 0;
     for (const Scene &scene : scenes) {
-        const QString appData = home.filePath(QStringLiteral("app-") + scene.name);
+        // One application-data folder per account, so that its scenes share one device identity.
+        const QString owner = scene.account ? scene.account->email : scene.name;
+        const QString appData = home.filePath(QStringLiteral("app-") + owner);
         QDir().mkpath(appData);
         if (!shoot(service, scene, appData, out)) {
             ++failures;
