@@ -1,5 +1,8 @@
 #include "support/enrollments_module.h"
 
+#include "support/catalog_module.h"
+
+#include <QHash>
 #include <QJsonObject>
 
 namespace vardek::test {
@@ -181,9 +184,16 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
     };
 }
 
-void EnrollmentsModule::seedDemoData(FakeProviderService &)
+void EnrollmentsModule::seedDemoData(FakeProviderService &service)
 {
     const QString student = QStringLiteral("user-student-1");
+    // The enrolled courses as the catalog shows them, when the catalog is part of the service.
+    QHash<QString, QJsonObject> catalogCourses;
+    if (const CatalogModule *catalog = service.module<CatalogModule>()) {
+        for (const QJsonValue &course : catalog->courses()) {
+            catalogCourses.insert(course[u"id"].toString(), course.toObject());
+        }
+    }
     // 25 enrolments of course-001 … course-025, newest first, in every status.
     struct Demo {
         const char *status;
@@ -202,6 +212,7 @@ void EnrollmentsModule::seedDemoData(FakeProviderService &)
     for (int i = 0; i < 25; ++i) {
         const Demo &demo = kDemo[i];
         const QString courseId = QStringLiteral("course-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        const QJsonObject course = catalogCourses.value(courseId);
         list.append(record(EnrollmentSeed{
             .userId = student,
             .courseId = courseId,
@@ -209,6 +220,10 @@ void EnrollmentsModule::seedDemoData(FakeProviderService &)
             .progressPercent = demo.progress,
             .enrolledAt = kDemoStart.addDays(-i * 3),
             .expiresAt = demo.expiresInDays == 0 ? std::nullopt : std::optional<QDateTime>(now.addDays(demo.expiresInDays)),
+            .courseTitle = course[u"title"].toString(),
+            .coverImageUrl = course[u"coverImageUrl"].isString()
+                                 ? std::optional<QString>(course[u"coverImageUrl"].toString())
+                                 : std::nullopt,
             .murvexGroupId = i % 3 == 2 ? std::nullopt : std::optional<QString>(QStringLiteral("group-") + courseId),
         }));
     }
