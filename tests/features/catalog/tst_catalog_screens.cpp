@@ -6,6 +6,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/app_quiet_link.h"
+#include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/search_field.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -76,13 +78,22 @@ class CatalogScreensTest : public QObject {
         app_->authState();
     }
 
-    // The screen in a top-level window of that width, shown offscreen.
+    // The screen in a top-level window of that width, shown offscreen, to the right of a side
+    // column of railWidth_ px (as a shell's rail takes room from the tab).
+    int railWidth_ = 0;
+
     template <typename Screen, typename... Args>
     Screen *showScreen(int width, Args &&...args)
     {
         window_ = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window_.get());
+        auto *layout = new QHBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        if (railWidth_ > 0) {
+            auto *rail = new QWidget;
+            rail->setFixedWidth(railWidth_);
+            layout->addWidget(rail);
+        }
         auto *screen = new Screen(container(), std::forward<Args>(args)...);
         layout->addWidget(screen);
         window_->resize(width, 800);
@@ -119,6 +130,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        railWidth_ = 0;
         window_.reset();
         app_.reset();
         router_.reset();
@@ -143,12 +155,12 @@ private Q_SLOTS:
         QFETCH(int, columns);
         QCOMPARE(catalogColumnCount(width), columns);
 
-        // The screen counts the width of its list area, not the window's.
+        // The screen counts the width of its list area, not the window's: a side column takes
+        // 320 px of the window.
         catalog().addCourses(3);
-        CatalogScreen *screen = showCatalog(width);
-        const int area = screen->scrollArea()->viewport()->width();
-        window_->resize(width + (width - area), 800);
-        QTRY_COMPARE(screen->scrollArea()->viewport()->width(), width);
+        railWidth_ = 320;
+        CatalogScreen *screen = showCatalog(width + railWidth_);
+        QTRY_COMPARE(screen->scrollArea()->width(), width);
         QCOMPARE(screen->results()->columns(), columns);
         QCOMPARE(screen->results()->isCardForm(), columns >= 2);
     }
@@ -341,7 +353,7 @@ private Q_SLOTS:
         auto *page = showScreen<CourseDetailScreen>(1280, QStringLiteral("course-002"));
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::data, waitMs);
         QCOMPARE(page->actionButton() ? page->actionButton()->label() : QString(), button);
-        QCOMPARE(page->actionText() ? page->actionText()->text() : QString(), sentence);
+        QCOMPARE(page->actionText() ? styledTextOf(page->actionText()) : QString(), sentence);
         if (page->actionButton()) {
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
@@ -365,18 +377,18 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::data, waitMs);
         QVERIFY(page->showsCover());
         QCOMPARE(page->identity()->title(), "Ethics in practice");
-        QCOMPARE(page->aboutText()->text(), "Cases and choices.");
+        QCOMPARE(styledTextOf(page->aboutText()), "Cases and choices.");
         QStringList labels;
         for (AppMetaPair *row : page->informationRows()) {
-            labels << row->labelLabel()->text();
+            labels << styledTextOf(row->labelLabel());
         }
         QCOMPARE(labels, (QStringList{"Enrollment", "Instructor", "Updated"}));
-        QCOMPARE(page->informationRows().first()->valueLabel()->text(), "An administrator enrolls you in this course.");
+        QCOMPARE(styledTextOf(page->informationRows().first()->valueLabel()), "An administrator enrolls you in this course.");
 
         auto *barePage = showScreen<CourseDetailScreen>(1280, QStringLiteral("course-y"));
         QTRY_COMPARE_WITH_TIMEOUT(barePage->body()->shownState(), AsyncViewState::data, waitMs);
         QVERIFY(!barePage->showsCover());
-        QCOMPARE(barePage->aboutText()->text(), "No description has been added for this course yet.");
+        QCOMPARE(styledTextOf(barePage->aboutText()), "No description has been added for this course yet.");
         QCOMPARE(barePage->informationRows().size(), 2);
     }
 

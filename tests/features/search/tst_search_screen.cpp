@@ -69,7 +69,9 @@ class SearchScreenTest : public QObject {
     {
         screen->queryField()->setText(text);
         clock_->advance(400ms);
-        QTRY_VERIFY(container().read(courseSearchControllerProvider).isData());
+        // The empty state is data too: wait for the answer's hits.
+        QTRY_VERIFY(container().read(courseSearchControllerProvider).isData()
+                    && !container().read(courseSearchControllerProvider).requireValue().items.isEmpty());
         QTRY_COMPARE(screen->courseResults()->model()->rowCount(),
                      container().read(courseSearchControllerProvider).requireValue().items.size());
     }

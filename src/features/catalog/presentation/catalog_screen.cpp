@@ -115,6 +115,7 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
     scroll->setTop(0);
     scroll->setBottom(0);
     scroll_ = scroll;
+    scroll_->installEventFilter(this);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     // A list that does not fill the page cannot be scrolled: a change of its length counts too.
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
@@ -202,7 +203,9 @@ void CatalogScreen::onScroll()
 
 void CatalogScreen::updateColumns()
 {
-    const int columns = catalogColumnCount(scroll_->viewport()->width());
+    // The whole list area counts, scroll bar included: were the bar left out, a list that needs
+    // it only in the narrower form would switch form back and forth at the bar's width.
+    const int columns = catalogColumnCount(scroll_->width());
     results_->setColumns(columns);
     // The next page's placeholders follow the form of the tiles.
     const int boxHeight = columns >= 2 ? CatalogMetrics::gridSkeletonHeight : CatalogMetrics::rowSkeletonHeight;
@@ -215,10 +218,14 @@ void CatalogScreen::updateColumns()
     }
 }
 
-void CatalogScreen::resizeEvent(QResizeEvent *event)
+bool CatalogScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    updateColumns();
+    // The list area can change size without the screen doing so (its page in the body's stack
+    // is laid out when first shown).
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
+        updateColumns();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vardek::catalog

@@ -63,7 +63,7 @@ public:
     QPushButton *retryMoreButton() const { return retryMore_; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CourseListController &controller();
