@@ -26,9 +26,11 @@ int main(int argc, char *argv[])
                                      services->get<vardek::ServiceRole::desktopNotifications>());
     vardek::VisualEditorKeyboard keyboard;
     keyboard.install(services->channels());
-    vardek::initializePlatform(*services);
-
+    // The window exists before the media engine starts, so that the engine's libraries are
+    // opened only once the window's first frame is on screen.
     QMainWindow window;
+    vardek::initializePlatform(*services, vardek::afterFirstFrame(window));
+
     vardek::setUpMainWindow(window);
     vardek::app::start(window);
     vardek::enforceMinimumContentSize(window);

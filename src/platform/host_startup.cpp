@@ -1,10 +1,13 @@
 #include "platform/host_startup.h"
 
+#include "platform/first_frame_report.h"
 #include "platform/media_engine.h"
 #include "platform/platform_services.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -24,12 +27,23 @@ void setUpApplication(QApplication &application)
     application.setQuitOnLastWindowClosed(true);
 }
 
-void initializePlatform(PlatformServices &services)
+void initializePlatform(PlatformServices &services, MediaEngine::Trigger mediaStart)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         throw std::logic_error("the platform starts after the application object");
     }
-    services.get<ServiceRole::mediaEngine>()->start();
+    services.get<ServiceRole::mediaEngine>()->start(std::move(mediaStart));
+}
+
+MediaEngine::Trigger afterFirstFrame(QWidget &window, std::chrono::milliseconds fallback)
+{
+    return [window = QPointer<QWidget>(&window), fallback](std::function<void()> begin) {
+        // `begin` does its work once; whichever comes second does nothing.
+        QTimer::singleShot(fallback, QCoreApplication::instance(), begin);
+        if (window) {
+            onFirstFrame(*window, std::move(begin));
+        }
+    };
 }
 
 void setUpMainWindow(QMainWindow &window)

@@ -4,6 +4,7 @@
 #include "app/vardek_app.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
+#include "support/await.h"
 #include "support/fake_platform_services.h"
 #include "support/test_app.h"
 
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace vardek;
 using namespace vardek::test;
@@ -102,11 +104,46 @@ private Q_SLOTS:
         HostWindow host;
 
         const auto engine = platformServices().get<ServiceRole::mediaEngine>();
+        QCOMPARE(await(engine->whenStarted()), false);
         QVERIFY(!engine->isAvailable());
         QCOMPARE(engine->unavailableReason(), QStringLiteral("no audio output (test)"));
         QVERIFY(!platformServices().get<ServiceRole::mediaVideoOutput>()->isAvailable());
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.content()->isVisible());
+    }
+
+    void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the window paints") << true;
+        QTest::newRow("no frame comes: the fallback") << false;
+    }
+
+    void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame()
+    {
+        QFETCH(bool, shown);
+        std::atomic<int> starts = 0;
+        static int player = 0;
+        FakePlatformServices platform([&]() -> MediaEngine::Handle {
+            ++starts;
+            return MediaEngine::Handle(reinterpret_cast<mpv_handle *>(&player), [](mpv_handle *) {});
+        });
+        QMainWindow window;
+        setUpMainWindow(window);
+
+        initializePlatform(platform.services, afterFirstFrame(window, std::chrono::milliseconds(shown ? 60'000 : 50)));
+
+        QCOMPARE(platform.mediaEngine->unavailableReason(), QStringLiteral("The media engine is starting."));
+        QCoreApplication::processEvents();
+        // Any work already handed to a worker would be done after this.
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(starts.load(), 0);
+        if (shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        QVERIFY(await(platform.mediaEngine->whenStarted()));
+        QCOMPARE(starts.load(), 1);
     }
 
     void theMediaEngineStartsWithThePlatform()
@@ -115,6 +152,7 @@ private Q_SLOTS:
 
         initializePlatform(platform.services);
 
+        QVERIFY(await(platform.mediaEngine->whenStarted()));
         QVERIFY2(platform.mediaEngine->isAvailable(), qPrintable(platform.mediaEngine->unavailableReason()));
         QVERIFY(platform.mediaEngine->handle());
     }

@@ -1,16 +1,18 @@
-// The media engine: started once; a failure leaves it unavailable with a reason, never stops the
-// caller; libmpv itself starts here.
+// The media engine: started once, on a worker thread; a failure leaves it unavailable with a
+// reason, never stops the caller; libmpv itself starts here, opened at run time.
 
 #include "platform/media_engine.h"
+#include "platform/mpv_library.h"
+#include "support/await.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
 
 #include <clocale>
 
-#include <mpv/client.h>
-
 using namespace vardek;
+using vardek::test::await;
 
 class MediaEngineTest : public QObject {
     Q_OBJECT
@@ -27,7 +29,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, throws);
         QFETCH(QString, reason);
-        int starts = 0;
+        std::atomic<int> starts = 0;
         MediaEngine engine([&]() -> MediaEngine::Handle {
             ++starts;
             if (throws) {
@@ -40,10 +42,39 @@ private Q_SLOTS:
         engine.start();
         engine.start();
 
-        QCOMPARE(starts, 1);
+        QCOMPARE(await(engine.whenStarted()), false);
+        QCOMPARE(starts.load(), 1);
         QVERIFY(!engine.isAvailable());
         QCOMPARE(engine.handle(), nullptr);
         QCOMPARE(engine.unavailableReason(), reason);
+    }
+
+    void theStartDoesNotHoldUpTheCaller()
+    {
+        QSemaphore release;
+        static int player = 0;
+        MediaEngine engine([&]() -> MediaEngine::Handle {
+            release.acquire();
+            return MediaEngine::Handle(reinterpret_cast<mpv_handle *>(&player), [](mpv_handle *) {});
+        });
+        QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine has not been started."));
+
+        engine.start();
+
+        // Back at once, while the worker is still opening the library.
+        QVERIFY(!engine.isAvailable());
+        QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine is starting."));
+        release.release();
+        QCOMPARE(await(engine.whenStarted()), true);
+        QCOMPARE(engine.handle(), reinterpret_cast<mpv_handle *>(&player));
+        QCOMPARE(engine.unavailableReason(), QString());
+    }
+
+    void anEngineNeverStartedIsUnavailableAtOnce()
+    {
+        MediaEngine engine;
+        QCOMPARE(await(engine.whenStarted()), false);
+        QVERIFY(!engine.isAvailable());
     }
 
     void libmpvStartsAndStaysIdle()
@@ -51,16 +82,17 @@ private Q_SLOTS:
         // As QApplication leaves it: the locale of the environment.
         std::setlocale(LC_ALL, "");
         MediaEngine engine;
-        QVERIFY(!engine.isAvailable());
 
         engine.start();
 
-        QVERIFY2(engine.isAvailable(), qPrintable(engine.unavailableReason()));
-        QCOMPARE(engine.unavailableReason(), QString());
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
-        char *idle = mpv_get_property_string(engine.handle(), "idle-active");
+        QVERIFY2(await(engine.whenStarted()), qPrintable(engine.unavailableReason()));
+        QCOMPARE(engine.unavailableReason(), QString());
+        const MpvLibrary *mpv = MpvLibrary::load();
+        QVERIFY(mpv);
+        char *idle = mpv->getPropertyString(engine.handle(), "idle-active");
         QCOMPARE(QByteArray(idle), QByteArray("yes"));
-        mpv_free(idle);
+        mpv->free(idle);
     }
 };
 
