@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include "app/vardek_app.h"
+#include "core/network/tls_warm_up.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -10,8 +11,9 @@ namespace vardek::app {
 
 namespace {
 
-void installTheme()
+void prepare()
 {
+    warmUpTlsInBackground();
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         AppTheme::install(*application);
     }
@@ -21,13 +23,13 @@ void installTheme()
 
 void start(QMainWindow &window)
 {
-    installTheme();
+    prepare();
     window.setCentralWidget(new VardekApp(&window));
 }
 
 void start(QMainWindow &window, state::Container &container)
 {
-    installTheme();
+    prepare();
     window.setCentralWidget(new VardekApp(container, &window));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/entry.h"
 #include "platform/desktop_notifier.h"
+#include "platform/first_frame_gate.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
 #include "platform/linux_platform_services.h"
@@ -26,10 +27,11 @@ int main(int argc, char *argv[])
                                      services->get<vardek::ServiceRole::desktopNotifications>());
     vardek::VisualEditorKeyboard keyboard;
     keyboard.install(services->channels());
-    // The window exists before the media engine starts, so that the engine's libraries are
-    // opened only once the window's first frame is on screen.
+    // Work the first frame does not need (the media engine, the keychain, the first request)
+    // waits until the window's first frame is on screen.
     QMainWindow window;
-    vardek::initializePlatform(*services, vardek::afterFirstFrame(window));
+    vardek::FirstFrameGate::holdUntilPainted(window);
+    vardek::initializePlatform(*services);
 
     vardek::setUpMainWindow(window);
     vardek::app::start(window);

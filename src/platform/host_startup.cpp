@@ -1,13 +1,11 @@
 #include "platform/host_startup.h"
 
-#include "platform/first_frame_report.h"
+#include "platform/first_frame_gate.h"
 #include "platform/media_engine.h"
 #include "platform/platform_services.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -27,23 +25,15 @@ void setUpApplication(QApplication &application)
     application.setQuitOnLastWindowClosed(true);
 }
 
-void initializePlatform(PlatformServices &services, MediaEngine::Trigger mediaStart)
+void initializePlatform(PlatformServices &services)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         throw std::logic_error("the platform starts after the application object");
     }
-    services.get<ServiceRole::mediaEngine>()->start(std::move(mediaStart));
-}
-
-MediaEngine::Trigger afterFirstFrame(QWidget &window, std::chrono::milliseconds fallback)
-{
-    return [window = QPointer<QWidget>(&window), fallback](std::function<void()> begin) {
-        // `begin` does its work once; whichever comes second does nothing.
-        QTimer::singleShot(fallback, QCoreApplication::instance(), begin);
-        if (window) {
-            onFirstFrame(*window, std::move(begin));
-        }
+    const MediaEngine::Trigger whenTheGateOpens = [](std::function<void()> begin) {
+        FirstFrameGate::whenOpen(nullptr, std::move(begin));
     };
+    services.get<ServiceRole::mediaEngine>()->start(whenTheGateOpens);
 }
 
 void setUpMainWindow(QMainWindow &window)

@@ -6,20 +6,16 @@
 //   1. setUpApplication: names, desktop identity, quitting after the last window closes.
 //   2. The platform services (createLinuxPlatformServices), installed for the run, and the
 //      host's method channels (serveNotificationChannel, VisualEditorKeyboard::install).
-//   3. initializePlatform: the media engine (its libraries are opened once the main window's
-//      first frame is on screen: afterFirstFrame), then the date formats.
+//   3. initializePlatform: the media engine, then the date formats. The host holds the
+//      FirstFrameGate for the main window before this step, so the engine's libraries (like the
+//      keychain's and the first request's set-up) are opened once the first frame is on screen.
 //   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
 //      window), then enforceMinimumContentSize.
 
-#include "platform/media_engine.h"
-
 #include <QSize>
-
-#include <chrono>
 
 class QApplication;
 class QMainWindow;
-class QWidget;
 
 namespace vardek {
 
@@ -35,14 +31,10 @@ void prepareApplicationAttributes();
 void setUpApplication(QApplication &application);
 
 // Needs the application object (the toolkit) to exist. Starts the media engine, whose work
-// begins when mediaStart says (at once without one); its failure is tolerated (the engine reports
-// itself unavailable). Date formats need no loading: Qt carries its locale data, and the app
-// formats dates with the English locale explicitly.
-void initializePlatform(PlatformServices &services, MediaEngine::Trigger mediaStart = {});
-
-// Begins once window's first frame has been painted, or after `fallback` when no frame comes
-// first (a window that starts hidden or minimised).
-MediaEngine::Trigger afterFirstFrame(QWidget &window, std::chrono::milliseconds fallback = std::chrono::seconds(2));
+// begins when the FirstFrameGate opens; its failure is tolerated (the engine reports itself
+// unavailable). Date formats need no loading: Qt carries its locale data, and the app formats
+// dates with the English locale explicitly.
+void initializePlatform(PlatformServices &services);
 
 // The title and a first size; the content comes from the library.
 void setUpMainWindow(QMainWindow &window);

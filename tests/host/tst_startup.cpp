@@ -2,6 +2,7 @@
 // (title, minimum content size), and a media engine that cannot start.
 
 #include "app/vardek_app.h"
+#include "platform/first_frame_gate.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
 #include "support/await.h"
@@ -112,16 +113,8 @@ private Q_SLOTS:
         QVERIFY(host.content()->isVisible());
     }
 
-    void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame_data()
-    {
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("the window paints") << true;
-        QTest::newRow("no frame comes: the fallback") << false;
-    }
-
     void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame()
     {
-        QFETCH(bool, shown);
         std::atomic<int> starts = 0;
         static int player = 0;
         FakePlatformServices platform([&]() -> MediaEngine::Handle {
@@ -130,20 +123,20 @@ private Q_SLOTS:
         });
         QMainWindow window;
         setUpMainWindow(window);
+        FirstFrameGate::holdUntilPainted(window, std::chrono::minutes(1));
 
-        initializePlatform(platform.services, afterFirstFrame(window, std::chrono::milliseconds(shown ? 60'000 : 50)));
+        initializePlatform(platform.services);
 
         QCOMPARE(platform.mediaEngine->unavailableReason(), QStringLiteral("The media engine is starting."));
         QCoreApplication::processEvents();
         // Any work already handed to a worker would be done after this.
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(starts.load(), 0);
-        if (shown) {
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(await(platform.mediaEngine->whenStarted()));
         QCOMPARE(starts.load(), 1);
+        QVERIFY(!FirstFrameGate::isHeld());
     }
 
     void theMediaEngineStartsWithThePlatform()

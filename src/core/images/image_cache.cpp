@@ -164,12 +164,21 @@ ImageCache::ImageCache(ImageCacheConfig config, Clock &clock)
     limits.transferTimeout = config_.transferTimeout;
     fetcher_ = std::make_unique<ImageFetcher>(limits);
 
-    if (!QDir().mkpath(directory_)) {
-        qCWarning(lcCache) << "cannot create the image cache folder; images will not be kept";
+}
+
+ImageCacheIndex &ImageCache::index()
+{
+    // Opened on first use rather than with the cache: the cache exists from start-up on, and the
+    // first frame should not wait for the database and the folder sweep.
+    if (!index_) {
+        if (!QDir().mkpath(directory_)) {
+            qCWarning(lcCache) << "cannot create the image cache folder; images will not be kept";
+        }
+        index_ = std::make_unique<ImageCacheIndex>(directory_ + QStringLiteral("/index.sqlite"));
+        sweep();
+        lastAccessStamp_ = index_->latestAccess();
     }
-    index_ = std::make_unique<ImageCacheIndex>(directory_ + QStringLiteral("/index.sqlite"));
-    sweep();
-    lastAccessStamp_ = index_->latestAccess();
+    return *index_;
 }
 
 ImageCache::~ImageCache()
@@ -197,7 +206,7 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
     // A download under way (a refresh of a stale copy among them) is joined, not bypassed.
     std::optional<ImageCacheEntry> entry;
     if (!inflight_.contains(key)) {
-        entry = index_->find(key);
+        entry = index().find(key);
     }
     if (entry && entry->expiresAt > clock_.nowUtc().toMSecsSinceEpoch()) {
         QImage image = co_await readKeptOffThread(path, entry->size, decodeWidth);
@@ -206,7 +215,7 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
         }
         if (!image.isNull()) {
             ++hits_;
-            index_->touch(key, nextAccessStamp());
+            index().touch(key, nextAccessStamp());
             co_return ImageLoadResult{std::move(image), true};
         }
         qCInfo(lcCache) << "dropping an unreadable cached image" << key;
@@ -236,7 +245,7 @@ QCoro::Task<ImageLoadResult> ImageCache::load(QUrl url, ImageLoadOptions options
             }
             if (!stale.isNull()) {
                 ++hits_;
-                index_->touch(key, nextAccessStamp());
+                index().touch(key, nextAccessStamp());
                 co_return ImageLoadResult{std::move(stale), true};
             }
         }
@@ -285,7 +294,7 @@ QCoro::Task<> ImageCache::runDownload(QString key, QUrl url, ImageRequestHeaders
     const QDateTime fetchedAt = clock_.nowUtc();
     const ImageResponseHeaders headersOfAnswer{response.cacheControl, response.expires, response.date};
     const ImageFreshness freshness = imageFreshness(headersOfAnswer, fetchedAt, config_.defaultFreshness);
-    const bool keep = freshness.storable && index_->isOpen() && response.body.size() <= config_.maxTotalBytes;
+    const bool keep = freshness.storable && index().isOpen() && response.body.size() <= config_.maxTotalBytes;
     const QString path = keep ? filePath(key) : QString();
     auto job = [body = response.body, path] { return prepare(body, path); };
     const QFuture<Prepared> preparing = QtConcurrent::run(job);
@@ -325,7 +334,7 @@ void ImageCache::store(const QString &key, const QUrl &url, qint64 size, const Q
     entry.fetchedAt = fetchedAt.toMSecsSinceEpoch();
     entry.expiresAt = expiresAt.toMSecsSinceEpoch();
     entry.lastAccess = nextAccessStamp();
-    if (!index_->put(entry)) {
+    if (!index().put(entry)) {
         QFile::remove(filePath(key));
         return;
     }
@@ -334,17 +343,17 @@ void ImageCache::store(const QString &key, const QUrl &url, qint64 size, const Q
 
 void ImageCache::drop(const QString &key)
 {
-    index_->remove(key);
+    index().remove(key);
     QFile::remove(filePath(key));
 }
 
 void ImageCache::evictToFit(const QString &keep)
 {
-    qint64 total = index_->totalSize();
+    qint64 total = index().totalSize();
     if (total <= config_.maxTotalBytes) {
         return;
     }
-    for (const ImageCacheEntry &entry : index_->byLeastRecentUse()) {
+    for (const ImageCacheEntry &entry : index().byLeastRecentUse()) {
         if (total <= config_.maxTotalBytes) {
             break;
         }
@@ -385,7 +394,7 @@ void ImageCache::evict(const QUrl &url)
 
 void ImageCache::clear()
 {
-    index_->removeAll();
+    index().removeAll();
     const QStringList files = QDir(directory_).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : files) {
         if (isCacheFileName(name)) {
@@ -396,7 +405,7 @@ void ImageCache::clear()
 
 bool ImageCache::contains(const QUrl &url)
 {
-    return index_->find(keyFor(url)).has_value();
+    return index().find(keyFor(url)).has_value();
 }
 
 ImageCacheStats ImageCache::stats()
@@ -406,8 +415,8 @@ ImageCacheStats ImageCache::stats()
     out.misses = misses_;
     out.downloads = downloads_;
     out.evictions = evictions_;
-    out.entries = index_->count();
-    out.totalBytes = index_->totalSize();
+    out.entries = index().count();
+    out.totalBytes = index().totalSize();
     return out;
 }
 

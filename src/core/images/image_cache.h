@@ -126,6 +126,9 @@ private:
                const QDateTime &expiresAt);
     void drop(const QString &key);
     void evictToFit(const QString &keep);
+    // The index, opened (with a sweep of the folder) on the first call.
+    ImageCacheIndex &index();
+    // Needs index_ open.
     void sweep();
     QString filePath(const QString &key) const;
     qint64 nextAccessStamp();
@@ -133,7 +136,7 @@ private:
     ImageCacheConfig config_;
     Clock &clock_;
     QString directory_;
-    std::unique_ptr<ImageCacheIndex> index_;
+    std::unique_ptr<ImageCacheIndex> index_; // see index()
     std::unique_ptr<ImageFetcher> fetcher_;
     QHash<QString, SharedFuture<QImage>> inflight_;
     qint64 lastAccessStamp_ = 0;

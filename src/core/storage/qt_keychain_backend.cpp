@@ -1,6 +1,7 @@
 #include "core/storage/qt_keychain_backend.h"
 
 #include "core/async/shared_future.h"
+#include "platform/first_frame_gate.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -27,7 +28,9 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
     });
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    job->start();
+    // The first job opens the keychain's library and its bus session: not before the first frame.
+    const auto start = [job] { job->start(); };
+    FirstFrameGate::whenOpen(job, start);
     co_return co_await outcome.future();
 }
 

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/secure_storage.h"
 #include "core/widgets/update_gate_views.h"
+#include "platform/first_frame_gate.h"
 #include "platform/url_launcher.h"
 
 #include <QGuiApplication>
@@ -60,7 +61,8 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<ApiClient> apiClient, std::shared_p
 
     hasBeenActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppUpdateGate::onApplicationStateChanged);
-    check();
+    // The first request sets up the network stack: not before the first frame.
+    FirstFrameGate::whenOpen(this, [this] { check(); });
 }
 
 AppUpdateGate::~AppUpdateGate() = default;

@@ -489,6 +489,20 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(leftover));
     }
 
+    void theIndexOpensOnFirstUseNotWithTheCache()
+    {
+        const QUrl url = serveImage(*server_, "/a.png", solidPng(QSize(4, 4), Qt::red));
+        ImageCache cache(configIn(*dir_), clock_);
+        const QString index = cache.directory() + QStringLiteral("/index.sqlite");
+        // Made at start-up, the cache touches no file until something asks for an image.
+        QVERIFY(!QFile::exists(index));
+
+        await(cache.load(url));
+
+        QVERIFY(QFile::exists(index));
+        QVERIFY(cache.contains(url));
+    }
+
     void evictAndClear()
     {
         const QUrl urlA = serveImage(*server_, "/a.png", solidPng(QSize(4, 4), Qt::red));
@@ -590,6 +604,7 @@ private Q_SLOTS:
         const std::shared_ptr<ImageCache> cache = container.read(imageCacheProvider);
         const QString expected = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images";
         QCOMPARE(cache->directory(), expected);
+        QCOMPARE(cache->stats().entries, 0);
         QVERIFY(QFile::exists(expected + "/index.sqlite"));
         QCOMPARE(container.read(imageCacheProvider), cache);
     }

@@ -5,6 +5,7 @@
 #include "core/storage/secure_storage.h"
 #include "core/widgets/update_gate.h"
 #include "core/widgets/update_gate_views.h"
+#include "platform/first_frame_gate.h"
 #include "support/app_config_module.h"
 #include "support/await.h"
 #include "support/fake_url_launcher.h"
@@ -150,6 +151,23 @@ private Q_SLOTS:
         QVERIFY(!f.app.service.last("GET", QStringLiteral("/app/config"))->hasHeader("Authorization"));
         QCOMPARE(gate.updateLink(), std::optional(kLink));
         QCOMPARE(gate.latestBuild(), std::optional(kBuild + 1));
+    }
+
+    void theStartUpCheckWaitsForTheFirstFrame()
+    {
+        Fixture f;
+        f.appConfig.setConfig(configWith(1, kBuild + 1));
+        QWidget window;
+        window.resize(400, 300);
+        FirstFrameGate::holdUntilPainted(window, std::chrono::minutes(1));
+        AppUpdateGate &gate = f.open();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.configRequests(), 0);
+
+        window.show();
+
+        QTRY_COMPARE(shown(gate), QStringLiteral("bar"));
+        QCOMPARE(f.configRequests(), 1);
     }
 
     void laterHidesTheBarAtOnceAndRemembersTheBuild()
