@@ -233,6 +233,25 @@ private Q_SLOTS:
         QCOMPARE(courseRequests(), 2);
     }
 
+    // The refresh key reads the list again, keeping the search; the count follows the answer.
+    void refreshKeyReloadsWithTheSearchKept()
+    {
+        catalog().addCourses(12);
+        CatalogScreen *screen = showCatalog();
+        typeInto(screen, "Course 1");
+        clock_->advance(400ms);
+        QTRY_COMPARE(screen->countLabel()->text(), "4 courses");
+        const int before = courseRequests();
+
+        catalog().addCourses(1);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(courseRequests(), before + 1);
+        QCOMPARE(app_->service.last("GET", "/courses")->queryValue("search"), "Course 1");
+        QTRY_COMPARE(screen->countLabel()->text(), "5 courses");
+    }
+
     void emptyViews()
     {
         CatalogScreen *screen = showCatalog();

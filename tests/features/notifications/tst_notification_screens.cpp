@@ -220,6 +220,21 @@ private Q_SLOTS:
         QCOMPARE(list->padding().left(), 24);
     }
 
+    // The refresh key reads page 1 again and shows what arrived since.
+    void refreshKeyReloadsTheList()
+    {
+        Fixture f(NotificationsModule::sample(2, 0));
+        NotificationsScreen *screen = f.openPage();
+        QCOMPARE(screen->model()->rowCount(), 2);
+        const int before = f.app.service.count("GET", "/notifications");
+        f.app.service.module<NotificationsModule>()->setNotifications(f.app.student().id, NotificationsModule::sample(3, 0));
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(f.app.service.count("GET", "/notifications"), before + 1);
+        QTRY_COMPARE(screen->model()->rowCount(), 3);
+    }
+
     void bellFollowsTheUnreadCount()
     {
         Fixture f(NotificationsModule::sample(12, 10));

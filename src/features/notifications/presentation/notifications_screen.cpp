@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,6 +100,10 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     column->addWidget(content_, 1);
     list_->installEventFilter(this);
     updateForWidth();
+
+    // The desktop's pull-to-refresh.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] { controller().refresh(); });
 }
 
 NotificationListController &NotificationsScreen::controller()
