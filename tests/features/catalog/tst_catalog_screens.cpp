@@ -25,6 +25,8 @@
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -339,22 +341,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("resolved");
         QTest::addColumn<std::optional<CatalogEnrollmentFacts>>("enrollment");
         QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("sentence");
         using S = CatalogEnrollmentStatus;
         const auto facts = [](S status, int progress) {
             return std::optional<CatalogEnrollmentFacts>(CatalogEnrollmentFacts{status, progress});
         };
         const std::optional<CatalogEnrollmentFacts> none;
-        QTest::newRow("administrator") << true << true << facts(S::expired, 0) << "View content" << "";
-        QTest::newRow("active, not started") << false << true << facts(S::active, 0) << "Open course" << "";
-        QTest::newRow("active, under way") << false << true << facts(S::active, 40) << "Continue" << "";
-        QTest::newRow("active, at 100") << false << true << facts(S::active, 100) << "Review course" << "";
-        QTest::newRow("completed at 0") << false << true << facts(S::completed, 0) << "Review course" << "";
-        QTest::newRow("not enrolled") << false << true << none << "" << "You are not enrolled in this course.";
-        QTest::newRow("not resolved") << false << false << none << "" << "";
-        QTest::newRow("expired") << false << true << facts(S::expired, 50) << ""
+        QTest::newRow("administrator") << true << true << facts(S::expired, 0) << "View content" << "book" << "";
+        QTest::newRow("active, not started") << false << true << facts(S::active, 0) << "Open course" << "play_lesson" << "";
+        QTest::newRow("active, under way") << false << true << facts(S::active, 40) << "Continue" << "play_lesson" << "";
+        QTest::newRow("active, at 100") << false << true << facts(S::active, 100) << "Review course" << "play_lesson" << "";
+        QTest::newRow("completed at 0") << false << true << facts(S::completed, 0) << "Review course" << "play_lesson" << "";
+        QTest::newRow("not enrolled") << false << true << none << "" << "" << "You are not enrolled in this course.";
+        QTest::newRow("not resolved") << false << false << none << "" << "" << "";
+        QTest::newRow("expired") << false << true << facts(S::expired, 50) << "" << ""
                                  << "Your access to this course has expired.";
-        QTest::newRow("cancelled") << false << true << facts(S::cancelled, 50) << ""
+        QTest::newRow("cancelled") << false << true << facts(S::cancelled, 50) << "" << ""
                                    << "This enrollment is no longer active.";
     }
 
@@ -364,6 +367,7 @@ private Q_SLOTS:
         QFETCH(bool, resolved);
         QFETCH(std::optional<CatalogEnrollmentFacts>, enrollment);
         QFETCH(QString, button);
+        QFETCH(QString, icon);
         QFETCH(QString, sentence);
         container().overrideWithValue(viewerIsAdministratorProvider, administrator);
         container().overrideWithValue(catalogEnrollmentLookupProvider, CatalogEnrollmentLookup{resolved, enrollment});
@@ -374,6 +378,9 @@ private Q_SLOTS:
         QCOMPARE(page->actionButton() ? page->actionButton()->label() : QString(), button);
         QCOMPARE(page->actionText() ? styledTextOf(page->actionText()) : QString(), sentence);
         if (page->actionButton()) {
+            // A book for an administrator's view of the content, a lesson to play for a student.
+            const QImage shown = page->actionButton()->icon().pixmap(16).toImage();
+            QCOMPARE(shown, QIcon(":/catalog/" + icon + ".svg").pixmap(16).toImage());
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
         }

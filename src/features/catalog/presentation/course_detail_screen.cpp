@@ -191,6 +191,8 @@ void CourseDetailScreen::updateAction()
         actionButton_ = new AppButton(action.text, AppButtonVariant::primary, [this, courseId] {
             container_.read(routerProvider)->push(AppRoutes::courseOutlinePath(courseId));
         });
+        actionButton_->setIcon(QIcon(isAdministrator_ ? QStringLiteral(":/catalog/book.svg")
+                                                      : QStringLiteral(":/catalog/play_lesson.svg")));
         actionButton_->setMinHeight(44);
         actionButton_->setBorderRadius(10);
         slot->addWidget(actionButton_);
