@@ -19,6 +19,7 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/catalog_screen.h"
+#include "core/widgets/course_thumbnail.h"
 #include "features/catalog/presentation/course_detail_screen.h"
 #include "features/catalog/presentation/course_list_tile.h"
 #include "support/catalog_module.h"
@@ -402,6 +403,13 @@ private Q_SLOTS:
         auto *page = showScreen<CourseDetailScreen>(1280, QStringLiteral("course-x"));
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::data, waitMs);
         QVERIFY(page->showsCover());
+        // The cover stays 16:9 of its width, also after the window narrows.
+        QWidget *cover = page->coverImage();
+        QTRY_COMPARE(cover->height(), qRound(cover->width() * 9.0 / 16.0));
+        const int wideCover = cover->width();
+        window_->resize(700, 800);
+        QTRY_VERIFY(cover->width() < wideCover);
+        QTRY_COMPARE(cover->height(), qRound(cover->width() * 9.0 / 16.0));
         QCOMPARE(page->identity()->title(), "Ethics in practice");
         QCOMPARE(styledTextOf(page->aboutText()), "Cases and choices.");
         QStringList labels;
