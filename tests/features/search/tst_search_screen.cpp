@@ -10,6 +10,7 @@
 #include "features/search/application/search_providers.h"
 #include "features/search/presentation/search_screen.h"
 #include "support/catalog_module.h"
+#include "support/enrollments_module.h"
 #include "support/manual_clock.h"
 #include "support/search_module.h"
 #include "support/test_app.h"
@@ -167,6 +168,30 @@ private Q_SLOTS:
         QCOMPARE(screen->coursesSegment()->toolTip(), "Courses");
         window_->resize(400, 800);
         QTRY_COMPARE(screen->coursesSegment()->text(), "Courses");
+    }
+
+    // A student's course hits gain "Enrolled" or "Not enrolled" once the enrolment list, which the
+    // hits start loading, has arrived: the tiles are measured again for the status line.
+    void courseHitsGainTheirStatusWhenTheEnrollmentsArrive()
+    {
+        const test::FakeUser &student = app_->student();
+        app_->enrollments().addEnrollment(student.id, test::EnrollmentsModule::record({.userId = student.id,
+                                                                                        .courseId = "course-001"}));
+        app_->service.script("GET", "/enrollments", test::FakeResponse::fromRoute().withDelay(2s));
+        app_->storeSession(student);
+        app_->authState();
+        SearchScreen *screen = showSearch(800);
+        searchFor(screen, "Course");
+        SearchResultsView *courses = screen->courseResults();
+        QTRY_VERIFY(courses->list()->itemRect(0).height() > 0);
+        const int before = courses->list()->itemRect(0).height();
+        QTRY_COMPARE(app_->service.count("GET", "/enrollments"), 1);
+        QCOMPARE(courses->statusOf(courses->model()->item(0)), QString());
+
+        clock_->advance(2s);
+        QTRY_COMPARE(courses->statusOf(courses->model()->item(0)), "Enrolled");
+        QCOMPARE(courses->statusOf(courses->model()->item(1)), "Not enrolled");
+        QTRY_VERIFY(courses->list()->itemRect(0).height() > before);
     }
 
     void hitsLeadToTheirPages_data()

@@ -3,6 +3,7 @@
 #include "core/async/clock_provider.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
+#include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/page_app_bar.h"
@@ -191,11 +192,43 @@ void SearchResultsView::show(const SearchResultListState &state)
 {
     shown_ = state;
     model_->setItems(state.items);
+    // On a later turn: listening may build providers, which must not happen while one notifies.
+    QMetaObject::invokeMethod(this, [this] { followEnrollmentLookups(); }, Qt::QueuedConnection);
     list_->setPaging(state.hasNextPage(), state.isLoadingMore, state.loadMoreFailed);
     gridFooter_->setVisible(state.isLoadingMore || state.loadMoreFailed);
     gridSpinner_->setVisible(state.isLoadingMore);
     gridRetry_->setVisible(!state.isLoadingMore && state.loadMoreFailed);
     updateForm();
+}
+
+void SearchResultsView::followEnrollmentLookups()
+{
+    if (type_ != SearchResultType::course) {
+        return;
+    }
+    QStringList courses;
+    for (const SearchResultItem &item : model_->items()) {
+        courses << item.id;
+    }
+    if (courses == followedCourses_) {
+        return;
+    }
+    followedCourses_ = courses;
+    delete lookups_;
+    lookups_ = new QObject(this);
+    // A look-up answers once the enrolment list has loaded (listening forces that load for a
+    // student): the tiles then gain their status line, so they are measured and drawn again.
+    const auto restatus = [this](const catalog::CatalogEnrollmentLookup *, const catalog::CatalogEnrollmentLookup &) {
+        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(list_->listView()), static_cast<QAbstractItemView *>(grid_)}) {
+            if (view->model() && view->model()->rowCount() > 0) {
+                emit view->itemDelegate()->sizeHintChanged(view->model()->index(0, 0));
+            }
+            view->viewport()->update();
+        }
+    };
+    for (const QString &course : followedCourses_) {
+        state::listenWhileAlive(lookups_, container_, catalog::catalogEnrollmentLookupProvider(course), restatus);
+    }
 }
 
 void SearchResultsView::setWide(bool wide)

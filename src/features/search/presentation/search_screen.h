@@ -59,6 +59,7 @@ public:
 
 private:
     void show(const SearchResultListState &state);
+    void followEnrollmentLookups();
     void updateForm();
     void layoutGrid();
     SearchResultListController &controller();
@@ -76,6 +77,9 @@ private:
     QWidget *gridFooter_;
     QPushButton *gridRetry_;
     QWidget *gridSpinner_;
+    // Owns the subscriptions to the shown course hits' enrolment look-ups.
+    QObject *lookups_ = nullptr;
+    QStringList followedCourses_;
 };
 
 class SearchScreen : public QWidget {
