@@ -3,6 +3,8 @@
 // leads for a student and for an administrator.
 
 #include "core/router/router_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/kit_glyphs.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"
 #include "features/auth/domain/auth_state.h"
@@ -15,6 +17,7 @@
 #include "support/search_module.h"
 #include "support/test_app.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -166,8 +169,19 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->width(), 399);
         QVERIFY(screen->coursesSegment()->text().isEmpty());
         QCOMPARE(screen->coursesSegment()->toolTip(), "Courses");
+        // Icons only: no check mark on the selected segment.
+        const auto marked = [](QToolButton *segment) {
+            const QImage check = tintedPixmap(kitGlyph(KitGlyph::check), 18, AppTheme::colorScheme().onSurface).toImage();
+            return segment->icon().pixmap(18).toImage() == check;
+        };
+        QVERIFY(!marked(screen->coursesSegment()));
         window_->resize(400, 800);
         QTRY_COMPARE(screen->coursesSegment()->text(), "Courses");
+        QVERIFY(marked(screen->coursesSegment()));
+        QVERIFY(!marked(screen->lessonsSegment()));
+        QTest::mouseClick(screen->lessonsSegment(), Qt::LeftButton);
+        QVERIFY(marked(screen->lessonsSegment()));
+        QVERIFY(!marked(screen->coursesSegment()));
     }
 
     // A student's course hits gain "Enrolled" or "Not enrolled" once the enrolment list, which the

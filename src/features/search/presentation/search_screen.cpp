@@ -309,8 +309,6 @@ SearchScreen::SearchScreen(state::Container &container, QWidget *parent) : QWidg
         group->addButton(button);
         segments->addWidget(button);
     }
-    courses_->setIcon(searchResultTypeIcon(SearchResultType::course, AppTheme::colorScheme().onSurface));
-    lessons_->setIcon(searchResultTypeIcon(SearchResultType::lesson, AppTheme::colorScheme().onSurface));
     courses_->setChecked(true);
     connect(courses_, &QToolButton::clicked, this, [this] { select(SearchResultType::course); });
     connect(lessons_, &QToolButton::clicked, this, [this] { select(SearchResultType::lesson); });
@@ -360,6 +358,7 @@ void SearchScreen::select(SearchResultType type)
     selected_ = type;
     courses_->setChecked(type == SearchResultType::course);
     lessons_->setChecked(type == SearchResultType::lesson);
+    updateSegments();
     updateContent();
 }
 
@@ -393,11 +392,35 @@ void SearchScreen::updateWidth()
         empty_->setMessage(QStringLiteral("Start typing to find courses and lessons."));
     }
     // Below 400 px the segments keep their tooltips only.
-    const bool iconsOnly = available < iconsOnlyBelow;
-    courses_->setText(iconsOnly ? QString() : QStringLiteral("Courses"));
-    lessons_->setText(iconsOnly ? QString() : QStringLiteral("Lessons"));
-    courses_->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    lessons_->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    iconsOnly_ = available < iconsOnlyBelow;
+    courses_->setText(iconsOnly_ ? QString() : QStringLiteral("Courses"));
+    lessons_->setText(iconsOnly_ ? QString() : QStringLiteral("Lessons"));
+    courses_->setToolButtonStyle(iconsOnly_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    lessons_->setToolButtonStyle(iconsOnly_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    updateSegments();
+}
+
+namespace {
+
+QIcon selectedSegmentMark()
+{
+    QIcon mark;
+    for (const qreal ratio : {1.0, 2.0}) {
+        mark.addPixmap(tintedPixmap(kitGlyph(KitGlyph::check), 18, AppTheme::colorScheme().onSurface, ratio));
+    }
+    return mark;
+}
+
+} // namespace
+
+void SearchScreen::updateSegments()
+{
+    // With labels, the selected segment shows a check mark in place of its icon.
+    const QColor color = AppTheme::colorScheme().onSurface;
+    for (const auto &[button, type] : {std::pair{courses_, SearchResultType::course}, std::pair{lessons_, SearchResultType::lesson}}) {
+        const bool marked = !iconsOnly_ && type == selected_;
+        button->setIcon(marked ? selectedSegmentMark() : searchResultTypeIcon(type, color));
+    }
 }
 
 void SearchScreen::resizeEvent(QResizeEvent *event)

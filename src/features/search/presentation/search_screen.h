@@ -106,9 +106,11 @@ private:
     void select(SearchResultType type);
     void updateContent();
     void updateWidth();
+    void updateSegments();
 
     state::Container &container_;
     SearchResultType selected_ = SearchResultType::course;
+    bool iconsOnly_ = false;
     std::unique_ptr<TimerHandle> debounce_;
 
     AppPageAppBar *appBar_;
