@@ -141,6 +141,27 @@ private Q_SLOTS:
         QCOMPARE(container().read(courseSearchControllerProvider).requireValue(), SearchResultListState::empty());
     }
 
+    // The page opens with the query field focused, ready for typing, also when it is pushed
+    // into a window that is already active.
+    void queryFieldHasTheFocusWhenThePageOpens()
+    {
+        window_ = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window_.get());
+        auto *previous = new QLineEdit;
+        layout->addWidget(previous);
+        window_->resize(800, 800);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        previous->setFocus();
+        QTRY_VERIFY(previous->hasFocus());
+
+        auto *screen = new SearchScreen(container());
+        layout->addWidget(screen);
+        screen->show();
+        QTRY_VERIFY(screen->queryField()->hasFocus());
+    }
+
     void gridFromNineHundred_data()
     {
         QTest::addColumn<int>("width");

@@ -328,7 +328,6 @@ SearchScreen::SearchScreen(state::Container &container, QWidget *parent) : QWidg
     content_->addWidget(lessonResults_);
     layout->addWidget(content_, 1);
 
-    field_->setFocus();
     updateWidth();
     updateContent();
 }
@@ -420,6 +419,16 @@ void SearchScreen::updateSegments()
     for (const auto &[button, type] : {std::pair{courses_, SearchResultType::course}, std::pair{lessons_, SearchResultType::lesson}}) {
         const bool marked = !iconsOnly_ && type == selected_;
         button->setIcon(marked ? selectedSegmentMark() : searchResultTypeIcon(type, color));
+    }
+}
+
+void SearchScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Focused when the page opens; a page built before its window shows gets it here too.
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        field_->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -100,6 +100,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSearchChanged(const QString &text);
@@ -111,6 +112,7 @@ private:
     state::Container &container_;
     SearchResultType selected_ = SearchResultType::course;
     bool iconsOnly_ = false;
+    bool focusedOnce_ = false;
     std::unique_ptr<TimerHandle> debounce_;
 
     AppPageAppBar *appBar_;
