@@ -411,6 +411,10 @@ private Q_SLOTS:
         QTRY_VERIFY(cover->width() < wideCover);
         QTRY_COMPARE(cover->height(), qRound(cover->width() * 9.0 / 16.0));
         QCOMPARE(page->identity()->title(), "Ethics in practice");
+        // Below 900 px of stable content width the title takes its compact form.
+        QVERIFY(page->identity()->isCompact());
+        window_->resize(1280, 800);
+        QTRY_VERIFY(!page->identity()->isCompact());
         QCOMPARE(styledTextOf(page->aboutText()), "Cases and choices.");
         QStringList labels;
         for (AppMetaPair *row : page->informationRows()) {

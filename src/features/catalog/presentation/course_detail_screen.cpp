@@ -186,6 +186,15 @@ bool CourseDetailScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CourseDetailScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The title's size follows the window, not only the width the page was built at.
+    if (identity_) {
+        identity_->setCompact(AppSideRailDimens::stableContentWidth(this) < 900);
+    }
+}
+
 void CourseDetailScreen::updateAction()
 {
     if (!actionSlot_) {
