@@ -309,6 +309,9 @@ SearchScreen::SearchScreen(state::Container &container, QWidget *parent) : QWidg
         group->addButton(button);
         segments->addWidget(button);
     }
+    // One control: the segments meet with square inner corners.
+    courses_->setStyleSheet(QStringLiteral("QToolButton { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }"));
+    lessons_->setStyleSheet(QStringLiteral("QToolButton { border-top-left-radius: 0px; border-bottom-left-radius: 0px; }"));
     courses_->setChecked(true);
     connect(courses_, &QToolButton::clicked, this, [this] { select(SearchResultType::course); });
     connect(lessons_, &QToolButton::clicked, this, [this] { select(SearchResultType::lesson); });
