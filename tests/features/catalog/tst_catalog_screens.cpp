@@ -19,12 +19,15 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/catalog_screen.h"
+#include "core/widgets/course_thumbnail.h"
 #include "features/catalog/presentation/course_detail_screen.h"
 #include "features/catalog/presentation/course_list_tile.h"
 #include "support/catalog_module.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -233,6 +236,25 @@ private Q_SLOTS:
         QCOMPARE(courseRequests(), 2);
     }
 
+    // The refresh key reads the list again, keeping the search; the count follows the answer.
+    void refreshKeyReloadsWithTheSearchKept()
+    {
+        catalog().addCourses(12);
+        CatalogScreen *screen = showCatalog();
+        typeInto(screen, "Course 1");
+        clock_->advance(400ms);
+        QTRY_COMPARE(screen->countLabel()->text(), "4 courses");
+        const int before = courseRequests();
+
+        catalog().addCourses(1);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(courseRequests(), before + 1);
+        QCOMPARE(app_->service.last("GET", "/courses")->queryValue("search"), "Course 1");
+        QTRY_COMPARE(screen->countLabel()->text(), "5 courses");
+    }
+
     void emptyViews()
     {
         CatalogScreen *screen = showCatalog();
@@ -320,22 +342,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("resolved");
         QTest::addColumn<std::optional<CatalogEnrollmentFacts>>("enrollment");
         QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("sentence");
         using S = CatalogEnrollmentStatus;
         const auto facts = [](S status, int progress) {
             return std::optional<CatalogEnrollmentFacts>(CatalogEnrollmentFacts{status, progress});
         };
         const std::optional<CatalogEnrollmentFacts> none;
-        QTest::newRow("administrator") << true << true << facts(S::expired, 0) << "View content" << "";
-        QTest::newRow("active, not started") << false << true << facts(S::active, 0) << "Open course" << "";
-        QTest::newRow("active, under way") << false << true << facts(S::active, 40) << "Continue" << "";
-        QTest::newRow("active, at 100") << false << true << facts(S::active, 100) << "Review course" << "";
-        QTest::newRow("completed at 0") << false << true << facts(S::completed, 0) << "Review course" << "";
-        QTest::newRow("not enrolled") << false << true << none << "" << "You are not enrolled in this course.";
-        QTest::newRow("not resolved") << false << false << none << "" << "";
-        QTest::newRow("expired") << false << true << facts(S::expired, 50) << ""
+        QTest::newRow("administrator") << true << true << facts(S::expired, 0) << "View content" << "book" << "";
+        QTest::newRow("active, not started") << false << true << facts(S::active, 0) << "Open course" << "play_lesson" << "";
+        QTest::newRow("active, under way") << false << true << facts(S::active, 40) << "Continue" << "play_lesson" << "";
+        QTest::newRow("active, at 100") << false << true << facts(S::active, 100) << "Review course" << "play_lesson" << "";
+        QTest::newRow("completed at 0") << false << true << facts(S::completed, 0) << "Review course" << "play_lesson" << "";
+        QTest::newRow("not enrolled") << false << true << none << "" << "" << "You are not enrolled in this course.";
+        QTest::newRow("not resolved") << false << false << none << "" << "" << "";
+        QTest::newRow("expired") << false << true << facts(S::expired, 50) << "" << ""
                                  << "Your access to this course has expired.";
-        QTest::newRow("cancelled") << false << true << facts(S::cancelled, 50) << ""
+        QTest::newRow("cancelled") << false << true << facts(S::cancelled, 50) << "" << ""
                                    << "This enrollment is no longer active.";
     }
 
@@ -345,6 +368,7 @@ private Q_SLOTS:
         QFETCH(bool, resolved);
         QFETCH(std::optional<CatalogEnrollmentFacts>, enrollment);
         QFETCH(QString, button);
+        QFETCH(QString, icon);
         QFETCH(QString, sentence);
         container().overrideWithValue(viewerIsAdministratorProvider, administrator);
         container().overrideWithValue(catalogEnrollmentLookupProvider, CatalogEnrollmentLookup{resolved, enrollment});
@@ -355,6 +379,9 @@ private Q_SLOTS:
         QCOMPARE(page->actionButton() ? page->actionButton()->label() : QString(), button);
         QCOMPARE(page->actionText() ? styledTextOf(page->actionText()) : QString(), sentence);
         if (page->actionButton()) {
+            // A book for an administrator's view of the content, a lesson to play for a student.
+            const QImage shown = page->actionButton()->icon().pixmap(16).toImage();
+            QCOMPARE(shown, QIcon(":/catalog/" + icon + ".svg").pixmap(16).toImage());
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
         }
@@ -376,7 +403,18 @@ private Q_SLOTS:
         auto *page = showScreen<CourseDetailScreen>(1280, QStringLiteral("course-x"));
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::data, waitMs);
         QVERIFY(page->showsCover());
+        // The cover stays 16:9 of its width, also after the window narrows.
+        QWidget *cover = page->coverImage();
+        QTRY_COMPARE(cover->height(), qRound(cover->width() * 9.0 / 16.0));
+        const int wideCover = cover->width();
+        window_->resize(700, 800);
+        QTRY_VERIFY(cover->width() < wideCover);
+        QTRY_COMPARE(cover->height(), qRound(cover->width() * 9.0 / 16.0));
         QCOMPARE(page->identity()->title(), "Ethics in practice");
+        // Below 900 px of stable content width the title takes its compact form.
+        QVERIFY(page->identity()->isCompact());
+        window_->resize(1280, 800);
+        QTRY_VERIFY(!page->identity()->isCompact());
         QCOMPARE(styledTextOf(page->aboutText()), "Cases and choices.");
         QStringList labels;
         for (AppMetaPair *row : page->informationRows()) {

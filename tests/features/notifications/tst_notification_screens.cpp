@@ -6,6 +6,7 @@
 #include "core/utils/app_date_format.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/page_header.h"
+#include "core/widgets/page_padding.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
@@ -201,6 +202,37 @@ private Q_SLOTS:
         QTest::mouseClick(text ? static_cast<QWidget *>(action->textButton()) : action->iconButton(), Qt::LeftButton);
         QTRY_COMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 1);
         QTRY_VERIFY(!screen->model()->index(0).data(notificationUnreadRole).toBool());
+    }
+
+    // The list's padding follows the list's own width, also when the list is first shown after
+    // the screen got its size, and again when the window narrows.
+    void pagePaddingFollowsTheListWidth()
+    {
+        Fixture f(NotificationsModule::sample(3, 2), QSize(1280, 800));
+        NotificationsScreen *screen = f.openPage();
+        PaginatedListView *list = screen->list();
+        const auto expected = [&] { return pageScrollPadding(list->width(), f.window.width()).toMargins(); };
+        QTRY_COMPARE(list->padding(), expected());
+        QCOMPARE(list->padding().left(), 100);
+        f.window.resize(700, 800);
+        screen->resize(f.window.size());
+        QTRY_COMPARE(list->padding(), expected());
+        QCOMPARE(list->padding().left(), 24);
+    }
+
+    // The refresh key reads page 1 again and shows what arrived since.
+    void refreshKeyReloadsTheList()
+    {
+        Fixture f(NotificationsModule::sample(2, 0));
+        NotificationsScreen *screen = f.openPage();
+        QCOMPARE(screen->model()->rowCount(), 2);
+        const int before = f.app.service.count("GET", "/notifications");
+        f.app.service.module<NotificationsModule>()->setNotifications(f.app.student().id, NotificationsModule::sample(3, 0));
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(f.app.service.count("GET", "/notifications"), before + 1);
+        QTRY_COMPARE(screen->model()->rowCount(), 3);
     }
 
     void bellFollowsTheUnreadCount()

@@ -9,6 +9,8 @@
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"
 #include "core/widgets/menu_popup.h"
+#include "core/widgets/page_header.h"
+#include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/administration/shared/presentation/logout_action.h"
@@ -168,6 +170,25 @@ private Q_SLOTS:
         QVERIFY(styledTextOf(screen->deviceLimitLabel()).startsWith("Up to 1 device can be registered"));
         auto *bar = qobject_cast<StudentPageAppBar *>(screen->appBar());
         QCOMPARE(bar->accountAction()->button()->avatar()->letter(), "?");
+    }
+
+    // The page column starts exactly at the page padding: the header sits at its top-left corner
+    // and the account card spans the column (at most 840 px wide).
+    void columnStartsAtThePagePadding()
+    {
+        Fixture f;
+        f.window.resize(1280, 800);
+        ProfileScreen *screen = f.open(f.app.student());
+        auto *scroll = screen->findChild<ContentScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->widget()->width() > 0);
+        const QMargins padding = scroll->currentPadding();
+        QVERIFY(padding.left() > 0);
+        auto *header = screen->findChild<AppPageHeader *>();
+        QCOMPARE(header->mapTo(scroll->widget(), QPoint(0, 0)), QPoint(padding.left(), padding.top()));
+        const int column = scroll->widget()->width() - padding.left() - padding.right();
+        QVERIFY(column <= 840);
+        QCOMPARE(screen->accountHeader()->width(), column);
     }
 
     // A failed device read shows the error in the devices section only; "Retry" reads again.

@@ -3,6 +3,8 @@
 // leads for a student and for an administrator.
 
 #include "core/router/router_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/kit_glyphs.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"
 #include "features/auth/domain/auth_state.h"
@@ -10,10 +12,12 @@
 #include "features/search/application/search_providers.h"
 #include "features/search/presentation/search_screen.h"
 #include "support/catalog_module.h"
+#include "support/enrollments_module.h"
 #include "support/manual_clock.h"
 #include "support/search_module.h"
 #include "support/test_app.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -137,6 +141,27 @@ private Q_SLOTS:
         QCOMPARE(container().read(courseSearchControllerProvider).requireValue(), SearchResultListState::empty());
     }
 
+    // The page opens with the query field focused, ready for typing, also when it is pushed
+    // into a window that is already active.
+    void queryFieldHasTheFocusWhenThePageOpens()
+    {
+        window_ = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window_.get());
+        auto *previous = new QLineEdit;
+        layout->addWidget(previous);
+        window_->resize(800, 800);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        previous->setFocus();
+        QTRY_VERIFY(previous->hasFocus());
+
+        auto *screen = new SearchScreen(container());
+        layout->addWidget(screen);
+        screen->show();
+        QTRY_VERIFY(screen->queryField()->hasFocus());
+    }
+
     void gridFromNineHundred_data()
     {
         QTest::addColumn<int>("width");
@@ -165,8 +190,43 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->width(), 399);
         QVERIFY(screen->coursesSegment()->text().isEmpty());
         QCOMPARE(screen->coursesSegment()->toolTip(), "Courses");
+        // Icons only: no check mark on the selected segment.
+        const auto marked = [](QToolButton *segment) {
+            const QImage check = tintedPixmap(kitGlyph(KitGlyph::check), 18, AppTheme::colorScheme().onSurface).toImage();
+            return segment->icon().pixmap(18).toImage() == check;
+        };
+        QVERIFY(!marked(screen->coursesSegment()));
         window_->resize(400, 800);
         QTRY_COMPARE(screen->coursesSegment()->text(), "Courses");
+        QVERIFY(marked(screen->coursesSegment()));
+        QVERIFY(!marked(screen->lessonsSegment()));
+        QTest::mouseClick(screen->lessonsSegment(), Qt::LeftButton);
+        QVERIFY(marked(screen->lessonsSegment()));
+        QVERIFY(!marked(screen->coursesSegment()));
+    }
+
+    // A student's course hits gain "Enrolled" or "Not enrolled" once the enrolment list, which the
+    // hits start loading, has arrived: the tiles are measured again for the status line.
+    void courseHitsGainTheirStatusWhenTheEnrollmentsArrive()
+    {
+        const test::FakeUser &student = app_->student();
+        app_->enrollments().addEnrollment(student.id, test::EnrollmentsModule::record({.userId = student.id,
+                                                                                        .courseId = "course-001"}));
+        app_->service.script("GET", "/enrollments", test::FakeResponse::fromRoute().withDelay(2s));
+        app_->storeSession(student);
+        app_->authState();
+        SearchScreen *screen = showSearch(800);
+        searchFor(screen, "Course");
+        SearchResultsView *courses = screen->courseResults();
+        QTRY_VERIFY(courses->list()->itemRect(0).height() > 0);
+        const int before = courses->list()->itemRect(0).height();
+        QTRY_COMPARE(app_->service.count("GET", "/enrollments"), 1);
+        QCOMPARE(courses->statusOf(courses->model()->item(0)), QString());
+
+        clock_->advance(2s);
+        QTRY_COMPARE(courses->statusOf(courses->model()->item(0)), "Enrolled");
+        QCOMPARE(courses->statusOf(courses->model()->item(1)), "Not enrolled");
+        QTRY_VERIFY(courses->list()->itemRect(0).height() > before);
     }
 
     void hitsLeadToTheirPages_data()

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -125,6 +126,11 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
     view->setOnRetry([this] { controller().refresh(); });
     body_ = view;
     layout->addWidget(view, 1);
+
+    // The desktop's pull-to-refresh: reload the list with the search kept.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] { controller().refresh(); });
+
     view->bindTo(container_, courseListControllerProvider);
 }
 

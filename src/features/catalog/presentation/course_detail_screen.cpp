@@ -20,6 +20,7 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -99,6 +100,7 @@ void CourseDetailScreen::rebuild()
     auto *content = new QWidget;
     auto *sections = column(content);
     cover_ = nullptr;
+    coverImage_ = nullptr;
 
     if (CourseThumbnail::showsRemoteImage(course.coverImageUrl.value_or(QString()))) {
         auto *thumbnail = new CourseThumbnail(course.id, *course.coverImageUrl);
@@ -107,9 +109,10 @@ void CourseDetailScreen::rebuild()
         frameLayout->addWidget(thumbnail);
         auto *panel = new AppPanel(frame);
         panel->setPadding(QMargins());
-        // 16:9 of the content column.
-        const double columnWidth = qMax(0.0, AppSideRailDimens::stableContentWidth(this) - 64);
-        thumbnail->setThumbnailSize(std::nullopt, int(columnWidth * 9 / 16));
+        // 16:9 of the width the card is given, kept when the window changes.
+        thumbnail->setThumbnailSize(std::nullopt, 0);
+        thumbnail->installEventFilter(this);
+        coverImage_ = thumbnail;
         cover_ = panel;
         sections->addWidget(entering(panel, 0));
         sections->addSpacing(16);
@@ -172,6 +175,26 @@ void CourseDetailScreen::rebuild()
     updateAction();
 }
 
+bool CourseDetailScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == coverImage_ && event->type() == QEvent::Resize) {
+        const int height = qRound(coverImage_->width() * 9.0 / 16.0);
+        if (coverImage_->height() != height) {
+            coverImage_->setThumbnailSize(std::nullopt, height);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CourseDetailScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The title's size follows the window, not only the width the page was built at.
+    if (identity_) {
+        identity_->setCompact(AppSideRailDimens::stableContentWidth(this) < 900);
+    }
+}
+
 void CourseDetailScreen::updateAction()
 {
     if (!actionSlot_) {
@@ -191,6 +214,8 @@ void CourseDetailScreen::updateAction()
         actionButton_ = new AppButton(action.text, AppButtonVariant::primary, [this, courseId] {
             container_.read(routerProvider)->push(AppRoutes::courseOutlinePath(courseId));
         });
+        actionButton_->setIcon(QIcon(isAdministrator_ ? QStringLiteral(":/catalog/book.svg")
+                                                      : QStringLiteral(":/catalog/play_lesson.svg")));
         actionButton_->setMinHeight(44);
         actionButton_->setBorderRadius(10);
         slot->addWidget(actionButton_);

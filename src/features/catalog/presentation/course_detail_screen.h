@@ -25,6 +25,7 @@ namespace vardek {
 class AppButton;
 class AppMetaPair;
 class AppPageAppBar;
+class CourseThumbnail;
 class AppPageHeader;
 class AsyncValueViewBase;
 class ContentScrollArea;
@@ -49,6 +50,12 @@ public:
     QLabel *aboutText() const { return about_; }
     QList<AppMetaPair *> informationRows() const { return information_; }
     bool showsCover() const { return cover_ != nullptr; }
+    // The cover image inside its card, present with the cover.
+    CourseThumbnail *coverImage() const { return coverImage_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showCourse(const Course &course);
@@ -64,6 +71,7 @@ private:
     AsyncValueViewBase *body_;
     ContentScrollArea *scroll_;
     QWidget *cover_ = nullptr;
+    CourseThumbnail *coverImage_ = nullptr;
     AppPageHeader *identity_ = nullptr;
     QWidget *actionSlot_ = nullptr;
     AppButton *actionButton_ = nullptr;

@@ -13,8 +13,10 @@
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/profile/presentation/student_page_app_bar.h"
 
+#include <QEvent>
 #include <QListView>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,7 +98,12 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     content_->setOnRetry([this] { controller().refresh(); });
     content_->bindTo(container_, notificationListControllerProvider);
     column->addWidget(content_, 1);
+    list_->installEventFilter(this);
     updateForWidth();
+
+    // The desktop's pull-to-refresh.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(reload, &QShortcut::activated, this, [this] { controller().refresh(); });
 }
 
 NotificationListController &NotificationsScreen::controller()
@@ -106,20 +113,21 @@ NotificationListController &NotificationsScreen::controller()
 
 void NotificationsScreen::updateForWidth()
 {
-    const int windowWidth = window()->width();
-    list_->setPadding(pageScrollPadding(list_->width(), windowWidth).toMargins());
+    const QWidget *window = list_->window();
+    const QMargins padding =
+        pageScrollPadding(list_->width(), window ? window->width() : list_->width()).toMargins();
+    if (padding != list_->padding()) {
+        list_->setPadding(padding);
+    }
 }
 
-void NotificationsScreen::resizeEvent(QResizeEvent *event)
+bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    updateForWidth();
-}
-
-void NotificationsScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    updateForWidth();
+    // The list is laid out inside the body's stack after the screen itself: its own size counts.
+    if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        updateForWidth();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> NotificationsScreen::onTap(AppNotification notification)

@@ -64,8 +64,7 @@ public:
     NotificationItemsModel *model() const { return model_; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateForWidth();

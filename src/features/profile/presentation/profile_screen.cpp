@@ -152,6 +152,8 @@ ProfileScreen::ProfileScreen(state::Container &container, const QString &title, 
 
     auto *content = new QWidget;
     column_ = new QVBoxLayout(content);
+    // The scroll area's page padding is the only margin of the column.
+    column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     auto *header = new AppPageHeader(title_);
     header->setInsets(QMargins(0, 8, 0, 24));

@@ -3,6 +3,7 @@
 #include "core/async/clock_provider.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
+#include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/page_app_bar.h"
@@ -191,11 +192,43 @@ void SearchResultsView::show(const SearchResultListState &state)
 {
     shown_ = state;
     model_->setItems(state.items);
+    // On a later turn: listening may build providers, which must not happen while one notifies.
+    QMetaObject::invokeMethod(this, [this] { followEnrollmentLookups(); }, Qt::QueuedConnection);
     list_->setPaging(state.hasNextPage(), state.isLoadingMore, state.loadMoreFailed);
     gridFooter_->setVisible(state.isLoadingMore || state.loadMoreFailed);
     gridSpinner_->setVisible(state.isLoadingMore);
     gridRetry_->setVisible(!state.isLoadingMore && state.loadMoreFailed);
     updateForm();
+}
+
+void SearchResultsView::followEnrollmentLookups()
+{
+    if (type_ != SearchResultType::course) {
+        return;
+    }
+    QStringList courses;
+    for (const SearchResultItem &item : model_->items()) {
+        courses << item.id;
+    }
+    if (courses == followedCourses_) {
+        return;
+    }
+    followedCourses_ = courses;
+    delete lookups_;
+    lookups_ = new QObject(this);
+    // A look-up answers once the enrolment list has loaded (listening forces that load for a
+    // student): the tiles then gain their status line, so they are measured and drawn again.
+    const auto restatus = [this](const catalog::CatalogEnrollmentLookup *, const catalog::CatalogEnrollmentLookup &) {
+        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(list_->listView()), static_cast<QAbstractItemView *>(grid_)}) {
+            if (view->model() && view->model()->rowCount() > 0) {
+                emit view->itemDelegate()->sizeHintChanged(view->model()->index(0, 0));
+            }
+            view->viewport()->update();
+        }
+    };
+    for (const QString &course : followedCourses_) {
+        state::listenWhileAlive(lookups_, container_, catalog::catalogEnrollmentLookupProvider(course), restatus);
+    }
 }
 
 void SearchResultsView::setWide(bool wide)
@@ -276,8 +309,9 @@ SearchScreen::SearchScreen(state::Container &container, QWidget *parent) : QWidg
         group->addButton(button);
         segments->addWidget(button);
     }
-    courses_->setIcon(searchResultTypeIcon(SearchResultType::course, AppTheme::colorScheme().onSurface));
-    lessons_->setIcon(searchResultTypeIcon(SearchResultType::lesson, AppTheme::colorScheme().onSurface));
+    // One control: the segments meet with square inner corners.
+    courses_->setStyleSheet(QStringLiteral("QToolButton { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }"));
+    lessons_->setStyleSheet(QStringLiteral("QToolButton { border-top-left-radius: 0px; border-bottom-left-radius: 0px; }"));
     courses_->setChecked(true);
     connect(courses_, &QToolButton::clicked, this, [this] { select(SearchResultType::course); });
     connect(lessons_, &QToolButton::clicked, this, [this] { select(SearchResultType::lesson); });
@@ -297,7 +331,6 @@ SearchScreen::SearchScreen(state::Container &container, QWidget *parent) : QWidg
     content_->addWidget(lessonResults_);
     layout->addWidget(content_, 1);
 
-    field_->setFocus();
     updateWidth();
     updateContent();
 }
@@ -327,6 +360,7 @@ void SearchScreen::select(SearchResultType type)
     selected_ = type;
     courses_->setChecked(type == SearchResultType::course);
     lessons_->setChecked(type == SearchResultType::lesson);
+    updateSegments();
     updateContent();
 }
 
@@ -360,11 +394,45 @@ void SearchScreen::updateWidth()
         empty_->setMessage(QStringLiteral("Start typing to find courses and lessons."));
     }
     // Below 400 px the segments keep their tooltips only.
-    const bool iconsOnly = available < iconsOnlyBelow;
-    courses_->setText(iconsOnly ? QString() : QStringLiteral("Courses"));
-    lessons_->setText(iconsOnly ? QString() : QStringLiteral("Lessons"));
-    courses_->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    lessons_->setToolButtonStyle(iconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    iconsOnly_ = available < iconsOnlyBelow;
+    courses_->setText(iconsOnly_ ? QString() : QStringLiteral("Courses"));
+    lessons_->setText(iconsOnly_ ? QString() : QStringLiteral("Lessons"));
+    courses_->setToolButtonStyle(iconsOnly_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    lessons_->setToolButtonStyle(iconsOnly_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    updateSegments();
+}
+
+namespace {
+
+QIcon selectedSegmentMark()
+{
+    QIcon mark;
+    for (const qreal ratio : {1.0, 2.0}) {
+        mark.addPixmap(tintedPixmap(kitGlyph(KitGlyph::check), 18, AppTheme::colorScheme().onSurface, ratio));
+    }
+    return mark;
+}
+
+} // namespace
+
+void SearchScreen::updateSegments()
+{
+    // With labels, the selected segment shows a check mark in place of its icon.
+    const QColor color = AppTheme::colorScheme().onSurface;
+    for (const auto &[button, type] : {std::pair{courses_, SearchResultType::course}, std::pair{lessons_, SearchResultType::lesson}}) {
+        const bool marked = !iconsOnly_ && type == selected_;
+        button->setIcon(marked ? selectedSegmentMark() : searchResultTypeIcon(type, color));
+    }
+}
+
+void SearchScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Focused when the page opens; a page built before its window shows gets it here too.
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        field_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SearchScreen::resizeEvent(QResizeEvent *event)

@@ -59,6 +59,7 @@ public:
 
 private:
     void show(const SearchResultListState &state);
+    void followEnrollmentLookups();
     void updateForm();
     void layoutGrid();
     SearchResultListController &controller();
@@ -76,6 +77,9 @@ private:
     QWidget *gridFooter_;
     QPushButton *gridRetry_;
     QWidget *gridSpinner_;
+    // Owns the subscriptions to the shown course hits' enrolment look-ups.
+    QObject *lookups_ = nullptr;
+    QStringList followedCourses_;
 };
 
 class SearchScreen : public QWidget {
@@ -96,15 +100,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSearchChanged(const QString &text);
     void select(SearchResultType type);
     void updateContent();
     void updateWidth();
+    void updateSegments();
 
     state::Container &container_;
     SearchResultType selected_ = SearchResultType::course;
+    bool iconsOnly_ = false;
+    bool focusedOnce_ = false;
     std::unique_ptr<TimerHandle> debounce_;
 
     AppPageAppBar *appBar_;
