@@ -35,6 +35,12 @@ struct PagedListState {
     bool loadingMore = false;
     bool loadMoreFailed = false;
 
+    // A first page as it came: its items and meta, both flags false.
+    static PagedListState fromPage(PaginatedResult<T> page)
+    {
+        return PagedListState{.items = std::move(page.items), .meta = page.meta};
+    }
+
     bool hasMore() const { return meta && meta->hasMore(); }
 
     // Items and meta keep their values when not given; both flags are always given.

@@ -56,6 +56,11 @@ struct Fixture {
         }
         return ids;
     }
+    // The next answer of the list waits until the clock has moved on by `delay`.
+    void holdNextListAnswer(std::chrono::seconds delay)
+    {
+        app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(delay));
+    }
     // Waits until the service has received `n` list requests.
     void waitForListRequests(int n) { QTRY_COMPARE_WITH_TIMEOUT(listRequests(), n, 10000); }
 
@@ -120,8 +125,8 @@ private Q_SLOTS:
         Fixture f(45, 0);
         f.loadedList();
         // The page answers after 10 s, the refresh after 5 s.
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(10s));
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(5s));
+        f.holdNextListAnswer(10s);
+        f.holdNextListAnswer(5s);
         auto loadMore = f.list().loadMore();
         f.waitForListRequests(2);
         auto refresh = f.list().refresh();
@@ -146,7 +151,7 @@ private Q_SLOTS:
     {
         Fixture f(45, 0);
         f.loadedList();
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(5s));
+        f.holdNextListAnswer(5s);
         auto refresh = f.list().refresh();
         f.waitForListRequests(2);
         await(f.list().loadMore());
@@ -163,7 +168,7 @@ private Q_SLOTS:
     {
         Fixture f(45, 10);
         f.loadedList();
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(5s));
+        f.holdNextListAnswer(5s);
         auto loadMore = f.list().loadMore();
         f.waitForListRequests(2);
         await(f.list().markRead("n-1"));

@@ -10,11 +10,7 @@ namespace {
 
 QCoro::Task<EnrollmentListState> fetchFirstPage(std::shared_ptr<EnrollmentsRepository> repository)
 {
-    PaginatedResult<Enrollment> page = co_await repository->getMyEnrollments(1, EnrollmentListController::pageSize);
-    EnrollmentListState first;
-    first.items = std::move(page.items);
-    first.meta = page.meta;
-    co_return first;
+    co_return EnrollmentListState::fromPage(co_await repository->getMyEnrollments(1, EnrollmentListController::pageSize));
 }
 
 } // namespace

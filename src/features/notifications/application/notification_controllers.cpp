@@ -8,11 +8,7 @@ namespace vardek::notifications {
 namespace {
 QCoro::Task<NotificationListState> fetchFirstPage(std::shared_ptr<NotificationsRepository> repository)
 {
-    PaginatedResult<AppNotification> page = co_await repository->list(1);
-    NotificationListState first;
-    first.items = std::move(page.items);
-    first.meta = page.meta;
-    co_return first;
+    co_return NotificationListState::fromPage(co_await repository->list(1));
 }
 } // namespace
 
