@@ -59,9 +59,10 @@ protected:
         showLoading,
     };
 
-    // Starts a generation and lands `read` (a first page made into a list), or its failure, unless
-    // a newer generation started meanwhile.
-    QCoro::Task<> readFirstPage(QCoro::Task<S> read, WhileReading whileReading = WhileReading::keepValue)
+    // Starts a generation and lands what `fetch()` reads (a first page made into a list), or its
+    // failure, unless a newer generation started meanwhile.
+    template <typename Fetch>
+    QCoro::Task<> readFirstPage(Fetch fetch, WhileReading whileReading = WhileReading::keepValue)
     {
         const auto self = this->keepAlive();
         if (!this->mounted()) {
@@ -73,7 +74,7 @@ protected:
         }
         AsyncValue<S> outcome;
         try {
-            outcome = AsyncValue<S>::data(co_await std::move(read));
+            outcome = AsyncValue<S>::data(co_await fetch());
         } catch (...) {
             outcome = AsyncValue<S>::error(std::current_exception());
         }

@@ -23,14 +23,21 @@ QCoro::Task<CourseListState> CourseListController::build()
 QCoro::Task<> CourseListController::refresh()
 {
     const CourseListState *held = state().valueOrNull();
-    return readFirstPage(fetchFirstPage(ref().read(catalogRepositoryProvider), held ? held->search : std::nullopt));
+    return readList(held ? held->search : std::nullopt, WhileReading::keepValue);
 }
 
 QCoro::Task<> CourseListController::applyFilters(std::optional<QString> search)
 {
     // The loading state keeps the held list, which the view goes on showing.
-    return readFirstPage(fetchFirstPage(ref().read(catalogRepositoryProvider), std::move(search)),
-                         WhileReading::showLoading);
+    return readList(std::move(search), WhileReading::showLoading);
+}
+
+QCoro::Task<> CourseListController::readList(std::optional<QString> search, WhileReading whileReading)
+{
+    auto fetch = [repository = ref().read(catalogRepositoryProvider), search = std::move(search)] {
+        return fetchFirstPage(repository, search);
+    };
+    return readFirstPage(std::move(fetch), whileReading);
 }
 
 QCoro::Task<> CourseListController::loadMore()

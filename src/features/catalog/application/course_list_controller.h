@@ -33,6 +33,8 @@ public:
     QCoro::Task<> loadMore();
 
 private:
+    // Page 1 with the search, as a new generation.
+    QCoro::Task<> readList(std::optional<QString> search, WhileReading whileReading);
     static QCoro::Task<CourseListState> fetchFirstPage(std::shared_ptr<CatalogRepository> repository,
                                                        std::optional<QString> search);
 };

@@ -24,7 +24,8 @@ QCoro::Task<EnrollmentListState> EnrollmentListController::build()
 
 QCoro::Task<> EnrollmentListController::refresh()
 {
-    return readFirstPage(fetchFirstPage(repository_));
+    auto fetch = [repository = repository_] { return fetchFirstPage(repository); };
+    return readFirstPage(std::move(fetch));
 }
 
 QCoro::Task<> EnrollmentListController::loadMore()

@@ -29,7 +29,8 @@ const NotificationListState *NotificationListController::current() const
 
 QCoro::Task<> NotificationListController::refresh()
 {
-    return readFirstPage(fetchFirstPage(repository_));
+    auto fetch = [repository = repository_] { return fetchFirstPage(repository); };
+    return readFirstPage(std::move(fetch));
 }
 
 QCoro::Task<> NotificationListController::loadMore()

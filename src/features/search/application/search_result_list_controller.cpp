@@ -30,7 +30,10 @@ QCoro::Task<> SearchResultListController::search(QString text)
         landFirstPage(SearchResultListState::empty());
         co_return;
     }
-    co_await readFirstPage(fetchFirstPage(ref().read(searchRepositoryProvider), query_, type_));
+    auto fetch = [repository = ref().read(searchRepositoryProvider), query = query_, type = type_] {
+        return fetchFirstPage(repository, query, type);
+    };
+    co_await readFirstPage(std::move(fetch));
 }
 
 QCoro::Task<> SearchResultListController::loadMore()
