@@ -105,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(!f.listValue().valueOrNull()->loadMoreFailed);
     }
 
-    // A failed refresh shows the error; the next refresh brings the list back.
+    // A failed refresh shows the error (marks do nothing meanwhile); the next refresh brings the
+    // list back.
     void failedRefreshReplacesTheList()
     {
         Fixture f;
@@ -113,6 +114,11 @@ private Q_SLOTS:
         f.app.service.script("GET", "/notifications", FakeProviderService::failure(500, "INTERNAL_ERROR", "Down"));
         await(f.list().refresh());
         QVERIFY(f.listValue().isError());
+        await(f.list().markAllRead());
+        await(f.list().markRead("n-1"));
+        QVERIFY(f.listValue().isError());
+        QCOMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 0);
+        QCOMPARE(f.app.service.count("PATCH", "/notifications/n-1/read"), 0);
         await(f.list().refresh());
         QCOMPARE(f.listValue().valueOrNull()->items.size(), 20);
         QVERIFY(!f.listValue().hasError());

@@ -24,7 +24,8 @@ QCoro::Task<NotificationListState> NotificationListController::build()
 
 const NotificationListState *NotificationListController::current() const
 {
-    return mounted() ? state().valueOrNull() : nullptr;
+    // A failed refresh shows its error, not the list kept beside it: marks leave that list alone.
+    return mounted() && !state().isError() ? state().valueOrNull() : nullptr;
 }
 
 QCoro::Task<> NotificationListController::refresh()

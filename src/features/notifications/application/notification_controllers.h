@@ -30,6 +30,7 @@ public:
     QCoro::Task<> loadMore();
     // Clears a load-more failure and asks for the next page again.
     QCoro::Task<> retryLoadMore();
+    // Both marks do nothing while no list is shown (none yet, or a failed refresh's error).
     // Throws the service's ApiException; the list then stays as it was.
     QCoro::Task<> markRead(QString id);
     // Throws the service's ApiException; the list then stays as it was. A second call while one
