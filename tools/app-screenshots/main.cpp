@@ -1,7 +1,8 @@
 // app-screenshots: starts the fake provider service with the demo data inside this process, runs
 // the app against it offscreen (an in-memory keychain, temporary application data), signs in as
 // the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
-// 700 × 900: "sign-in", "student-shell" and "admin-shell", as <name>-<width>x<height>.png.
+// 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page and the
+// administrator's shell), as <name>-<width>x<height>.png.
 //
 //   app-screenshots --out docs/screenshots
 
@@ -12,6 +13,7 @@
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
@@ -24,9 +26,11 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -48,6 +52,8 @@ struct Scene {
     // After signing in: the student shell's tab to select, or a location to push over the shell.
     int studentTab = 0;
     QString push = {};
+    // Presses the app bar's bell, so that its panel is open over the tab.
+    bool openBellPanel = false;
 };
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
@@ -63,6 +69,39 @@ bool waitFor(F done, std::chrono::milliseconds limit)
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+    return true;
+}
+
+// Presses the visible bell and waits for its panel to list the notifications.
+bool openBellPanel(QWidget &view)
+{
+    notifications::NotificationBellButton *bell = nullptr;
+    const auto findBell = [&] {
+        for (auto *candidate : view.findChildren<notifications::NotificationBellButton *>()) {
+            if (candidate->isVisible()) {
+                bell = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!waitFor(findBell, 10s)) {
+        err() << "app-screenshots: no bell is shown\n";
+        return false;
+    }
+    bell->click();
+    const auto listed = [bell] {
+        const auto *host = bell->openPanel();
+        return host && host->panel()->model()->rowCount() > 0;
+    };
+    if (!waitFor(listed, 10s)) {
+        err() << "app-screenshots: the bell's panel shows no notifications\n";
+        return false;
+    }
+    // The demo's newest five are unread: scrolled a little, the panel shows unread and read ones.
+    auto *panel = bell->openPanel()->panel();
+    const int firstShown = std::min(3, panel->model()->rowCount() - 1);
+    panel->listView()->scrollTo(panel->model()->index(firstShown), QAbstractItemView::PositionAtTop);
     return true;
 }
 
@@ -108,6 +147,9 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         state::setState(*container, shell::studentShellTabProvider, scene.studentTab);
         if (!scene.push.isEmpty()) {
             view->router().push(scene.push);
+        }
+        if (scene.openBellPanel && !openBellPanel(*view)) {
+            return false;
         }
     }
 
@@ -185,6 +227,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("student-explore"), account(false), 1},
         {QStringLiteral("student-my-learning"), account(false), 2},
         {QStringLiteral("student-alerts"), account(false), 3},
+        {QStringLiteral("student-alerts-panel"), account(false), 0, {}, true},
         {QStringLiteral("student-account"), account(false), 4},
         {QStringLiteral("student-search"), account(false), 0, QStringLiteral("/search")},
         {QStringLiteral("admin-shell"), account(true)},

@@ -13,6 +13,8 @@
 //   const int generation = generations_.current();
 //   auto page = co_await readNextPage();
 //   if (generations_.isCurrent(generation)) { append(page); }
+//
+// state::PagedListNotifier (core/state/paged_list_notifier.h) applies these rules for the lists.
 
 namespace vardek {
 
@@ -32,6 +34,8 @@ public:
     // A first page that lands without a request (an empty query) settles the generation at once.
     bool canLoadMore() const { return settled_ == current_; }
     bool isCurrent(int generation) const { return generation == current_; }
+    // Whether `generation` is the last one whose first page landed (newer ones are still pending).
+    bool isSettled(int generation) const { return generation == settled_; }
     int current() const { return current_; }
 
 private:

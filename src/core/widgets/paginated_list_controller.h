@@ -10,11 +10,11 @@
 //   list_->setOnLoadMore([this] { controller().loadMore(); });
 //   list_->setOnRetry([this] { controller().retry(); });
 //
-// The rules a controller follows: a refresh or a new query starts a new generation and only its
-// answer is applied, while the held items stay on screen; loadMore asks for page currentPage + 1
-// only while currentPage is below totalPages, no load-more runs and the last one did not fail;
-// it appends on success, and on failure keeps the items and sets loadMoreFailed, after which only
-// retry (which clears the flag) loads more.
+// The rules a controller follows (state::PagedListNotifier, core/state/paged_list_notifier.h,
+// applies them): a refresh or a new query starts a new generation and only its answer is applied,
+// while the held items stay on screen; loadMore asks for page currentPage + 1 only while
+// currentPage is below totalPages and no load-more runs; it appends on success, and on failure
+// keeps the items and sets loadMoreFailed, after which the view asks again only through retry.
 
 #include "core/network/pagination.h"
 
@@ -34,10 +34,26 @@ struct PagedListState {
     std::optional<PaginationMeta> meta;
     bool loadingMore = false;
     bool loadMoreFailed = false;
-    // Counts refreshes and new queries; answers of an older generation are dropped.
-    int generation = 0;
+
+    // A first page as it came: its items and meta, both flags false.
+    static PagedListState fromPage(PaginatedResult<T> page)
+    {
+        return PagedListState{.items = std::move(page.items), .meta = page.meta};
+    }
 
     bool hasMore() const { return meta && meta->hasMore(); }
+
+    // Items and meta keep their values when not given; both flags are always given.
+    PagedListState copyWith(std::optional<QList<T>> newItems, std::optional<PaginationMeta> newMeta,
+                            bool newLoadingMore, bool newLoadMoreFailed) const
+    {
+        return PagedListState{
+            .items = newItems ? std::move(*newItems) : items,
+            .meta = newMeta ? newMeta : meta,
+            .loadingMore = newLoadingMore,
+            .loadMoreFailed = newLoadMoreFailed,
+        };
+    }
 
     friend bool operator==(const PagedListState &, const PagedListState &) = default;
 };

@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(e.enrolledAt, QDateTime(QDate(2026, 2, 1), QTime(8, 30), Qt::UTC));
         QCOMPARE(e.expiresAt, QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC));
         QCOMPARE(e.course.title, "Negotiation");
-        QCOMPARE(e.course.status, CourseSummaryStatus::archived);
+        QCOMPARE(catalog::CourseStatus::Value(e.course.status), catalog::CourseStatus::archived);
         QCOMPARE(e.course.coverImageUrl, QString("https://cdn.example/cover.png"));
         QCOMPARE(e.course.murvexConversationId, QString("conversation-course-009"));
         // Written back, it reads the same.

@@ -56,6 +56,11 @@ struct Fixture {
         }
         return ids;
     }
+    // The next answer of the list waits until the clock has moved on by `delay`.
+    void holdNextListAnswer(std::chrono::seconds delay)
+    {
+        app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(delay));
+    }
     // Waits until the service has received `n` list requests.
     void waitForListRequests(int n) { QTRY_COMPARE_WITH_TIMEOUT(listRequests(), n, 10000); }
 
@@ -100,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(!f.listValue().valueOrNull()->loadMoreFailed);
     }
 
-    // A failed refresh shows the error; the next refresh brings the list back.
+    // A failed refresh shows the error (marks do nothing meanwhile); the next refresh brings the
+    // list back.
     void failedRefreshReplacesTheList()
     {
         Fixture f;
@@ -108,52 +114,76 @@ private Q_SLOTS:
         f.app.service.script("GET", "/notifications", FakeProviderService::failure(500, "INTERNAL_ERROR", "Down"));
         await(f.list().refresh());
         QVERIFY(f.listValue().isError());
+        await(f.list().markAllRead());
+        await(f.list().markRead("n-1"));
+        QVERIFY(f.listValue().isError());
+        QCOMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 0);
+        QCOMPARE(f.app.service.count("PATCH", "/notifications/n-1/read"), 0);
         await(f.list().refresh());
         QCOMPARE(f.listValue().valueOrNull()->items.size(), 20);
         QVERIFY(!f.listValue().hasError());
     }
 
-    // A page asked for before a refresh finished belongs to the list the refresh replaced: it is
-    // dropped, whether it was asked for before the refresh started or while it ran.
-    void loadMoreAnswerAroundARefreshIsDropped_data()
+    // A page asked for before a refresh belongs to the list the refresh replaces: when the
+    // refresh lands first, the page is dropped and the new list goes on from its own page 1.
+    void loadMoreAnswerAfterARefreshIsDropped()
     {
-        QTest::addColumn<bool>("loadMoreFirst");
-        QTest::newRow("load-more, then a refresh") << true;
-        QTest::newRow("refresh under way, then a load-more") << false;
-    }
-    void loadMoreAnswerAroundARefreshIsDropped()
-    {
-        QFETCH(bool, loadMoreFirst);
         Fixture f(45, 0);
         f.loadedList();
-        // Whichever comes first, the refresh answers after 5 s and the page after 10 s.
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(loadMoreFirst ? 10s : 5s));
-        f.app.service.script("GET", "/notifications", FakeResponse::fromRoute().withDelay(loadMoreFirst ? 5s : 10s));
-        std::optional<QCoro::Task<>> loadMore;
-        std::optional<QCoro::Task<>> refresh;
-        if (loadMoreFirst) {
-            loadMore.emplace(f.list().loadMore());
-            f.waitForListRequests(2);
-            refresh.emplace(f.list().refresh());
-        } else {
-            refresh.emplace(f.list().refresh());
-            f.waitForListRequests(2);
-            loadMore.emplace(f.list().loadMore());
-        }
+        // The page answers after 10 s, the refresh after 5 s.
+        f.holdNextListAnswer(10s);
+        f.holdNextListAnswer(5s);
+        auto loadMore = f.list().loadMore();
+        f.waitForListRequests(2);
+        auto refresh = f.list().refresh();
         f.waitForListRequests(3);
         QVERIFY(f.listValue().valueOrNull()->loadingMore);
         f.clock.advance(5s);
-        await(std::move(*refresh));
+        await(std::move(refresh));
         f.clock.advance(5s);
-        await(std::move(*loadMore));
+        await(std::move(loadMore));
         NotificationListState s = *f.listValue().valueOrNull();
         QCOMPARE(s.items.size(), 20);
         QCOMPARE(s.meta->currentPage, 1);
         QVERIFY(!s.loadingMore);
-        // The list goes on from its own page 1.
         await(f.list().loadMore());
         QCOMPARE(f.listValue().valueOrNull()->items.size(), 40);
         QCOMPARE(f.listValue().valueOrNull()->items.at(20).id, "n-21");
+    }
+
+    // While a refresh is under way the list on screen is about to be replaced: its next page is
+    // not asked for, and the refreshed list pages on once it has landed.
+    void loadMoreWhileARefreshIsPendingAsksNothing()
+    {
+        Fixture f(45, 0);
+        f.loadedList();
+        f.holdNextListAnswer(5s);
+        auto refresh = f.list().refresh();
+        f.waitForListRequests(2);
+        await(f.list().loadMore());
+        QCOMPARE(f.listRequests(), 2);
+        QVERIFY(!f.listValue().valueOrNull()->loadingMore);
+        f.clock.advance(5s);
+        await(std::move(refresh));
+        await(f.list().loadMore());
+        QCOMPARE(f.listValue().valueOrNull()->items.size(), 40);
+    }
+
+    // A notification marked read while a next page loads stays read once the page lands.
+    void markReadDuringALoadMoreSurvivesThePage()
+    {
+        Fixture f(45, 10);
+        f.loadedList();
+        f.holdNextListAnswer(5s);
+        auto loadMore = f.list().loadMore();
+        f.waitForListRequests(2);
+        await(f.list().markRead("n-1"));
+        f.clock.advance(5s);
+        await(std::move(loadMore));
+        const NotificationListState s = *f.listValue().valueOrNull();
+        QCOMPARE(s.items.size(), 40);
+        QVERIFY(s.items.first().isRead);
+        QVERIFY(!s.items.at(1).isRead);
     }
 
     // Marking one read replaces that item by the service's record and re-reads the count; an id

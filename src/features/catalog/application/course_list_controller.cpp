@@ -4,8 +4,8 @@
 
 namespace vardek::catalog {
 
-QCoro::Task<CourseListState> CourseListController::fetchPage(std::shared_ptr<CatalogRepository> repository,
-                                                             std::optional<QString> search)
+QCoro::Task<CourseListState> CourseListController::fetchFirstPage(std::shared_ptr<CatalogRepository> repository,
+                                                                  std::optional<QString> search)
 {
     PaginatedResult<Course> page = co_await repository->searchCourses(1, search);
     CourseListState list;
@@ -17,69 +17,37 @@ QCoro::Task<CourseListState> CourseListController::fetchPage(std::shared_ptr<Cat
 
 QCoro::Task<CourseListState> CourseListController::build()
 {
-    return fetchPage(ref().read(catalogRepositoryProvider), std::nullopt);
+    return fetchFirstPage(ref().read(catalogRepositoryProvider), std::nullopt);
 }
 
 QCoro::Task<> CourseListController::refresh()
 {
     const CourseListState *held = state().valueOrNull();
-    return readFirstPage(held ? held->search : std::nullopt, false);
+    return readList(held ? held->search : std::nullopt, WhileReading::keepValue);
 }
 
 QCoro::Task<> CourseListController::applyFilters(std::optional<QString> search)
 {
-    return readFirstPage(std::move(search), true);
+    // The loading state keeps the held list, which the view goes on showing.
+    return readList(std::move(search), WhileReading::showLoading);
 }
 
-QCoro::Task<> CourseListController::readFirstPage(std::optional<QString> search, bool showLoading)
+QCoro::Task<> CourseListController::readList(std::optional<QString> search, WhileReading whileReading)
 {
-    const auto self = keepAlive();
-    const int generation = generations_.startFirstPage();
-    auto repository = ref().read(catalogRepositoryProvider);
-    if (showLoading) {
-        // The loading state keeps the held list, which the view goes on showing.
-        setState(state().asReloading());
-    }
-    state::AsyncValue<CourseListState> outcome;
-    try {
-        outcome = state::AsyncValue<CourseListState>::data(co_await fetchPage(repository, search));
-    } catch (...) {
-        outcome = state::AsyncValue<CourseListState>::error(std::current_exception());
-    }
-    if (!mounted() || !generations_.settleFirstPage(generation)) {
-        co_return;
-    }
-    if (outcome.isError()) {
-        outcome = outcome.withPreviousValue(state());
-    }
-    setState(std::move(outcome));
+    auto fetch = [repository = ref().read(catalogRepositoryProvider), search = std::move(search)] {
+        return fetchFirstPage(repository, search);
+    };
+    return readFirstPage(std::move(fetch), whileReading);
 }
 
 QCoro::Task<> CourseListController::loadMore()
 {
-    const auto self = keepAlive();
-    const CourseListState *current = state().valueOrNull();
-    if (!current || !current->hasNextPage() || current->isLoadingMore || !generations_.canLoadMore()) {
-        co_return;
-    }
-    const CourseListState held = *current;
-    const int generation = generations_.current();
-    auto repository = ref().read(catalogRepositoryProvider);
-    setData(held.copyWith(std::nullopt, std::nullopt, true, false));
-    try {
-        PaginatedResult<Course> page = co_await repository->searchCourses(held.meta.currentPage + 1, held.search);
-        if (!mounted() || !generations_.isCurrent(generation)) {
-            co_return;
-        }
-        QList<Course> items = held.items;
-        items.append(page.items);
-        setData(held.copyWith(std::move(items), page.meta, false, false));
-    } catch (...) {
-        if (!mounted() || !generations_.isCurrent(generation)) {
-            co_return;
-        }
-        setData(held.copyWith(std::nullopt, std::nullopt, false, true));
-    }
+    const CourseListState *held = state().valueOrNull();
+    auto fetch = [repository = ref().read(catalogRepositoryProvider),
+                  search = held ? held->search : std::nullopt](int page) {
+        return repository->searchCourses(page, search);
+    };
+    return readNextPage(std::move(fetch));
 }
 
 } // namespace vardek::catalog

@@ -6,8 +6,7 @@
 // the newest first page has settled, and is appended only if no newer generation started while
 // it was read: a list never mixes pages of two reads or two searches.
 
-#include "core/network/page_generations.h"
-#include "core/state/providers.h"
+#include "core/state/paged_list_notifier.h"
 #include "features/catalog/domain/course_list_state.h"
 
 #include <QString>
@@ -19,7 +18,7 @@ namespace vardek::catalog {
 
 class CatalogRepository;
 
-class CourseListController : public state::AsyncNotifier<CourseListState> {
+class CourseListController : public state::PagedListNotifier<CourseListState, Course> {
 public:
     // The first page of the whole catalog.
     QCoro::Task<CourseListState> build() override;
@@ -33,14 +32,11 @@ public:
     // loadMoreFailed; an earlier failure does not block an explicit call.
     QCoro::Task<> loadMore();
 
-    int generation() const { return generations_.current(); }
-
 private:
-    static QCoro::Task<CourseListState> fetchPage(std::shared_ptr<CatalogRepository> repository,
-                                                  std::optional<QString> search);
-    QCoro::Task<> readFirstPage(std::optional<QString> search, bool showLoading);
-
-    PageGenerations generations_;
+    // Page 1 with the search, as a new generation.
+    QCoro::Task<> readList(std::optional<QString> search, WhileReading whileReading);
+    static QCoro::Task<CourseListState> fetchFirstPage(std::shared_ptr<CatalogRepository> repository,
+                                                       std::optional<QString> search);
 };
 
 } // namespace vardek::catalog

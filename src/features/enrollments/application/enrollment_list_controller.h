@@ -3,12 +3,13 @@
 // The one paged list of the signed-in student's enrolments. My learning and the dashboard show
 // it; the enrolment look-up reads it, so refreshing it also updates the course locks.
 //
-// Paging rules: refresh starts a new generation and only the newest generation's answer lands,
-// while the held list stays on screen; loadMore asks for page currentPage + 1 only while a list
-// is held, it has a next page and no next page is loading, and lands only if no refresh started
-// meanwhile, so a list never mixes pages of two reads.
+// Paging follows state::PagedListNotifier: refresh starts a new generation and only the newest
+// generation's answer lands, while the held list stays on screen; loadMore asks for page
+// currentPage + 1 only while a list is held, it has a next page, no next page is loading and no
+// refresh is under way, and lands only if no refresh started meanwhile, so a list never mixes
+// pages of two reads.
 
-#include "core/state/providers.h"
+#include "core/state/paged_list_notifier.h"
 #include "core/widgets/paginated_list_controller.h"
 #include "features/enrollments/domain/enrollment.h"
 
@@ -22,7 +23,7 @@ class EnrollmentsRepository;
 
 using EnrollmentListState = PagedListState<Enrollment>;
 
-class EnrollmentListController final : public state::AsyncNotifier<EnrollmentListState> {
+class EnrollmentListController final : public state::PagedListNotifier<EnrollmentListState, Enrollment> {
 public:
     // Page 1.
     QCoro::Task<EnrollmentListState> build() override;
@@ -37,10 +38,7 @@ public:
     static constexpr int pageSize = 20;
 
 private:
-    const EnrollmentListState *held() const;
-
     std::shared_ptr<EnrollmentsRepository> repository_;
-    int generation_ = 0;
 };
 
 } // namespace vardek::enrollments

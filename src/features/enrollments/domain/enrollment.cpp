@@ -40,30 +40,6 @@ std::optional<QDateTime> readExpiresAt(const QJsonObject &json)
 
 } // namespace
 
-CourseSummaryStatus courseSummaryStatusFromWireValue(const QString &text)
-{
-    if (text == QLatin1String("PUBLISHED")) {
-        return CourseSummaryStatus::published;
-    }
-    if (text == QLatin1String("ARCHIVED")) {
-        return CourseSummaryStatus::archived;
-    }
-    return CourseSummaryStatus::draft;
-}
-
-QString wireValue(CourseSummaryStatus status)
-{
-    switch (status) {
-    case CourseSummaryStatus::published:
-        return QStringLiteral("PUBLISHED");
-    case CourseSummaryStatus::archived:
-        return QStringLiteral("ARCHIVED");
-    case CourseSummaryStatus::draft:
-        break;
-    }
-    return QStringLiteral("DRAFT");
-}
-
 QString wireValue(EnrollmentStatus status)
 {
     for (const auto &[member, text] : kStatusWireValues) {
@@ -90,7 +66,7 @@ EnrollmentCourseSummary EnrollmentCourseSummary::fromJson(const QJsonObject &jso
         .id = json::requireString(json, u"id"),
         .title = json::requireString(json, u"title"),
         .slug = json::requireString(json, u"slug"),
-        .status = courseSummaryStatusFromWireValue(json::requireString(json, u"status")),
+        .status = catalog::CourseStatus::fromWireValue(json::requireString(json, u"status")),
         .instructorId = json::requireString(json, u"instructorId"),
         .coverImageUrl = json::optionalString(json, u"coverImageUrl"),
         .murvexGroupId = json::optionalString(json, u"murvexGroupId"),
@@ -104,7 +80,7 @@ QJsonObject EnrollmentCourseSummary::toJson() const
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), title},
         {QStringLiteral("slug"), slug},
-        {QStringLiteral("status"), wireValue(status)},
+        {QStringLiteral("status"), status.wireValue()},
         {QStringLiteral("instructorId"), instructorId},
         {QStringLiteral("coverImageUrl"), optionalText(coverImageUrl)},
         {QStringLiteral("murvexGroupId"), optionalText(murvexGroupId)},
@@ -114,7 +90,7 @@ QJsonObject EnrollmentCourseSummary::toJson() const
 
 bool EnrollmentCourseSummary::hasCourseChat() const
 {
-    return status != CourseSummaryStatus::archived && murvexGroupId && !murvexGroupId->isEmpty();
+    return status != catalog::CourseStatus::archived && murvexGroupId && !murvexGroupId->isEmpty();
 }
 
 Enrollment Enrollment::fromJson(const QJsonObject &json)

@@ -3,7 +3,7 @@
 // The student's enrolment records, as the provider's service sends them in "/enrollments" pages.
 // The administrators' enrolment screens reuse EnrollmentCourseSummary and EnrollmentStatus.
 
-#include "features/enrollments/domain/course_summary_status.h"
+#include "features/catalog/domain/course.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,7 +26,8 @@ struct EnrollmentCourseSummary {
     QString id;
     QString title;
     QString slug;
-    CourseSummaryStatus status = CourseSummaryStatus::draft;
+    // Unknown texts read as draft, as in the catalog.
+    catalog::CourseStatus status = catalog::CourseStatus::draft;
     QString instructorId;
     std::optional<QString> coverImageUrl;
     std::optional<QString> murvexGroupId;

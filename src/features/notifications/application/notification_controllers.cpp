@@ -6,13 +6,9 @@
 namespace vardek::notifications {
 
 namespace {
-NotificationListState firstPage(PaginatedResult<AppNotification> page, int generation)
+QCoro::Task<NotificationListState> fetchFirstPage(std::shared_ptr<NotificationsRepository> repository)
 {
-    NotificationListState state;
-    state.items = std::move(page.items);
-    state.meta = page.meta;
-    state.generation = generation;
-    return state;
+    co_return NotificationListState::fromPage(co_await repository->list(1));
 }
 } // namespace
 
@@ -23,45 +19,25 @@ QCoro::Task<NotificationListState> NotificationListController::build()
 {
     repository_ = ref().watch(notificationsRepositoryProvider);
     clock_ = ref().read(clockProvider);
-    const auto repository = repository_;
-    co_return firstPage(co_await repository->list(1), 0);
+    return fetchFirstPage(repository_);
 }
 
 const NotificationListState *NotificationListController::current() const
 {
-    return mounted() ? state().valueOrNull() : nullptr;
+    // A failed refresh shows its error, not the list kept beside it: marks leave that list alone.
+    return mounted() && !state().isError() ? state().valueOrNull() : nullptr;
 }
 
 QCoro::Task<> NotificationListController::refresh()
 {
-    const auto self = keepAlive();
-    if (!mounted()) {
-        co_return;
-    }
-    const int generation = ++generation_;
-    const auto repository = repository_;
-    state::AsyncValue<NotificationListState> outcome;
-    try {
-        outcome = state::AsyncValue<NotificationListState>::data(firstPage(co_await repository->list(1), 0));
-    } catch (...) {
-        outcome = state::AsyncValue<NotificationListState>::error(std::current_exception());
-    }
-    if (mounted() && generation == generation_) {
-        // A load-more or mark started while this refresh ran worked on the list it replaces.
-        ++generation_;
-        if (outcome.hasValue()) {
-            NotificationListState landed = *outcome.valueOrNull();
-            landed.generation = generation_;
-            outcome = state::AsyncValue<NotificationListState>::data(std::move(landed));
-        }
-        setState(std::move(outcome));
-    }
+    auto fetch = [repository = repository_] { return fetchFirstPage(repository); };
+    return readFirstPage(std::move(fetch));
 }
 
 QCoro::Task<> NotificationListController::loadMore()
 {
-    const NotificationListState *held = current();
-    if (!held || held->loadMoreFailed) {
+    // After a failure only an explicit retry asks again.
+    if (const NotificationListState *held = current(); held && held->loadMoreFailed) {
         co_return;
     }
     co_await fetchNextPage();
@@ -69,43 +45,13 @@ QCoro::Task<> NotificationListController::loadMore()
 
 QCoro::Task<> NotificationListController::retryLoadMore()
 {
-    co_await fetchNextPage();
+    return fetchNextPage();
 }
 
 QCoro::Task<> NotificationListController::fetchNextPage()
 {
-    const auto self = keepAlive();
-    const NotificationListState *held = current();
-    if (!held || !held->hasMore() || held->loadingMore) {
-        co_return;
-    }
-    const int generation = generation_;
-    NotificationListState loading = *held;
-    loading.loadingMore = true;
-    loading.loadMoreFailed = false;
-    setData(loading);
-
-    const auto repository = repository_;
-    const int page = held->meta->currentPage + 1;
-    std::optional<PaginatedResult<AppNotification>> next;
-    try {
-        next = co_await repository->list(page);
-    } catch (...) {
-    }
-    // A refresh meanwhile owns the list now; this page belongs to the list it replaced.
-    if (!mounted() || generation != generation_) {
-        co_return;
-    }
-    NotificationListState after = current() ? *current() : loading;
-    after.loadingMore = false;
-    if (next) {
-        after.items.append(next->items);
-        after.meta = next->meta;
-        after.loadMoreFailed = false;
-    } else {
-        after.loadMoreFailed = true;
-    }
-    setData(std::move(after));
+    auto fetch = [repository = repository_](int page) { return repository->list(page); };
+    return readNextPage(std::move(fetch));
 }
 
 QCoro::Task<> NotificationListController::markRead(QString id)
@@ -116,10 +62,10 @@ QCoro::Task<> NotificationListController::markRead(QString id)
         co_return;
     }
     const NotificationListState seen = *held;
-    const int generation = generation_;
+    const int generation = this->generation();
     const auto repository = repository_;
     const AppNotification updated = co_await repository->markRead(id);
-    if (!mounted() || generation != generation_) {
+    if (!mounted() || !isCurrentGeneration(generation)) {
         co_return;
     }
     NotificationListState next = current() ? *current() : seen;

@@ -3,6 +3,7 @@
 // The paged list of in-app notifications and the polled unread count.
 
 #include "core/async/clock.h"
+#include "core/state/paged_list_notifier.h"
 #include "core/state/providers.h"
 #include "core/widgets/paginated_list_controller.h"
 #include "features/notifications/data/notifications_repository.h"
@@ -16,10 +17,10 @@ namespace vardek::notifications {
 using NotificationListState = PagedListState<AppNotification>;
 
 // The notification list: page 1 on build, then refresh, load-more, mark one read and mark all
-// read. A refresh starts a new generation, and another when its answer lands; answers of
-// refreshes, load-mores and marks begun under an older one are dropped, so the list never mixes
-// pages of two refreshes (not even a load-more started while a refresh was still under way).
-class NotificationListController final : public state::AsyncNotifier<NotificationListState> {
+// read. Paging follows state::PagedListNotifier: a refresh starts a new generation, answers of
+// refreshes, load-mores and marks begun under an older one are dropped, and no next page is asked
+// for while a refresh is under way, so the list never mixes pages of two refreshes.
+class NotificationListController final : public state::PagedListNotifier<NotificationListState, AppNotification> {
 public:
     QCoro::Task<NotificationListState> build() override;
 
@@ -29,13 +30,12 @@ public:
     QCoro::Task<> loadMore();
     // Clears a load-more failure and asks for the next page again.
     QCoro::Task<> retryLoadMore();
+    // Both marks do nothing while no list is shown (none yet, or a failed refresh's error).
     // Throws the service's ApiException; the list then stays as it was.
     QCoro::Task<> markRead(QString id);
     // Throws the service's ApiException; the list then stays as it was. A second call while one
     // runs does nothing.
     QCoro::Task<> markAllRead();
-
-    int generation() const { return generation_; }
 
 private:
     QCoro::Task<> fetchNextPage();
@@ -43,7 +43,6 @@ private:
 
     std::shared_ptr<NotificationsRepository> repository_;
     Clock *clock_ = nullptr;
-    int generation_ = 0;
     bool markAllRunning_ = false;
 };
 

@@ -4,6 +4,20 @@
 
 namespace vardek::search {
 
+namespace {
+
+QCoro::Task<SearchResultListState> fetchFirstPage(std::shared_ptr<SearchRepository> repository, QString query,
+                                                  SearchResultType type)
+{
+    PaginatedResult<SearchResultItem> page = co_await repository->search(1, query, type);
+    SearchResultListState first;
+    first.items = std::move(page.items);
+    first.meta = page.meta;
+    co_return first;
+}
+
+} // namespace
+
 QCoro::Task<SearchResultListState> SearchResultListController::build()
 {
     co_return SearchResultListState::empty();
@@ -11,57 +25,23 @@ QCoro::Task<SearchResultListState> SearchResultListController::build()
 
 QCoro::Task<> SearchResultListController::search(QString text)
 {
-    const auto self = keepAlive();
-    const int generation = generations_.startFirstPage();
     query_ = text.trimmed();
     if (query_.isEmpty()) {
-        generations_.settleFirstPage(generation);
-        setData(SearchResultListState::empty());
+        landFirstPage(SearchResultListState::empty());
         co_return;
     }
-    auto repository = ref().read(searchRepositoryProvider);
-    state::AsyncValue<SearchResultListState> outcome;
-    try {
-        PaginatedResult<SearchResultItem> page = co_await repository->search(1, query_, type_);
-        SearchResultListState first;
-        first.items = std::move(page.items);
-        first.meta = page.meta;
-        outcome = state::AsyncValue<SearchResultListState>::data(std::move(first));
-    } catch (...) {
-        outcome = state::AsyncValue<SearchResultListState>::error(std::current_exception());
-    }
-    if (!mounted() || !generations_.settleFirstPage(generation)) {
-        co_return;
-    }
-    setState(std::move(outcome));
+    auto fetch = [repository = ref().read(searchRepositoryProvider), query = query_, type = type_] {
+        return fetchFirstPage(repository, query, type);
+    };
+    co_await readFirstPage(std::move(fetch));
 }
 
 QCoro::Task<> SearchResultListController::loadMore()
 {
-    const auto self = keepAlive();
-    const SearchResultListState *current = state().valueOrNull();
-    if (!current || !current->hasNextPage() || current->isLoadingMore || query_.isEmpty()
-        || !generations_.canLoadMore()) {
-        co_return;
-    }
-    const SearchResultListState held = *current;
-    const int generation = generations_.current();
-    auto repository = ref().read(searchRepositoryProvider);
-    setData(held.copyWith(std::nullopt, std::nullopt, true, false));
-    try {
-        PaginatedResult<SearchResultItem> page = co_await repository->search(held.meta.currentPage + 1, query_, type_);
-        if (!mounted() || !generations_.isCurrent(generation)) {
-            co_return;
-        }
-        QList<SearchResultItem> items = held.items;
-        items.append(page.items);
-        setData(held.copyWith(std::move(items), page.meta, false, false));
-    } catch (...) {
-        if (!mounted() || !generations_.isCurrent(generation)) {
-            co_return;
-        }
-        setData(held.copyWith(std::nullopt, std::nullopt, false, true));
-    }
+    auto fetch = [repository = ref().read(searchRepositoryProvider), query = query_, type = type_](int page) {
+        return repository->search(page, query, type);
+    };
+    return readNextPage(std::move(fetch));
 }
 
 } // namespace vardek::search

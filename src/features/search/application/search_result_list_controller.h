@@ -6,15 +6,14 @@
 // is appended only if no newer search started while it was read, so one query's items never
 // gain another query's pages.
 
-#include "core/network/page_generations.h"
-#include "core/state/providers.h"
+#include "core/state/paged_list_notifier.h"
 #include "features/search/domain/search_result.h"
 
 #include <QString>
 
 namespace vardek::search {
 
-class SearchResultListController : public state::AsyncNotifier<SearchResultListState> {
+class SearchResultListController : public state::PagedListNotifier<SearchResultListState, SearchResultItem> {
 public:
     explicit SearchResultListController(SearchResultType type) : type_(type) {}
 
@@ -24,17 +23,16 @@ public:
     // Searches for the trimmed text; a blank one gives the empty state at once, without a request.
     QCoro::Task<> search(QString text);
     // Appends the next page of the current query. Nothing unless a value is held, it has a next
-    // page, no next page is loading, the query is not empty and its first page has settled.
+    // page (a blank query's empty state has none), no next page is loading and the query's first
+    // page has settled.
     QCoro::Task<> loadMore();
 
     SearchResultType type() const { return type_; }
     const QString &query() const { return query_; }
-    int generation() const { return generations_.current(); }
 
 private:
     SearchResultType type_;
     QString query_;
-    PageGenerations generations_;
 };
 
 class CourseSearchController final : public SearchResultListController {
