@@ -3,6 +3,7 @@
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/hold_click_cursor.h"
 #include "core/widgets/motion.h"
+#include "platform/first_frame_gate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -554,9 +555,13 @@ bool AppTheme::interFontAvailable()
 
 void AppTheme::install(QApplication &application)
 {
-    if (!interFontAvailable() && !loadInterFromSystemFolders()) {
-        qCWarning(lcTheme) << "The font \"Inter\" is not installed; text falls back to the default sans-serif font";
-    }
+    // Asking for the family reads the whole font database; the first frame shows no text, so the
+    // check waits until it is on screen.
+    FirstFrameGate::whenOpen(&application, [] {
+        if (!interFontAvailable() && !loadInterFromSystemFolders()) {
+            qCWarning(lcTheme) << "The font \"Inter\" is not installed; text falls back to the default sans-serif font";
+        }
+    });
     // Static font files cover 400, 500, 600 and 700; font matching takes the nearest weight when
     // one is missing.
     application.setStyle(new AppStyle);
