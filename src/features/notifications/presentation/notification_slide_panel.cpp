@@ -1,6 +1,5 @@
 #include "features/notifications/presentation/notification_slide_panel.h"
 
-#include "core/errors/error_presenter.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_button.h"
@@ -13,6 +12,7 @@
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/domain/notification_display_rules.h"
 #include "features/notifications/presentation/notification_icon_button.h"
+#include "features/notifications/presentation/notification_tap.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QEasingCurve>
@@ -343,18 +343,9 @@ void NotificationSlidePanel::paintEvent(QPaintEvent *)
 
 QCoro::Task<> NotificationSlidePanel::onTap(AppNotification notification)
 {
-    QPointer<NotificationSlidePanel> guard(this);
     state::Container &container = container_;
-    if (!notification.isRead) {
-        try {
-            co_await controller().markRead(notification.id);
-        } catch (...) {
-            if (guard) {
-                ErrorPresenter::showSnackBar(this, std::current_exception());
-            }
-        }
-    }
-    if (!guard) {
+    QPointer<QWidget> view(this);
+    if (!co_await markTappedRead(view, controller(), notification)) {
         co_return;
     }
     host_->closePanel();

@@ -1,6 +1,5 @@
 #include "features/notifications/presentation/notifications_screen.h"
 
-#include "core/errors/error_presenter.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
@@ -11,6 +10,7 @@
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/presentation/notification_icon_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
+#include "features/notifications/presentation/notification_tap.h"
 #include "features/profile/presentation/student_page_app_bar.h"
 
 #include <QEvent>
@@ -132,18 +132,9 @@ bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<> NotificationsScreen::onTap(AppNotification notification)
 {
-    QPointer<NotificationsScreen> guard(this);
     state::Container &container = container_;
-    if (!notification.isRead) {
-        try {
-            co_await controller().markRead(notification.id);
-        } catch (...) {
-            if (guard) {
-                ErrorPresenter::showSnackBar(this, std::current_exception());
-            }
-        }
-    }
-    if (guard) {
+    QPointer<QWidget> view(this);
+    if (co_await markTappedRead(view, controller(), notification)) {
         openNotificationTarget(container, notification);
     }
 }
