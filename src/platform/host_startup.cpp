@@ -1,6 +1,5 @@
 #include "platform/host_startup.h"
 
-#include "platform/first_frame_gate.h"
 #include "platform/media_engine.h"
 #include "platform/platform_services.h"
 
@@ -30,10 +29,7 @@ void initializePlatform(PlatformServices &services)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         throw std::logic_error("the platform starts after the application object");
     }
-    const MediaEngine::Trigger whenTheGateOpens = [](std::function<void()> begin) {
-        FirstFrameGate::whenOpen(nullptr, std::move(begin));
-    };
-    services.get<ServiceRole::mediaEngine>()->start(whenTheGateOpens);
+    services.get<ServiceRole::mediaEngine>()->start();
 }
 
 void setUpMainWindow(QMainWindow &window)

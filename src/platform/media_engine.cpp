@@ -1,9 +1,11 @@
 #include "platform/media_engine.h"
 
+#include "platform/first_frame_gate.h"
 #include "platform/mpv_library.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -60,7 +62,7 @@ MediaEngine::Started MediaEngine::run(const Starter &starter)
     return started;
 }
 
-void MediaEngine::start(Trigger trigger)
+void MediaEngine::start()
 {
     if (requested_) {
         return;
@@ -73,12 +75,8 @@ void MediaEngine::start(Trigger trigger)
     auto promise = std::make_shared<QPromise<Started>>();
     started_ = promise->future();
     promise->start();
-    // Shared by every call of `begin`; the engine itself may be gone by the time it runs.
-    auto begun = std::make_shared<bool>(false);
-    std::function<void()> begin = [promise, begun, starter = starter_] {
-        if (std::exchange(*begun, true)) {
-            return;
-        }
+    // The engine itself may be gone by the time the gate opens.
+    auto begin = [promise, starter = starter_] {
         // The outcome is logged on the application's thread, once, whether or not anyone waits.
         QtConcurrent::run(&MediaEngine::run, starter).then(QCoreApplication::instance(), [promise](Started started) {
             if (!started.handle) {
@@ -88,11 +86,7 @@ void MediaEngine::start(Trigger trigger)
             promise->finish();
         });
     };
-    if (trigger) {
-        trigger(std::move(begin));
-    } else {
-        begin();
-    }
+    FirstFrameGate::whenOpen(nullptr, std::move(begin));
 }
 
 QCoro::Task<bool> MediaEngine::whenStarted() const

@@ -4,10 +4,10 @@
 // once at start-up and its handle kept for the run; playback creates its own players later.
 //
 // Starting asks for the engine at once but opens libmpv (and the many libraries it brings) on a
-// worker thread, and the host lets that work begin only once the window's first frame is on
-// screen: while the dynamic loader maps libmpv's libraries it holds a process-wide lock, and any
-// plug-in the interface loads meanwhile (TLS, SQLite, image formats) would wait for it. Code
-// that plays media awaits `whenStarted()` before it asks `isAvailable()` or `handle()`.
+// worker thread, once the window's first frame is on screen (FirstFrameGate): while the dynamic
+// loader maps libmpv's libraries it holds a process-wide lock, and any plug-in the interface
+// loads meanwhile (TLS, SQLite, image formats) would wait for it. Code that plays media awaits
+// `whenStarted()` before it asks `isAvailable()` or `handle()`.
 //
 // A failure to start does not stop the app: the engine then reports itself unavailable, with a
 // reason, and media playback says so where it is used.
@@ -15,7 +15,6 @@
 #include "platform/platform_component.h"
 
 #include <QFuture>
-#include <QPromise>
 
 #include <QCoro/QCoroTask>
 
@@ -49,14 +48,10 @@ public:
     MediaEngine(const MediaEngine &) = delete;
     MediaEngine &operator=(const MediaEngine &) = delete;
 
-    // Decides when the worker begins: it calls `begin` once, on the application's thread (extra
-    // calls do nothing). The default begins at once.
-    using Trigger = std::function<void(std::function<void()> begin)>;
-
-    // Starts the engine on a worker thread once the trigger says so; a failure is logged and
-    // leaves the engine unavailable. Only the first call does anything. Call it on the
-    // application's thread, after the application object exists.
-    void start(Trigger trigger = {});
+    // Starts the engine on a worker thread once the FirstFrameGate is open (at once when it is
+    // not held); a failure is logged and leaves the engine unavailable. Only the first call does
+    // anything. Call it on the application's thread, after the application object exists.
+    void start();
     // Completes once the start has ended either way (at once when it has; also when start() has
     // not been called, then with the engine unavailable). True when the engine is available.
     QCoro::Task<bool> whenStarted() const;

@@ -163,7 +163,6 @@ ImageCache::ImageCache(ImageCacheConfig config, Clock &clock)
     limits.maxBytes = config_.maxImageBytes;
     limits.transferTimeout = config_.transferTimeout;
     fetcher_ = std::make_unique<ImageFetcher>(limits);
-
 }
 
 ImageCacheIndex &ImageCache::index()
