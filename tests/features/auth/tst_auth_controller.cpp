@@ -458,9 +458,12 @@ private Q_SLOTS:
         FakeUser refreshed = sameUser ? app.student() : app.admin();
         refreshed.lastName = QStringLiteral("Refreshed");
         app.service.expireAccessTokens();
+        // Tokens the service really issued: should a second refresh come (a slow run), it succeeds
+        // instead of ending the session.
+        const IssuedSession issued = app.service.issueSession(app.student().id);
         app.service.script("POST", "/auth/refresh",
-                           FakeProviderService::ok(QJsonObject{{"accessToken", app.service.issueSession(app.student().id).accessToken},
-                                                               {"refreshToken", "r2"},
+                           FakeProviderService::ok(QJsonObject{{"accessToken", issued.accessToken},
+                                                               {"refreshToken", issued.refreshToken},
                                                                {"user", refreshed.toJson()}}));
         await([](std::shared_ptr<ApiClient> api) -> QCoro::Task<> {
             try {
@@ -469,12 +472,17 @@ private Q_SLOTS:
             }
         }(app.api));
 
+        const auto lastName = [&app] {
+            const auto user = app.authState().user;
+            return user ? user->lastName : QString();
+        };
         if (sameUser) {
-            QTRY_COMPARE(app.authState().user->lastName, QStringLiteral("Refreshed"));
+            QTRY_COMPARE(lastName(), QStringLiteral("Refreshed"));
         } else {
             processEventsFor(100ms);
+            QVERIFY(app.authState().user);
             QCOMPARE(app.authState().user->id, app.student().id);
-            QCOMPARE(app.authState().user->lastName, app.student().lastName);
+            QCOMPARE(lastName(), app.student().lastName);
         }
         QCOMPARE(app.authState().status, AuthStatus::authenticated);
     }
