@@ -6,6 +6,8 @@
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
+#include "support/quizzes_module.h"
+#include "support/assignments_module.h"
 
 namespace vardek::demo {
 
@@ -67,6 +69,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
+    service.addModule<test::QuizzesModule>();
+    service.addModule<test::AssignmentsModule>();
     service.seedDemoData();
 }
 
