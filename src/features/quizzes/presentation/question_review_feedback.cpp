@@ -47,8 +47,8 @@ QuestionReviewFeedback::QuestionReviewFeedback(const AttemptQuestion &question, 
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("feedback-box"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#feedback-box { background: %1; border-radius: 8px; }")
-                           .arg(AppTheme::colorScheme().surfaceContainer.name()));
+    // The accent's pale tint, so the panel stands apart from the card around it.
+    box->setStyleSheet(QStringLiteral("#feedback-box { background: #EDF2F8; border-radius: 8px; }"));
     outer->addWidget(box);
     column_ = new QVBoxLayout(box);
     column_->setContentsMargins(12, 12, 12, 12);

@@ -37,6 +37,10 @@ AppTextStyle QuizTypography::question()
 
 FittedHtmlText::FittedHtmlText(QWidget *parent) : AppHtmlText(parent)
 {
+    // Text on the page, not a field: no frame, padding or background of its own in any state.
+    setStyleSheet(QStringLiteral("QTextBrowser, QTextBrowser:focus, QTextBrowser:disabled { border: none; "
+                                 "padding: 0px; background: transparent; }"));
+    setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -45,7 +49,9 @@ FittedHtmlText::FittedHtmlText(QWidget *parent) : AppHtmlText(parent)
 
 void FittedHtmlText::fit()
 {
-    const int height = std::max(1, static_cast<int>(std::ceil(document()->size().height())));
+    const QMargins margins = contentsMargins();
+    const int height = std::max(1, static_cast<int>(std::ceil(document()->size().height())) + 2 * frameWidth()
+                                       + margins.top() + margins.bottom());
     if (height != this->height() || minimumHeight() != height) {
         setFixedHeight(height);
     }
