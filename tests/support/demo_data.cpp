@@ -6,6 +6,7 @@
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
+#include "support/documents_module.h"
 
 namespace vardek::demo {
 
@@ -67,6 +68,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
+    service.addModule<test::DocumentsModule>();
     service.seedDemoData();
 }
 
