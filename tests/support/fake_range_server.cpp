@@ -166,7 +166,7 @@ void FakeRangeServer::onReadable(QTcpSocket *socket)
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0) {
-                request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+                request.headers.append(QPair<QByteArray, QByteArray>(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
             }
         }
         requests_.append(request);
@@ -188,15 +188,15 @@ FakeRangeServer::Reply FakeRangeServer::documentReply(const Request &request, co
             reply.contentLength = 0;
             return reply;
         }
-        reply.headers.append({"Accept-Ranges", "bytes"});
+        reply.headers.append(QPair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
         if (knobs_.headWithoutLength) {
-            reply.headers.append({"Transfer-Encoding", "chunked"});
+            reply.headers.append(QPair<QByteArray, QByteArray>("Transfer-Encoding", "chunked"));
         } else {
             reply.contentLength = total;
         }
         return reply;
     }
-    reply.headers.append({"Content-Type", "application/pdf"});
+    reply.headers.append(QPair<QByteArray, QByteArray>("Content-Type", "application/pdf"));
     static const QRegularExpression rangePattern(QStringLiteral("^bytes=(\\d+)-(\\d+)$"));
     const QRegularExpressionMatch match = rangePattern.match(QString::fromLatin1(request.header("range")));
     if (!match.hasMatch() || knobs_.ignoreRange) {
@@ -207,7 +207,7 @@ FakeRangeServer::Reply FakeRangeServer::documentReply(const Request &request, co
         const qint64 last = std::min(match.captured(2).toLongLong(), total - 1);
         if (first >= total || first > last) {
             reply.status = 416;
-            reply.headers.append({"Content-Range", "bytes */" + QByteArray::number(total)});
+            reply.headers.append(QPair<QByteArray, QByteArray>("Content-Range", "bytes */" + QByteArray::number(total)));
             return reply;
         }
         reply.status = 206;
@@ -218,7 +218,7 @@ FakeRangeServer::Reply FakeRangeServer::documentReply(const Request &request, co
         const QByteArray contentRange = knobs_.contentRange.value_or(
             "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(total));
         if (!contentRange.isEmpty()) {
-            reply.headers.append({"Content-Range", contentRange});
+            reply.headers.append(QPair<QByteArray, QByteArray>("Content-Range", contentRange));
         }
     }
     reply.stallAfter = knobs_.stallAfter;
@@ -239,14 +239,14 @@ void FakeRangeServer::answer(QTcpSocket *socket, const Request &request)
     if (const auto redirect = redirects_.constFind(path); redirect != redirects_.constEnd()) {
         Reply reply;
         reply.status = redirect->second;
-        reply.headers.append({"Location", redirect->first});
+        reply.headers.append(QPair<QByteArray, QByteArray>("Location", redirect->first));
         write(socket, request, reply);
         return;
     }
     if (knobs_.requiredAuthorization && request.header("authorization") != *knobs_.requiredAuthorization) {
         Reply reply;
         reply.status = 401;
-        reply.headers.append({"Content-Type", "text/plain"});
+        reply.headers.append(QPair<QByteArray, QByteArray>("Content-Type", "text/plain"));
         reply.body = request.method == "HEAD" ? QByteArray() : QByteArray("Not authorized.");
         write(socket, request, reply);
         return;

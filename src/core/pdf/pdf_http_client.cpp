@@ -39,7 +39,7 @@ struct PdfHttpClient::Exchange {
 
     QByteArray takeAvailable()
     {
-        if (!reply) {
+        if (!reply || !reply->isOpen()) {
             return {};
         }
         QByteArray chunk = reply->readAll();

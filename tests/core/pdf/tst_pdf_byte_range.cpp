@@ -236,8 +236,8 @@ private slots:
         FakeRangeServer::Reply head;
         head.contentLength = length.toLongLong() == 0 ? std::optional<qint64>(0) : std::nullopt;
         if (length.toLongLong() != 0) {
-            head.headers.append({"Content-Length", length});
-            head.headers.append({"Transfer-Encoding", "chunked"});
+            head.headers.append(QPair<QByteArray, QByteArray>("Content-Length", length));
+            head.headers.append(QPair<QByteArray, QByteArray>("Transfer-Encoding", "chunked"));
         }
         server_->enqueue(head, "HEAD");
         auto reader = session();
@@ -464,12 +464,15 @@ private slots:
         server_->addDocument("/doc.pdf", document);
         auto reader = session();
         await(reader->open());
-        server_->knobs().dropAfter = 500;
+        FakeRangeServer::Reply dropped;
+        dropped.status = 206;
+        dropped.body = document.left(kBlock);
+        dropped.dropAfter = 500;
+        server_->enqueue(dropped, "GET");
         auto first = std::make_shared<QByteArray>(10, '\0');
         auto second = std::make_shared<QByteArray>(10, '\0');
         // Both queued at once: the second waits for the first, which fails on a dropped connection.
         const auto failing = share(reader->cache().read(first, 0, 10));
-        server_->knobs().dropAfter.reset();
         const auto next = share(reader->cache().read(second, kBlock + 3, 10));
         QVERIFY_THROWS_EXCEPTION(PdfReadError, test::awaitFuture(failing));
         QCOMPARE(test::awaitFuture(next), qint64(10));
