@@ -29,7 +29,7 @@ struct FakeClipboard {
     ClipboardAccess access()
     {
         ClipboardAccess a;
-        a.read = [this]() -> QCoro::Task<std::optional<QString>> { co_return text; };
+        a.read = [this]() -> std::optional<QString> { return text; };
         a.write = [this](const QString &value) {
             writes.append(value);
             text = value;

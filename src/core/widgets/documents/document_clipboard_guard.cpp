@@ -20,12 +20,12 @@ constexpr std::chrono::milliseconds kResetDelay{290};
 ClipboardAccess accessFor(QClipboard::Mode mode)
 {
     ClipboardAccess access;
-    access.read = [mode]() -> QCoro::Task<std::optional<QString>> {
+    access.read = [mode]() -> std::optional<QString> {
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (!clipboard) {
-            co_return std::nullopt;
+            return std::nullopt;
         }
-        co_return std::optional<QString>(clipboard->text(mode));
+        return clipboard->text(mode);
     };
     access.write = [mode](const QString &text) {
         if (QClipboard *clipboard = QGuiApplication::clipboard()) {
@@ -182,25 +182,25 @@ void DocumentClipboardGuard::captureAll()
     }
 }
 
-QCoro::Task<> DocumentClipboardGuard::captureRestorePoint(QPointer<DocumentClipboardGuard> self, int channel)
+void DocumentClipboardGuard::captureRestorePoint(QPointer<DocumentClipboardGuard> self, int channel)
 {
     if (!self || self->disposed_) {
-        co_return;
+        return;
     }
-    const std::optional<QString> text = co_await self->channels_.at(channel).access.read();
+    const std::optional<QString> text = self->channels_.at(channel).access.read();
     if (!self) {
-        co_return;
+        return;
     }
     Channel &state = self->channels_.at(channel);
     if (!text) {
         if (!self->disposed_ && self->held_.isEmpty() && !state.restore) {
             state.restore = QString();
         }
-        co_return;
+        return;
     }
     // A shortcut already running keeps the restore text taken before it.
     if (self->disposed_ || !self->held_.isEmpty()) {
-        co_return;
+        return;
     }
     state.restore = text->isNull() ? QString() : *text;
 }
@@ -249,17 +249,17 @@ void DocumentClipboardGuard::scrub(bool withNotice)
     }
 }
 
-QCoro::Task<> DocumentClipboardGuard::wipeIfLeaked(QPointer<DocumentClipboardGuard> self, int channel)
+void DocumentClipboardGuard::wipeIfLeaked(QPointer<DocumentClipboardGuard> self, int channel)
 {
     if (!self || self->disposed_) {
-        co_return;
+        return;
     }
-    const std::optional<QString> text = co_await self->channels_.at(channel).access.read();
+    const std::optional<QString> text = self->channels_.at(channel).access.read();
     if (!text || !self || self->disposed_) {
-        co_return;
+        return;
     }
     if (text->isEmpty()) {
-        co_return;
+        return;
     }
     Channel &state = self->channels_.at(channel);
     const bool leak = self->watched_ && isSelectionLeak(*text, *self->watched_);
@@ -305,10 +305,10 @@ void DocumentClipboardGuard::watchSelection(const QString &text)
     armSelectionWatch(QPointer<DocumentClipboardGuard>(this));
 }
 
-QCoro::Task<> DocumentClipboardGuard::armSelectionWatch(QPointer<DocumentClipboardGuard> self)
+void DocumentClipboardGuard::armSelectionWatch(QPointer<DocumentClipboardGuard> self)
 {
     for (int i = 0; self && i < static_cast<int>(self->channels_.size()); ++i) {
-        co_await captureRestorePoint(self, i);
+        captureRestorePoint(self, i);
     }
     if (self && !self->disposed_ && self->watched_) {
         self->scrub(false);

@@ -20,16 +20,16 @@
 #include <optional>
 #include <vector>
 
-#include <qcoro/qcorotask.h>
 
 class QKeyEvent;
 
 namespace vardek {
 
 // Plain-text access to one clipboard (the clipboard itself, or the primary selection). `read`
-// gives the text (a null string for no text) or none when the read failed.
+// gives the text (a null string for no text) or none when the read failed. Qt's clipboard answers
+// at once; the guard still checks its state again after every read (disposal, held keys).
 struct ClipboardAccess {
-    std::function<QCoro::Task<std::optional<QString>>()> read;
+    std::function<std::optional<QString>()> read;
     std::function<void(const QString &)> write;
 
     // The system clipboard, and the X11 primary selection (none where the platform has none).
@@ -88,9 +88,9 @@ private:
         std::optional<QString> restore;
     };
 
-    static QCoro::Task<> captureRestorePoint(QPointer<DocumentClipboardGuard> self, int channel);
-    static QCoro::Task<> wipeIfLeaked(QPointer<DocumentClipboardGuard> self, int channel);
-    static QCoro::Task<> armSelectionWatch(QPointer<DocumentClipboardGuard> self);
+    static void captureRestorePoint(QPointer<DocumentClipboardGuard> self, int channel);
+    static void wipeIfLeaked(QPointer<DocumentClipboardGuard> self, int channel);
+    static void armSelectionWatch(QPointer<DocumentClipboardGuard> self);
     void captureAll();
     void scrub(bool withNotice);
     void cancelFollowUps();
