@@ -87,7 +87,7 @@ QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_p
 }
 
 // The engine's view of the document's bytes: reads block the engine thread until the main loop's
-// block cache has them. Exactly the count asked (or up to the end), or −1.
+// block cache has them: exactly the count asked (up to the end), or −1 past the end.
 class RangeReaderDevice final : public QIODevice {
 public:
     RangeReaderDevice(std::shared_ptr<PdfEngineDocument::State> state, qint64 length)
@@ -105,26 +105,35 @@ protected:
         if (maxSize <= 0) {
             return 0;
         }
-        auto slot = std::make_shared<ReadSlot>();
-        slot->buffer = std::make_shared<QByteArray>(maxSize, Qt::Uninitialized);
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->closed) {
-                return -1;
-            }
-        }
-        onMainThread([cache = state_->cache, slot, state = state_, position, maxSize] {
-            serveRead(cache, slot, state, position, maxSize);
-        });
-        std::unique_lock lock(state_->mutex);
-        state_->wake.wait(lock, [&] { return slot->done || state_->closed; });
-        if (!slot->done) {
+        const qint64 count = std::min(maxSize, length_ - position);
+        if (count <= 0) {
             return -1;
         }
-        if (slot->result > 0) {
-            std::memcpy(data, slot->buffer->constData(), static_cast<size_t>(slot->result));
+        auto slot = std::make_shared<ReadSlot>();
+        slot->buffer = std::make_shared<QByteArray>(maxSize, Qt::Uninitialized);
+        bool closed = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            closed = state_->closed;
         }
-        return slot->result;
+        if (!closed) {
+            onMainThread([cache = state_->cache, slot, state = state_, position, maxSize] {
+                serveRead(cache, slot, state, position, maxSize);
+            });
+            std::unique_lock lock(state_->mutex);
+            state_->wake.wait(lock, [&] { return slot->done || state_->closed; });
+            if (slot->done && slot->result == count) {
+                std::memcpy(data, slot->buffer->constData(), static_cast<size_t>(count));
+                return count;
+            }
+        }
+        // A failed read, or one released by close(). QtPdf 6.4 asks PDFium whether a page is
+        // available in a loop that only ends on "available" or "error", and PDFium answers "not
+        // available" for as long as a read fails: −1 here would spin the engine thread for ever.
+        // Zeros instead make the page unreadable (an error), so the engine moves on; the block
+        // cache itself still reports the failure (−1) to its callers.
+        std::memset(data, 0, static_cast<size_t>(count));
+        return count;
     }
 
     qint64 writeData(const char *, qint64) override { return -1; }

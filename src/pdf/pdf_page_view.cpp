@@ -653,6 +653,7 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
 void PdfPageView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+    doubleClicked_ = selectable_ && event->button() == Qt::LeftButton;
 }
 
 void PdfPageView::mouseMoveEvent(QMouseEvent *event)
@@ -684,12 +685,17 @@ void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     const bool wasDrag = dragging_;
+    const bool wasDoubleClick = doubleClicked_;
     pressPosition_.reset();
     dragging_ = false;
+    doubleClicked_ = false;
     if (wasDrag || tapsOutside_) {
         return;
     }
-    if (event->type() == QEvent::MouseButtonRelease && event->source() == Qt::MouseEventNotSynthesized) {
+    // The view's own reactions: a double click selects the word, a click clears the selection.
+    if (wasDoubleClick) {
+        selectWordAtViewPosition(event->position());
+    } else {
         clearTextSelection();
     }
 }

@@ -216,6 +216,7 @@ private:
     // Drag selection.
     std::optional<QPointF> pressPosition_;
     bool dragging_ = false;
+    bool doubleClicked_ = false;
     std::optional<PdfTextPoint> dragAnchor_;
 
     // Touch gestures.

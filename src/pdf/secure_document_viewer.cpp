@@ -118,6 +118,10 @@ SecureDocumentViewer::~SecureDocumentViewer()
         reader_->close();
         reader_.reset();
     }
+    if (probingReader_) {
+        probingReader_->close();
+        probingReader_.reset();
+    }
 }
 
 void SecureDocumentViewer::setUrl(const QString &url)
@@ -179,6 +183,10 @@ void SecureDocumentViewer::load()
     if (auto reader = std::move(reader_)) {
         reader->close();
     }
+    // A load still probing is dropped now: its connections end at once.
+    if (auto probing = std::move(probingReader_)) {
+        probing->close();
+    }
     stopInertia();
     dropDocument();
     loading_ = true;
@@ -204,6 +212,7 @@ QCoro::Task<> SecureDocumentViewer::runLoad(QPointer<SecureDocumentViewer> self,
             throw PdfAddressError(QStringLiteral("The document address is not valid."));
         }
         reader = PdfAuthorizedRangeSession::create(uri, std::move(provider), timeout, self->clock_);
+        self->probingReader_ = reader;
         co_await reader->open();
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -216,6 +225,7 @@ QCoro::Task<> SecureDocumentViewer::runLoad(QPointer<SecureDocumentViewer> self,
         }
         co_return;
     }
+    self->probingReader_.reset();
     if (failure) {
         if (reader) {
             reader->close();

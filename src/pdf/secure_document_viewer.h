@@ -161,6 +161,9 @@ private:
     bool openFailed_ = false;
     QString documentId_;
     std::shared_ptr<PdfAuthorizedRangeSession> reader_;
+    // The reader of the load that is still probing; closed when a newer load starts or the viewer
+    // goes, so that its connections end at once.
+    std::shared_ptr<PdfAuthorizedRangeSession> probingReader_;
     std::shared_ptr<PdfEngineDocument> document_;
     QPointer<PdfPageView> pageView_;
     std::optional<SharedFuture<void>> pageLoadInFlight_;

@@ -39,7 +39,7 @@ const QByteArray &readingPdf()
 const QByteArray &largePdf()
 {
     static const QByteArray bytes =
-        test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Large"), 8, 4, 700'000});
+        test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Large"), 10, 4, 2'000'000});
     return bytes;
 }
 
@@ -97,7 +97,7 @@ private slots:
 
     void opensAndShowsPagesAsTheyArriveWithoutFetchingTheWholeFile()
     {
-        QVERIFY(largePdf().size() > 4 * PdfRangeBlockCache::kBlockSize);
+        QVERIFY2(largePdf().size() > 4 * PdfRangeBlockCache::kBlockSize, QByteArray::number(largePdf().size()).constData());
         QList<int> painted;
         SecureDocumentViewerOptions options;
         options.url = server_->url(QStringLiteral("/large.pdf")).toString();
@@ -110,7 +110,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
         QTRY_VERIFY(!painted.isEmpty());
         QCOMPARE(painted.first(), 1);
-        QCOMPARE(viewer->pageInfo(), std::make_pair(1, 8));
+        QCOMPARE(viewer->pageInfo(), std::make_pair(1, 10));
         // Pages 1 to 3 are loaded, no further.
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
         QVERIFY(!viewer->document()->isPageLoaded(3));

@@ -128,7 +128,10 @@ QCoro::Task<qint64> PdfRangeBlockCache::readNow(std::shared_ptr<PdfRangeBlockCac
 QCoro::Task<QByteArray> PdfRangeBlockCache::loadBlock(qint64 index)
 {
     if (const auto found = blocks_.find(index); found != blocks_.end()) {
-        co_return found->second;
+        // A copy first: GCC 12 moves a non-local lvalue given to co_return, which would empty
+        // the stored block.
+        QByteArray stored = found->second;
+        co_return stored;
     }
     const qint64 first = index * kBlockSize;
     const qint64 last = std::min(first + kBlockSize, length_) - 1;
