@@ -8,6 +8,7 @@
 #include "support/enrollments_module.h"
 #include "support/quizzes_module.h"
 #include "support/assignments_module.h"
+#include "support/documents_module.h"
 
 namespace vardek::demo {
 
@@ -71,6 +72,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::EnrollmentsModule>();
     service.addModule<test::QuizzesModule>();
     service.addModule<test::AssignmentsModule>();
+    service.addModule<test::DocumentsModule>();
     service.seedDemoData();
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// The lesson documents of the fake provider service: HEAD and GET
+// "/courses/:courseId/lessons/:lessonId/document" for signed-in callers, with "Range: bytes=a-b"
+// answered 206 and Content-Range, as the service serves protected PDFs. The demo data: real PDFs
+// made with QPdfWriter for the first demo course's lessons — a short reading of several pages and
+// a long handbook of 120 pages.
+
+#include "support/fake_provider_service.h"
+
+#include <QByteArray>
+#include <QHash>
+
+namespace vardek::test {
+
+class DocumentsModule final : public FakeServiceModule {
+public:
+    static inline const QString kDemoCourseId = QStringLiteral("course-001");
+    static inline const QString kReadingLessonId = QStringLiteral("course-001-lesson-pdf-1");
+    static inline const QString kHandbookLessonId = QStringLiteral("course-001-lesson-pdf-2");
+
+    void install(FakeProviderService &service) override;
+    void seedDemoData(FakeProviderService &service) override;
+
+    void addDocument(const QString &courseId, const QString &lessonId, QByteArray bytes);
+    // The path of a lesson's document under the API base.
+    static QString documentPath(const QString &courseId, const QString &lessonId);
+
+private:
+    QHash<QString, QByteArray> documents_;
+};
+
+} // namespace vardek::test
