@@ -5,9 +5,10 @@
 #include "core/network/server_clock.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/dialog_route.h"
+#include "core/widgets/state_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/quizzes/application/quiz_providers.h"
-#include "features/quizzes/presentation/content_protection.h"
+#include "core/widgets/documents/content_email_watermark.h"
 #include "features/quizzes/presentation/course_player_bar.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
@@ -266,6 +267,44 @@ private Q_SLOTS:
         // The page shows the saved answer, not the stale draft.
         QCOMPARE(f.page()->selectedOptionIds(), QStringList{"o-a"});
         QCOMPARE(await(f.store->read(id)).keys(), QStringList{"q-short"});
+    }
+
+    // Answers that are not attempts give the error view with "Retry", which loads again.
+    void answersThatDoNotReadShowTheErrorView_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("malformed JSON") << QByteArray("{\"success\": true, \"data\": {\"id\": ");
+        QTest::newRow("a list") << QByteArray("{\"success\": true, \"data\": [1, 2]}");
+        QTest::newRow("missing options")
+            << QByteArray("{\"success\":true,\"data\":{\"id\":\"a\",\"quizId\":\"q\",\"title\":\"T\","
+                          "\"status\":\"IN_PROGRESS\",\"attemptNumber\":1,\"startedAt\":\"2026-01-15T09:00:00Z\","
+                          "\"passingScorePercent\":50,\"questions\":[{\"quizQuestionId\":\"x\",\"questionId\":\"y\","
+                          "\"type\":\"MCQ_SINGLE\",\"text\":\"t\",\"points\":1}]}}");
+    }
+
+    void answersThatDoNotReadShowTheErrorView()
+    {
+        QFETCH(QByteArray, body);
+        Fixture f;
+        f.module().script(QuizzesModule::Route::start, FakeResponse::text(200, body, "application/json"));
+        f.open();
+        QVERIFY(f.screen->errorView());
+        QCOMPARE(f.screen->errorView()->message(), "Something went wrong. Please try again.");
+        f.screen->errorView()->retryButton()->click();
+        QTRY_COMPARE(f.screen->questionPages().size(), 1);
+    }
+
+    void anUnknownKindIsAnsweredAsText()
+    {
+        Fixture f;
+        QJsonArray questions = f.module().quiz(kCourse, kLesson)->questions;
+        QJsonObject first = questions.at(0).toObject();
+        first["type"] = "HOTSPOT";
+        questions.replace(0, first);
+        f.module().quiz(kCourse, kLesson)->questions = questions;
+        f.open();
+        QVERIFY(f.page()->textField());
+        QCOMPARE(f.page()->headerText(), QString::fromUtf8("Question 1 · Short answer · 2 points"));
     }
 
     void anEmptyQuizGoesBackWithoutStatus()

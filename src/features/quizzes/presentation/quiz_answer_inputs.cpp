@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_label.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
-#include "features/quizzes/presentation/content_protection.h"
+#include "core/widgets/documents/content_copy_lock.h"
 #include "features/quizzes/presentation/flow_layout.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 

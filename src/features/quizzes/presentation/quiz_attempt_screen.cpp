@@ -16,7 +16,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
-#include "features/quizzes/presentation/content_protection.h"
+#include "core/widgets/documents/content_email_watermark.h"
 #include "features/quizzes/presentation/course_player_bar.h"
 #include "features/quizzes/presentation/quiz_navigation.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
@@ -110,9 +110,10 @@ QuizAttemptScreen::QuizAttemptScreen(state::Container &container, QString course
     watermark_ = new ContentEmailWatermark(body_);
     body_->installEventFilter(this);
 
+    // The signed-in user's e-mail is stamped over the attempt.
     state::bind(this, container_, auth::authControllerProvider, [this](const auto &session) {
         const auth::AuthState *value = session.valueOrNull();
-        watermark_->setEmail(value && value->user ? value->user->email : QString());
+        watermark_->setEmail(value && value->user ? value->user->email.trimmed() : QString());
         placeWatermark();
     });
     state::listenWhileAlive(

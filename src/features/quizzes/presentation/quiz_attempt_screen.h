@@ -35,12 +35,12 @@ class QVBoxLayout;
 namespace vardek {
 class AppButton;
 class AppProgressBar;
+class ContentEmailWatermark;
 class ErrorView;
 } // namespace vardek
 
 namespace vardek::quizzes {
 
-class ContentEmailWatermark;
 class CoursePlayerBar;
 class QuizCountdownBanner;
 class QuizDraftStore;

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/motion.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
-#include "features/quizzes/presentation/content_protection.h"
+#include "core/widgets/documents/content_copy_lock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEasingCurve>
