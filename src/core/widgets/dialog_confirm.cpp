@@ -1,7 +1,7 @@
 #include "core/widgets/dialog_confirm.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/kit_label.h"

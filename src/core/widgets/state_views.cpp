@@ -1,7 +1,7 @@
 #include "core/widgets/state_views.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"

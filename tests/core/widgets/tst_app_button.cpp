@@ -2,7 +2,7 @@
 // and keyboard, press scale, background animation, cursor, and what it draws.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"
 #include "pointer_stage.h"

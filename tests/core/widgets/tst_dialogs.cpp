@@ -1,7 +1,7 @@
 // Dialogs: the width and height rules, the frame's layout, the modal route (barrier, Escape,
 // closing, entrance) and the confirmation's result for every way it can end.
 
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialog_confirm.h"
 #include "core/widgets/dialog_fit_scroll_area.h"
 #include "core/widgets/dialog_frame.h"

@@ -2,7 +2,7 @@
 // moves more than 2 px, looks cleared at the first move outside a pressed view, nothing hovers in
 // an inactive scope.
 
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/app_pressable.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/hover_scope.h"

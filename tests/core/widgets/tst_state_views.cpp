@@ -4,7 +4,7 @@
 #include "core/network/api_exception.h"
 #include "core/state/providers.h"
 #include "core/state/state_test_support.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/state_views.h"

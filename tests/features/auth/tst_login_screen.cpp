@@ -5,7 +5,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/network/network_providers.h"
 #include "core/utils/validators.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"

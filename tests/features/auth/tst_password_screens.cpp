@@ -6,7 +6,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/router/navigator.h"
 #include "core/router/router.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"

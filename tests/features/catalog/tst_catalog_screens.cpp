@@ -4,7 +4,7 @@
 // action for each viewer and enrolment.
 
 #include "core/router/router_provider.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/app_quiet_link.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"

@@ -1,7 +1,7 @@
 // The student's Home tab through the real screen: greeting, card and row limits, links, the
 // locked cover's dialog, the placeholder for other account types, and failures.
 
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/app_quiet_link.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/page_header.h"

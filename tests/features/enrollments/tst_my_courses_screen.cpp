@@ -1,7 +1,7 @@
 // My learning: what each enrolment card reads, where its clicks lead, the lock explanation, the
 // empty state and the failed first load, through the real screen against the fake service.
 
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"

@@ -4,7 +4,7 @@
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding.h"
 #include "core/widgets/paginated_list_view.h"

@@ -5,7 +5,7 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialog_confirm.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"

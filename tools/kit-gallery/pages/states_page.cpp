@@ -6,7 +6,7 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/paginated_list_controller.h"
 #include "core/widgets/paginated_list_view.h"

@@ -5,7 +5,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"

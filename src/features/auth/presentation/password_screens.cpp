@@ -7,7 +7,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/utils/validators.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "features/auth/application/auth_controller.h"

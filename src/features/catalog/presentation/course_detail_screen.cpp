@@ -4,7 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"

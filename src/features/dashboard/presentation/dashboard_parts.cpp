@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_tones.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/app_pressable.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/dialog_frame.h"

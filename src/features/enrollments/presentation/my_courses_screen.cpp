@@ -2,7 +2,7 @@
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding.h"

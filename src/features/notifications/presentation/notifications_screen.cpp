@@ -1,6 +1,6 @@
 #include "features/notifications/presentation/notifications_screen.h"
 
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/hold_click_cursor.h"
