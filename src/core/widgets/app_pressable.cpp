@@ -1,6 +1,6 @@
 #include "core/widgets/app_pressable.h"
 
-#include "core/widgets/app_button_style.h"
+#include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/hold_click_cursor.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"

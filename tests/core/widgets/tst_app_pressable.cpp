@@ -2,7 +2,7 @@
 // content that never takes the pointer.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button_style.h"
+#include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/app_pressable.h"
 #include "core/widgets/app_quiet_link.h"
 #include "core/widgets/hover_reset.h"

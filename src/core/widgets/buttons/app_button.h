@@ -11,7 +11,7 @@
 // cursor while enabled (kept while held), draws a 2 px accent ring under keyboard focus, and
 // activates on Space, Enter and Return.
 
-#include "core/widgets/app_button_style.h"
+#include "core/widgets/buttons/app_button_style.h"
 
 #include <QAbstractButton>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "core/widgets/app_button_style.h"
+#include "core/widgets/buttons/app_button_style.h"
 
 namespace vardek {
 
