@@ -4,7 +4,7 @@
 // in the accent colour (accent true) or ink, padded 2 px horizontally and 6 px vertically, inside
 // an AppPressable: active when it has an action.
 
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 
 class QLabel;
 

@@ -4,7 +4,7 @@
 // the chip is selected and transparent otherwise, with the kit's press look, and 22 px of space
 // after it.
 
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 
 namespace vardek {
 

@@ -1,7 +1,7 @@
 #include "core/widgets/pick_list.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/pick_list_paint.h"

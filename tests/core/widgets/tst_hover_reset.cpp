@@ -3,7 +3,7 @@
 // an inactive scope.
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/hover_scope.h"
 #include "pointer_stage.h"

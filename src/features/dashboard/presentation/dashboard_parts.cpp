@@ -4,7 +4,7 @@
 #include "core/theme/app_tones.h"
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/app_pressable.h"
+#include "core/widgets/buttons/app_pressable.h"
 
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/hold_click_cursor.h"
