@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/buttons/app_pressable.h"
-#include "core/widgets/app_quiet_link.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"
 #include "pointer_stage.h"

@@ -2,7 +2,7 @@
 // locked cover's dialog, the placeholder for other account types, and failures.
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/app_quiet_link.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/state_views.h"

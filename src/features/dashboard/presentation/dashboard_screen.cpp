@@ -6,7 +6,7 @@
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/app_quiet_link.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"

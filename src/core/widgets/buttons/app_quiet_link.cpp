@@ -1,4 +1,4 @@
-#include "core/widgets/app_quiet_link.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 
 #include "core/theme/app_theme.h"
 
