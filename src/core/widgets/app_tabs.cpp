@@ -2,7 +2,7 @@
 
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/app_tabs_style.h"
-#include "core/widgets/hold_click_cursor.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

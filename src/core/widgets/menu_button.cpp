@@ -1,7 +1,7 @@
 #include "core/widgets/menu_button.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/hold_click_cursor.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/kit_glyphs.h"
 
 #include <QFocusEvent>

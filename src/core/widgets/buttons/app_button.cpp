@@ -1,7 +1,7 @@
 #include "core/widgets/buttons/app_button.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/hold_click_cursor.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"
 

@@ -1,7 +1,7 @@
 #include "core/widgets/buttons/app_pressable.h"
 
 #include "core/widgets/buttons/app_button_style.h"
-#include "core/widgets/hold_click_cursor.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/hover_reset.h"
 #include "core/widgets/motion.h"
 

@@ -1,4 +1,4 @@
-#include "core/widgets/hold_click_cursor.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
 
 #include <QEvent>
 #include <QGuiApplication>
