@@ -4,7 +4,7 @@
 
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
-#include "core/widgets/hover_reset.h"
+#include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/hover_scope.h"
 #include "pointer_stage.h"
 

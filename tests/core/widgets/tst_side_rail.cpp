@@ -1,5 +1,5 @@
 #include "core/theme/app_theme.h"
-#include "core/widgets/hover_reset.h"
+#include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/nav_icon.h"
 #include "core/widgets/side_rail.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
-#include "core/widgets/hover_reset.h"
+#include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/motion.h"
 
 #include <QGridLayout>

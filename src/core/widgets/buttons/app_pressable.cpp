@@ -2,7 +2,7 @@
 
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
-#include "core/widgets/hover_reset.h"
+#include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/motion.h"
 
 #include <QEvent>
