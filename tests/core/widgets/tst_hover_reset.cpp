@@ -5,7 +5,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/hover_scope.h"
+#include "core/widgets/buttons/hover_scope.h"
 #include "pointer_stage.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "core/widgets/buttons/hover_reset.h"
 
-#include "core/widgets/hover_scope.h"
+#include "core/widgets/buttons/hover_scope.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "core/widgets/hover_scope.h"
+#include "core/widgets/buttons/hover_scope.h"
 
 #include "core/widgets/buttons/hover_reset.h"
 
