@@ -7,7 +7,7 @@
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_load_errors.h"
 #include "core/webview/web_view_providers.h"
-#include "core/widgets/app_tabs.h"
+#include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/text_controller.h"

@@ -5,7 +5,7 @@
 #include "gallery_page.h"
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/app_tabs.h"
+#include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/bottom_nav.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"

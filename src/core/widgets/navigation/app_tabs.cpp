@@ -1,4 +1,4 @@
-#include "core/widgets/app_tabs.h"
+#include "core/widgets/navigation/app_tabs.h"
 
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/app_tabs_style.h"
