@@ -1,7 +1,7 @@
 #include "core/widgets/navigation/app_tabs.h"
 
 #include "core/theme/app_scroll_behavior.h"
-#include "core/widgets/app_tabs_style.h"
+#include "core/widgets/navigation/app_tabs_style.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 
 #include <QApplication>

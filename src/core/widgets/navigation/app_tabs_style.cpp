@@ -1,4 +1,4 @@
-#include "core/widgets/app_tabs_style.h"
+#include "core/widgets/navigation/app_tabs_style.h"
 
 #include "core/theme/app_theme.h"
 
