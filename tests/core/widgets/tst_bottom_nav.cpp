@@ -1,5 +1,5 @@
 #include "core/theme/app_theme.h"
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/bottom_nav_style.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/nav_icon.h"

@@ -4,7 +4,7 @@
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/sheet_menu.h"

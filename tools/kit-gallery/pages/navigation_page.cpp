@@ -6,7 +6,7 @@
 
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/navigation/app_tabs.h"
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/side_rail.h"

@@ -1,7 +1,7 @@
 #include "features/shell/presentation/role_shell.h"
 
 #include "core/state/bind.h"
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/buttons/hover_scope.h"
 #include "core/widgets/side_rail.h"
 #include "core/widgets/workspace_views.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 
 #include "core/widgets/bottom_nav_style.h"
 #include "core/widgets/motion.h"
