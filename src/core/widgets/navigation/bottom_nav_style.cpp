@@ -1,4 +1,4 @@
-#include "core/widgets/bottom_nav_style.h"
+#include "core/widgets/navigation/bottom_nav_style.h"
 
 #include "core/theme/app_theme.h"
 
