@@ -11,7 +11,7 @@
 // above the navigator's first page can be popped; the back button pops it, through the
 // navigator's invokable pop() when it has one, otherwise by removing and deleting the page.
 
-#include "core/widgets/breadcrumb.h"
+#include "core/widgets/navigation/breadcrumb.h"
 #include "core/widgets/page_app_bar_style.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "core/widgets/breadcrumb.h"
+#include "core/widgets/navigation/breadcrumb.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/breadcrumb_style.h"
