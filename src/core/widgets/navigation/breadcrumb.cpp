@@ -1,7 +1,7 @@
 #include "core/widgets/navigation/breadcrumb.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/breadcrumb_style.h"
+#include "core/widgets/navigation/breadcrumb_style.h"
 #include "core/widgets/page_app_bar_style.h"
 #include "core/widgets/side_rail_glyphs.h"
 #include "core/widgets/side_rail_window_width.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/breadcrumb_style.h"
+#include "core/widgets/navigation/breadcrumb_style.h"
 
 #include "core/theme/app_theme.h"
 
