@@ -4,7 +4,7 @@
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/side_rail_count_badge.h"
 #include "core/widgets/side_rail_dimens.h"
 #include "core/widgets/side_rail_glyphs.h"

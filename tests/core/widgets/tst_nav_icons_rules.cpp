@@ -2,7 +2,7 @@
 // widget's repaint rule.
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/nav_icon_geometry.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/widgets/dialog_route.h"
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/sheet_menu.h"
 #include "core/widgets/side_rail.h"
 #include "features/auth/application/auth_controller.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/nav_icon_geometry.h"
