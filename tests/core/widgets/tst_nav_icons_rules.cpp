@@ -3,7 +3,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/navigation/nav_icon.h"
-#include "core/widgets/nav_icon_geometry.h"
+#include "core/widgets/navigation/nav_icon_geometry.h"
 
 #include <QImage>
 #include <QPainter>
