@@ -2,7 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/navigation/nav_icon_geometry.h"
-#include "core/widgets/nav_icon_glyphs.h"
+#include "core/widgets/navigation/nav_icon_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

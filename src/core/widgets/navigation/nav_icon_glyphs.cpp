@@ -1,4 +1,4 @@
-#include "core/widgets/nav_icon_glyphs.h"
+#include "core/widgets/navigation/nav_icon_glyphs.h"
 
 #include <QPainterPathStroker>
 #include <QTransform>
