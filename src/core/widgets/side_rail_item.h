@@ -4,7 +4,7 @@
 // the brand header at its top. AppSideRail builds and updates them; they are declared here so
 // that tests can look at them.
 
-#include "core/widgets/nav_icon_kind.h"
+#include "core/widgets/navigation/nav_icon_kind.h"
 
 #include <QString>
 #include <QWidget>

@@ -12,7 +12,7 @@
 // An icon plays its animation once each time its destination's playCount changes to a value above
 // 0, and once after it first comes into view selected with a playCount above 0.
 
-#include "core/widgets/nav_icon_kind.h"
+#include "core/widgets/navigation/nav_icon_kind.h"
 
 #include <QList>
 #include <QString>

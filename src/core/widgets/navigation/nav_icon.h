@@ -4,7 +4,7 @@
 // owner runs the animation (the rail item's 780 ms run, the bar icon's 720 ms run) and passes the
 // progress on each frame. Selected icons use the filled style, the others the outlined one.
 
-#include "core/widgets/nav_icon_kind.h"
+#include "core/widgets/navigation/nav_icon_kind.h"
 
 #include <QColor>
 #include <QWidget>

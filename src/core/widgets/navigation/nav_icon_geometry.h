@@ -7,7 +7,7 @@
 // Painted icons (dashboard, chart, book) are laid out on a 24 × 24 grid whose parts move one
 // after another; their shapes below are in grid units.
 
-#include "core/widgets/nav_icon_kind.h"
+#include "core/widgets/navigation/nav_icon_kind.h"
 
 #include <QLineF>
 #include <QRectF>

@@ -3,7 +3,7 @@
 // The artwork of the glyph navigation icons, on the 24 × 24 grid: an outlined form and a filled,
 // rounded form (the selected style).
 
-#include "core/widgets/nav_icon_kind.h"
+#include "core/widgets/navigation/nav_icon_kind.h"
 
 #include <QPainterPath>
 
