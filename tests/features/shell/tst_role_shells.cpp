@@ -8,7 +8,7 @@
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/sheet_menu.h"
-#include "core/widgets/side_rail.h"
+#include "core/widgets/navigation/side_rail.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_alerts.h"
 #include "features/shell/application/shell_tab_providers.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
-#include "core/widgets/side_rail.h"
+#include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/side_rail_window_width.h"
 
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "core/state/bind.h"
 #include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/buttons/hover_scope.h"
-#include "core/widgets/side_rail.h"
+#include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/workspace_views.h"
 #include "features/shell/application/rail_expanded_notifier.h"
 

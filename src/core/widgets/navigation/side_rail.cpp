@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail.h"
+#include "core/widgets/navigation/side_rail.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
