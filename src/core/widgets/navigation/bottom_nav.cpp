@@ -3,7 +3,7 @@
 #include "core/widgets/navigation/bottom_nav_style.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
-#include "core/widgets/side_rail_count_badge.h"
+#include "core/widgets/navigation/side_rail_count_badge.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_count_badge.h"
+#include "core/widgets/navigation/side_rail_count_badge.h"
 
 #include "core/theme/app_theme.h"
 
