@@ -1,6 +1,6 @@
 #include "core/widgets/page_padding.h"
 
-#include "core/widgets/side_rail_dimens.h"
+#include "core/widgets/navigation/side_rail_dimens.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panel.h"
-#include "core/widgets/side_rail_dimens.h"
+#include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"
 #include "core/widgets/workspace_views.h"

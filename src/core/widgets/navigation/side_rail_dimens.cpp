@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_dimens.h"
+#include "core/widgets/navigation/side_rail_dimens.h"
 
 #include "core/widgets/side_rail_window_width.h"
 
