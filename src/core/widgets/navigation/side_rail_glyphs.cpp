@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_glyphs.h"
+#include "core/widgets/navigation/side_rail_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>
