@@ -16,7 +16,7 @@
 //   connect(rail, &AppSideRail::destinationSelected, shell, &Shell::select);
 //   connect(rail, &AppSideRail::toggleExpandedRequested, shell, &Shell::toggleRail);
 
-#include "core/widgets/side_rail_item.h"
+#include "core/widgets/navigation/side_rail_item.h"
 
 #include <QList>
 #include <QSet>

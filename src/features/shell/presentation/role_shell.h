@@ -7,7 +7,7 @@
 // in the other form; the selection and the visited set carry over.
 
 #include "core/widgets/navigation/bottom_nav.h"
-#include "core/widgets/side_rail_item.h"
+#include "core/widgets/navigation/side_rail_item.h"
 #include "features/shell/application/shell_navigation.h"
 
 #include <QList>

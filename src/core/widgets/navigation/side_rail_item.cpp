@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_item.h"
+#include "core/widgets/navigation/side_rail_item.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/brand_images.h"
