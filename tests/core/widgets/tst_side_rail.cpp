@@ -5,7 +5,7 @@
 #include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
-#include "core/widgets/side_rail_style.h"
+#include "core/widgets/navigation/side_rail_style.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -8,7 +8,7 @@
 #include "core/widgets/navigation/side_rail_count_badge.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/navigation/side_rail_glyphs.h"
-#include "core/widgets/side_rail_style.h"
+#include "core/widgets/navigation/side_rail_style.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_style.h"
+#include "core/widgets/navigation/side_rail_style.h"
 
 #include "core/theme/app_theme.h"
 
