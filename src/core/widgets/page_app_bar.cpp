@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/navigation/side_rail_glyphs.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "core/widgets/page_padding_scroll_area.h"
 
 #include "core/widgets/page_padding.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QResizeEvent>
 

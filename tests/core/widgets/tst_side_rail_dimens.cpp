@@ -1,5 +1,5 @@
 #include "core/widgets/navigation/side_rail_dimens.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QTest>
 #include <QWidget>

@@ -10,7 +10,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/navigation/side_rail.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/widgets/navigation/breadcrumb_style.h"
 #include "core/widgets/page_app_bar_style.h"
 #include "core/widgets/navigation/side_rail_glyphs.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -11,7 +11,7 @@
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/sign_in_form.h"
 #include "features/auth/presentation/auth_form_views.h"

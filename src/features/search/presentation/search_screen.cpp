@@ -12,7 +12,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/catalog/application/catalog_enrollment.h"

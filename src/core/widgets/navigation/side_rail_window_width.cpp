@@ -1,4 +1,4 @@
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QEvent>
 #include <QSet>
