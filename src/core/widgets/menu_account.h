@@ -17,7 +17,7 @@
 // Choosing an action reports its value. The header and the dividers never report anything.
 // Actions are reachable with the arrow keys and chosen with Enter, Return or Space.
 
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 
 namespace vardek {
 

@@ -6,7 +6,7 @@
 #include "core/widgets/filter_bar.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/filter_select.h"
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menu_popup.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"

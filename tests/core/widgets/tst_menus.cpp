@@ -5,7 +5,7 @@
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/menu_account.h"
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menu_popup.h"
 #include "core/widgets/menu_rules.h"
 #include "core/widgets/motion.h"

@@ -13,7 +13,7 @@
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/menu_account.h"
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menu_popup.h"
 #include "core/widgets/sheet_menu.h"
 #include "core/widgets/sheet_surface.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
