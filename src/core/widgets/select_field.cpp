@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/menus/menu_button.h"
-#include "core/widgets/menu_popup.h"
+#include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/select_field_glyphs.h"
 
 #include <QFocusEvent>

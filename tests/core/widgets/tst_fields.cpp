@@ -7,7 +7,7 @@
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/filter_select.h"
 #include "core/widgets/menus/menu_button.h"
-#include "core/widgets/menu_popup.h"
+#include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/pick_list.h"

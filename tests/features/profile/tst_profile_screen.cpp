@@ -8,7 +8,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"
-#include "core/widgets/menu_popup.h"
+#include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/state_views.h"

@@ -19,7 +19,7 @@
 // Keyboard: the anchor takes focus; Enter, Return, Space or Down open the menu with the focus on
 // its first entry.
 
-#include "core/widgets/menu_popup.h"
+#include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menu_rules.h"
 
 #include <QIcon>

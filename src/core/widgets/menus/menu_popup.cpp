@@ -1,4 +1,4 @@
-#include "core/widgets/menu_popup.h"
+#include "core/widgets/menus/menu_popup.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_fit_scroll_area.h"
