@@ -20,7 +20,7 @@
 // its first entry.
 
 #include "core/widgets/menus/menu_popup.h"
-#include "core/widgets/menu_rules.h"
+#include "core/widgets/menus/menu_rules.h"
 
 #include <QIcon>
 #include <QPointer>

@@ -8,7 +8,7 @@
 // keyboard (Up/Down/Home/End move between the entries that take focus, Enter/Return/Space choose,
 // Escape closes); a click outside closes it without a choice.
 
-#include "core/widgets/menu_rules.h"
+#include "core/widgets/menus/menu_rules.h"
 
 #include <QIcon>
 #include <QVariant>

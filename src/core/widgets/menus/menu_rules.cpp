@@ -1,4 +1,4 @@
-#include "core/widgets/menu_rules.h"
+#include "core/widgets/menus/menu_rules.h"
 
 #include "core/theme/app_colors.h"
 
