@@ -9,7 +9,7 @@
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/menu_rules.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/sheet_menu.h"
+#include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/workspace_views.h"
 #include "support/await.h"
 

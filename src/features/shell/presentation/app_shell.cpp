@@ -5,7 +5,7 @@
 #include "core/state/bind.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/navigation/nav_icon.h"
-#include "core/widgets/sheet_menu.h"
+#include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/navigation/side_rail.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_alerts.h"

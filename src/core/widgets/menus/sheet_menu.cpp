@@ -1,4 +1,4 @@
-#include "core/widgets/sheet_menu.h"
+#include "core/widgets/menus/sheet_menu.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_fit_scroll_area.h"
