@@ -4,7 +4,7 @@
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_rules.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/sheet_surface.h"
+#include "core/widgets/menus/sheet_surface.h"
 
 #include <QApplication>
 #include <QEasingCurve>

@@ -1,4 +1,4 @@
-#include "core/widgets/sheet_surface.h"
+#include "core/widgets/menus/sheet_surface.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_rules.h"
