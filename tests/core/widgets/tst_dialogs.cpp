@@ -2,7 +2,7 @@
 // closing, entrance) and the confirmation's result for every way it can end.
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialog_fit_scroll_area.h"
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_route.h"

@@ -1,6 +1,6 @@
 #include "features/profile/presentation/account_actions.h"
 
-#include "core/widgets/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
 #include "features/auth/application/auth_controller.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "core/widgets/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
