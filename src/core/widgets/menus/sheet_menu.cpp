@@ -1,7 +1,7 @@
 #include "core/widgets/menus/sheet_menu.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/dialog_fit_scroll_area.h"
+#include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/workspace_views.h"

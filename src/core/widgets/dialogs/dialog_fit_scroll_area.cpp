@@ -1,4 +1,4 @@
-#include "core/widgets/dialog_fit_scroll_area.h"
+#include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/kit_sizing.h"
