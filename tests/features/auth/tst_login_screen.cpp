@@ -7,7 +7,7 @@
 #include "core/utils/validators.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/brand/brand_images.h"
-#include "core/widgets/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"

@@ -3,7 +3,7 @@
 
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_quiet_link.h"
-#include "core/widgets/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/state_views.h"
 #include "features/dashboard/presentation/dashboard_parts.h"

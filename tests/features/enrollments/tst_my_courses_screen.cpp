@@ -2,7 +2,7 @@
 // empty state and the failed first load, through the real screen against the fake service.
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/state_views.h"
 #include "features/enrollments/enrollment_test_fixture.h"

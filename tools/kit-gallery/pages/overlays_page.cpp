@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
-#include "core/widgets/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialog_route.h"
 #include "core/widgets/dialog_rules.h"
 #include "core/widgets/kit_glyphs.h"
