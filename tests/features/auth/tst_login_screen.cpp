@@ -8,7 +8,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/dialogs/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "features/auth/application/auth_controller.h"

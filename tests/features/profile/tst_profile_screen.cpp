@@ -4,7 +4,7 @@
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"

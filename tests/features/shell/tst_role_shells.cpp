@@ -6,7 +6,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/navigation/side_rail.h"
 #include "features/auth/application/auth_controller.h"

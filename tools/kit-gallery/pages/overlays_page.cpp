@@ -8,7 +8,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/dialog_rules.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/dialogs/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/progress_bar.h"
 

@@ -3,7 +3,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/navigation/side_rail.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/dialog_frame.h"
