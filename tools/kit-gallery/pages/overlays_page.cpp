@@ -9,7 +9,7 @@
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/dialog_rules.h"
+#include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/menu_account.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/menus/sheet_surface.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/dialog_rules.h"
+#include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/kit_sizing.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/widgets/dialog_rules.h"
+#include "core/widgets/dialogs/dialog_rules.h"
 
 #include <algorithm>
 #include <cmath>
