@@ -13,7 +13,7 @@
 #include "core/widgets/pick_list.h"
 #include "core/widgets/pick_list_style.h"
 #include "core/widgets/pick_list_view.h"
-#include "core/widgets/search_field.h"
+#include "core/widgets/fields/search_field.h"
 #include "core/widgets/select_field.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
-#include "core/widgets/search_field.h"
+#include "core/widgets/fields/search_field.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"

@@ -14,7 +14,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/pick_list.h"
 #include "core/widgets/pick_list_view.h"
-#include "core/widgets/search_field.h"
+#include "core/widgets/fields/search_field.h"
 #include "core/widgets/select_field.h"
 
 #include <QGridLayout>

@@ -14,7 +14,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/paginated_list_rules.h"
-#include "core/widgets/search_field.h"
+#include "core/widgets/fields/search_field.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/search_field.h"
+#include "core/widgets/fields/search_field.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/select_field_glyphs.h"
