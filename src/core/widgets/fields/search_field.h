@@ -12,7 +12,7 @@
 //
 // AppLineSearch: the underlined search of the catalog heading ("Search courses…").
 
-#include "core/widgets/search_field_style.h"
+#include "core/widgets/fields/search_field_style.h"
 
 #include <QLineEdit>
 

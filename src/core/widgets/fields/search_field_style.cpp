@@ -1,4 +1,4 @@
-#include "core/widgets/search_field_style.h"
+#include "core/widgets/fields/search_field_style.h"
 
 #include "core/theme/app_theme.h"
 
