@@ -14,7 +14,7 @@
 #include "core/widgets/pick_list_style.h"
 #include "core/widgets/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"
-#include "core/widgets/select_field.h"
+#include "core/widgets/fields/select_field.h"
 
 #include <QLabel>
 #include <QListView>

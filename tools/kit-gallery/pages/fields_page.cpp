@@ -15,7 +15,7 @@
 #include "core/widgets/pick_list.h"
 #include "core/widgets/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"
-#include "core/widgets/select_field.h"
+#include "core/widgets/fields/select_field.h"
 
 #include <QGridLayout>
 #include <QStandardItemModel>

@@ -1,4 +1,4 @@
-#include "core/widgets/select_field.h"
+#include "core/widgets/fields/select_field.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_label.h"
