@@ -4,7 +4,7 @@
 #include "core/widgets/panel_text_metrics.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
-#include "core/widgets/select_field_glyphs.h"
+#include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QPainter>
 

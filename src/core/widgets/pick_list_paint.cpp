@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/pick_list_style.h"
-#include "core/widgets/select_field_glyphs.h"
+#include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QPainter>
 

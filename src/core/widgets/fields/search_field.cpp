@@ -1,7 +1,7 @@
 #include "core/widgets/fields/search_field.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/select_field_glyphs.h"
+#include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
-#include "core/widgets/select_field_glyphs.h"
+#include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QFocusEvent>
 #include <QLabel>

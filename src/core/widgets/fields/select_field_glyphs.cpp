@@ -1,4 +1,4 @@
-#include "core/widgets/select_field_glyphs.h"
+#include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>
