@@ -1,7 +1,7 @@
 // The rules behind the select field and the filter bar, without widgets.
 
 #include "core/widgets/filter_bar_layout.h"
-#include "core/widgets/select_field_model.h"
+#include "core/widgets/fields/select_field_model.h"
 
 #include <QtTest>
 

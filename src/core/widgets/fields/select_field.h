@@ -12,7 +12,7 @@
 //   type->setLabel(tr("Lesson type"));
 //   type->setOnChanged([this](const QVariant &value) { setType(value.toString()); });
 
-#include "core/widgets/select_field_model.h"
+#include "core/widgets/fields/select_field_model.h"
 
 #include <QWidget>
 

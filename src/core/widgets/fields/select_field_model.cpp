@@ -1,4 +1,4 @@
-#include "core/widgets/select_field_model.h"
+#include "core/widgets/fields/select_field_model.h"
 
 namespace vardek {
 
