@@ -3,7 +3,7 @@
 // layouts at their breakpoints, animations over their duration.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/filter_bar.h"
+#include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/filter_select.h"
 #include "core/widgets/menus/menu_button.h"

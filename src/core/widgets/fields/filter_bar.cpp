@@ -1,4 +1,4 @@
-#include "core/widgets/filter_bar.h"
+#include "core/widgets/fields/filter_bar.h"
 
 #include "core/theme/app_scroll_behavior.h"
 #include "core/theme/app_theme.h"
