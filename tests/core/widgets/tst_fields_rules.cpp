@@ -1,6 +1,6 @@
 // The rules behind the select field and the filter bar, without widgets.
 
-#include "core/widgets/filter_bar_layout.h"
+#include "core/widgets/fields/filter_bar_layout.h"
 #include "core/widgets/fields/select_field_model.h"
 
 #include <QtTest>

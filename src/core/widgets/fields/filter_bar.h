@@ -7,7 +7,7 @@
 // and the sort menu, then 12 px and the summary); narrower, the sort menu and the summary go on a
 // row of their own 8 px under the filters.
 
-#include "core/widgets/filter_bar_layout.h"
+#include "core/widgets/fields/filter_bar_layout.h"
 
 #include <QList>
 #include <QPointer>

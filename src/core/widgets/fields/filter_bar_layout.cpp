@@ -1,4 +1,4 @@
-#include "core/widgets/filter_bar_layout.h"
+#include "core/widgets/fields/filter_bar_layout.h"
 
 #include <algorithm>
 
