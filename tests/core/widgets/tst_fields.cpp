@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
-#include "core/widgets/filter_select.h"
+#include "core/widgets/fields/filter_select.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/motion.h"

@@ -10,7 +10,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
-#include "core/widgets/filter_select.h"
+#include "core/widgets/fields/filter_select.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/pick_list.h"
 #include "core/widgets/pick_list_view.h"

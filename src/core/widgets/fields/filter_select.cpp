@@ -1,4 +1,4 @@
-#include "core/widgets/filter_select.h"
+#include "core/widgets/fields/filter_select.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/panel_text_metrics.h"
