@@ -10,7 +10,7 @@
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
-#include "core/widgets/text_controller.h"
+#include "core/widgets/fields/text_controller.h"
 #include "platform/platform_services.h"
 #include "platform/visual_editor_keyboard.h"
 

@@ -8,7 +8,7 @@
 #include "core/webview/web_view_providers.h"
 #include "core/widgets/app_html_editor.h"
 #include "core/widgets/kit_label.h"
-#include "core/widgets/text_controller.h"
+#include "core/widgets/fields/text_controller.h"
 #include "web_engine_test_main.h"
 
 #include <QLabel>
