@@ -3,7 +3,7 @@
 // scrolling, and rows that are pressed, clicked and selected with the mouse.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/data_table.h"
+#include "core/widgets/lists/data_table.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

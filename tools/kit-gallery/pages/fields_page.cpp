@@ -7,7 +7,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/data_table.h"
+#include "core/widgets/lists/data_table.h"
 #include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/fields/filter_select.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/data_table.h"
+#include "core/widgets/lists/data_table.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/panel_text_metrics.h"
