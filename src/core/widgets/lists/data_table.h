@@ -11,7 +11,7 @@
 //
 // Any table model works; AppDataTableModel holds plain rows of texts.
 
-#include "core/widgets/data_table_style.h"
+#include "core/widgets/lists/data_table_style.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "core/widgets/data_table_style.h"
+#include "core/widgets/lists/data_table_style.h"
 
 #include "core/theme/app_theme.h"
 
