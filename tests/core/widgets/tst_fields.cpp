@@ -10,7 +10,7 @@
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
-#include "core/widgets/pick_list.h"
+#include "core/widgets/lists/pick_list.h"
 #include "core/widgets/pick_list_style.h"
 #include "core/widgets/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"

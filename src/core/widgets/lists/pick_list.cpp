@@ -1,4 +1,4 @@
-#include "core/widgets/pick_list.h"
+#include "core/widgets/lists/pick_list.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_pressable.h"
