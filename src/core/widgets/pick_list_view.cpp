@@ -4,7 +4,7 @@
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
-#include "core/widgets/pick_list_paint.h"
+#include "core/widgets/lists/pick_list_paint.h"
 #include "core/widgets/pick_list_style.h"
 
 #include <QAbstractItemModel>
