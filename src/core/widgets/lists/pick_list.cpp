@@ -5,7 +5,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/lists/pick_list_paint.h"
-#include "core/widgets/pick_list_style.h"
+#include "core/widgets/lists/pick_list_style.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "core/widgets/lists/pick_list_paint.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/pick_list_style.h"
+#include "core/widgets/lists/pick_list_style.h"
 #include "core/widgets/fields/select_field_glyphs.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/widgets/pick_list_style.h"
+#include "core/widgets/lists/pick_list_style.h"
 
 #include "core/theme/app_theme.h"
 
