@@ -12,7 +12,7 @@
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/lists/pick_list.h"
 #include "core/widgets/lists/pick_list_style.h"
-#include "core/widgets/pick_list_view.h"
+#include "core/widgets/lists/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/fields/select_field.h"
 

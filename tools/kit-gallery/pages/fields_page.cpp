@@ -13,7 +13,7 @@
 #include "core/widgets/fields/filter_select.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/lists/pick_list.h"
-#include "core/widgets/pick_list_view.h"
+#include "core/widgets/lists/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/fields/select_field.h"
 

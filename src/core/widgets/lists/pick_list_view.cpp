@@ -1,4 +1,4 @@
-#include "core/widgets/pick_list_view.h"
+#include "core/widgets/lists/pick_list_view.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button_style.h"
