@@ -6,7 +6,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding.h"
-#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding.h"
-#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/navigation/side_rail_window_width.h"

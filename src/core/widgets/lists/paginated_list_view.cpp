@@ -1,4 +1,4 @@
-#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/lists/paginated_list_view.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_sizing.h"
