@@ -19,7 +19,7 @@
 //   showPagedState(*list, model, state);     // on every new state
 
 #include "core/widgets/paginated_list_controller.h"
-#include "core/widgets/paginated_list_rules.h"
+#include "core/widgets/lists/paginated_list_rules.h"
 
 #include <QListView>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/paginated_list_rules.h"
+#include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/paginated_list_rules.h"
+#include "core/widgets/lists/paginated_list_rules.h"
 
 namespace vardek {
 
