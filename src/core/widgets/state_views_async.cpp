@@ -1,6 +1,6 @@
 #include "core/widgets/state_views_async.h"
 
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_skeletons.h"
 
 #include <QStackedLayout>

@@ -4,7 +4,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/lists/paginated_list_view.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/enrollments/enrollment_test_fixture.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"

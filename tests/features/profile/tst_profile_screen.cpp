@@ -11,7 +11,7 @@
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/administration/shared/presentation/logout_action.h"
 #include "features/auth/application/auth_controller.h"

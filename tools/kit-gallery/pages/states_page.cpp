@@ -10,7 +10,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_view.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"
 

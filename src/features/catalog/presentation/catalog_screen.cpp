@@ -15,7 +15,7 @@
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/fields/search_field.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"
 #include "features/catalog/application/catalog_providers.h"

@@ -6,7 +6,7 @@
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
