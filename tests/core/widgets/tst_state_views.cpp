@@ -8,7 +8,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"

@@ -12,7 +12,7 @@
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/shared/presentation/logout_action.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"

@@ -11,7 +11,7 @@
 #include "core/widgets/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/state_views_skeletons.h"
 
 #include <QFrame>

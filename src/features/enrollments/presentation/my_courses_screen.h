@@ -6,7 +6,7 @@
 
 #include "core/state/container.h"
 #include "core/widgets/paginated_list_controller.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/enrollments/application/enrollment_list_controller.h"
 #include "features/enrollments/domain/enrollment.h"
 

@@ -7,7 +7,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/domain/notification_display_rules.h"

@@ -13,7 +13,7 @@
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panel.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/workspace_views.h"
 #include "features/administration/shared/presentation/logout_action.h"
 #include "features/auth/application/auth_controller.h"

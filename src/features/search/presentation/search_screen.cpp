@@ -14,7 +14,7 @@
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/search/application/search_providers.h"
 #include "features/search/presentation/search_result_tile.h"

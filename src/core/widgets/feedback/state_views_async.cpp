@@ -1,4 +1,4 @@
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/state_views_skeletons.h"
