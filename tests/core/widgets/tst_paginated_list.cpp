@@ -7,7 +7,7 @@
 #include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QLabel>
 #include <QTest>

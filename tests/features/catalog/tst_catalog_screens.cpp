@@ -12,7 +12,7 @@
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/workspace_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"

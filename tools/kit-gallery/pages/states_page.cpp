@@ -12,7 +12,7 @@
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_sizing.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QKeyEvent>
 #include <QPainter>

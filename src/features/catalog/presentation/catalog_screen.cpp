@@ -17,7 +17,7 @@
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/course_list_tile.h"

@@ -13,7 +13,7 @@
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/feedback/state_views.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/workspace_views.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/dashboard/application/dashboard_providers.h"

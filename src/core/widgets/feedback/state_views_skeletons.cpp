@@ -1,4 +1,4 @@
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/motion.h"
