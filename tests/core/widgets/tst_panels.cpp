@@ -9,7 +9,7 @@
 #include "core/widgets/panel_style.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/panel_text_metrics.h"
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/feedback/progress_bar.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/status_pill.h"
 

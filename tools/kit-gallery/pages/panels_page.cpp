@@ -12,7 +12,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/panel.h"
 #include "core/widgets/panel_illustration.h"
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/feedback/progress_bar.h"
 #include "core/widgets/status_pill.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/kit_label.h"
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/feedback/progress_bar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/feedback/progress_bar.h"
 
 #include "core/theme/app_theme.h"
 
