@@ -11,7 +11,7 @@
 #include "core/widgets/panel_text_metrics.h"
 #include "core/widgets/feedback/progress_bar.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
-#include "core/widgets/status_pill.h"
+#include "core/widgets/feedback/status_pill.h"
 
 #include <QVBoxLayout>
 #include <QtTest>

@@ -13,7 +13,7 @@
 #include "core/widgets/panel.h"
 #include "core/widgets/panel_illustration.h"
 #include "core/widgets/feedback/progress_bar.h"
-#include "core/widgets/status_pill.h"
+#include "core/widgets/feedback/status_pill.h"
 
 #include <QDir>
 #include <QGridLayout>

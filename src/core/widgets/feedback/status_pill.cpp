@@ -1,4 +1,4 @@
-#include "core/widgets/status_pill.h"
+#include "core/widgets/feedback/status_pill.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/panel_text_metrics.h"
