@@ -3,7 +3,7 @@
 // StatusPill: a small rounded label in one of six tones, optionally with a coloured dot before
 // the label. A label too long for its space ends in an ellipsis; the dot always stays.
 
-#include "core/widgets/status_pill_style.h"
+#include "core/widgets/feedback/status_pill_style.h"
 
 #include <QWidget>
 

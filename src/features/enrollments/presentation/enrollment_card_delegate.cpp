@@ -4,7 +4,7 @@
 #include "core/theme/app_tones.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/feedback/progress_bar.h"
-#include "core/widgets/status_pill_style.h"
+#include "core/widgets/feedback/status_pill_style.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

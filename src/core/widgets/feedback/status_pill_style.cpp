@@ -1,4 +1,4 @@
-#include "core/widgets/status_pill_style.h"
+#include "core/widgets/feedback/status_pill_style.h"
 
 namespace vardek {
 
