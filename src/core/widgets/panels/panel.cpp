@@ -1,4 +1,4 @@
-#include "core/widgets/panel.h"
+#include "core/widgets/panels/panel.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/panel_style.h"
