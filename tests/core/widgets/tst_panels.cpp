@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
-#include "core/widgets/panel_illustration.h"
+#include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/panel_style.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/panel_text_metrics.h"

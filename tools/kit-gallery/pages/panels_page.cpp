@@ -11,7 +11,7 @@
 #include "core/widgets/course_thumbnail_cover.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/panels/panel.h"
-#include "core/widgets/panel_illustration.h"
+#include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/feedback/progress_bar.h"
 #include "core/widgets/feedback/status_pill.h"
 

@@ -1,4 +1,4 @@
-#include "core/widgets/panel_illustration.h"
+#include "core/widgets/panels/panel_illustration.h"
 
 #include <QDir>
 #include <QPainter>
