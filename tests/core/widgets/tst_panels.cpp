@@ -6,7 +6,7 @@
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/panels/panel_illustration.h"
-#include "core/widgets/panel_style.h"
+#include "core/widgets/panels/panel_style.h"
 #include "core/widgets/panel_surface.h"
 #include "core/widgets/panel_text_metrics.h"
 #include "core/widgets/feedback/progress_bar.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/panels/panel.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/panel_style.h"
+#include "core/widgets/panels/panel_style.h"
 #include "core/widgets/panel_surface.h"
 
 #include <QFrame>

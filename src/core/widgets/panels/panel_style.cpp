@@ -1,4 +1,4 @@
-#include "core/widgets/panel_style.h"
+#include "core/widgets/panels/panel_style.h"
 
 namespace vardek {
 
