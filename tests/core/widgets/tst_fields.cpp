@@ -9,7 +9,7 @@
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/panel_surface.h"
+#include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/lists/pick_list.h"
 #include "core/widgets/lists/pick_list_style.h"
 #include "core/widgets/lists/pick_list_view.h"

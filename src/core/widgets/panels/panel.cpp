@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/panels/panel_style.h"
-#include "core/widgets/panel_surface.h"
+#include "core/widgets/panels/panel_surface.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

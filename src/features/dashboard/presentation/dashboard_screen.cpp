@@ -11,7 +11,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/panel_surface.h"
+#include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/workspace_views.h"

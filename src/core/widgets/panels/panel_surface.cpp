@@ -1,4 +1,4 @@
-#include "core/widgets/panel_surface.h"
+#include "core/widgets/panels/panel_surface.h"
 
 #include <QChildEvent>
 #include <QPainter>
