@@ -8,7 +8,7 @@
 #include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/panels/panel_style.h"
 #include "core/widgets/panels/panel_surface.h"
-#include "core/widgets/panel_text_metrics.h"
+#include "core/widgets/panels/panel_text_metrics.h"
 #include "core/widgets/feedback/progress_bar.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/feedback/status_pill.h"

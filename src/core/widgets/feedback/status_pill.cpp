@@ -1,7 +1,7 @@
 #include "core/widgets/feedback/status_pill.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/panel_text_metrics.h"
+#include "core/widgets/panels/panel_text_metrics.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "core/widgets/fields/filter_select.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/panel_text_metrics.h"
+#include "core/widgets/panels/panel_text_metrics.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/fields/select_field_glyphs.h"
