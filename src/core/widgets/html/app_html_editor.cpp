@@ -1,4 +1,4 @@
-#include "core/widgets/app_html_editor.h"
+#include "core/widgets/html/app_html_editor.h"
 
 #include "core/state/bind.h"
 #include "core/theme/app_colors.h"
