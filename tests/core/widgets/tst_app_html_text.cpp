@@ -3,7 +3,7 @@
 
 #include "core/images/cached_network_image.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_html_text.h"
+#include "core/widgets/html/app_html_text.h"
 #include "support/fake_http_server.h"
 #include "support/fake_images.h"
 #include "support/fake_platform_services.h"

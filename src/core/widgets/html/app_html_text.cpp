@@ -1,4 +1,4 @@
-#include "core/widgets/app_html_text.h"
+#include "core/widgets/html/app_html_text.h"
 
 #include "core/html/html_scan.h"
 #include "core/html/html_text.h"
