@@ -2,7 +2,7 @@
 // notices and script helpers, the page's policy, and the split of scroll steps.
 
 #include "core/webview/visual_editor_document.h"
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -22,7 +22,7 @@
 //        .allowTables = true, .maxLength = 20000});
 
 #include "core/webview/visual_editor_page.h"
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 
 #include <QPointer>
 #include <QString>

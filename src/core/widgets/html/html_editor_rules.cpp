@@ -1,4 +1,4 @@
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 
 #include "core/html/html_text.h"
 
