@@ -8,7 +8,7 @@
 #include "core/state/bind.h"
 #include "core/utils/validators.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/page_app_bar.h"
+#include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/password_form.h"

@@ -8,7 +8,7 @@
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/page_app_bar.h"
+#include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"

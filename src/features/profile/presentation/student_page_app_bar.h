@@ -3,7 +3,7 @@
 // StudentPageAppBar: the app bar of every student tab (no title, no back control): the page's own
 // actions, the notification bell, then StudentAccountAction, the student's avatar menu.
 
-#include "core/widgets/page_app_bar.h"
+#include "core/widgets/pages/page_app_bar.h"
 
 namespace vardek::state {
 class Container;

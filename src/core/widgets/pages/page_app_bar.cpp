@@ -1,4 +1,4 @@
-#include "core/widgets/page_app_bar.h"
+#include "core/widgets/pages/page_app_bar.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/brand_images.h"
