@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/navigation/breadcrumb_style.h"
-#include "core/widgets/page_app_bar_style.h"
+#include "core/widgets/pages/page_app_bar_style.h"
 #include "core/widgets/navigation/side_rail_glyphs.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 

@@ -12,7 +12,7 @@
 // navigator's invokable pop() when it has one, otherwise by removing and deleting the page.
 
 #include "core/widgets/navigation/breadcrumb.h"
-#include "core/widgets/page_app_bar_style.h"
+#include "core/widgets/pages/page_app_bar_style.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "core/widgets/page_app_bar_style.h"
+#include "core/widgets/pages/page_app_bar_style.h"
 
 #include "core/theme/app_theme.h"
 
