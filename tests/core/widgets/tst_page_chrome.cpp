@@ -4,7 +4,7 @@
 #include "core/widgets/navigation/breadcrumb.h"
 #include "core/widgets/navigation/breadcrumb_style.h"
 #include "core/widgets/pages/page_app_bar.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "core/widgets/page_header_style.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/password_form.h"
 #include "features/auth/presentation/auth_form_views.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"
 #include "core/widgets/menus/menu_popup.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "core/widgets/page_padding_scroll_area.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"

@@ -8,7 +8,7 @@
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/pages/page_app_bar.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 

@@ -4,7 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "core/widgets/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/navigation/side_rail_dimens.h"

@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/pages/page_app_bar.h"
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 #include "core/widgets/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/fields/search_field.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/page_header.h"
+#include "core/widgets/pages/page_header.h"
 
 #include "core/widgets/page_header_style.h"
 
