@@ -5,7 +5,7 @@
 #include "core/widgets/navigation/breadcrumb_style.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_header_style.h"
+#include "core/widgets/pages/page_header_style.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "core/widgets/pages/page_header.h"
 
-#include "core/widgets/page_header_style.h"
+#include "core/widgets/pages/page_header_style.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "core/widgets/page_header_style.h"
+#include "core/widgets/pages/page_header_style.h"
 
 #include "core/theme/app_theme.h"
 
