@@ -6,7 +6,7 @@
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding.h"
+#include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"

@@ -5,7 +5,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding.h"
+#include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "features/enrollments/application/enrollment_providers.h"

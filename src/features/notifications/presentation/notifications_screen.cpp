@@ -3,7 +3,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding.h"
+#include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"

@@ -8,7 +8,7 @@
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding.h"
+#include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/navigation/side_rail_dimens.h"

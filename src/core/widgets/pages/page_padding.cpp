@@ -1,4 +1,4 @@
-#include "core/widgets/page_padding.h"
+#include "core/widgets/pages/page_padding.h"
 
 #include "core/widgets/navigation/side_rail_dimens.h"
 
