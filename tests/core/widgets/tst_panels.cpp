@@ -3,7 +3,7 @@
 // widgets' geometry and on grabbed pixels.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/panels/panel_style.h"

@@ -10,7 +10,7 @@
 #include "core/widgets/menu_account.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/shared/presentation/logout_action.h"

@@ -5,7 +5,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/feedback/state_views.h"

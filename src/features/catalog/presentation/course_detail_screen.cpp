@@ -10,7 +10,7 @@
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/feedback/state_views_async.h"

@@ -10,7 +10,7 @@
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"

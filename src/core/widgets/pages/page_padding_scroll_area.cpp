@@ -1,4 +1,4 @@
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 
 #include "core/widgets/pages/page_padding.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
