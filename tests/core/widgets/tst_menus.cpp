@@ -10,7 +10,7 @@
 #include "core/widgets/menus/menu_rules.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/menus/sheet_menu.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "support/await.h"
 
 #include <QApplication>

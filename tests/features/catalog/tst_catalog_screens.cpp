@@ -13,7 +13,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/catalog/application/catalog_providers.h"

@@ -17,7 +17,7 @@
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/menus/sheet_surface.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

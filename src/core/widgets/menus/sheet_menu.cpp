@@ -4,7 +4,7 @@
 #include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 
 #include <QKeyEvent>
 #include <QLabel>

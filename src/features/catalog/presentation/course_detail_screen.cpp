@@ -15,7 +15,7 @@
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"

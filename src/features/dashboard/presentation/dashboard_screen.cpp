@@ -14,7 +14,7 @@
 #include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/dashboard/application/dashboard_providers.h"
 #include "features/dashboard/domain/dashboard_rules.h"

@@ -4,7 +4,7 @@
 #include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/buttons/hover_scope.h"
 #include "core/widgets/navigation/side_rail.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/shell/application/rail_expanded_notifier.h"
 
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/pages/workspace_views.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/kit_label.h"
