@@ -1,6 +1,6 @@
 #include "features/shell/presentation/shell_tab_pages.h"
 
-#include "core/widgets/placeholder_page.h"
+#include "core/widgets/pages/placeholder_page.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/presentation/my_courses_screen.h"
