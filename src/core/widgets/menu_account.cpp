@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
 #include "features/auth/domain/auth_state.h"

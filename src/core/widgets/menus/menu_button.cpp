@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

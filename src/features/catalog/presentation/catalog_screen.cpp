@@ -7,7 +7,7 @@
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_quiet_link.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_app_bar.h"

@@ -5,7 +5,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding.h"

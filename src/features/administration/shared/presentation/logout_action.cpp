@@ -5,7 +5,7 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/menu_account.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/presentation/account_actions.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 
 #include <QPainter>
 
