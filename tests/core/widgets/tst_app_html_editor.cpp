@@ -7,7 +7,7 @@
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_providers.h"
 #include "core/widgets/html/app_html_editor.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
 #include "web_engine_test_main.h"
 

@@ -12,7 +12,7 @@
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 
 #include <QApplication>
 #include <QLabel>

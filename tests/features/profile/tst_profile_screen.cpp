@@ -5,7 +5,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/menu_account.h"
 #include "core/widgets/menus/menu_popup.h"

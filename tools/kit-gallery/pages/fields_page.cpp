@@ -11,7 +11,7 @@
 #include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/fields/filter_select.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/lists/pick_list.h"
 #include "core/widgets/lists/pick_list_view.h"
 #include "core/widgets/fields/search_field.h"

@@ -7,7 +7,7 @@
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/html/app_html_editor.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
 
 #include <QVBoxLayout>

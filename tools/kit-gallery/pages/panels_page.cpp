@@ -9,7 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/course_thumbnail_cover.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/feedback/progress_bar.h"

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_scroll_behavior.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/search_field.h"
 
 #include <QHBoxLayout>

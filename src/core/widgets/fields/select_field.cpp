@@ -1,7 +1,7 @@
 #include "core/widgets/fields/select_field.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/fields/select_field_glyphs.h"

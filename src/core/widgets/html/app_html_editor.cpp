@@ -9,7 +9,7 @@
 #include "core/webview/web_view_providers.h"
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/base/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
 #include "platform/platform_services.h"
 #include "platform/visual_editor_keyboard.h"

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 #include "core/widgets/base/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/pages/workspace_views.h"
 
 #include <QKeyEvent>

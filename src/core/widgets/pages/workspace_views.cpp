@@ -1,7 +1,7 @@
 #include "core/widgets/pages/workspace_views.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "features/auth/application/auth_controller.h"

@@ -6,7 +6,7 @@
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/course_thumbnail.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"

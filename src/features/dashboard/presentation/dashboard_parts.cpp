@@ -8,7 +8,7 @@
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/feedback/progress_bar.h"
 
 #include <QGraphicsOpacityEffect>

@@ -4,7 +4,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/base/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/motion.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"

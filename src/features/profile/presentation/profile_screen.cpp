@@ -7,7 +7,7 @@
 #include "core/utils/app_date_format.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/base/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"

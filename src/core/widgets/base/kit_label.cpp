@@ -1,4 +1,4 @@
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 
 namespace vardek {
 
