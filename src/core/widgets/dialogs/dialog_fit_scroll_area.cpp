@@ -1,7 +1,7 @@
 #include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 
 #include "core/theme/app_scroll_behavior.h"
-#include "core/widgets/kit_sizing.h"
+#include "core/widgets/base/kit_sizing.h"
 
 #include <QVBoxLayout>
 

@@ -5,7 +5,7 @@
 #include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/kit_sizing.h"
+#include "core/widgets/base/kit_sizing.h"
 
 #include <QEvent>
 #include <QLabel>

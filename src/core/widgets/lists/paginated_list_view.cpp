@@ -1,7 +1,7 @@
 #include "core/widgets/lists/paginated_list_view.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_sizing.h"
+#include "core/widgets/base/kit_sizing.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 

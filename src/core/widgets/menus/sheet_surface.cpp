@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/dialog_rules.h"
-#include "core/widgets/kit_sizing.h"
+#include "core/widgets/base/kit_sizing.h"
 
 #include <QPainter>
 #include <QPainterPath>

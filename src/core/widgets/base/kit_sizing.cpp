@@ -1,4 +1,4 @@
-#include "core/widgets/kit_sizing.h"
+#include "core/widgets/base/kit_sizing.h"
 
 #include <QWidget>
 
