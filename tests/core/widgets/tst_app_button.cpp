@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "pointer_stage.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "pointer_stage.h"
 
 #include <QApplication>

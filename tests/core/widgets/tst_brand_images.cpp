@@ -2,7 +2,7 @@
 // narrow column, accessibility, and the shared logo under reduced motion.
 
 #include "core/widgets/brand/brand_images.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QImage>
 #include <QSvgRenderer>

@@ -3,7 +3,7 @@
 
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/brand/page_transitions.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Reduced motion read from the desktop: the settings portal on a private session bus, served by a
 // fake portal on its own thread (a blocking call from this thread must find it answering).
 
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "platform/desktop_motion_settings.h"
 #include "support/private_session_bus.h"
 

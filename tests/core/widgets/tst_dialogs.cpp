@@ -8,7 +8,7 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "support/await.h"
 
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "core/widgets/fields/filter_select.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/lists/pick_list.h"
 #include "core/widgets/lists/pick_list_style.h"

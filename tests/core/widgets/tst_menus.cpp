@@ -8,7 +8,7 @@
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/menu_rules.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/pages/workspace_views.h"
 #include "support/await.h"

@@ -1,7 +1,7 @@
 // FadeSlideIn and reduced motion: the child fades and slides in once, or shows at once; either
 // way onComplete runs exactly once, after the first frame.
 
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QGraphicsEffect>
 #include <QSignalSpy>

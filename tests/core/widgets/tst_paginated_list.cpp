@@ -2,7 +2,7 @@
 // after a failure or without more pages), its footer, its empty state, the rows it adds around
 // the items, and a controller driving it page by page.
 
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/lists/paginated_list_view.h"

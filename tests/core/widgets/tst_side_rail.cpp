@@ -1,6 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"

@@ -3,7 +3,7 @@
 
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/brand/splash_screen.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QEasingCurve>
 #include <QImage>

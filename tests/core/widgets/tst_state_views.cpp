@@ -6,7 +6,7 @@
 #include "core/state/state_test_support.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/feedback/state_views_skeletons.h"

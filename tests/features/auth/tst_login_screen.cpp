@@ -10,7 +10,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/sign_in_form.h"
 #include "features/auth/presentation/auth_form_views.h"

@@ -7,7 +7,7 @@
 #include "core/router/navigator.h"
 #include "core/router/router.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "features/auth/application/auth_controller.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/feedback/state_views.h"

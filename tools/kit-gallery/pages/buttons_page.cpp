@@ -8,7 +8,7 @@
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>

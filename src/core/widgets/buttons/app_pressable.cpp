@@ -3,7 +3,7 @@
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

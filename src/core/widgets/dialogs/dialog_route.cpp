@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_rules.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/menus/sheet_surface.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "core/widgets/feedback/state_views_skeletons.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

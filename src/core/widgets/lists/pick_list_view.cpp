@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button_style.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/panels/panel_surface.h"
 #include "core/widgets/lists/pick_list_paint.h"
 #include "core/widgets/lists/pick_list_style.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/navigation/bottom_nav.h"
 
 #include "core/widgets/navigation/bottom_nav_style.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 
 #include <QEasingCurve>

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/buttons/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"
 #include "core/widgets/navigation/side_rail_dimens.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/course_thumbnail.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/course_thumbnail.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "features/catalog/domain/catalog_rules.h"
 
 #include <QEasingCurve>

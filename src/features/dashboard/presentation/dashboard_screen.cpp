@@ -8,7 +8,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel_surface.h"

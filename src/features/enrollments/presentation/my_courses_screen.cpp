@@ -3,7 +3,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"

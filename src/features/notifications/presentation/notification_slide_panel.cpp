@@ -5,7 +5,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"

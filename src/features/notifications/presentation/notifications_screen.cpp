@@ -1,7 +1,7 @@
 #include "features/notifications/presentation/notifications_screen.h"
 
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding.h"
 #include "core/widgets/lists/paginated_list_view.h"

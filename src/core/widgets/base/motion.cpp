@@ -1,4 +1,4 @@
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include "platform/desktop_motion_settings.h"
 
