@@ -19,7 +19,7 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/catalog_screen.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "features/catalog/presentation/course_detail_screen.h"
 #include "features/catalog/presentation/course_list_tile.h"
 #include "support/catalog_module.h"

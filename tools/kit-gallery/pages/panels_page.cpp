@@ -7,7 +7,7 @@
 #include "core/images/cached_network_image.h"
 #include "core/images/image_cache.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/course_thumbnail_cover.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/panels/panel.h"

@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_app_bar.h"

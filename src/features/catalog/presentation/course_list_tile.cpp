@@ -1,7 +1,7 @@
 #include "features/catalog/presentation/course_list_tile.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/base/motion.h"
 #include "features/catalog/domain/catalog_rules.h"
 

@@ -5,7 +5,7 @@
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/base/kit_label.h"

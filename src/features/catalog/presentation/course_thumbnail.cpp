@@ -1,4 +1,4 @@
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 
 #include "core/images/cached_network_image.h"
 #include "core/widgets/course_thumbnail_cover.h"
