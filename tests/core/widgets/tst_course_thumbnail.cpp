@@ -5,7 +5,7 @@
 #include "core/images/cached_network_image.h"
 #include "core/images/image_cache.h"
 #include "features/catalog/presentation/course_thumbnail.h"
-#include "core/widgets/course_thumbnail_cover.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
 #include "support/fake_http_server.h"
 #include "support/fake_images.h"
 

@@ -1,6 +1,6 @@
 // Page padding and the generated course cover: the pure rules behind the panels and thumbnails.
 
-#include "core/widgets/course_thumbnail_cover.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
 #include "core/widgets/pages/page_padding.h"
 
 #include <QtTest>

@@ -8,7 +8,7 @@
 #include "core/images/image_cache.h"
 #include "core/theme/app_theme.h"
 #include "features/catalog/presentation/course_thumbnail.h"
-#include "core/widgets/course_thumbnail_cover.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/panels/panel_illustration.h"

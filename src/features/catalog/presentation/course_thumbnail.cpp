@@ -1,7 +1,7 @@
 #include "features/catalog/presentation/course_thumbnail.h"
 
 #include "core/images/cached_network_image.h"
-#include "core/widgets/course_thumbnail_cover.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/widgets/course_thumbnail_cover.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
 
 #include <algorithm>
 
