@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/menu_rules.h"

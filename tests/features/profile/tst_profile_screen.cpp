@@ -7,7 +7,7 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"

@@ -12,7 +12,7 @@
 #include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/sheet_menu.h"

@@ -4,7 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/profile/domain/account_rules.h"

@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/base/kit_glyphs.h"
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/presentation/account_actions.h"
 #include "features/shell/application/shell_tab_providers.h"

@@ -1,4 +1,4 @@
-#include "core/widgets/menu_account.h"
+#include "features/shell/presentation/menu_account.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
