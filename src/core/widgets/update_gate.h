@@ -12,7 +12,7 @@
 // opened only when it is an https address.
 
 #include "core/config/build_config.h"
-#include "core/widgets/update_gate_rules.h"
+#include "features/update_gate/domain/update_gate_rules.h"
 
 #include <QPointer>
 #include <QWidget>

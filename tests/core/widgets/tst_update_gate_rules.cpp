@@ -1,7 +1,7 @@
 // The update gate's rules on their own: reading the configuration, the decision table and the
 // links that may be opened.
 
-#include "core/widgets/update_gate_rules.h"
+#include "features/update_gate/domain/update_gate_rules.h"
 
 #include <QJsonDocument>
 #include <QTest>

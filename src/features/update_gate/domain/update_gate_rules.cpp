@@ -1,4 +1,4 @@
-#include "core/widgets/update_gate_rules.h"
+#include "features/update_gate/domain/update_gate_rules.h"
 
 #include <QUrl>
 
