@@ -7,7 +7,7 @@
 #include "core/router/navigator.h"
 #include "core/state/bind.h"
 #include "core/storage/storage_providers.h"
-#include "core/widgets/update_gate.h"
+#include "features/update_gate/presentation/update_gate.h"
 #include "features/murvex/application/course_chat_providers.h"
 
 #include <QPointer>

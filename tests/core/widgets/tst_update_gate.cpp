@@ -3,7 +3,7 @@
 // failures kept quiet, and the download link opened only when it is an https address.
 
 #include "core/storage/secure_storage.h"
-#include "core/widgets/update_gate.h"
+#include "features/update_gate/presentation/update_gate.h"
 #include "core/widgets/update_gate_views.h"
 #include "platform/first_frame_gate.h"
 #include "support/app_config_module.h"

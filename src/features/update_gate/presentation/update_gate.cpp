@@ -1,4 +1,4 @@
-#include "core/widgets/update_gate.h"
+#include "features/update_gate/presentation/update_gate.h"
 
 #include "core/network/api_client.h"
 #include "core/storage/secure_storage.h"
