@@ -4,7 +4,7 @@
 
 #include "core/storage/secure_storage.h"
 #include "features/update_gate/presentation/update_gate.h"
-#include "core/widgets/update_gate_views.h"
+#include "features/update_gate/presentation/update_gate_views.h"
 #include "platform/first_frame_gate.h"
 #include "support/app_config_module.h"
 #include "support/await.h"

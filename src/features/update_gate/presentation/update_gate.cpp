@@ -2,7 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/storage/secure_storage.h"
-#include "core/widgets/update_gate_views.h"
+#include "features/update_gate/presentation/update_gate_views.h"
 #include "platform/first_frame_gate.h"
 #include "platform/url_launcher.h"
 

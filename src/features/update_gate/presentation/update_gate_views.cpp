@@ -1,4 +1,4 @@
-#include "core/widgets/update_gate_views.h"
+#include "features/update_gate/presentation/update_gate_views.h"
 
 #include "core/theme/app_theme.h"
 
