@@ -3,7 +3,7 @@
 // the items, and a controller driving it page by page.
 
 #include "core/widgets/base/motion.h"
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_rules.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"

@@ -18,7 +18,7 @@
 //   list->setOnRetry([this] { controller().retry(); });
 //   showPagedState(*list, model, state);     // on every new state
 
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_rules.h"
 
 #include <QListView>
