@@ -7,7 +7,7 @@
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/base/motion.h"
-#include "pointer_stage.h"
+#include "core/widgets/pointer_stage.h"
 
 #include <QApplication>
 #include <QLabel>
