@@ -6,7 +6,7 @@
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/buttons/hover_scope.h"
-#include "pointer_stage.h"
+#include "core/widgets/pointer_stage.h"
 
 #include <QDialog>
 #include <QLabel>
