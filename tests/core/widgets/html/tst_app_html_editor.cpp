@@ -9,7 +9,7 @@
 #include "core/widgets/html/app_html_editor.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
-#include "web_engine_test_main.h"
+#include "core/widgets/web_engine_test_main.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
