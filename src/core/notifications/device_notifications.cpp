@@ -4,7 +4,7 @@
 #include "platform/desktop_notifier.h"
 #include "platform/method_channel.h"
 #include "platform/notification_channel.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <QLoggingCategory>
 

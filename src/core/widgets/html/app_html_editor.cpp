@@ -11,7 +11,7 @@
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 #include "platform/visual_editor_keyboard.h"
 
 #include <QAbstractScrollArea>

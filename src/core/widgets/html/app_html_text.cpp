@@ -5,7 +5,7 @@
 #include "core/images/cached_network_image.h"
 #include "core/images/image_cache.h"
 #include "core/theme/app_theme.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <algorithm>
 
