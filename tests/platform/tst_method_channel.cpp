@@ -1,6 +1,6 @@
 // Method channels: how a call reaches its handler and what the caller gets back in every case.
 
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 #include "support/await.h"
 #include "support/next_turn.h"
 

@@ -9,7 +9,7 @@
 // library starts; tests install fakes with ScopedPlatformServices. The registry also holds the
 // method channels that the host serves.
 
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 
 #include <QList>
 #include <QString>

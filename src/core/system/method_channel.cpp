@@ -1,4 +1,4 @@
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 
 #include <exception>
 
