@@ -4,7 +4,7 @@
 
 #include "app/entry.h"
 #include "platform/desktop_notifier.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
 #include "platform/linux_platform_services.h"

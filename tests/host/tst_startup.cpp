@@ -2,7 +2,7 @@
 // (title, minimum content size), and a media engine that cannot start.
 
 #include "app/vardek_app.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
 #include "support/await.h"

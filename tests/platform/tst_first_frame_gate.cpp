@@ -1,7 +1,7 @@
 // The first-frame gate: work waits while the program holds it and runs, in order, once the
 // window's first frame is painted (or the fallback passes); without a hold it runs at once.
 
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/base/motion.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 
 #include <QAbstractButton>
 #include <QApplication>

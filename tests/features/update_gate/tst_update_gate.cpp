@@ -5,7 +5,7 @@
 #include "core/storage/secure_storage.h"
 #include "features/update_gate/presentation/update_gate.h"
 #include "features/update_gate/presentation/update_gate_views.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 #include "support/app_config_module.h"
 #include "support/await.h"
 #include "support/fake_url_launcher.h"

@@ -3,7 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/secure_storage.h"
 #include "features/update_gate/presentation/update_gate_views.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 #include "platform/url_launcher.h"
 
 #include <QGuiApplication>

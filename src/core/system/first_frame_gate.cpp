@@ -1,4 +1,4 @@
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 
 #include "platform/first_frame_report.h"
 
