@@ -3,7 +3,7 @@
 // library, which does everything else.
 
 #include "app/entry.h"
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 #include "core/system/first_frame_gate.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"

@@ -1,6 +1,6 @@
 #include "platform/notification_channel.h"
 
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 #include "core/system/method_channel.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "core/notifications/device_notifications.h"
 
 #include "core/notifications/course_chat_notification_id.h"
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 #include "core/system/method_channel.h"
 #include "platform/notification_channel.h"
 #include "core/system/platform_services.h"

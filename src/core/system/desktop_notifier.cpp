@@ -1,4 +1,4 @@
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 
 namespace vardek {
 
