@@ -1,4 +1,4 @@
-#include "platform/device_info_source.h"
+#include "core/device/device_info_source.h"
 
 #include <QSysInfo>
 
