@@ -3,7 +3,7 @@
 #include "core/notifications/course_chat_notification_id.h"
 #include "core/system/desktop_notifier.h"
 #include "core/system/method_channel.h"
-#include "platform/notification_channel.h"
+#include "core/system/channel_names.h"
 #include "core/system/platform_services.h"
 
 #include <QLoggingCategory>

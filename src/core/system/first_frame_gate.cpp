@@ -1,12 +1,9 @@
 #include "core/system/first_frame_gate.h"
 
-#include "platform/first_frame_report.h"
-
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <utility>
 
@@ -33,10 +30,9 @@ GateState &state()
 
 } // namespace
 
-void FirstFrameGate::holdUntilPainted(QWidget &window, std::chrono::milliseconds fallback)
+void FirstFrameGate::hold(std::chrono::milliseconds fallback)
 {
     state().held = true;
-    onFirstFrame(window, &FirstFrameGate::open);
     QTimer::singleShot(fallback, QCoreApplication::instance(), &FirstFrameGate::open);
 }
 

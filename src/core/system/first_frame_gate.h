@@ -11,15 +11,14 @@
 #include <chrono>
 #include <functional>
 
-class QWidget;
-
 namespace vardek {
 
 class FirstFrameGate {
 public:
-    // Holds queued work until window's first frame has been painted, or until `fallback` has
-    // passed (a window that starts hidden or minimised paints nothing). Application thread only.
-    static void holdUntilPainted(QWidget &window, std::chrono::milliseconds fallback = std::chrono::seconds(2));
+    // Holds queued work until open() is called, or until `fallback` has passed. The host holds
+    // it until its window's first frame is painted (holdUntilPainted, platform/first_frame_hold.h).
+    // Application thread only.
+    static void hold(std::chrono::milliseconds fallback = std::chrono::seconds(2));
     // Runs work at once when nothing is held; otherwise on the application's thread once the hold
     // ends, in the order queued, unless context (when given) has been destroyed by then.
     static void whenOpen(const QObject *context, std::function<void()> work);

@@ -2,6 +2,7 @@
 // window's first frame is painted (or the fallback passes); without a hold it runs at once.
 
 #include "core/system/first_frame_gate.h"
+#include "platform/first_frame_hold.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +29,7 @@ private Q_SLOTS:
     {
         QWidget window;
         window.resize(200, 200);
-        FirstFrameGate::holdUntilPainted(window, 1min);
+        holdUntilPainted(window, 1min);
         QStringList ran;
         auto gone = std::make_unique<QObject>();
 
@@ -53,7 +54,7 @@ private Q_SLOTS:
     void aWindowThatNeverPaintsOpensTheGateAfterTheFallback()
     {
         QWidget hidden;
-        FirstFrameGate::holdUntilPainted(hidden, 20ms);
+        holdUntilPainted(hidden, 20ms);
         bool ran = false;
         FirstFrameGate::whenOpen(this, [&] { ran = true; });
 

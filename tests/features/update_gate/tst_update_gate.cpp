@@ -6,6 +6,7 @@
 #include "features/update_gate/presentation/update_gate.h"
 #include "features/update_gate/presentation/update_gate_views.h"
 #include "core/system/first_frame_gate.h"
+#include "platform/first_frame_hold.h"
 #include "support/app_config_module.h"
 #include "support/await.h"
 #include "support/fake_url_launcher.h"
@@ -159,7 +160,7 @@ private Q_SLOTS:
         f.appConfig.setConfig(configWith(1, kBuild + 1));
         QWidget window;
         window.resize(400, 300);
-        FirstFrameGate::holdUntilPainted(window, std::chrono::minutes(1));
+        holdUntilPainted(window, std::chrono::minutes(1));
         AppUpdateGate &gate = f.open();
         QCoreApplication::processEvents();
         QCOMPARE(f.configRequests(), 0);

@@ -1,13 +1,13 @@
 #include "core/widgets/base/motion.h"
 
-#include "platform/desktop_motion_settings.h"
-
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace vardek {
 
@@ -21,13 +21,20 @@ std::optional<bool> &reduceMotionSetting()
     return setting;
 }
 
+std::function<std::optional<bool>()> &desktopMotionReader()
+{
+    static std::function<std::optional<bool>()> reader;
+    return reader;
+}
+
 } // namespace
 
 bool shouldReduceMotion()
 {
     std::optional<bool> &setting = reduceMotionSetting();
     if (!setting) {
-        setting = desktopDisablesAnimations().value_or(false);
+        const std::function<std::optional<bool>()> &reader = desktopMotionReader();
+        setting = (reader ? reader() : std::nullopt).value_or(false);
     }
     return *setting;
 }
@@ -35,6 +42,12 @@ bool shouldReduceMotion()
 void setShouldReduceMotion(std::optional<bool> reduce)
 {
     reduceMotionSetting() = reduce;
+}
+
+void setDesktopMotionReader(std::function<std::optional<bool>()> reader)
+{
+    desktopMotionReader() = std::move(reader);
+    reduceMotionSetting().reset();
 }
 
 // ---------------------------------------------------------------------------------------------

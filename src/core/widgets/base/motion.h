@@ -18,6 +18,10 @@ bool shouldReduceMotion();
 // Overrides the desktop setting for the whole process; nullopt reads the desktop again on next
 // use. Meant for tests and for an in-app setting.
 void setShouldReduceMotion(std::optional<bool> reduce);
+// How the desktop setting is read: the host installs the platform's reader
+// (desktopDisablesAnimations, platform/desktop_motion_settings.h) before anything animates.
+// Without a reader, or when it has no answer, animations run.
+void setDesktopMotionReader(std::function<std::optional<bool>()> reader);
 
 // Shows its child fading in from transparent while moving up from `offset` px below its place,
 // over `duration` with an ease-out cubic curve, starting `delay` after the widget is first

@@ -12,7 +12,7 @@
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/text_controller.h"
 #include "core/system/platform_services.h"
-#include "platform/visual_editor_keyboard.h"
+#include "core/system/channel_names.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -64,6 +64,7 @@ class DesktopMotionTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        setDesktopMotionReader(&desktopDisablesAnimations);
         if (!PrivateSessionBus::missingPrograms(PrivateSessionBus::SecretService::none).isEmpty()) {
             QSKIP("dbus-daemon is not installed");
         }
