@@ -1,7 +1,7 @@
 // Where a user may be: the path builders, the administration access rule, the restore of the
 // remembered location and the redirect by session state.
 
-#include "core/router/app_redirect.h"
+#include "app/app_redirect.h"
 #include "core/router/app_routes.h"
 
 #include <QTest>
