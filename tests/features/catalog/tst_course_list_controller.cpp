@@ -3,7 +3,7 @@
 // started before a refresh, a next page asked for while a new search is pending).
 
 #include "core/network/api_exception.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(lastCourseRequest()->queryValue("search"), "Course 4");
         QCOMPARE(loadedList().search, std::optional<QString>("Course 4"));
 
-        auth::invalidateSessionScopedProviders(container());
+        state::resetSessionScope(container());
         const CourseListState fresh = loadedList();
         QVERIFY(!fresh.search);
         QVERIFY(!lastCourseRequest()->hasQuery("search"));

@@ -1,7 +1,7 @@
 // The shared enrolment list against the fake service: paging to the end, failures, and the two
 // races in which an older answer must not land on a newer list.
 
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/enrollments/enrollment_test_fixture.h"
 #include "support/await.h"
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         test::await(f.controller().loadMore());
         QCOMPARE(f.courseIds().size(), 25);
 
-        auth::invalidateSessionScopedProviders(f.container());
+        state::resetSessionScope(f.container());
         QTRY_VERIFY(f.list().isData() && f.courseIds().size() == 20);
         QCOMPARE(f.app.service.last("GET", "/enrollments")->queryValue("page"), "1");
     }

@@ -3,7 +3,7 @@
 // a next page of an older query, a next page asked for while a newer query is pending).
 
 #include "core/network/json_read.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/search/application/search_providers.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void sessionResetForgetsTheHits()
     {
         test::await(courses().search(QStringLiteral("Course")));
-        auth::invalidateSessionScopedProviders(container());
+        state::resetSessionScope(container());
         QCOMPARE(courseList(), SearchResultListState::empty());
         QCOMPARE(courses().query(), QString());
     }

@@ -3,9 +3,10 @@
 // failures kept quiet, and the download link opened only when it is an https address.
 
 #include "core/storage/secure_storage.h"
+#include "core/system/first_frame_gate.h"
+#include "features/update_gate/data/update_config_repository.h"
 #include "features/update_gate/presentation/update_gate.h"
 #include "features/update_gate/presentation/update_gate_views.h"
-#include "core/system/first_frame_gate.h"
 #include "platform/first_frame_hold.h"
 #include "support/app_config_module.h"
 #include "support/await.h"
@@ -26,7 +27,7 @@ Q_DECLARE_METATYPE(vardek::test::FakeResponse)
 
 namespace {
 
-const QString kDismissedKey = QString::fromLatin1(keychain_keys::kDismissedUpdateBuild);
+const QString kDismissedKey = dismissedUpdateBuildKey.text();
 const QString kLink = QStringLiteral("https://downloads.halvora.example/vardek/macos/latest");
 constexpr int kBuild = 10;
 
