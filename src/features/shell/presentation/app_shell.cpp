@@ -10,7 +10,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_alerts.h"
 #include "features/shell/application/shell_tab_providers.h"
-#include "features/shell/presentation/shell_tab_pages.h"
+#include "app/shell_tab_pages.h"
 
 #include <QPainter>
 #include <QPointer>

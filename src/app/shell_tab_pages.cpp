@@ -1,4 +1,4 @@
-#include "features/shell/presentation/shell_tab_pages.h"
+#include "app/shell_tab_pages.h"
 
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/catalog/presentation/catalog_screen.h"
