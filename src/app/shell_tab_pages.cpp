@@ -6,49 +6,68 @@
 #include "features/enrollments/presentation/my_courses_screen.h"
 #include "features/notifications/presentation/notifications_screen.h"
 #include "features/profile/presentation/profile_screen.h"
+#include "features/shell/presentation/shell_pages.h"
 
 #include <QCoreApplication>
 
-namespace vardek::shell {
+namespace vardek::app {
 
-QWidget *buildStudentTabPage(int tab, state::Container &container)
+namespace {
+
+QWidget *buildStudentTabPage(shell::StudentTab tab, state::Container &container)
 {
     switch (tab) {
-    case 0:
+    case shell::StudentTab::home:
         return new dashboard::DashboardScreen(container);
-    case 1:
+    case shell::StudentTab::explore:
         return new catalog::CatalogScreen(container);
-    case 2:
+    case shell::StudentTab::learning:
         return new enrollments::MyCoursesScreen(container);
-    case 3:
+    case shell::StudentTab::alerts:
         return new notifications::NotificationsScreen(container);
-    default:
-        return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Account"));
+    case shell::StudentTab::account:
+        break;
     }
+    return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Account"));
 }
 
-QWidget *buildAdminTabPage(int tab, state::Container &container)
+QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
 {
     switch (tab) {
-    case 0:
+    case shell::AdminTab::overview:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Overview"));
-    case 1:
+    case shell::AdminTab::courses:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Courses"));
-    case 2:
+    case shell::AdminTab::questionLibrary:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
-    case 3:
+    case shell::AdminTab::users:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Users"));
-    case 4:
+    case shell::AdminTab::devices:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Devices"));
-    case 5:
+    case shell::AdminTab::categories:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
-    case 6:
+    case shell::AdminTab::reports:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Reports"));
-    case 7:
+    case shell::AdminTab::auditLog:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
-    default:
-        return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Settings"));
+    case shell::AdminTab::settings:
+        break;
     }
+    return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Settings"));
 }
 
-} // namespace vardek::shell
+} // namespace
+
+std::shared_ptr<const shell::ShellPages> shellTabPages()
+{
+    static const auto pages =
+        std::make_shared<const shell::ShellPages>(shell::ShellPages{&buildStudentTabPage, &buildAdminTabPage});
+    return pages;
+}
+
+void useShellTabPages(state::Container &container)
+{
+    container.overrideWithValue(shell::shellPagesProvider, shellTabPages());
+}
+
+} // namespace vardek::app

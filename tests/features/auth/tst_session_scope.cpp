@@ -63,18 +63,18 @@ private Q_SLOTS:
     void resetStateGoesBackToItsInitialValues()
     {
         state::Container container;
-        state::setState(container, shell::studentShellTabProvider, 3);
-        state::setState(container, shell::adminShellTabProvider, 7);
+        state::setState(container, shell::studentShellTabProvider, shell::StudentTab::alerts);
+        state::setState(container, shell::adminShellTabProvider, shell::AdminTab::auditLog);
         state::setState(container, murvex::courseChatLaunchCourseIdProvider, std::optional<QString>(QStringLiteral("c1")));
         QStringList heard;
         auto tabs = container.listen(shell::studentShellTabProvider,
-                                     [&heard](const int *, const int &next) { heard << QString::number(next); });
+                                     [&heard](const shell::StudentTab *, const shell::StudentTab &next) { heard << QString::number(int(next)); });
 
         state::resetSessionScope(container);
 
         QCOMPARE(heard, QStringList{"0"}); // a watched provider is rebuilt at once
-        QCOMPARE(container.read(shell::studentShellTabProvider), 0);
-        QCOMPARE(container.read(shell::adminShellTabProvider), 0);
+        QCOMPARE(container.read(shell::studentShellTabProvider), shell::StudentTab::home);
+        QCOMPARE(container.read(shell::adminShellTabProvider), shell::AdminTab::overview);
         QCOMPARE(container.read(murvex::courseChatLaunchCourseIdProvider), std::optional<QString>());
     }
 };

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(f.location(), "/courses/course-003/lessons/lesson-3");
 
         QTest::mouseClick(home.screen->viewAllLink(), Qt::LeftButton);
-        QCOMPARE(f.container().read(shell::studentShellTabProvider), 2);
+        QCOMPARE(f.container().read(shell::studentShellTabProvider), shell::StudentTab::learning);
 
         QTest::mouseClick(qobject_cast<QToolButton *>(home.screen->searchAction()), Qt::LeftButton);
         QCOMPARE(f.location(), "/search");

@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(s.screen->list()->isShowingEmptyState());
         QCOMPARE(s.screen->list()->emptyView()->title(), "Your learning starts here");
         QTest::mouseClick(s.screen->exploreButton(), Qt::LeftButton);
-        QCOMPARE(f.container().read(shell::studentShellTabProvider), 1);
+        QCOMPARE(f.container().read(shell::studentShellTabProvider), shell::StudentTab::explore);
     }
 
     void failedFirstLoadOffersRetry()

@@ -14,7 +14,7 @@
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/notifications/presentation/notifications_screen.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QSignalSpy closed(host, &NotificationPanelHost::closed);
         QTest::mouseClick(host->panel()->viewAllButton(), Qt::LeftButton);
         QTRY_COMPARE(closed.size(), 1);
-        QCOMPARE(f.app.container->read(shell::studentShellTabProvider), 3);
+        QCOMPARE(f.app.container->read(shell::studentShellTabProvider), shell::StudentTab::alerts);
     }
 
     void panelTapOnAReadNotificationWithoutCourseClosesAndStays()

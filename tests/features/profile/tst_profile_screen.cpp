@@ -17,7 +17,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/profile_screen.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 #include "support/test_app.h"
@@ -253,7 +253,7 @@ private Q_SLOTS:
         }
         QVERIFY(chosen);
         QTest::mouseClick(chosen, Qt::LeftButton);
-        QTRY_COMPARE(f.app.container->read(shell::studentShellTabProvider), tab);
+        QTRY_COMPARE(f.app.container->read(shell::studentShellTabProvider), shell::StudentTab(tab));
         QTRY_COMPARE(f.router->currentLocation().toString(), location);
     }
 };

@@ -1,6 +1,6 @@
 #include "features/catalog/presentation/catalog_screen.h"
 
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include "core/async/clock_provider.h"
 #include "core/router/app_routes.h"

@@ -20,7 +20,7 @@
 #include "features/dashboard/domain/dashboard_rules.h"
 #include "features/dashboard/presentation/dashboard_parts.h"
 #include "features/enrollments/application/enrollment_providers.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QLabel>
@@ -202,7 +202,7 @@ void DashboardScreen::showLearning(const state::AsyncValue<enrollments::Enrollme
             replaceLearningBlock(error);
         } else {
             auto *explore = new AppButton(QStringLiteral("Explore courses"), AppButtonVariant::primary,
-                                          [this] { state::setState(container_, shell::studentShellTabProvider, 1); });
+                                          [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::explore); });
             explore->setMinHeight(44);
             explore->setBorderRadius(10);
             auto *empty = new EmptyStateView(
@@ -233,7 +233,7 @@ void DashboardScreen::showLearning(const state::AsyncValue<enrollments::Enrollme
     auto *collection = new LearningCollection;
     collection->setCards(cards);
     auto *viewAll = new AppQuietLink(QStringLiteral("View all"),
-                                     [this] { state::setState(container_, shell::studentShellTabProvider, 2); });
+                                     [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::learning); });
     replaceLearningBlock(section(QStringLiteral("My learning"), viewAll, collection));
     collection_ = collection;
     viewAll_ = viewAll;

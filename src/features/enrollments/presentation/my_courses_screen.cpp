@@ -11,7 +11,7 @@
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QEvent>
@@ -56,7 +56,7 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     list_->setSeparatorBuilder([](int) { return ListSeparator{.height = 0}; });
     list_->setHeader(pageHeader());
     explore_ = new AppButton(QStringLiteral("Explore courses"), AppButtonVariant::primary,
-                             [this] { state::setState(container_, shell::studentShellTabProvider, 1); });
+                             [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::explore); });
     explore_->setMinHeight(44);
     explore_->setBorderRadius(10);
     list_->setEmptyState(QStringLiteral("Your learning starts here"),

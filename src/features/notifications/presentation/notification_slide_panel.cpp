@@ -286,7 +286,7 @@ NotificationSlidePanel::NotificationSlidePanel(state::Container &container, Noti
         [this] {
             state::Container &container = container_;
             host_->closePanel();
-            state::setState(container, shell::studentShellTabProvider, 3);
+            state::setState(container, shell::studentShellTabProvider, shell::StudentTab::alerts);
         },
         this);
     footer->addWidget(viewAll_);

@@ -11,7 +11,7 @@
 #include "features/notifications/presentation/notification_icon_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/notifications/presentation/notification_tap.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include <QEvent>
 #include <QListView>

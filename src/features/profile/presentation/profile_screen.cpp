@@ -20,7 +20,7 @@
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/account_rules.h"
 #include "features/profile/presentation/account_actions.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -77,7 +77,7 @@ void LogoutAction::onSelected(MenuAction action)
 {
     switch (action) {
     case MenuAction::settings:
-        state::setState(container_, shell::adminShellTabProvider, 8);
+        state::setState(container_, shell::adminShellTabProvider, shell::AdminTab::settings);
         break;
     case MenuAction::changePassword:
         container_.read(routerProvider)->push(routes::changePassword);

@@ -1,4 +1,4 @@
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
@@ -67,7 +67,7 @@ void StudentAccountAction::onSelected(MenuAction action)
 {
     switch (action) {
     case MenuAction::account:
-        state::setState(container_, shell::studentShellTabProvider, 4);
+        state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::account);
         break;
     case MenuAction::changePassword:
         container_.read(routerProvider)->push(routes::changePassword);
