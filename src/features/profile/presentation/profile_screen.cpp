@@ -19,7 +19,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/account_rules.h"
-#include "features/profile/presentation/account_actions.h"
+#include "features/shell/presentation/account_actions.h"
 #include "features/shell/presentation/student_page_app_bar.h"
 
 #include <QHBoxLayout>

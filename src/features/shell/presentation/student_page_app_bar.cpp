@@ -8,7 +8,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/profile/domain/account_rules.h"
-#include "features/profile/presentation/account_actions.h"
+#include "features/shell/presentation/account_actions.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QHBoxLayout>

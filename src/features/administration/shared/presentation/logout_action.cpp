@@ -8,7 +8,7 @@
 #include "core/widgets/base/kit_glyphs.h"
 #include "features/shell/presentation/menu_account.h"
 #include "features/auth/application/auth_controller.h"
-#include "features/profile/presentation/account_actions.h"
+#include "features/shell/presentation/account_actions.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/profile/presentation/account_actions.h"
+#include "features/shell/presentation/account_actions.h"
 
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "features/auth/application/auth_controller.h"
