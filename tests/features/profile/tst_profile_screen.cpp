@@ -13,7 +13,7 @@
 #include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
-#include "features/administration/shared/presentation/logout_action.h"
+#include "features/shell/presentation/account_menu.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/profile_screen.h"

@@ -15,7 +15,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/pages/workspace_views.h"
-#include "features/administration/shared/presentation/logout_action.h"
+#include "features/shell/presentation/account_menu.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/account_rules.h"

@@ -1,4 +1,4 @@
-#include "features/administration/shared/presentation/logout_action.h"
+#include "features/shell/presentation/account_menu.h"
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
