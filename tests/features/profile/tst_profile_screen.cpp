@@ -23,13 +23,24 @@
 #include "support/test_app.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace vardek;
 using namespace vardek::profile;
+using vardek::shell::StudentPageAppBar;
 using namespace vardek::test;
 
 namespace {
+
+// Whether the bar holds the administrators' account menu (search and avatar).
+bool hasAdministratorMenu(QWidget *bar)
+{
+    const auto menus = bar->findChildren<shell::AccountMenu *>();
+    return std::any_of(menus.begin(), menus.end(),
+                       [](const shell::AccountMenu *menu) { return menu->role() == shell::AccountRole::administrator; });
+}
 
 struct Fixture {
     explicit Fixture(std::function<void(TestApp &)> prepare = {})
@@ -114,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(rows.count("Android"), 2);
         QCOMPARE(rows.count("Current"), 1);
         QVERIFY(rows.contains("Desktop"));
-        QVERIFY(!screen->appBar()->findChild<admin_shared::LogoutAction *>());
+        QVERIFY(!hasAdministratorMenu(screen->appBar()));
         QVERIFY(qobject_cast<StudentPageAppBar *>(screen->appBar()));
     }
 
@@ -150,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(screen->groupTitles(), groups);
         QCOMPARE(screen->row("Email templates") != nullptr, administrator);
         QCOMPARE(screen->row("Audit log") != nullptr, audit);
-        QCOMPARE(screen->appBar()->findChild<admin_shared::LogoutAction *>() != nullptr, administrator);
+        QCOMPARE(hasAdministratorMenu(screen->appBar()), administrator);
         QCOMPARE(qobject_cast<StudentPageAppBar *>(screen->appBar()) != nullptr, !administrator);
         if (!opens.isEmpty()) {
             QTest::mouseClick(screen->row(administrator ? "Email templates" : "Audit log"), Qt::LeftButton);

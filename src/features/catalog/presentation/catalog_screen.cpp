@@ -50,7 +50,7 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
     auto *layout = column(this);
 
     // The student app bar: the bell and the account menu.
-    appBar_ = new profile::StudentPageAppBar(container_, {}, this);
+    appBar_ = new shell::StudentPageAppBar(container_, {}, this);
     appBar_->setAutomaticallyImplyLeading(false);
     layout->addWidget(appBar_);
 

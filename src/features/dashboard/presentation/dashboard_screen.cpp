@@ -130,7 +130,7 @@ DashboardScreen::DashboardScreen(state::Container &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new profile::StudentPageAppBar(container_, {search_}));
+    layout->addWidget(new shell::StudentPageAppBar(container_, {search_}));
     layout->addWidget(body_, 1);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);

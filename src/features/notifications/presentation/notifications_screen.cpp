@@ -63,7 +63,7 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     column->setSpacing(0);
 
     markAllRead_ = new MarkAllReadAction([this] { markAllReadQuietly(controller()); });
-    appBar_ = new profile::StudentPageAppBar(container_, {markAllRead_}, this);
+    appBar_ = new shell::StudentPageAppBar(container_, {markAllRead_}, this);
     column->addWidget(appBar_);
 
     model_ = new NotificationItemsModel(

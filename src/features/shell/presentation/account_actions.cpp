@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace vardek::profile {
+namespace vardek::shell {
 
 const auth::AuthenticatedUser *sessionUserOf(const state::AsyncValue<auth::AuthState> &session)
 {
@@ -30,4 +30,4 @@ QIcon accountIcon(const QString &name)
     return QIcon(QStringLiteral(":/profile/%1.svg").arg(name));
 }
 
-} // namespace vardek::profile
+} // namespace vardek::shell

@@ -16,7 +16,7 @@ namespace vardek::state {
 class Container;
 }
 
-namespace vardek::profile {
+namespace vardek::shell {
 
 // The signed-in user of a session state, or null (still loading, signed out).
 const auth::AuthenticatedUser *sessionUserOf(const state::AsyncValue<auth::AuthState> &session);
@@ -27,4 +27,4 @@ QCoro::Task<> confirmLogout(QWidget *context, state::Container &container);
 // The account icons: "chevron_right", "person", "lock_reset", "logout", "search".
 QIcon accountIcon(const QString &name);
 
-} // namespace vardek::profile
+} // namespace vardek::shell
