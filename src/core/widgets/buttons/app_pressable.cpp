@@ -3,6 +3,7 @@
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/buttons/hover_reset.h"
+#include "core/widgets/base/keyboard_access.h"
 #include "core/widgets/base/motion.h"
 
 #include <QEvent>
@@ -19,7 +20,8 @@ AppPressable::AppPressable(QWidget *content, std::function<void()> onTap, QWidge
       onTap_(std::move(onTap)),
       hover_(new HoverReset(this)),
       cursor_(new HoldClickCursor(this)),
-      animation_(new QVariantAnimation(this))
+      animation_(new QVariantAnimation(this)),
+      access_(KeyboardAccess::install(this, {.role = QAccessible::Button, .ringRadius = 12}))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -32,6 +34,7 @@ AppPressable::AppPressable(QWidget *content, std::function<void()> onTap, QWidge
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyOpacity(value.toReal()); });
     connect(hover_, &HoverReset::changed, this, &AppPressable::refreshOpacity);
+    connect(access_, &KeyboardAccess::activated, this, &AppPressable::tap);
     updateActive();
 }
 
@@ -68,6 +71,7 @@ void AppPressable::updateActive()
 {
     hover_->setInteractive(isActive());
     cursor_->setEnabled(tapEnabled_ && onTap_);
+    access_->setActive(isActive());
     if (!isActive()) {
         pressInside_ = false;
     }
@@ -132,11 +136,19 @@ void AppPressable::mouseReleaseEvent(QMouseEvent *event)
     hover_->setHoverResetPressed(false);
     event->accept();
     if (isActive() && rect().contains(event->position().toPoint())) {
-        if (onTap_) {
-            onTap_();
-        }
-        emit tapped();
+        tap();
     }
+}
+
+void AppPressable::tap()
+{
+    if (!isActive()) {
+        return;
+    }
+    if (onTap_) {
+        onTap_();
+    }
+    emit tapped();
 }
 
 void AppPressable::changeEvent(QEvent *event)

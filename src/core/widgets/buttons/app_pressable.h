@@ -4,7 +4,8 @@
 // cursor rules. It is active when enabled and given an action; then the whole area (transparent
 // parts included) takes the pointer, a press dims the content to 88 % (hover to 94 %, over
 // 120 ms), a click runs the action and tapped() fires, and the cursor is the click cursor (kept
-// while held). The content itself never takes pointer events.
+// while held). The content itself never takes pointer events. While active it is also a button
+// for the keyboard (core/widgets/base/keyboard_access.h): Tab reaches it, Space and Enter tap it.
 
 #include <QWidget>
 
@@ -16,6 +17,7 @@ class QVariantAnimation;
 namespace vardek {
 
 class HoldClickCursor;
+class KeyboardAccess;
 class HoverReset;
 
 class AppPressable : public QWidget {
@@ -50,6 +52,7 @@ protected:
 
 private:
     void updateActive();
+    void tap();
     void refreshOpacity();
     void applyOpacity(qreal opacity);
 
@@ -63,6 +66,7 @@ private:
     qreal opacity_ = 1.0;
     QGraphicsOpacityEffect *effect_ = nullptr;
     QVariantAnimation *animation_;
+    KeyboardAccess *access_;
 };
 
 } // namespace vardek

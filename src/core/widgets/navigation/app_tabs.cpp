@@ -1,6 +1,7 @@
 #include "core/widgets/navigation/app_tabs.h"
 
 #include "core/theme/app_scroll_behavior.h"
+#include "core/widgets/base/keyboard_access.h"
 #include "core/widgets/navigation/app_tabs_style.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 
@@ -43,6 +44,9 @@ AppTabButton::AppTabButton(int index, const QString &label, QWidget *parent)
 {
     new HoldClickCursor(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label_);
+    auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 8});
+    connect(access, &KeyboardAccess::activated, this, [this] { emit tapped(index_); });
 }
 
 void AppTabButton::setSelected(bool selected)

@@ -1,6 +1,7 @@
 #include "core/widgets/navigation/bottom_nav.h"
 
 #include "core/widgets/navigation/bottom_nav_style.h"
+#include "core/widgets/base/keyboard_access.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"
@@ -147,6 +148,9 @@ BottomNavItem::BottomNavItem(int index, const AppBottomNavDestination &destinati
 {
     setCursor(Qt::PointingHandCursor);
     setToolTip(destination.label);
+    setAccessibleName(destination.label);
+    auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 12, .ringInset = 2});
+    connect(access, &KeyboardAccess::activated, this, [this] { emit tapped(index_); });
     icon_->setSelected(selected);
     icon_->setBadgeCount(destination.badgeCount);
     icon_->setPlayCount(destination.playCount);
@@ -160,6 +164,7 @@ void BottomNavItem::setDestination(const AppBottomNavDestination &destination, b
     destination_ = destination;
     selected_ = selected;
     setToolTip(destination.label);
+    setAccessibleName(destination.label);
     icon_->setKind(destination.kind);
     icon_->setSelected(selected);
     icon_->setBadgeCount(destination.badgeCount);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/brand_images.h"
 #include "core/widgets/buttons/hover_reset.h"
+#include "core/widgets/base/keyboard_access.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/navigation/nav_icon.h"
 #include "core/widgets/navigation/side_rail_count_badge.h"
@@ -64,6 +65,9 @@ RailItem::RailItem(int index, const AppSideRailDestination &destination, QWidget
     connect(tapAnimation_, &QVariantAnimation::valueChanged, icon_,
             [this](const QVariant &value) { icon_->setProgress(value.toDouble()); });
     connect(hover_, &HoverReset::changed, this, &RailItem::applyLook);
+    setAccessibleName(destination.label);
+    auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 8, .ringInset = 1});
+    connect(access, &KeyboardAccess::activated, this, &RailItem::tap);
 
     applyLook();
     updateToolTip();
@@ -87,6 +91,7 @@ void RailItem::setDestination(const AppSideRailDestination &destination)
     destination_ = destination;
     icon_->setKind(destination.kind);
     badge_->setCount(destination.badgeCount);
+    setAccessibleName(destination.label);
     updateToolTip();
     update();
 }
@@ -169,11 +174,15 @@ void RailItem::mousePressEvent(QMouseEvent *event)
 
 void RailItem::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = isTapRelease(event, pressInside_, this);
+    const bool isTap = isTapRelease(event, pressInside_, this);
     pressInside_ = false;
-    if (!tap) {
-        return;
+    if (isTap) {
+        tap();
     }
+}
+
+void RailItem::tap()
+{
     if (!shouldReduceMotion()) {
         tapAnimation_->stop();
         tapAnimation_->start();

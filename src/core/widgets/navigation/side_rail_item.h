@@ -67,6 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void tap();
     void applyLook();
     void updateToolTip();
 
