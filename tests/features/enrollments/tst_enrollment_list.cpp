@@ -1,5 +1,6 @@
-// The shared enrolment list against the fake service: paging to the end, failures, and the two
-// races in which an older answer must not land on a newer list.
+// The shared enrolment list against the fake service: the pages it asks for, failures of the
+// first page, and the two races in which an older answer must not land on a newer list. The
+// paging rules that every list shares are checked in tests/features/tst_paging_rules.cpp.
 
 #include "core/state/session_scope.h"
 #include "features/enrollments/enrollment_test_fixture.h"
@@ -45,26 +46,6 @@ private Q_SLOTS:
             pages << r.queryValue("page");
         }
         QCOMPARE(pages, QStringList({"1", "2", "3"}));
-    }
-
-    void failedNextPageKeepsItemsUntilRetried()
-    {
-        EnrollmentFixture f;
-        f.seedStudent(25);
-        f.signIn(f.app.student());
-        auto subscription = f.container().listen(enrollmentListControllerProvider, [](auto, auto &) {});
-        QTRY_VERIFY(f.list().isData());
-
-        f.app.service.script("GET", "/enrollments", test::FakeProviderService::failure(500, "INTERNAL_ERROR", "Down"));
-        test::await(f.controller().loadMore());
-        QVERIFY(f.list().isData());
-        QCOMPARE(f.courseIds().size(), 20);
-        QVERIFY(f.list().valueOrNull()->loadMoreFailed);
-        QVERIFY(!f.list().valueOrNull()->loadingMore);
-
-        test::await(f.controller().retry());
-        QCOMPARE(f.courseIds().size(), 25);
-        QVERIFY(!f.list().valueOrNull()->loadMoreFailed);
     }
 
     void firstLoadFailureIsTheErrorStateAndRefreshRecovers_data()
