@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         stage.window.resize(900, 400);
-        QTest::qWait(10);
+        QTRY_COMPARE(stage.area->width(), 900);
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 };

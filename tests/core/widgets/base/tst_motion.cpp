@@ -80,7 +80,11 @@ private Q_SLOTS:
         // Never again: not later, not when shown again.
         stage.window.hide();
         stage.window.show();
-        QTest::qWait(150);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(stage.fade->isFinished());
+        QVERIFY(stage.fade->isNotified());
         QCOMPARE(stage.completions, 1);
     }
 
@@ -107,8 +111,11 @@ private Q_SLOTS:
         // Played once: showing it again changes nothing.
         stage.window.hide();
         stage.window.show();
-        QTest::qWait(200);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(stage.fade->isFinished());
+        QVERIFY(stage.fade->isNotified());
         QCOMPARE(stage.completions, 1);
     }
 

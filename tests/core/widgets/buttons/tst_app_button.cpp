@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         // Nothing but the spinner is drawn: away from the centre the button is plain background.
         button->setFixedWidth(200);
-        QTest::qWait(30);
+        QTRY_COMPARE(button->width(), 200);
         const QImage picture = button->grab().toImage();
         const QColor background = picture.pixelColor(30, button->height() / 2);
         for (int x = 20; x < button->width() / 2 - 12; ++x) {
@@ -274,7 +274,9 @@ private Q_SLOTS:
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         QCOMPARE(button->visualState(), AppButtonState::pressed);
         QCOMPARE(hex(button->currentBackground()), hex(0xFF407DC0));
-        QTest::qWait(160);
+        // Nothing was started to run later: delivered events leave the scale alone.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(button->currentScale(), 1.0);
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     }

@@ -108,7 +108,9 @@ private Q_SLOTS:
         QVERIFY(!button->hoverReset().hovered());
         QVERIFY(button->hoverReset().hoverSuppressed());
         dialog.close();
-        QTest::qWait(10);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
 
         PointerStage::pointerTo(button, resting);
         QVERIFY(!button->hoverReset().hovered());

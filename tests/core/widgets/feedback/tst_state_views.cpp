@@ -257,7 +257,9 @@ private slots:
         pulse.show();
         QVERIFY(!pulse.isAnimating());
         QVERIFY(qAbs(pulse.currentOpacity() - 0.725) < 1e-6);
-        QTest::qWait(60);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!pulse.isAnimating());
         QVERIFY(qAbs(pulse.currentOpacity() - 0.725) < 1e-6);
     }
 

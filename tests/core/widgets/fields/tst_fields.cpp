@@ -167,7 +167,8 @@ private slots:
         QVERIFY(menu);
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!select->menuButton()->isMenuOpen());
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(calls, 0);
         QCOMPARE(select->value(), QVariant(QStringLiteral("pdf")));
     }
@@ -528,7 +529,8 @@ private slots:
         QVERIFY(select->menuButton()->menu());
         QTest::keyClick(select->menuButton()->menu(), Qt::Key_Escape);
         QTRY_VERIFY(!select->menuButton()->isMenuOpen());
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(reported.isEmpty());
 
         // The first row reports the empty value; its entries are 40 high, the menu 8 px below.
@@ -572,7 +574,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         tile->setSelected(true);
-        QTest::qWait(50);
+        // The mark moves on over time: seen between its two ends while the run lasts.
+        QTRY_VERIFY(tile->markProgress() > 0);
         const qreal during = tile->markProgress();
         if (clock.elapsed() < 120) {
             QVERIFY2(during > 0 && during < 1, qPrintable(QString::number(during)));

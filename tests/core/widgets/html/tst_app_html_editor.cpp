@@ -337,7 +337,8 @@ private Q_SLOTS:
             },
             kPageTimeoutMs));
         run(view.get(), QStringLiteral("document.querySelectorAll('a').forEach(function(a){a.click();});true"));
-        QTest::qWait(300); // a followed link and a frame load finish off the script's turn
+        // One more turn of the page's script: what the clicks started has run before the checks.
+        QVERIFY(run(view.get(), QStringLiteral("true")));
         QCOMPARE(run(view.get(), QStringLiteral("document.title"))->toString(), QString());
         QVERIFY(run(view.get(), QStringLiteral("!!document.getElementById('ed')"))->toBool());
     }

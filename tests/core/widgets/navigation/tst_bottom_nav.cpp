@@ -91,7 +91,9 @@ private Q_SLOTS:
         if (plays) {
             QTRY_VERIFY(stage.icon(2)->progress() > 0);
         } else {
-            QTest::qWait(30);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!stage.icon(2)->isPlaying());
             QCOMPARE(stage.icon(2)->progress(), 0.0);
         }
         QCOMPARE(stage.icon(0)->progress(), 0.0);
@@ -105,15 +107,13 @@ private Q_SLOTS:
 
         stage.nav->setDestinations(studentBar(0, {0, 4, 0, 0, 0}));
         QVERIFY(explore->isPlaying());
-        QTest::qWait(60);
+        QTRY_VERIFY(explore->progress() > 0);
         const double during = explore->progress();
-        QVERIFY(during > 0);
 
         // Rebuilt with 4 again, or with 0: the run goes on, it does not start over.
         stage.nav->setDestinations(studentBar(0, {0, 4, 0, 0, 0}));
         stage.nav->setDestinations(studentBar(0, {0, 0, 0, 0, 0}));
-        QTest::qWait(30);
-        QVERIFY(explore->progress() > during);
+        QTRY_VERIFY(explore->progress() > during);
 
         // The end pose stays until the next play.
         QTRY_VERIFY_WITH_TIMEOUT(!explore->isPlaying(), 2000);
@@ -128,7 +128,8 @@ private Q_SLOTS:
         NavStage stage(studentBar(0, {1, 0, 0, 0, 0}), 0);
         stage.nav->setDestinations(studentBar(0, {1, 1, 0, 0, 0}));
         QVERIFY(!stage.icon(1)->isPlaying());
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(stage.icon(0)->progress(), 0.0);
         QCOMPARE(stage.icon(1)->progress(), 0.0);
     }

@@ -99,7 +99,9 @@ private Q_SLOTS:
         QVERIFY(stage.rail->isAnimating());
         // Width, labels, brand images and tooltips follow t on every frame of the run.
         for (int frame = 0; frame < 12 && stage.rail->isAnimating(); ++frame) {
-            QTest::qWait(20);
+            // The next frame: t has moved on, or the run is over.
+            const double before = stage.rail->expandProgress();
+            QTRY_VERIFY(!stage.rail->isAnimating() || stage.rail->expandProgress() != before);
             verifyFollowsProgress(*stage.rail);
         }
         stage.waitForToggle();
@@ -113,7 +115,7 @@ private Q_SLOTS:
         setShouldReduceMotion(false);
         RailStage stage(true);
         stage.rail->setExpanded(false);
-        QTest::qWait(100);
+        QTRY_VERIFY(stage.rail->expandProgress() < 1.0);
         QVERIFY(stage.rail->isAnimating());
         const double t = stage.rail->expandProgress();
         const int width = stage.rail->paneWidth();
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(stage.rail->paneWidth(), width);
         int previous = width;
         while (stage.rail->isAnimating()) {
-            QTest::qWait(15);
+            // The next frame: the width has moved, or the run is over.
+            QTRY_VERIFY(!stage.rail->isAnimating() || stage.rail->paneWidth() != previous);
             // Back towards 200 without a jump down.
             QVERIFY(stage.rail->paneWidth() >= previous);
             previous = stage.rail->paneWidth();
@@ -147,7 +150,8 @@ private Q_SLOTS:
         QTest::mouseClick(explore, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected[0][0].toInt(), 1);
-        QTest::qWait(40);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(explore->tapProgress(), 0.0);
     }
 
