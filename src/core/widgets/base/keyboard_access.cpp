@@ -131,6 +131,8 @@ KeyboardAccess::KeyboardAccess(QWidget *target, KeyboardAccessOptions options)
     target_->installEventFilter(this);
 }
 
+KeyboardAccess::~KeyboardAccess() = default;
+
 void KeyboardAccess::setActive(bool active)
 {
     if (active == active_) {

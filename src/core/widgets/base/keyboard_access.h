@@ -34,6 +34,7 @@ public:
     static KeyboardAccess *install(QWidget *target, KeyboardAccessOptions options = {});
     // The access installed on widget, or null.
     static KeyboardAccess *of(const QWidget *widget);
+    ~KeyboardAccess() override;
 
     // Whether the widget takes part (the focus and the keys); a widget that cannot be tapped now
     // (no action, disabled for taps) leaves the Tab chain.
