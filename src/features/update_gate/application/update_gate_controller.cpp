@@ -32,6 +32,13 @@ UpdateGateController::UpdateGateController(std::shared_ptr<UpdateConfigRepositor
     FirstFrameGate::whenOpen(this, [this] { check(); });
 }
 
+UpdateGateController::UpdateGateController(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<SecureStorage> storage,
+                                           Options options, QObject *parent)
+    : UpdateGateController(std::make_shared<UpdateConfigRepository>(std::move(apiClient), std::move(storage)),
+                           std::move(options), parent)
+{
+}
+
 UpdateGateController::~UpdateGateController() = default;
 
 void UpdateGateController::onApplicationStateChanged(Qt::ApplicationState state)

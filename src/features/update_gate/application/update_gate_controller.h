@@ -22,6 +22,8 @@
 
 namespace vardek {
 
+class ApiClient;
+class SecureStorage;
 class UpdateConfigRepository;
 class UrlLauncher;
 
@@ -37,6 +39,9 @@ public:
 
     // Starts the first check once the first frame is on screen (core/system/first_frame_gate.h).
     UpdateGateController(std::shared_ptr<UpdateConfigRepository> repository, Options options, QObject *parent = nullptr);
+    // Over the service's client and the keychain store.
+    UpdateGateController(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<SecureStorage> storage, Options options,
+                         QObject *parent = nullptr);
     ~UpdateGateController() override;
 
     // Asks the service again; completes when this check has applied its answer or given up.

@@ -1,6 +1,5 @@
 #include "features/update_gate/presentation/update_gate.h"
 
-#include "features/update_gate/data/update_config_repository.h"
 #include "features/update_gate/presentation/update_gate_views.h"
 
 #include <QStackedLayout>
@@ -33,8 +32,7 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<ApiClient> apiClient, std::shared_p
     stack_->addWidget(appPage_);
     stack_->addWidget(requiredScreen_);
 
-    auto repository = std::make_shared<UpdateConfigRepository>(std::move(apiClient), std::move(storage));
-    controller_ = new UpdateGateController(std::move(repository), std::move(options), this);
+    controller_ = new UpdateGateController(std::move(apiClient), std::move(storage), std::move(options), this);
     connect(controller_, &UpdateGateController::stateChanged, this, [this] {
         refreshView();
         Q_EMIT stateChanged();
