@@ -12,6 +12,7 @@
 #include "core/widgets/navigation/side_rail.h"
 #include "core/widgets/navigation/side_rail_item.h"
 #include "features/auth/domain/auth_state.h"
+#include "features/auth/presentation/auth_form_views.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "features/shell/presentation/app_shell.h"
