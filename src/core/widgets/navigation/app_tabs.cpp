@@ -44,8 +44,9 @@ AppTabButton::AppTabButton(int index, const QString &label, QWidget *parent)
 {
     new HoldClickCursor(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(label_);
+    // Installed before the name is given, so that assistive technology meets it as a page tab.
     auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 8});
+    setAccessibleName(label_);
     connect(access, &KeyboardAccess::activated, this, [this] { emit tapped(index_); });
 }
 

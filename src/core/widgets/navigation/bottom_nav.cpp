@@ -148,8 +148,8 @@ BottomNavItem::BottomNavItem(int index, const AppBottomNavDestination &destinati
 {
     setCursor(Qt::PointingHandCursor);
     setToolTip(destination.label);
-    setAccessibleName(destination.label);
     auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 12, .ringInset = 2});
+    setAccessibleName(destination.label);
     connect(access, &KeyboardAccess::activated, this, [this] { emit tapped(index_); });
     icon_->setSelected(selected);
     icon_->setBadgeCount(destination.badgeCount);

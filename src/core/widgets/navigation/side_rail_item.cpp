@@ -65,8 +65,8 @@ RailItem::RailItem(int index, const AppSideRailDestination &destination, QWidget
     connect(tapAnimation_, &QVariantAnimation::valueChanged, icon_,
             [this](const QVariant &value) { icon_->setProgress(value.toDouble()); });
     connect(hover_, &HoverReset::changed, this, &RailItem::applyLook);
-    setAccessibleName(destination.label);
     auto *access = KeyboardAccess::install(this, {.role = QAccessible::PageTab, .ringRadius = 8, .ringInset = 1});
+    setAccessibleName(destination.label);
     connect(access, &KeyboardAccess::activated, this, &RailItem::tap);
 
     applyLook();
