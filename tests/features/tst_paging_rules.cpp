@@ -3,6 +3,7 @@
 // next page asked for before a refresh does not land on the refreshed list. A new paged list adds
 // a row; what is particular to one list stays in its feature's tests.
 
+#include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/notifications/application/notification_providers.h"
