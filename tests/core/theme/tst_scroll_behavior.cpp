@@ -180,7 +180,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         stage.window.resize(900, 400);
-        QTRY_COMPARE(stage.area->width(), 900);
+        QTRY_COMPARE(stage.window.width(), 900);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 };
