@@ -133,6 +133,23 @@ KeyboardAccess::KeyboardAccess(QWidget *target, KeyboardAccessOptions options)
 
 KeyboardAccess::~KeyboardAccess() = default;
 
+void KeyboardAccess::passInitialFocus()
+{
+    if (!target_->hasFocus()) {
+        return;
+    }
+    // The first widget of the window's Tab chain that is not a kit widget with keyboard access.
+    QWidget *window = target_->window();
+    for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if (next != target_ && !KeyboardAccess::of(next) && (next->focusPolicy() & Qt::TabFocus) &&
+            next->isVisibleTo(window) && next->isEnabled()) {
+            next->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    target_->clearFocus();
+}
+
 void KeyboardAccess::setActive(bool active)
 {
     if (active == active_) {
@@ -209,6 +226,13 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason) {
+            // A window that becomes active with nothing focused gives the focus to the first
+            // widget Tab would reach. That stays a field or a button, as before these widgets
+            // took the keyboard: they are reached with Tab, never handed the focus unasked.
+            QMetaObject::invokeMethod(this, &KeyboardAccess::passInitialFocus, Qt::QueuedConnection);
+            break;
+        }
         keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                          reason == Qt::ShortcutFocusReason;
         setRingShown(showsFocusRing());

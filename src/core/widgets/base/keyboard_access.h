@@ -57,6 +57,7 @@ protected:
 private:
     KeyboardAccess(QWidget *target, KeyboardAccessOptions options);
     void setRingShown(bool shown);
+    void passInitialFocus();
 
     QWidget *target_;
     KeyboardAccessOptions options_;
