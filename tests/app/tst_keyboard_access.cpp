@@ -202,6 +202,19 @@ private Q_SLOTS:
         QCOMPARE(railTapped[0][0].toInt(), 3);
     }
 
+    // A window's first focus stays with a field: the widgets that Tab reaches do not take it.
+    void theSignInScreenStartsInTheEmailField()
+    {
+        TestApp app;
+        auth::LoginScreen screen(*app.container, true);
+        app.authState();
+        screen.resize(1280, 800);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen.emailField()->edit()));
+    }
+
     // The sign-in form: typed into, walked with Tab to its button, sent with Enter.
     void signInFormIsWalkedWithTabAndSentWithEnter()
     {
