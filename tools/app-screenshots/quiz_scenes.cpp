@@ -6,7 +6,7 @@
 #include "quiz_scenes.h"
 
 #include "core/device/device_providers.h"
-#include "core/widgets/app_button.h"
+#include "core/widgets/buttons/app_button.h"
 #include "core/images/cached_network_image.h"
 #include "core/images/image_providers.h"
 #include "core/network/network_providers.h"

@@ -4,8 +4,8 @@
 
 #include "core/errors/snack_bar.h"
 #include "core/network/server_clock.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/assignments/application/assignment_providers.h"
 #include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/auth/domain/auth_state.h"
@@ -196,6 +196,9 @@ private Q_SLOTS:
         QCOMPARE(f.app.container->read(assignmentTextDraftProvider(CourseLessonKey{kCourse, kLesson})), QString());
         QTRY_COMPARE(f.listReads(), readsBefore + 1);
         QTRY_COMPARE(f.pane->historyEntries().size(), 1);
+        // The cleared draft reaches the file with the store's next write (200 ms after the
+        // change): wait for that write rather than for the time.
+        await(f.store->flush());
         QFile file(QDir(f.folder).filePath("assignment-text-drafts.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("{}"));

@@ -3,12 +3,12 @@
 
 #include "core/errors/snack_bar.h"
 #include "core/network/server_clock.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/documents/content_email_watermark.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/quizzes/application/quiz_providers.h"
-#include "core/widgets/documents/content_email_watermark.h"
 #include "features/quizzes/presentation/course_player_bar.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vardek;
 using namespace vardek::quizzes;

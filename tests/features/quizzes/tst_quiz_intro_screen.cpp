@@ -2,10 +2,10 @@
 // control (out of attempts, resume, a second tap), how the attempt page opens and what reaches
 // the lesson player when it closes, and the administrators' links.
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/placeholder_page.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/quizzes/application/quiz_providers.h"

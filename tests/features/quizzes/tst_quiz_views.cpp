@@ -2,8 +2,8 @@
 // change reports, the pairing rules, disabled inputs, the review section), the navigation tiles,
 // strip, panel and rail, the result view and the words of the review.
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/motion.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "features/quizzes/presentation/question_review_feedback.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"

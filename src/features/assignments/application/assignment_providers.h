@@ -3,13 +3,14 @@
 // The assignment pane's providers: the repository, a lesson's own submissions, the text being
 // typed in memory and the local text draft store.
 //
-// Session-scoped (reset by the session reset): assignmentSubmissionsProvider and
-// assignmentTextDraftProvider. Kept across sessions: the repository and the draft store.
+// Session-scoped (reset by the session reset, after the quiz providers): assignmentSubmissionsProvider
+// and assignmentTextDraftProvider. Kept across sessions: the repository and the draft store.
 
 #include "core/async/clock_provider.h"
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
-#include "core/storage/app_support_directory.h"
+#include "core/state/session_rank.h"
+#include "platform/app_support_directory.h"
 #include "features/assignments/application/assignment_text_draft_store.h"
 #include "features/assignments/data/assignment_repository_impl.h"
 
@@ -38,11 +39,14 @@ inline const state::FutureProviderFamily<CourseLessonKey, QList<AssignmentSubmis
         const auto repository = ref.watch(assignmentRepositoryProvider);
         co_return co_await repository->listOwnSubmissions(std::get<0>(key), std::get<1>(key));
     },
-    {.autoDispose = true, .name = "assignmentSubmissionsProvider (assignments)"}};
+    {.autoDispose = true,
+     .name = "assignmentSubmissionsProvider (assignments)",
+     .sessionRank = state::session_rank::quizzesAndAssignments + 3}};
 
 // The assignment text being typed, per course and lesson (initially empty).
 inline const state::StateProviderFamily<CourseLessonKey, QString> assignmentTextDraftProvider{
-    [](state::Ref &, const CourseLessonKey &) { return QString(); }, {.name = "assignmentTextDraftProvider"}};
+    [](state::Ref &, const CourseLessonKey &) { return QString(); },
+    {.name = "assignmentTextDraftProvider", .sessionRank = state::session_rank::quizzesAndAssignments + 4}};
 
 // The one AssignmentTextDraftStore for the whole run ("assignment-text-drafts.json" in the
 // application-support directory); not part of the session reset. Flushes when the provider ends.

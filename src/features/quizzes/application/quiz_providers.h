@@ -3,14 +3,15 @@
 // The quiz feature's providers: the repository, the student's attempts of a quiz lesson, the
 // intro's start flag, the controller of one open attempt and the local draft store.
 //
-// Session-scoped (reset by the session reset): quizAttemptHistoryProvider and the whole
-// quizAttemptControllerProvider family. Kept across sessions: the repository, the draft store and
+// Session-scoped (reset by the session reset, in this order): quizAttemptHistoryProvider and the
+// whole quizAttemptControllerProvider family. Kept across sessions: the repository, the draft store and
 // the start flags.
 
 #include "core/async/clock_provider.h"
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
-#include "core/storage/app_support_directory.h"
+#include "core/state/session_rank.h"
+#include "platform/app_support_directory.h"
 #include "features/quizzes/application/quiz_attempt_controller.h"
 #include "features/quizzes/application/quiz_draft_store.h"
 #include "features/quizzes/data/quiz_repository_impl.h"
@@ -42,7 +43,9 @@ inline const state::FutureProviderFamily<CourseLessonKey, QList<QuizAttempt>> qu
         const auto repository = ref.watch(quizRepositoryProvider);
         co_return co_await repository->listOwnAttempts(std::get<0>(key), std::get<1>(key));
     },
-    {.autoDispose = true, .name = "quizAttemptHistoryProvider"}};
+    {.autoDispose = true,
+     .name = "quizAttemptHistoryProvider",
+     .sessionRank = state::session_rank::quizzesAndAssignments + 1}};
 
 // Whether the intro of the lesson is starting or resuming an attempt (its page open); false at
 // first, dropped with the intro.
@@ -52,7 +55,9 @@ inline const state::StateProviderFamily<CourseLessonKey, bool> quizStartInFlight
 
 // One attempt while its page is open, keyed by (course, lesson, review attempt id or none).
 inline const state::AsyncNotifierProviderFamily<AttemptKey, QuizAttemptController> quizAttemptControllerProvider{
-    {.autoDispose = true, .name = "quizAttemptControllerProvider"}};
+    {.autoDispose = true,
+     .name = "quizAttemptControllerProvider",
+     .sessionRank = state::session_rank::quizzesAndAssignments + 2}};
 
 // The one QuizDraftStore for the whole run ("quiz-drafts.json" in the application-support
 // directory); not part of the session reset. Flushes when the provider ends.

@@ -58,15 +58,6 @@ QString optionLetter(int index)
     return QString(QChar(65 + index));
 }
 
-QColor pairTint(int index)
-{
-    static const quint32 palette[] = {0xFF1C65B4, 0xFF2F6F4A, 0xFF1C65B4, 0xFF13457A, 0xFF13457A, 0xFF9A6B14};
-    const quint32 argb = palette[static_cast<std::size_t>(std::max(0, index)) % 6];
-    QColor color(int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff));
-    color.setAlphaF(0.25);
-    return color;
-}
-
 QString timeLimitFact(std::optional<int> seconds)
 {
     if (!seconds) {

@@ -8,7 +8,6 @@
 #include "features/quizzes/domain/quiz_answer_map.h"
 #include "features/quizzes/domain/quiz_attempt.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,8 +38,6 @@ QString questionHeaderText(const AttemptQuestion &question, std::optional<int> q
 QString reviewPointsLabel(const AttemptQuestion &question);
 // The letter badge of the option at `index` in position order: "A", "B", …
 QString optionLetter(int index);
-// The colour of the pair at `index` of a matching answer (the list repeats every 6), at 25 %.
-QColor pairTint(int index);
 
 // ---- Intro facts
 // "No time limit", or "Time limit: <minutes rounded up> minutes".

@@ -1,7 +1,7 @@
 #include "features/quizzes/presentation/course_player_bar.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/html/html_text.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 
 #include <QLabel>

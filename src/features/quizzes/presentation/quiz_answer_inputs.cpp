@@ -3,7 +3,7 @@
 #include "core/html/html_text.h"
 #include "core/images/cached_network_image.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/documents/content_copy_lock.h"
 #include "features/quizzes/presentation/flow_layout.h"
@@ -67,6 +67,15 @@ private:
 };
 
 } // namespace
+
+QColor pairTint(int index)
+{
+    static const quint32 palette[] = {0xFF1C65B4, 0xFF2F6F4A, 0xFF1C65B4, 0xFF13457A, 0xFF13457A, 0xFF9A6B14};
+    const quint32 argb = palette[static_cast<std::size_t>(std::max(0, index)) % 6];
+    QColor color(int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff));
+    color.setAlphaF(0.25);
+    return color;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Option cards

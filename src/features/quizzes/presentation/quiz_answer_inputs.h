@@ -10,6 +10,7 @@
 
 #include "features/quizzes/domain/quiz_attempt.h"
 
+#include <QColor>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
@@ -24,6 +25,9 @@ class QLabel;
 namespace vardek::quizzes {
 
 class FlowLayout;
+
+// The colour of the pair at `index` of a matching answer (the list repeats every 6), at 25 %.
+QColor pairTint(int index);
 
 // One option card: the letter badge, the option's photos above its text, and a radio mark or a
 // check box. Drawn in the accent colour when chosen.

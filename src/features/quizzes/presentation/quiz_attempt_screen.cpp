@@ -4,15 +4,15 @@
 #include "core/errors/error_presenter.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/panel_illustration.h"
-#include "core/widgets/progress_bar.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/panels/panel_illustration.h"
+#include "core/widgets/feedback/progress_bar.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
@@ -1130,6 +1130,16 @@ void QuizAttemptScreen::close(const std::optional<QuizAttemptStatus> &status)
     if (QuizPageRoute *route = QuizPageRoute::of(this)) {
         route->pop(status ? QVariant(static_cast<int>(*status)) : QVariant());
     }
+}
+
+AppButton *QuizAttemptScreen::previousButton() const
+{
+    return previous_;
+}
+
+AppButton *QuizAttemptScreen::primaryButton() const
+{
+    return primary_;
 }
 
 } // namespace vardek::quizzes

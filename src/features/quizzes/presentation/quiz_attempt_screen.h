@@ -82,8 +82,8 @@ public:
     ErrorView *errorView() const { return error_; }
     ContentEmailWatermark *watermark() const { return watermark_; }
     // The navigation bar's buttons on the page that shows it.
-    AppButton *previousButton() const { return previous_; }
-    AppButton *primaryButton() const { return primary_; }
+    AppButton *previousButton() const;
+    AppButton *primaryButton() const;
     QScrollArea *questionList() const { return list_; }
 
     // The actions, as the views call them.

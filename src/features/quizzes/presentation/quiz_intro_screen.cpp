@@ -3,15 +3,15 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_pressable.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/panel.h"
-#include "core/widgets/placeholder_page.h"
-#include "core/widgets/state_views_async.h"
-#include "core/widgets/status_pill.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
+#include "core/widgets/panels/panel.h"
+#include "core/widgets/pages/placeholder_page.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/feedback/status_pill.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
@@ -426,6 +426,26 @@ void QuizIntroScreen::resizeEvent(QResizeEvent *event)
     if (hasHistory_ && (width < 600) != narrow_) {
         rebuild();
     }
+}
+
+AppButton *QuizIntroScreen::startButton() const
+{
+    return start_;
+}
+
+AppButton *QuizIntroScreen::gradeAttemptsButton() const
+{
+    return grade_;
+}
+
+AppButton *QuizIntroScreen::editQuestionsButton() const
+{
+    return edit_;
+}
+
+QLabel *QuizIntroScreen::outOfAttemptsLabel() const
+{
+    return outOfAttempts_;
 }
 
 } // namespace vardek::quizzes

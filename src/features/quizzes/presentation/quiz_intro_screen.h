@@ -56,11 +56,11 @@ public:
 
     // --- for tests and pictures
     QStringList factTexts() const;
-    AppButton *startButton() const { return start_; }
-    QLabel *outOfAttemptsLabel() const { return outOfAttempts_; }
+    AppButton *startButton() const;
+    QLabel *outOfAttemptsLabel() const;
     QList<QWidget *> attemptTiles() const { return tiles_; }
-    AppButton *gradeAttemptsButton() const { return grade_; }
-    AppButton *editQuestionsButton() const { return edit_; }
+    AppButton *gradeAttemptsButton() const;
+    AppButton *editQuestionsButton() const;
     bool isNarrow() const { return narrow_; }
 
 protected:

@@ -1,9 +1,9 @@
 #include "features/quizzes/presentation/quiz_navigation.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/feedback/progress_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

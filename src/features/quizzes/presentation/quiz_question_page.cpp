@@ -2,8 +2,8 @@
 
 #include "core/html/html_text.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "features/quizzes/presentation/question_review_feedback.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"

@@ -1,7 +1,7 @@
 #include "features/quizzes/presentation/quiz_text_views.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/documents/content_copy_lock.h"
 

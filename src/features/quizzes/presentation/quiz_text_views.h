@@ -6,7 +6,7 @@
 
 #include "core/images/cached_network_image.h"
 #include "core/theme/app_text_style.h"
-#include "core/widgets/app_html_text.h"
+#include "core/widgets/html/app_html_text.h"
 
 #include <QList>
 #include <QString>
