@@ -12,6 +12,7 @@
 #include "support/fake_range_server.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kPages = 100;
-constexpr qint64 kImageBytesPerPage = 1'000'000;
+constexpr qint64 kImageBytesPerPage = 3'000'000;
 
 QTextStream &out()
 {
@@ -107,12 +108,13 @@ struct Run {
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && QByteArray(argv[1]) == "--serve") {
-        QCoreApplication app(argc, argv);
-        return serve(QString::fromLocal8Bit(argv[2]));
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (argc >= 3 && QByteArray(argv[1]) == "--serve") {
+        // QPdfWriter needs the GUI application (fonts).
+        QGuiApplication app(argc, argv);
+        return serve(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
     int runs = 3;
@@ -121,7 +123,7 @@ int main(int argc, char *argv[])
         runs = std::max(1, args.at(at + 1).toInt());
     }
 
-    const QString path = QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1.pdf").arg(kPages));
+    const QString path = QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1-%2.pdf").arg(kPages).arg(kImageBytesPerPage));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), path});

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace vardek::pdf {
@@ -69,6 +70,8 @@ struct ReadSlot {
     bool done = false;
     qint64 result = -1;
     std::shared_ptr<QByteArray> buffer;
+    // The stored blocks the read touched, handed to the engine thread (shared, never changed).
+    std::vector<std::pair<qint64, QByteArray>> blocks;
 };
 
 QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_ptr<ReadSlot> slot,
@@ -80,7 +83,17 @@ QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_p
     } catch (...) {
         result = -1;
     }
+    std::vector<std::pair<qint64, QByteArray>> blocks;
+    if (result > 0) {
+        for (qint64 i = position / PdfRangeBlockCache::kBlockSize;
+             i <= (position + result - 1) / PdfRangeBlockCache::kBlockSize; ++i) {
+            if (auto block = cache->storedBlock(i)) {
+                blocks.emplace_back(i, std::move(*block));
+            }
+        }
+    }
     std::lock_guard lock(state->mutex);
+    slot->blocks = std::move(blocks);
     slot->result = result;
     slot->done = true;
     state->wake.notify_all();
@@ -109,6 +122,9 @@ protected:
         if (count <= 0) {
             return -1;
         }
+        if (copyKnown(data, position, count)) {
+            return count;
+        }
         auto slot = std::make_shared<ReadSlot>();
         slot->buffer = std::make_shared<QByteArray>(maxSize, Qt::Uninitialized);
         bool closed = false;
@@ -123,6 +139,9 @@ protected:
             std::unique_lock lock(state_->mutex);
             state_->wake.wait(lock, [&] { return slot->done || state_->closed; });
             if (slot->done && slot->result == count) {
+                for (auto &[index, block] : slot->blocks) {
+                    known_.emplace(index, block);
+                }
                 std::memcpy(data, slot->buffer->constData(), static_cast<size_t>(count));
                 return count;
             }
@@ -139,8 +158,34 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // Bytes of blocks that the cache already holds are copied here on the engine thread, without
+    // a round trip to the main loop: a stored block never changes.
+    bool copyKnown(char *data, qint64 position, qint64 count) const
+    {
+        const qint64 block = PdfRangeBlockCache::kBlockSize;
+        for (qint64 i = position / block; i <= (position + count - 1) / block; ++i) {
+            if (!known_.count(i)) {
+                return false;
+            }
+        }
+        qint64 copied = 0;
+        while (copied < count) {
+            const qint64 offset = position + copied;
+            const QByteArray &bytes = known_.at(offset / block);
+            const qint64 start = offset % block;
+            const qint64 n = std::min<qint64>(bytes.size() - start, count - copied);
+            if (n <= 0) {
+                return false;
+            }
+            std::memcpy(data + copied, bytes.constData() + start, static_cast<size_t>(n));
+            copied += n;
+        }
+        return true;
+    }
+
     std::shared_ptr<PdfEngineDocument::State> state_;
     qint64 length_;
+    std::map<qint64, QByteArray> known_;
 };
 
 } // namespace

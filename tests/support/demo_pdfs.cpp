@@ -26,7 +26,7 @@ QString demoSentence(int n)
     QString sentence = QStringLiteral("%1. ").arg(n % 1000 + 1);
     quint32 state = static_cast<quint32>(n) * 2654435761u + 12345u;
     bool first = true;
-    while (sentence.size() < 78) {
+    while (sentence.size() < 64) {
         state = state * 1103515245u + 12345u;
         QString word = QString::fromLatin1(kWords[(state >> 16) % (sizeof(kWords) / sizeof(kWords[0]))]);
         if (first) {
