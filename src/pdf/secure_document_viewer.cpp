@@ -2,7 +2,7 @@
 
 #include "core/pdf/pdf_errors.h"
 #include "core/widgets/documents/document_clipboard_guard.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_viewer_overlays.h"
 

@@ -5,7 +5,7 @@
 // page painters.
 
 #include "core/widgets/documents/document_clipboard_guard.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/feedback/state_views.h"
 #include "pdf/pdf_viewer_overlays.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/secure_document_viewer.h"
