@@ -58,6 +58,8 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
         heading.setBold(true);
         QFont body(QStringLiteral("DejaVu Sans"));
         body.setPixelSize(11);
+        QFont small(QStringLiteral("DejaVu Sans"));
+        small.setPixelSize(7);
         const int side = static_cast<int>(std::sqrt(static_cast<double>(spec.imageBytesPerPage) / 3.0));
         for (int page = 0; page < spec.pages; ++page) {
             if (page > 0) {
@@ -66,12 +68,19 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
             painter.setFont(heading);
             painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("%1 — page %2").arg(spec.title).arg(page + 1));
-            painter.setFont(body);
+            painter.setFont(spec.dense ? small : body);
             double y = 84;
             for (int line = 0; line < spec.linesPerPage && y < 740; ++line) {
-                painter.drawText(QRectF(54, y, 504, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                                 demoSentence(page * 1000 + line));
-                y += 17;
+                if (spec.dense) {
+                    painter.drawText(QRectF(36, y, 540, 10), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                                     demoSentence(page * 1000 + 2 * line) + QLatin1Char(' ')
+                                         + demoSentence(page * 1000 + 2 * line + 1));
+                    y += 10;
+                } else {
+                    painter.drawText(QRectF(54, y, 504, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                                     demoSentence(page * 1000 + line));
+                    y += 17;
+                }
             }
             if (side > 0) {
                 QImage noise(side, side, QImage::Format_RGB888);

@@ -18,6 +18,9 @@ struct DemoPdfSpec {
     int linesPerPage = 30;
     // Bytes of image data per page (noise, stored as a lossless image), 0 for none.
     qint64 imageBytesPerPage = 0;
+    // Small type with two sentences a line (about 130 characters): 32 lines make a page of about
+    // 4,000 characters.
+    bool dense = false;
 };
 
 QByteArray makeDemoPdf(const DemoPdfSpec &spec);
