@@ -1,4 +1,5 @@
-// pdf_viewer_bench: a 100 MB PDF (generated: pages of text with incompressible images) served by
+// pdf_viewer_bench: a 100 MB PDF (generated: a title page of text, then pages of text with
+// incompressible images, as a handbook of scans or photographs) served by
 // the range-serving fake on loopback from a child process, opened in the secure document viewer.
 // Measures the time and the bytes read until the first page image is painted, beside the same
 // file opened from local disk with QPdfDocument, and the memory (VmRSS) with the document open and
@@ -60,7 +61,7 @@ int serve(const QString &path)
 {
     if (!QFile::exists(path)) {
         const QByteArray bytes = vardek::test::makeDemoPdf(
-            vardek::test::DemoPdfSpec{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage});
+            vardek::test::DemoPdfSpec{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage, false, 1});
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             return 2;
@@ -181,7 +182,8 @@ int main(int argc, char *argv[])
         runs = std::max(1, args.at(at + 1).toInt());
     }
 
-    const QString path = QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1-%2.pdf").arg(kPages).arg(kImageBytesPerPage));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1-%2-title.pdf").arg(kPages).arg(kImageBytesPerPage));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), path});

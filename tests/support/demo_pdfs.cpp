@@ -82,7 +82,7 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
                     y += 17;
                 }
             }
-            if (side > 0) {
+            if (side > 0 && page >= spec.imagesFromPage) {
                 QImage noise(side, side, QImage::Format_RGB888);
                 quint32 state = 0x9E3779B9u ^ static_cast<quint32>(page);
                 for (int row = 0; row < side; ++row) {
