@@ -113,7 +113,7 @@ struct DenseSelection {
     int characters = 0;
     double wordMs = 0;      // double click on a fresh document: its page text included
     int wordCalls = 0;      // QtPdf text calls it made
-    double lineMs = 0;      // then a triple click on the same word
+    double lineMs = 0;      // then the third click of a triple click on the same word
     int lineCalls = 0;
     double everyBoxMs = 0;  // every character's box, one call each (what selection cost before)
 };
@@ -214,7 +214,7 @@ int main(int argc, char *argv[])
 
     const DenseSelection dense = measureDenseSelection();
     out() << "Dense page (" << dense.characters << " characters): word selection "
-          << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), line selection "
+          << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
           << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
           << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
 

@@ -59,6 +59,8 @@ struct PdfEngineDocument::State {
         QHash<int, PdfRect> boxes;
         int anchor = -1; // −1: not looked for yet; −2: the page has no character with a box
         PdfRect anchorBox;
+        QHash<int, PdfRect> fragmentBounds;              // by the fragment's first character
+        QHash<std::pair<double, double>, int> hits;      // the engine's hit by point (−1: none)
     };
     QHash<int, PageTextCache> pages;
     // QtPdf text calls made for this document (each loads the page and its text).
@@ -543,7 +545,10 @@ QList<PdfRect> runsOn(PdfEngineDocument::State &state, int index, int first, int
 // hit different characters, so the second point is the centre of an anchor (the last character
 // with a box, looked for once per page): a hit before the anchor starts the selection exactly; a
 // hit after it (rare) is the nearer of the selection's last two characters; no selection means
-// the anchor itself was hit, or nothing.
+// the anchor itself was hit, or nothing. Hits are kept per point (a triple click asks again
+// where the double click asked).
+std::optional<int> engineHit(PdfEngineDocument::State &state, int index, QPointF point);
+
 std::optional<int> hitCharacterOn(PdfEngineDocument::State &state, int index, QPointF point)
 {
     PageTextCache &cache = textOn(state, index);
@@ -567,6 +572,23 @@ std::optional<int> hitCharacterOn(PdfEngineDocument::State &state, int index, QP
     if (cache.anchor < 0) {
         return std::nullopt;
     }
+    const std::pair<double, double> key(point.x(), point.y());
+    if (const auto known = cache.hits.constFind(key); known != cache.hits.constEnd()) {
+        return *known >= 0 ? std::optional<int>(*known) : std::nullopt;
+    }
+    const std::optional<int> hit = engineHit(state, index, point);
+    PageTextCache &again = textOn(state, index);
+    if (again.hits.size() >= 512) {
+        again.hits.clear();
+    }
+    again.hits.insert(key, hit.value_or(-1));
+    return hit;
+}
+
+std::optional<int> engineHit(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    PageTextCache &cache = textOn(state, index);
+    const int count = cache.text->characterCount();
     const PdfPageFrame frame = frameOf(*cache.text);
     ++state.textCalls;
     const QPdfSelection between = state.document->getSelection(index, toEnginePoint(point, frame),
@@ -660,10 +682,18 @@ std::optional<int> nearestCharacterOn(PdfEngineDocument::State &state, int index
 }
 
 // The fragments a word or line rule can pick at a point: those near it. The page's runs (known
-// from its text) tell which lines pass within kCandidateReach of the point; on each, the engine's
-// hit inside the nearest run gives a character, and its fragment and the fragments on either side
-// are the candidates (in text order, with their bounds: one engine call each).
+// from its text) tell which lines pass within kCandidateReach of the point; a line counts when a
+// word on it can satisfy the rules (its band within 3 points of the point, with 2 of slack for
+// taller glyphs, or its middle within 6). On each, the engine's hit inside the nearest run gives a
+// character, and its fragment and the fragments on either side are the candidates (in text
+// order, with their bounds: one engine call each the first time).
 constexpr double kCandidateReach = 8;
+
+bool lineCanHold(const PdfRect &run, QPointF point)
+{
+    const double dy = point.y() < run.bottom ? run.bottom - point.y() : (point.y() > run.top ? point.y() - run.top : 0);
+    return dy <= 5 || std::abs(point.y() - (run.top + run.bottom) / 2) < 6.5;
+}
 
 QList<PdfTextFragment> candidateFragments(PdfEngineDocument::State &state, int index, QPointF point)
 {
@@ -689,6 +719,9 @@ QList<PdfTextFragment> candidateFragments(PdfEngineDocument::State &state, int i
     QList<PdfTextFragment> found;
     for (const Row &row : rows) {
         const PdfRect &r = row.run;
+        if (!lineCanHold(r, point)) {
+            continue;
+        }
         const QPointF inside(std::clamp(point.x(), r.left + 0.01, std::max(r.left + 0.01, r.right - 0.01)),
                              std::clamp(point.y(), r.bottom + 0.01, std::max(r.bottom + 0.01, r.top - 0.01)));
         const auto hit = hitCharacterOn(state, index, inside);
@@ -705,8 +738,14 @@ QList<PdfTextFragment> candidateFragments(PdfEngineDocument::State &state, int i
     }
     std::sort(found.begin(), found.end(), [](const PdfTextFragment &x, const PdfTextFragment &y) { return x.index < y.index; });
     for (PdfTextFragment &fragment : found) {
+        PageTextCache &cache = textOn(state, index);
+        if (const auto known = cache.fragmentBounds.constFind(fragment.index); known != cache.fragmentBounds.constEnd()) {
+            fragment.bounds = *known;
+            continue;
+        }
         const PdfRect hull = hullOf(runsOn(state, index, fragment.index, fragment.index + fragment.length));
         fragment.bounds = hull.isDegenerate() ? characterBoxOn(state, index, fragment.index) : hull;
+        textOn(state, index).fragmentBounds.insert(fragment.index, fragment.bounds);
     }
     return found;
 }

@@ -155,7 +155,7 @@ private slots:
         const auto selected = await(document->wordAt(0, box.center()), 30s);
         QVERIFY(selected.has_value());
         QCOMPARE(selected->first, word);
-        QVERIFY2(document->engineTextCalls() - before <= 16, QByteArray::number(document->engineTextCalls() - before).constData());
+        QVERIFY2(document->engineTextCalls() - before <= 8, QByteArray::number(document->engineTextCalls() - before).constData());
         const int beforeLine = document->engineTextCalls();
         const auto line = await(document->lineAt(0, box.center()), 30s);
         QVERIFY(line.has_value() && line->first <= word && word <= line->second);
