@@ -382,6 +382,8 @@ private Q_SLOTS:
             // A book for an administrator's view of the content, a lesson to play for a student.
             const QImage shown = page->actionButton()->icon().pixmap(16).toImage();
             QCOMPARE(shown, QIcon(":/catalog/" + icon + ".svg").pixmap(16).toImage());
+            // The click lands where the layout has put the button: wait for its layout pass.
+            QTRY_VERIFY(!page->actionButton()->geometry().isEmpty());
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
         }
