@@ -1,17 +1,23 @@
-// pdf_viewer_bench: a 100 MB PDF (generated: pages of text with incompressible images) served by
+// pdf_viewer_bench: a 100 MB PDF (generated: a title page of text, then pages of text with
+// incompressible images, as a handbook of scans or photographs) served by
 // the range-serving fake on loopback from a child process, opened in the secure document viewer.
 // Measures the time and the bytes read until the first page image is painted, beside the same
 // file opened from local disk with QPdfDocument, and the memory (VmRSS) with the document open and
-// scrolled through 50 pages. Prints the figures and the goals; exits with 1 when one is missed.
+// scrolled through 50 pages; and, on a dense page (about 4,000 characters, opened from memory), the
+// time to a word selection and to a line selection against the time to every character's box.
+// Prints the figures and the goals; exits with 1 when one is missed.
 //
 //   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N]
 
+#include "core/pdf/pdf_byte_range.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/secure_document_viewer.h"
+#include "support/await.h"
 #include "support/demo_pdfs.h"
 #include "support/fake_range_server.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +34,7 @@
 namespace {
 
 constexpr int kPages = 100;
-constexpr qint64 kImageBytesPerPage = 1'000'000;
+constexpr qint64 kImageBytesPerPage = 3'000'000;
 
 QTextStream &out()
 {
@@ -55,7 +61,7 @@ int serve(const QString &path)
 {
     if (!QFile::exists(path)) {
         const QByteArray bytes = vardek::test::makeDemoPdf(
-            vardek::test::DemoPdfSpec{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage});
+            vardek::test::DemoPdfSpec{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage, false, 1});
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             return 2;
@@ -103,16 +109,71 @@ struct Run {
     int requestsBefore = 0;
 };
 
+struct DenseSelection {
+    int characters = 0;
+    double wordMs = 0;      // double click on a fresh document: its page text included
+    int wordCalls = 0;      // QtPdf text calls it made
+    double lineMs = 0;      // then the third click of a triple click on the same word
+    int lineCalls = 0;
+    double everyBoxMs = 0;  // every character's box, one call each (what selection cost before)
+};
+
+std::shared_ptr<vardek::pdf::PdfEngineDocument> openFromMemory(const QByteArray &bytes)
+{
+    auto cache = std::make_shared<vardek::PdfRangeBlockCache>(
+        [bytes](qint64 first, qint64 last) -> QCoro::Task<QByteArray> { co_return bytes.mid(first, last - first + 1); },
+        bytes.size());
+    return vardek::test::await(vardek::pdf::PdfEngine::instance().open(cache, QStringLiteral("dense"), [] {}),
+                               std::chrono::seconds(60));
+}
+
+DenseSelection measureDenseSelection()
+{
+    using vardek::test::await;
+    const QByteArray pdf =
+        vardek::test::makeDemoPdf(vardek::test::DemoPdfSpec{QStringLiteral("Dense"), 1, 32, 0, true});
+    DenseSelection result;
+    // Where a word in the middle of the page is (asked on a document of its own).
+    QPointF point;
+    {
+        const auto probe = openFromMemory(pdf);
+        const auto text = await(probe->pageText(0));
+        result.characters = text->characterCount();
+        const int word = static_cast<int>(text->fullText.indexOf(QLatin1Char(' '), text->characterCount() / 2)) + 1;
+        point = await(probe->characterBoxes(0, word + 1, word + 2)).first().center();
+        probe->close();
+    }
+    const auto document = openFromMemory(pdf);
+    QElapsedTimer timer;
+    timer.start();
+    await(document->wordAt(0, point));
+    result.wordMs = timer.nsecsElapsed() / 1e6;
+    result.wordCalls = document->engineTextCalls();
+    timer.restart();
+    await(document->lineAt(0, point));
+    result.lineMs = timer.nsecsElapsed() / 1e6;
+    result.lineCalls = document->engineTextCalls() - result.wordCalls;
+    document->close();
+
+    const auto every = openFromMemory(pdf);
+    timer.restart();
+    await(every->characterBoxes(0, 0, result.characters), std::chrono::minutes(5));
+    result.everyBoxMs = timer.nsecsElapsed() / 1e6;
+    every->close();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && QByteArray(argv[1]) == "--serve") {
-        QCoreApplication app(argc, argv);
-        return serve(QString::fromLocal8Bit(argv[2]));
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (argc >= 3 && QByteArray(argv[1]) == "--serve") {
+        // QPdfWriter needs the GUI application (fonts).
+        QGuiApplication app(argc, argv);
+        return serve(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
     int runs = 3;
@@ -121,7 +182,8 @@ int main(int argc, char *argv[])
         runs = std::max(1, args.at(at + 1).toInt());
     }
 
-    const QString path = QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1.pdf").arg(kPages));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("vardek-pdf-bench-%1-%2-title.pdf").arg(kPages).arg(kImageBytesPerPage));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), path});
@@ -149,6 +211,12 @@ int main(int argc, char *argv[])
         localMs.append(timer.nsecsElapsed() / 1e6);
         firstPagePixels = image.size();
     }
+
+    const DenseSelection dense = measureDenseSelection();
+    out() << "Dense page (" << dense.characters << " characters): word selection "
+          << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
+          << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
+          << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
 
     QWidget window;
     window.resize(900, 800);
@@ -238,6 +306,8 @@ int main(int argc, char *argv[])
         goal(QStringLiteral("at most twice the local-disk time"), medianFirst <= 2 * medianLocal);
         goal(QStringLiteral("at most 250 MB VmRSS after 50 pages"), rss <= 250);
         goal(QStringLiteral("page images within 100 MiB"), cacheMb <= 100);
+        goal(QStringLiteral("word and line selection on a dense page within 150 ms each"),
+             dense.wordMs <= 150 && dense.lineMs <= 150);
         out().flush();
         delete viewer;
         child.closeWriteChannel();

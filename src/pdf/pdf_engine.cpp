@@ -10,21 +10,25 @@
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
+#include <QPolygonF>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace vardek::pdf {
 
 namespace {
 
-// Characters whose boxes are asked per slice of a page-text job.
-constexpr int kTextSlice = 48;
+// The engine's hit test looks this far (points) around a point for a character.
+constexpr double kEngineHitTolerance = 16;
 
 // Runs fn on the main thread from its event loop.
 template <typename F>
@@ -48,13 +52,19 @@ struct PdfEngineDocument::State {
     // Engine thread.
     std::unique_ptr<QIODevice> device;
     std::unique_ptr<QPdfDocument> document;
-    struct TextBuild {
-        QString text;
-        QList<PdfRect> rects;
-        QSizeF pageSize;
+    // What was asked of a page's text so far (engine thread): its text and runs, single
+    // character boxes, and the anchor of hit tests (see hitCharacter).
+    struct PageTextCache {
+        std::shared_ptr<const PdfPageText> text;
+        QHash<int, PdfRect> boxes;
+        int anchor = -1; // −1: not looked for yet; −2: the page has no character with a box
+        PdfRect anchorBox;
+        QHash<int, PdfRect> fragmentBounds;              // by the fragment's first character
+        QHash<std::pair<double, double>, int> hits;      // the engine's hit by point (−1: none)
     };
-    QHash<int, TextBuild> textBuilds;
-    QHash<int, std::shared_ptr<const PdfStructuredText>> texts;
+    QHash<int, PageTextCache> pages;
+    // QtPdf text calls made for this document (each loads the page and its text).
+    std::atomic<int> textCalls{0};
 
     bool isClosed()
     {
@@ -69,6 +79,8 @@ struct ReadSlot {
     bool done = false;
     qint64 result = -1;
     std::shared_ptr<QByteArray> buffer;
+    // The stored blocks the read touched, handed to the engine thread (shared, never changed).
+    std::vector<std::pair<qint64, QByteArray>> blocks;
 };
 
 QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_ptr<ReadSlot> slot,
@@ -80,7 +92,17 @@ QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_p
     } catch (...) {
         result = -1;
     }
+    std::vector<std::pair<qint64, QByteArray>> blocks;
+    if (result > 0) {
+        for (qint64 i = position / PdfRangeBlockCache::kBlockSize;
+             i <= (position + result - 1) / PdfRangeBlockCache::kBlockSize; ++i) {
+            if (auto block = cache->storedBlock(i)) {
+                blocks.emplace_back(i, std::move(*block));
+            }
+        }
+    }
     std::lock_guard lock(state->mutex);
+    slot->blocks = std::move(blocks);
     slot->result = result;
     slot->done = true;
     state->wake.notify_all();
@@ -109,6 +131,9 @@ protected:
         if (count <= 0) {
             return -1;
         }
+        if (copyKnown(data, position, count)) {
+            return count;
+        }
         auto slot = std::make_shared<ReadSlot>();
         slot->buffer = std::make_shared<QByteArray>(maxSize, Qt::Uninitialized);
         bool closed = false;
@@ -123,6 +148,9 @@ protected:
             std::unique_lock lock(state_->mutex);
             state_->wake.wait(lock, [&] { return slot->done || state_->closed; });
             if (slot->done && slot->result == count) {
+                for (auto &[index, block] : slot->blocks) {
+                    known_.emplace(index, block);
+                }
                 std::memcpy(data, slot->buffer->constData(), static_cast<size_t>(count));
                 return count;
             }
@@ -139,8 +167,34 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // Bytes of blocks that the cache already holds are copied here on the engine thread, without
+    // a round trip to the main loop: a stored block never changes.
+    bool copyKnown(char *data, qint64 position, qint64 count) const
+    {
+        const qint64 block = PdfRangeBlockCache::kBlockSize;
+        for (qint64 i = position / block; i <= (position + count - 1) / block; ++i) {
+            if (!known_.count(i)) {
+                return false;
+            }
+        }
+        qint64 copied = 0;
+        while (copied < count) {
+            const qint64 offset = position + copied;
+            const QByteArray &bytes = known_.at(offset / block);
+            const qint64 start = offset % block;
+            const qint64 n = std::min<qint64>(bytes.size() - start, count - copied);
+            if (n <= 0) {
+                return false;
+            }
+            std::memcpy(data + copied, bytes.constData() + start, static_cast<size_t>(n));
+            copied += n;
+        }
+        return true;
+    }
+
     std::shared_ptr<PdfEngineDocument::State> state_;
     qint64 length_;
+    std::map<qint64, QByteArray> known_;
 };
 
 } // namespace
@@ -149,6 +203,7 @@ struct PdfEngine::Impl {
     QThread thread;
     QObject *worker = nullptr;
     mutable std::mutex mutex;
+    std::deque<std::function<void()>> urgent;
     std::deque<std::function<void()>> high;
     std::deque<std::function<void()>> low;
     std::atomic<int> pending{0};
@@ -163,11 +218,12 @@ struct PdfEngine::Impl {
         thread.start();
     }
 
-    void post(std::function<void()> job, bool background)
+    void post(std::function<void()> job, PdfJobPriority priority)
     {
         {
             std::lock_guard lock(mutex);
-            (background ? low : high).push_back(std::move(job));
+            (priority == PdfJobPriority::interaction ? urgent : priority == PdfJobPriority::page ? high : low)
+                .push_back(std::move(job));
         }
         ++pending;
         QMetaObject::invokeMethod(worker, [this] { pump(); }, Qt::QueuedConnection);
@@ -179,7 +235,10 @@ struct PdfEngine::Impl {
         std::function<void()> job;
         {
             std::lock_guard lock(mutex);
-            if (!high.empty()) {
+            if (!urgent.empty()) {
+                job = std::move(urgent.front());
+                urgent.pop_front();
+            } else if (!high.empty()) {
                 job = std::move(high.front());
                 high.pop_front();
             } else if (!low.empty()) {
@@ -196,7 +255,7 @@ struct PdfEngine::Impl {
     // Runs fn on the engine thread and completes with its value (or its exception) on the main
     // thread.
     template <typename T>
-    SharedFuture<T> run(std::function<T()> fn, bool background = false)
+    SharedFuture<T> run(std::function<T()> fn, PdfJobPriority priority = PdfJobPriority::page)
     {
         SharedPromise<T> promise;
         post(
@@ -208,7 +267,7 @@ struct PdfEngine::Impl {
                     onMainThread([promise, error = std::current_exception()]() mutable { promise.trySetException(error); });
                 }
             },
-            background);
+            priority);
         return promise.future();
     }
 
@@ -223,6 +282,7 @@ struct PdfEngine::Impl {
         }
         {
             std::lock_guard lock(mutex);
+            urgent.clear();
             high.clear();
             low.clear();
         }
@@ -387,78 +447,468 @@ QCoro::Task<QImage> PdfEngineDocument::render(int index, QSize pixelSize)
 
 namespace {
 
-// One slice of a page-text job; re-queues itself until every character has its box.
-void textSlice(PdfEngine::Impl *impl, std::shared_ptr<PdfEngineDocument::State> state, int index,
-               SharedPromise<std::shared_ptr<const PdfStructuredText>> promise)
+using PageTextCache = PdfEngineDocument::State::PageTextCache;
+
+bool isLineBreak(QChar c)
 {
-    auto fail = [&](const char *message) {
-        onMainThread([promise, message]() mutable {
-            promise.trySetException(std::make_exception_ptr(PdfEngineError(message)));
-        });
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+PdfPageFrame frameOf(const PdfPageText &text)
+{
+    return PdfPageFrame{text.pageSize, 0};
+}
+
+PdfRect hullOf(const QList<PdfRect> &rects)
+{
+    PdfRect hull;
+    bool any = false;
+    for (const PdfRect &r : rects) {
+        if (!r.isDegenerate()) {
+            hull = any ? hull.united(r) : r;
+            any = true;
+        }
+    }
+    return hull;
+}
+
+double squaredDistance(const PdfRect &r, QPointF p)
+{
+    const double dx = p.x() < r.left ? r.left - p.x() : (p.x() > r.right ? p.x() - r.right : 0);
+    const double dy = p.y() < r.bottom ? r.bottom - p.y() : (p.y() > r.top ? p.y() - r.top : 0);
+    return dx * dx + dy * dy;
+}
+
+// Everything below runs on the engine thread with the document open. Each QPdfDocument text call
+// loads the page and its text again (tens of milliseconds on a dense page), so a job asks only
+// for what its answer needs and keeps what it learnt in the page's cache.
+
+// The page's text and run rectangles: one engine call, once.
+PageTextCache &textOn(PdfEngineDocument::State &state, int index)
+{
+    PageTextCache &cache = state.pages[index];
+    if (!cache.text) {
+        QPdfDocument &document = *state.document;
+        ++state.textCalls;
+        const QPdfSelection all = document.getAllText(index);
+        auto text = std::make_shared<PdfPageText>();
+        text->fullText = all.text();
+        text->pageSize = document.pagePointSize(index);
+        const PdfPageFrame frame{text->pageSize, 0};
+        for (const QPolygonF &run : all.bounds()) {
+            text->runs.append(fromEngineRect(run.boundingRect(), frame));
+        }
+        cache.text = std::move(text);
+    }
+    return cache;
+}
+
+// The box of character k: one engine call the first time.
+PdfRect characterBoxOn(PdfEngineDocument::State &state, int index, int k)
+{
+    PageTextCache &cache = textOn(state, index);
+    if (const auto known = cache.boxes.constFind(k); known != cache.boxes.constEnd()) {
+        return *known;
+    }
+    PdfRect box;
+    // (QtPdf must not be asked past the last character: it returns without closing the page.)
+    if (k >= 0 && k < cache.text->characterCount()) {
+        ++state.textCalls;
+        const QPdfSelection one = state.document->getSelectionAtIndex(index, k, 1);
+        box = fromEngineRect(one.boundingRectangle(), frameOf(*cache.text));
+    }
+    cache.boxes.insert(k, box);
+    return box;
+}
+
+// The run rectangles of characters [first, end): one engine call.
+QList<PdfRect> runsOn(PdfEngineDocument::State &state, int index, int first, int end)
+{
+    PageTextCache &cache = textOn(state, index);
+    const int count = cache.text->characterCount();
+    first = std::clamp(first, 0, count);
+    end = std::clamp(end, first, count);
+    QList<PdfRect> runs;
+    if (end <= first) {
+        return runs;
+    }
+    ++state.textCalls;
+    const QPdfSelection range = state.document->getSelectionAtIndex(index, first, end - first);
+    for (const QPolygonF &run : range.bounds()) {
+        runs.append(fromEngineRect(run.boundingRect(), frameOf(*cache.text)));
+    }
+    return runs;
+}
+
+// The engine's own hit test: the character whose box holds the point, else the nearest within
+// kEngineHitTolerance. QtPdf gives it only as the start of a selection between two points that
+// hit different characters, so the second point is the centre of an anchor (the last character
+// with a box, looked for once per page): a hit before the anchor starts the selection exactly; a
+// hit after it (rare) is the nearer of the selection's last two characters; no selection means
+// the anchor itself was hit, or nothing. Hits are kept per point (a triple click asks again
+// where the double click asked).
+std::optional<int> engineHit(PdfEngineDocument::State &state, int index, QPointF point);
+
+std::optional<int> hitCharacterOn(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    PageTextCache &cache = textOn(state, index);
+    const QString &text = cache.text->fullText;
+    const int count = static_cast<int>(text.size());
+    if (cache.anchor == -1) {
+        cache.anchor = -2;
+        for (int k = count - 1, tries = 0; k >= 0 && tries < 64; --k) {
+            if (text.at(k).isSpace()) {
+                continue;
+            }
+            ++tries;
+            const PdfRect box = characterBoxOn(state, index, k);
+            if (!box.isDegenerate()) {
+                cache.anchor = k;
+                cache.anchorBox = box;
+                break;
+            }
+        }
+    }
+    if (cache.anchor < 0) {
+        return std::nullopt;
+    }
+    const std::pair<double, double> key(point.x(), point.y());
+    if (const auto known = cache.hits.constFind(key); known != cache.hits.constEnd()) {
+        return *known >= 0 ? std::optional<int>(*known) : std::nullopt;
+    }
+    const std::optional<int> hit = engineHit(state, index, point);
+    PageTextCache &again = textOn(state, index);
+    if (again.hits.size() >= 512) {
+        again.hits.clear();
+    }
+    again.hits.insert(key, hit.value_or(-1));
+    return hit;
+}
+
+std::optional<int> engineHit(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    PageTextCache &cache = textOn(state, index);
+    const int count = cache.text->characterCount();
+    const PdfPageFrame frame = frameOf(*cache.text);
+    ++state.textCalls;
+    const QPdfSelection between = state.document->getSelection(index, toEnginePoint(point, frame),
+                                                                toEnginePoint(cache.anchorBox.center(), frame));
+    if (between.text().isEmpty() && between.bounds().isEmpty()) {
+        if (cache.anchorBox.contains(point, kEngineHitTolerance)) {
+            return cache.anchor;
+        }
+        return std::nullopt;
+    }
+    const int start = between.startIndex();
+    if (start >= 0 && start < cache.anchor) {
+        return start;
+    }
+    const int anchor = cache.anchor;
+    std::optional<int> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int k = between.endIndex() - 1; k <= between.endIndex(); ++k) {
+        if (k <= anchor || k >= count) {
+            continue;
+        }
+        const double d = squaredDistance(characterBoxOn(state, index, k), point);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// The rule's choice near the engine's hit h: a character with a box, the nearest to the point
+// (ties: the earlier). The engine also hits the spaces it inserts between words, which have no
+// box of their own: then the nearest boxed character a few places around wins.
+int settleOnBox(PdfEngineDocument::State &state, int index, int h, QPointF point)
+{
+    const int count = textOn(state, index).text->characterCount();
+    PdfRect box = characterBoxOn(state, index, h);
+    if (box.isDegenerate()) {
+        std::optional<int> best;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (int k = std::max(0, h - 4); k <= std::min(count - 1, h + 4); ++k) {
+            const PdfRect candidate = characterBoxOn(state, index, k);
+            const double d = squaredDistance(candidate, point);
+            if (!candidate.isDegenerate() && d < bestDistance) {
+                bestDistance = d;
+                best = k;
+            }
+        }
+        if (!best) {
+            return h;
+        }
+        h = *best;
+        box = characterBoxOn(state, index, h);
+    }
+    while (h > 0) {
+        const PdfRect previous = characterBoxOn(state, index, h - 1);
+        if (previous.isDegenerate() || squaredDistance(previous, point) > squaredDistance(box, point)) {
+            break;
+        }
+        --h;
+        box = previous;
+    }
+    return h;
+}
+
+// The character under or nearest to the point (by the distance to its box; ties: the earlier):
+// the nearest run of the page (runs are in text order, and known from its text), then the
+// engine's hit at the run's point nearest to the point, settled on a character with a box.
+std::optional<int> nearestCharacterOn(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    const PageTextCache &cache = textOn(state, index);
+    const PdfRect *nearest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const PdfRect &run : cache.text->runs) {
+        const double d = squaredDistance(run, point);
+        if (!run.isDegenerate() && d < best) {
+            best = d;
+            nearest = &run;
+        }
+    }
+    if (!nearest) {
+        return std::nullopt;
+    }
+    const double inset = 0.01;
+    const QPointF inside(std::clamp(point.x(), nearest->left + inset, std::max(nearest->left + inset, nearest->right - inset)),
+                         std::clamp(point.y(), nearest->bottom + inset, std::max(nearest->bottom + inset, nearest->top - inset)));
+    if (const auto hit = hitCharacterOn(state, index, inside)) {
+        return settleOnBox(state, index, *hit, point);
+    }
+    return std::nullopt;
+}
+
+// The fragments a word or line rule can pick at a point: those near it. The page's runs (known
+// from its text) tell which lines pass within kCandidateReach of the point; a line counts when a
+// word on it can satisfy the rules (its band within 3 points of the point, with 2 of slack for
+// taller glyphs, or its middle within 6). On each, the engine's hit inside the nearest run gives a
+// character, and its fragment and the fragments on either side are the candidates (in text
+// order, with their bounds: one engine call each the first time).
+constexpr double kCandidateReach = 8;
+
+bool lineCanHold(const PdfRect &run, QPointF point)
+{
+    const double dy = point.y() < run.bottom ? run.bottom - point.y() : (point.y() > run.top ? point.y() - run.top : 0);
+    return dy <= 5 || std::abs(point.y() - (run.top + run.bottom) / 2) < 6.5;
+}
+
+QList<PdfTextFragment> candidateFragments(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    struct Row {
+        PdfRect run;
+        double distance = 0;
     };
-    if (state->isClosed() || !state->document) {
-        fail("The document was closed.");
-        return;
+    QList<Row> rows;
+    for (const PdfRect &run : textOn(state, index).text->runs) {
+        const double d = squaredDistance(run, point);
+        if (run.isDegenerate() || d > kCandidateReach * kCandidateReach) {
+            continue;
+        }
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
+            return run.bottom < r.run.top && run.top > r.run.bottom;
+        });
+        if (row == rows.end()) {
+            rows.append(Row{run, d});
+        } else if (d < row->distance) {
+            *row = Row{run, d};
+        }
     }
-    if (auto done = state->texts.value(index)) {
-        onMainThread([promise, done]() mutable { promise.trySetValue(done); });
-        return;
+    QList<PdfTextFragment> found;
+    for (const Row &row : rows) {
+        const PdfRect &r = row.run;
+        if (!lineCanHold(r, point)) {
+            continue;
+        }
+        const QPointF inside(std::clamp(point.x(), r.left + 0.01, std::max(r.left + 0.01, r.right - 0.01)),
+                             std::clamp(point.y(), r.bottom + 0.01, std::max(r.bottom + 0.01, r.top - 0.01)));
+        const auto hit = hitCharacterOn(state, index, inside);
+        if (!hit) {
+            continue;
+        }
+        for (const PdfTextFragment &fragment : fragmentsAround(textOn(state, index).text->fullText, *hit)) {
+            const bool known = std::any_of(found.begin(), found.end(),
+                                           [&](const PdfTextFragment &f) { return f.index == fragment.index; });
+            if (!known) {
+                found.append(fragment);
+            }
+        }
     }
-    QPdfDocument &document = *state->document;
-    if (!state->textBuilds.contains(index)) {
-        PdfEngineDocument::State::TextBuild build;
-        build.text = document.getAllText(index).text();
-        build.pageSize = document.pagePointSize(index);
-        state->textBuilds.insert(index, build);
+    std::sort(found.begin(), found.end(), [](const PdfTextFragment &x, const PdfTextFragment &y) { return x.index < y.index; });
+    for (PdfTextFragment &fragment : found) {
+        PageTextCache &cache = textOn(state, index);
+        if (const auto known = cache.fragmentBounds.constFind(fragment.index); known != cache.fragmentBounds.constEnd()) {
+            fragment.bounds = *known;
+            continue;
+        }
+        const PdfRect hull = hullOf(runsOn(state, index, fragment.index, fragment.index + fragment.length));
+        fragment.bounds = hull.isDegenerate() ? characterBoxOn(state, index, fragment.index) : hull;
+        textOn(state, index).fragmentBounds.insert(fragment.index, fragment.bounds);
     }
-    PdfEngineDocument::State::TextBuild &build = state->textBuilds[index];
-    const PdfPageFrame frame{build.pageSize, 0};
-    const int count = static_cast<int>(build.text.size());
-    const int end = std::min(count, static_cast<int>(build.rects.size()) + kTextSlice);
-    for (int k = static_cast<int>(build.rects.size()); k < end; ++k) {
-        const QPdfSelection one = document.getSelectionAtIndex(index, k, 1);
-        build.rects.append(fromEngineRect(one.boundingRectangle(), frame));
+    return found;
+}
+
+// wordRangeAt among the fragments near the point (the rule looks 3 points around a word and 6
+// from its centre, well within their reach).
+std::optional<std::pair<int, int>> wordOn(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    const int count = textOn(state, index).text->characterCount();
+    return wordRangeAmong(candidateFragments(state, index, point), count, point);
+}
+
+// lineRangeAt: the anchor is the first of the fragments near the point whose bounds
+// (widened by 2) hold the point, else the nearest character; the line runs from the anchor to the
+// line breaks of the text around it, narrowed by binary search over run rectangles to the
+// characters on the anchor's visual line.
+std::optional<std::pair<int, int>> lineOn(PdfEngineDocument::State &state, int index, QPointF point)
+{
+    std::optional<int> anchor;
+    for (const PdfTextFragment &fragment : candidateFragments(state, index, point)) {
+        if (fragment.bounds.contains(point, 2)) {
+            anchor = fragment.index;
+            break;
+        }
     }
-    if (build.rects.size() < count) {
-        impl->post([impl, state, index, promise] { textSlice(impl, state, index, promise); }, true);
-        return;
+    if (!anchor) {
+        anchor = nearestCharacterOn(state, index, point);
     }
-    auto text = std::make_shared<PdfStructuredText>();
-    text->fullText = build.text;
-    text->charRects = build.rects;
-    text->fragments = fragmentsFromCharacters(text->fullText, text->charRects);
-    std::shared_ptr<const PdfStructuredText> finished = text;
-    state->texts.insert(index, finished);
-    state->textBuilds.remove(index);
-    onMainThread([promise, finished]() mutable { promise.trySetValue(finished); });
+    const QString text = textOn(state, index).text->fullText;
+    const int count = static_cast<int>(text.size());
+    if (!anchor || *anchor < 0 || *anchor >= count) {
+        return std::nullopt;
+    }
+    const int a = *anchor;
+    const PdfRect anchorBox = characterBoxOn(state, index, a);
+    int first = a;
+    while (first > 0 && !isLineBreak(text.at(first - 1))) {
+        --first;
+    }
+    int end = a + 1;
+    while (end < count && !isLineBreak(text.at(end))) {
+        ++end;
+    }
+    auto onLine = [&](int from, int to) {
+        const QList<PdfRect> runs = runsOn(state, index, from, to);
+        return std::all_of(runs.begin(), runs.end(), [&](const PdfRect &r) { return onVisualLineOf(r, anchorBox); });
+    };
+    if (!onLine(first, end)) {
+        int lo = a + 1;
+        int hi = end;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (onLine(a, mid)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        const int lineEnd = lo;
+        lo = first;
+        hi = a;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (onLine(mid, a + 1)) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        first = lo;
+        end = lineEnd;
+    }
+    return std::make_pair(first, std::max(first, std::min(end - 1, count - 1)));
 }
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<const PdfStructuredText>> PdfEngineDocument::structuredText(int index)
+template <typename T>
+QCoro::Task<T> PdfEngineDocument::askEngine(int index, std::function<T(State &)> job)
+{
+    if (closed_ || index < 0 || index >= pageCount_) {
+        throw PdfEngineError("No such page.");
+    }
+    const auto state = state_;
+    std::function<T()> onEngine = [state, job = std::move(job)]() -> T {
+        if (state->isClosed() || !state->document) {
+            throw PdfEngineError("The document was closed.");
+        }
+        return job(*state);
+    };
+    const SharedFuture<T> answer = PdfEngine::instance().impl_->run<T>(std::move(onEngine), PdfJobPriority::interaction);
+    co_return co_await answer;
+}
+
+QCoro::Task<std::shared_ptr<const PdfPageText>> PdfEngineDocument::pageText(int index)
 {
     if (auto cached = texts_.value(index)) {
         co_return cached;
     }
-    if (closed_ || index < 0 || index >= pageCount_) {
-        throw PdfEngineError("No such page.");
-    }
     std::weak_ptr<PdfEngineDocument> weak = weak_from_this();
-    SharedPromise<std::shared_ptr<const PdfStructuredText>> promise;
-    PdfEngine::Impl *impl = PdfEngine::instance().impl_.get();
-    const auto state = state_;
-    impl->post([impl, state, index, promise] { textSlice(impl, state, index, promise); }, true);
-    const auto future = promise.future();
-    std::shared_ptr<const PdfStructuredText> text = co_await future;
+    std::function<std::shared_ptr<const PdfPageText>(State &)> job = [index](State &state) {
+        return textOn(state, index).text;
+    };
+    std::shared_ptr<const PdfPageText> text = co_await askEngine(index, std::move(job));
     if (auto self = weak.lock()) {
         self->texts_.insert(index, text);
     }
     co_return text;
 }
 
-std::shared_ptr<const PdfStructuredText> PdfEngineDocument::cachedStructuredText(int index) const
+std::shared_ptr<const PdfPageText> PdfEngineDocument::cachedPageText(int index) const
 {
     return texts_.value(index);
+}
+
+int PdfEngineDocument::engineTextCalls() const
+{
+    return state_ ? state_->textCalls.load() : 0;
+}
+
+QCoro::Task<QList<PdfRect>> PdfEngineDocument::characterBoxes(int index, int first, int end)
+{
+    std::function<QList<PdfRect>(State &)> job = [index, first, end](State &state) {
+        const int count = textOn(state, index).text->characterCount();
+        QList<PdfRect> boxes;
+        for (int k = std::max(0, first); k < std::min(end, count); ++k) {
+            boxes.append(characterBoxOn(state, index, k));
+        }
+        return boxes;
+    };
+    co_return co_await askEngine(index, std::move(job));
+}
+
+QCoro::Task<QList<PdfRect>> PdfEngineDocument::rangeRectangles(int index, int first, int end)
+{
+    std::function<QList<PdfRect>(State &)> job = [index, first, end](State &state) {
+        return runsOn(state, index, first, end);
+    };
+    co_return co_await askEngine(index, std::move(job));
+}
+
+QCoro::Task<std::optional<int>> PdfEngineDocument::characterNear(int index, QPointF point)
+{
+    std::function<std::optional<int>(State &)> job = [index, point](State &state) {
+        return nearestCharacterOn(state, index, point);
+    };
+    co_return co_await askEngine(index, std::move(job));
+}
+
+QCoro::Task<std::optional<std::pair<int, int>>> PdfEngineDocument::wordAt(int index, QPointF point)
+{
+    std::function<std::optional<std::pair<int, int>>(State &)> job = [index, point](State &state) {
+        return wordOn(state, index, point);
+    };
+    co_return co_await askEngine(index, std::move(job));
+}
+
+QCoro::Task<std::optional<std::pair<int, int>>> PdfEngineDocument::lineAt(int index, QPointF point)
+{
+    std::function<std::optional<std::pair<int, int>>(State &)> job = [index, point](State &state) {
+        return lineOn(state, index, point);
+    };
+    co_return co_await askEngine(index, std::move(job));
 }
 
 void PdfEngineDocument::close()
@@ -478,10 +928,9 @@ void PdfEngineDocument::close()
             [state] {
                 state->document.reset();
                 state->device.reset();
-                state->texts.clear();
-                state->textBuilds.clear();
+                state->pages.clear();
             },
-            false);
+            PdfJobPriority::page);
     }
     if (onDispose_) {
         auto dispose = std::move(onDispose_);

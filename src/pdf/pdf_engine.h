@@ -7,8 +7,15 @@
 // ranged reader's block cache: its readData posts the read to the main loop and waits (mutex and
 // condition variable) until the cache has delivered exactly the count asked, or −1.
 //
-// Callers on the main thread get QCoro tasks. Renders and page loads go before page-text jobs,
-// which run in short slices so that pages keep rendering while text is extracted.
+// Callers on the main thread get QCoro tasks. Jobs of an interaction (the word, line or character
+// under the pointer, boxes of characters) go first, then renders and page loads.
+//
+// Page text: each QtPdf text call loads the page and its text again, which takes tens of
+// milliseconds on a dense page, so per-character boxes of a whole page would take seconds. The
+// engine therefore asks only for what an answer needs: the page's text and runs once (one call),
+// its own hit test for the character under a point, one call per candidate word, a few per line
+// (binary search over run rectangles), and single character boxes only when asked; everything
+// learnt is cached per page on the engine thread.
 //
 // No QtPdf header is included here.
 
@@ -18,11 +25,14 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +43,9 @@ class PdfRangeBlockCache;
 namespace vardek::pdf {
 
 class PdfEngineDocument;
+
+// The order in which engine jobs run: interaction before page, page before background.
+enum class PdfJobPriority { interaction, page, background };
 
 // The document could not be opened, or it was closed while a job waited.
 class PdfEngineError : public std::runtime_error {
@@ -82,11 +95,29 @@ public:
     // Renders a page into an image of the given pixel size (white paper; no annotations or form
     // fields of the PDF).
     QCoro::Task<QImage> render(int index, QSize pixelSize);
-    // The page's structured text (see pdf_text_rules.h), extracted once and cached on the engine
-    // thread: per-character boxes come from the engine one character at a time.
-    QCoro::Task<std::shared_ptr<const PdfStructuredText>> structuredText(int index);
-    // The structured text when it has been extracted already, else null.
-    std::shared_ptr<const PdfStructuredText> cachedStructuredText(int index) const;
+    // The page's text and run rectangles (one engine call, cached).
+    QCoro::Task<std::shared_ptr<const PdfPageText>> pageText(int index);
+    // The page text when it has been asked already, else null.
+    std::shared_ptr<const PdfPageText> cachedPageText(int index) const;
+    // The boxes of characters [first, end) of a page (page space; degenerate for characters
+    // without one), one per character: each box is asked of the engine once and cached, so a
+    // caller pays only for the characters it asks.
+    QCoro::Task<QList<PdfRect>> characterBoxes(int index, int first, int end);
+    // The run rectangles covering characters [first, end) (one engine call): what a selection
+    // paints.
+    QCoro::Task<QList<PdfRect>> rangeRectangles(int index, int first, int end);
+    // The character under or nearest to a page-space point (see nearestCharacter in
+    // pdf_text_rules.h): the engine's own hit test within 16 points, else the character hit inside
+    // the nearest run; none on a page without text.
+    QCoro::Task<std::optional<int>> characterNear(int index, QPointF point);
+    // The word (first, last inclusive) and the visual line at a page-space point, by the rules of
+    // wordRangeAt and lineRangeAt (pdf_text_rules.h) applied to the fragments around the engine's
+    // hit.
+    QCoro::Task<std::optional<std::pair<int, int>>> wordAt(int index, QPointF point);
+    QCoro::Task<std::optional<std::pair<int, int>>> lineAt(int index, QPointF point);
+    // QtPdf text calls made so far for this document (for tests and benchmarks: each one loads
+    // the page and its text).
+    int engineTextCalls() const;
 
     // Releases a read the engine waits for with −1, closes the document on the engine thread, then
     // runs the disposal hook. Idempotent.
@@ -99,12 +130,14 @@ private:
     friend class PdfEngine;
     friend struct PdfEngine::Impl;
     PdfEngineDocument() = default;
+    template <typename T>
+    QCoro::Task<T> askEngine(int index, std::function<T(State &)> job);
 
     QString id_;
     int pageCount_ = 0;
     QList<QSizeF> sizes_;
     QList<bool> loaded_;
-    QHash<int, std::shared_ptr<const PdfStructuredText>> texts_;
+    QHash<int, std::shared_ptr<const PdfPageText>> texts_;
     std::shared_ptr<State> state_;
     std::function<void()> onDispose_;
     bool closed_ = false;

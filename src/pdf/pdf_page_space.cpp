@@ -18,6 +18,11 @@ PdfRect fromEngineRect(const QRectF &engineRect, const PdfPageFrame &page)
     return PdfRect{engineRect.left(), h - engineRect.top(), engineRect.right(), h - engineRect.bottom()};
 }
 
+QPointF toEnginePoint(QPointF point, const PdfPageFrame &page)
+{
+    return QPointF(point.x(), page.size.height() - point.y());
+}
+
 namespace {
 
 // The point turned by the page's rotation (into the displayed, y-up frame).

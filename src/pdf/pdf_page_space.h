@@ -43,6 +43,9 @@ struct PdfPageFrame {
 // A y-down engine rectangle (x, y from the top-left corner, in points) → page space.
 PdfRect fromEngineRect(const QRectF &engineRect, const PdfPageFrame &page);
 
+// A page-space point → the engine's y-down point (the inverse of fromEngineRect for points).
+QPointF toEnginePoint(QPointF point, const PdfPageFrame &page);
+
 // Page space → the screen, for a page drawn in pageRect (k = pageRect height ÷ H).
 QPointF toScreen(QPointF point, const PdfPageFrame &page, const QRectF &pageRect);
 QRectF toScreen(const PdfRect &rect, const PdfPageFrame &page, const QRectF &pageRect);

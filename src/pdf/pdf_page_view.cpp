@@ -415,7 +415,7 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
     }
 }
 
-void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pageRect) const
+void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pageRect)
 {
     if (!selStart_ || !selEnd_) {
         return;
@@ -433,12 +433,23 @@ void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pag
     if (!text) {
         return;
     }
-    const int first = page == a.page ? a.index : 0;
-    const int last = page == b.page ? b.index : text->characterCount() - 1;
+    const int first = std::max(0, page == a.page ? a.index : 0);
+    const int end = std::min(page == b.page ? b.index + 1 : text->characterCount(), text->characterCount());
+    if (end <= first) {
+        return;
+    }
+    const SelectionRectsKey key{page, first, end};
+    const auto known = selectionRects_.constFind(key);
+    if (known == selectionRects_.constEnd()) {
+        if (!selectionRectsRequested_.contains(key)) {
+            selectionRectsRequested_.insert(key);
+            fetchSelectionRects(QPointer<PdfPageView>(this), key);
+        }
+        return;
+    }
     const PdfPageFrame frame = pageInfo(page).frame();
     QPainterPath path;
-    for (int k = std::max(0, first); k <= last && k < text->characterCount(); ++k) {
-        const PdfRect &r = text->charRects.at(k);
+    for (const PdfRect &r : *known) {
         if (!r.isDegenerate()) {
             path.addRect(toScreen(r, frame, pageRect));
         }
@@ -446,21 +457,42 @@ void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pag
     painter.fillPath(path.simplified(), selectionColor_);
 }
 
-QCoro::Task<std::shared_ptr<const PdfStructuredText>> PdfPageView::pageText(int page)
+QCoro::Task<> PdfPageView::fetchSelectionRects(QPointer<PdfPageView> self, SelectionRectsKey key)
+{
+    const auto document = self->document_;
+    QList<PdfRect> rects;
+    try {
+        rects = co_await document->rangeRectangles(key.page - 1, key.first, key.end);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    self->selectionRectsRequested_.remove(key);
+    // The rectangles of the last few selections are kept (a drag asks for many).
+    if (self->selectionRects_.size() >= 64) {
+        self->selectionRects_.clear();
+    }
+    self->selectionRects_.insert(key, rects);
+    self->viewport()->update();
+}
+
+QCoro::Task<std::shared_ptr<const PdfPageText>> PdfPageView::pageText(int page)
 {
     if (auto cached = texts_.value(page)) {
         co_return cached;
     }
     const auto document = document_;
     QPointer<PdfPageView> self(this);
-    std::shared_ptr<const PdfStructuredText> text = co_await document->structuredText(page - 1);
+    std::shared_ptr<const PdfPageText> text = co_await document->pageText(page - 1);
     if (self) {
         self->texts_.insert(page, text);
     }
     co_return text;
 }
 
-std::shared_ptr<const PdfStructuredText> PdfPageView::cachedPageText(int page) const
+std::shared_ptr<const PdfPageText> PdfPageView::cachedPageText(int page) const
 {
     return texts_.value(page);
 }
@@ -470,7 +502,6 @@ QCoro::Task<> PdfPageView::fetchText(QPointer<PdfPageView> self, int page)
     try {
         co_await self->pageText(page);
     } catch (...) {
-        co_return;
     }
     if (self) {
         self->textsRequested_.remove(page);
@@ -478,14 +509,19 @@ QCoro::Task<> PdfPageView::fetchText(QPointer<PdfPageView> self, int page)
     }
 }
 
-void PdfPageView::setTextSelection(int page, int start, int end)
+void PdfPageView::requestText(int page)
 {
-    selStart_ = PdfTextPoint{page, start};
-    selEnd_ = PdfTextPoint{page, end};
     if (!texts_.contains(page) && !textsRequested_.contains(page)) {
         textsRequested_.insert(page);
         fetchText(QPointer<PdfPageView>(this), page);
     }
+}
+
+void PdfPageView::setTextSelection(int page, int start, int end)
+{
+    selStart_ = PdfTextPoint{page, start};
+    selEnd_ = PdfTextPoint{page, end};
+    requestText(page);
     viewport()->update();
     emit selectionChanged(true);
 }
@@ -514,14 +550,14 @@ QCoro::Task<QList<PdfPageTextRange>> PdfPageView::selectedTextRanges()
     }
     QPointer<PdfPageView> self(this);
     for (int page = a.page; page <= b.page; ++page) {
-        std::shared_ptr<const PdfStructuredText> text = co_await pageText(page);
+        std::shared_ptr<const PdfPageText> text = co_await pageText(page);
         if (!self) {
             co_return QList<PdfPageTextRange>();
         }
         const int start = page == a.page ? a.index : 0;
         const int end = page == b.page ? b.index + 1 : text->characterCount();
         if (end > start) {
-            ranges.append(PdfPageTextRange{page, text, start, std::min(end, static_cast<int>(text->fullText.size()))});
+            ranges.append(PdfPageTextRange{page, text, start, std::min(end, text->characterCount())});
         }
     }
     co_return ranges;
@@ -537,37 +573,102 @@ QCoro::Task<QString> PdfPageView::selectedText()
     co_return parts.join(QLatin1Char('\n'));
 }
 
-std::optional<PdfTextPoint> PdfPageView::textPointAt(QPointF viewPosition, bool requestText)
+void PdfPageView::trackDragPoint(QPointF viewPosition)
 {
-    const auto hit = hitTest(viewToDocument(viewPosition));
-    if (!hit) {
-        return std::nullopt;
+    dragTarget_ = viewPosition;
+    if (!dragLookupRunning_) {
+        dragLookupRunning_ = true;
+        followDrag(QPointer<PdfPageView>(this));
     }
-    const auto text = texts_.value(hit->page);
-    if (!text) {
-        if (requestText && !textsRequested_.contains(hit->page)) {
-            textsRequested_.insert(hit->page);
-            fetchText(QPointer<PdfPageView>(this), hit->page);
-        }
-        return std::nullopt;
-    }
-    const auto index = nearestCharacter(*text, hit->pdfPoint);
-    if (!index) {
-        return std::nullopt;
-    }
-    return PdfTextPoint{hit->page, *index};
 }
 
-void PdfPageView::selectWordAtViewPosition(QPointF viewPosition)
+QCoro::Task<std::optional<PdfTextPoint>> PdfPageView::textPointAt(QPointF viewPosition)
 {
     const auto hit = hitTest(viewToDocument(viewPosition));
     if (!hit) {
-        return;
+        co_return std::nullopt;
     }
-    if (const auto text = texts_.value(hit->page)) {
-        if (const auto word = wordRangeAt(*text, hit->pdfPoint)) {
-            setTextSelection(hit->page, word->first, word->second);
+    const auto document = document_;
+    const int page = hit->page;
+    const std::optional<int> index = co_await document->characterNear(page - 1, hit->pdfPoint);
+    if (!index) {
+        co_return std::nullopt;
+    }
+    co_return PdfTextPoint{page, *index};
+}
+
+// The drag's character lookups, one at a time: the anchor under the press first, then the
+// character under the latest pointer position (moves made while a lookup runs are merged).
+QCoro::Task<> PdfPageView::followDrag(QPointer<PdfPageView> self)
+{
+    while (self && (self->dragTarget_ || (self->pressPosition_ && !self->dragAnchor_))) {
+        const int generation = self->dragGeneration_;
+        if (!self->dragAnchor_) {
+            const QPointF press = *self->pressPosition_;
+            std::optional<PdfTextPoint> anchor;
+            try {
+                anchor = co_await self->textPointAt(press);
+            } catch (...) {
+                break;
+            }
+            if (!self) {
+                co_return;
+            }
+            if (generation != self->dragGeneration_) {
+                continue; // a new press: its own anchor is looked up next
+            }
+            if (!anchor) {
+                break;
+            }
+            self->dragAnchor_ = anchor;
+            continue;
         }
+        const QPointF target = *self->dragTarget_;
+        self->dragTarget_.reset();
+        std::optional<PdfTextPoint> end;
+        try {
+            end = co_await self->textPointAt(target);
+        } catch (...) {
+            break;
+        }
+        if (!self) {
+            co_return;
+        }
+        if (generation != self->dragGeneration_) {
+            continue;
+        }
+        if (end && self->dragAnchor_) {
+            self->selStart_ = self->dragAnchor_;
+            self->selEnd_ = end;
+            for (int page = std::min(self->dragAnchor_->page, end->page);
+                 page <= std::max(self->dragAnchor_->page, end->page); ++page) {
+                self->requestText(page);
+            }
+            self->viewport()->update();
+            emit self->selectionChanged(true);
+        }
+    }
+    if (self) {
+        self->dragLookupRunning_ = false;
+    }
+}
+
+QCoro::Task<> PdfPageView::selectWordAtViewPosition(QPointer<PdfPageView> self, QPointF viewPosition)
+{
+    const auto hit = self->hitTest(self->viewToDocument(viewPosition));
+    if (!hit) {
+        co_return;
+    }
+    const auto document = self->document_;
+    const int page = hit->page;
+    std::optional<std::pair<int, int>> word;
+    try {
+        word = co_await document->wordAt(page - 1, hit->pdfPoint);
+    } catch (...) {
+        co_return;
+    }
+    if (self && word) {
+        self->setTextSelection(page, word->first, word->second);
     }
 }
 
@@ -647,7 +748,13 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
     }
     pressPosition_ = event->position();
     dragging_ = false;
-    dragAnchor_ = textPointAt(event->position(), true);
+    dragAnchor_.reset();
+    dragTarget_.reset();
+    ++dragGeneration_;
+    if (!dragLookupRunning_) {
+        dragLookupRunning_ = true;
+        followDrag(QPointer<PdfPageView>(this));
+    }
 }
 
 void PdfPageView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -665,18 +772,7 @@ void PdfPageView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     dragging_ = true;
-    if (!dragAnchor_) {
-        dragAnchor_ = textPointAt(*pressPosition_, true);
-        if (!dragAnchor_) {
-            return;
-        }
-    }
-    if (const auto end = textPointAt(event->position(), true)) {
-        selStart_ = dragAnchor_;
-        selEnd_ = end;
-        viewport()->update();
-        emit selectionChanged(true);
-    }
+    trackDragPoint(event->position());
 }
 
 void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
@@ -694,7 +790,7 @@ void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
     }
     // The view's own reactions: a double click selects the word, a click clears the selection.
     if (wasDoubleClick) {
-        selectWordAtViewPosition(event->position());
+        selectWordAtViewPosition(QPointer<PdfPageView>(this), event->position());
     } else {
         clearTextSelection();
     }

@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -54,7 +55,7 @@ struct PdfTextPoint {
 // One page's part of the selection: characters start .. end − 1.
 struct PdfPageTextRange {
     int page = 0;
-    std::shared_ptr<const PdfStructuredText> text;
+    std::shared_ptr<const PdfPageText> text;
     int start = 0;
     int end = 0;
     QString selectedText() const;
@@ -126,8 +127,10 @@ public:
     std::optional<PdfPageHit> hitTest(QPointF documentPosition) const;
 
     // --- Text and selection
-    QCoro::Task<std::shared_ptr<const PdfStructuredText>> pageText(int page);
-    std::shared_ptr<const PdfStructuredText> cachedPageText(int page) const;
+    // The page's text (asked of the engine once; per-character boxes are asked only for what an
+    // interaction needs).
+    QCoro::Task<std::shared_ptr<const PdfPageText>> pageText(int page);
+    std::shared_ptr<const PdfPageText> cachedPageText(int page) const;
     void setTextSelection(int page, int start, int end);
     void clearTextSelection();
     std::optional<PdfTextPoint> selectionStart() const { return selStart_; }
@@ -181,12 +184,26 @@ private:
     void updateCurrentPage();
     QRectF pageViewRect(int index) const;
     void requestRender(int index, QSize pixels);
-    void paintSelection(QPainter &painter, int index, const QRectF &pageRect) const;
-    std::optional<PdfTextPoint> textPointAt(QPointF viewPosition, bool requestText);
+    struct SelectionRectsKey {
+        int page = 0;
+        int first = 0;
+        int end = 0;
+        friend bool operator==(const SelectionRectsKey &, const SelectionRectsKey &) = default;
+        friend size_t qHash(const SelectionRectsKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.page, key.first, key.end);
+        }
+    };
+    void paintSelection(QPainter &painter, int index, const QRectF &pageRect);
+    static QCoro::Task<> fetchSelectionRects(QPointer<PdfPageView> self, SelectionRectsKey key);
+    void requestText(int page);
+    QCoro::Task<std::optional<PdfTextPoint>> textPointAt(QPointF viewPosition);
+    void trackDragPoint(QPointF viewPosition);
+    static QCoro::Task<> followDrag(QPointer<PdfPageView> self);
     static QCoro::Task<> renderPage(QPointer<PdfPageView> self, std::shared_ptr<PdfEngineDocument> document, int index,
                                     QSize pixels);
     static QCoro::Task<> fetchText(QPointer<PdfPageView> self, int page);
-    void selectWordAtViewPosition(QPointF viewPosition);
+    static QCoro::Task<> selectWordAtViewPosition(QPointer<PdfPageView> self, QPointF viewPosition);
 
     std::shared_ptr<PdfEngineDocument> document_;
     double margin_ = 180;
@@ -208,8 +225,11 @@ private:
     QSet<int> painted_;
     int renderCount_ = 0;
 
-    QHash<int, std::shared_ptr<const PdfStructuredText>> texts_;
+    QHash<int, std::shared_ptr<const PdfPageText>> texts_;
     QSet<int> textsRequested_;
+    // The run rectangles of selected ranges, as painted.
+    QHash<SelectionRectsKey, QList<PdfRect>> selectionRects_;
+    QSet<SelectionRectsKey> selectionRectsRequested_;
     std::optional<PdfTextPoint> selStart_;
     std::optional<PdfTextPoint> selEnd_;
 
@@ -218,6 +238,10 @@ private:
     bool dragging_ = false;
     bool doubleClicked_ = false;
     std::optional<PdfTextPoint> dragAnchor_;
+    // The latest pointer position of a drag whose character is not looked up yet.
+    std::optional<QPointF> dragTarget_;
+    bool dragLookupRunning_ = false;
+    int dragGeneration_ = 0;
 
     // Touch gestures.
     int touchPointers_ = 0;

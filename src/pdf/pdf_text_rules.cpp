@@ -59,18 +59,8 @@ std::pair<int, int> pdfVisualLineRange(int i, const QList<PdfRect> &charRects, c
         return {0, 0};
     }
     const PdfRect &anchor = charRects.at(i);
-    const double anchorCentre = (anchor.top + anchor.bottom) / 2;
-    const double anchorHeight = anchor.top - anchor.bottom > 0 ? anchor.top - anchor.bottom : 12;
     auto sameLine = [&](int k) {
-        if (k < 0 || k >= count || isBreak(text.at(k))) {
-            return false;
-        }
-        const PdfRect &r = charRects.at(k);
-        if (r.isDegenerate()) {
-            return true;
-        }
-        const double height = r.top - r.bottom > 0 ? r.top - r.bottom : 12;
-        return std::abs((r.top + r.bottom) / 2 - anchorCentre) <= 0.65 * std::max(height, anchorHeight);
+        return k >= 0 && k < count && !isBreak(text.at(k)) && onVisualLineOf(charRects.at(k), anchor);
     };
     int first = i;
     while (sameLine(first - 1)) {
@@ -85,11 +75,20 @@ std::pair<int, int> pdfVisualLineRange(int i, const QList<PdfRect> &charRects, c
 
 std::optional<std::pair<int, int>> wordRangeAt(const PdfStructuredText &text, QPointF point)
 {
-    if (text.fullText.isEmpty() || text.fragments.isEmpty()) {
+    if (text.fullText.isEmpty()) {
+        return std::nullopt;
+    }
+    return wordRangeAmong(text.fragments, text.characterCount(), point);
+}
+
+std::optional<std::pair<int, int>> wordRangeAmong(const QList<PdfTextFragment> &fragments, int characterCount,
+                                                  QPointF point)
+{
+    if (fragments.isEmpty()) {
         return std::nullopt;
     }
     const PdfTextFragment *hit = nullptr;
-    for (const PdfTextFragment &fragment : text.fragments) {
+    for (const PdfTextFragment &fragment : fragments) {
         if (fragment.bounds.contains(point, 3)) {
             hit = &fragment;
             break;
@@ -97,7 +96,7 @@ std::optional<std::pair<int, int>> wordRangeAt(const PdfStructuredText &text, QP
     }
     if (!hit) {
         double best = std::numeric_limits<double>::infinity();
-        for (const PdfTextFragment &fragment : text.fragments) {
+        for (const PdfTextFragment &fragment : fragments) {
             const QPointF c = fragment.bounds.center();
             const double d = (c.x() - point.x()) * (c.x() - point.x()) + (c.y() - point.y()) * (c.y() - point.y());
             if (d < best) {
@@ -109,7 +108,7 @@ std::optional<std::pair<int, int>> wordRangeAt(const PdfStructuredText &text, QP
             return std::nullopt;
         }
     }
-    const int count = text.characterCount();
+    const int count = characterCount;
     if (count <= 0) {
         return std::nullopt;
     }
@@ -120,6 +119,80 @@ std::optional<std::pair<int, int>> wordRangeAt(const PdfStructuredText &text, QP
     }
     const int last = std::min(first + hit->length - 1, count - 1);
     return std::make_pair(first, std::max(first, last));
+}
+
+QList<PdfTextFragment> fragmentsAround(const QString &text, int i)
+{
+    QList<PdfTextFragment> found;
+    const int count = static_cast<int>(text.size());
+    if (i < 0 || i >= count) {
+        return found;
+    }
+    // The fragment that ends before position `end` (exclusive), if any.
+    auto fragmentBefore = [&](int end) -> std::optional<PdfTextFragment> {
+        int last = end - 1;
+        while (last >= 0 && text.at(last).isSpace()) {
+            --last;
+        }
+        if (last < 0) {
+            return std::nullopt;
+        }
+        int first = last;
+        while (first > 0 && !text.at(first - 1).isSpace()) {
+            --first;
+        }
+        return PdfTextFragment{first, last - first + 1, {}};
+    };
+    // The fragment that starts at or after position `start`, if any.
+    auto fragmentAfter = [&](int start) -> std::optional<PdfTextFragment> {
+        int first = start;
+        while (first < count && text.at(first).isSpace()) {
+            ++first;
+        }
+        if (first >= count) {
+            return std::nullopt;
+        }
+        int end = first;
+        while (end < count && !text.at(end).isSpace()) {
+            ++end;
+        }
+        return PdfTextFragment{first, end - first, {}};
+    };
+    if (text.at(i).isSpace()) {
+        if (auto before = fragmentBefore(i)) {
+            found.append(*before);
+        }
+        if (auto after = fragmentAfter(i)) {
+            found.append(*after);
+        }
+        return found;
+    }
+    int first = i;
+    while (first > 0 && !text.at(first - 1).isSpace()) {
+        --first;
+    }
+    int end = i;
+    while (end < count && !text.at(end).isSpace()) {
+        ++end;
+    }
+    if (auto before = fragmentBefore(first)) {
+        found.append(*before);
+    }
+    found.append(PdfTextFragment{first, end - first, {}});
+    if (auto after = fragmentAfter(end)) {
+        found.append(*after);
+    }
+    return found;
+}
+
+bool onVisualLineOf(const PdfRect &r, const PdfRect &anchor)
+{
+    if (r.isDegenerate()) {
+        return true;
+    }
+    const double anchorHeight = anchor.top - anchor.bottom > 0 ? anchor.top - anchor.bottom : 12;
+    const double height = r.top - r.bottom > 0 ? r.top - r.bottom : 12;
+    return std::abs((r.top + r.bottom) / 2 - (anchor.top + anchor.bottom) / 2) <= 0.65 * std::max(height, anchorHeight);
 }
 
 std::optional<int> nearestCharacter(const PdfStructuredText &text, QPointF point)

@@ -638,18 +638,22 @@ QCoro::Task<> selectAt(QPointer<PdfPageView> view, QPointF documentPosition, boo
     if (!hit) {
         co_return;
     }
-    std::shared_ptr<const PdfStructuredText> text;
+    // The engine looks at the characters around the point only (a dense page's boxes are never
+    // all asked for).
+    const auto document = view->document();
+    const int page = hit->page;
+    std::optional<std::pair<int, int>> range;
     try {
-        text = co_await view->pageText(hit->page);
+        if (line) {
+            range = co_await document->lineAt(page - 1, hit->pdfPoint);
+        } else {
+            range = co_await document->wordAt(page - 1, hit->pdfPoint);
+        }
     } catch (...) {
         co_return;
     }
-    if (!view || !text) {
-        co_return;
-    }
-    const auto range = line ? lineRangeAt(*text, hit->pdfPoint) : wordRangeAt(*text, hit->pdfPoint);
-    if (range) {
-        view->setTextSelection(hit->page, range->first, range->second);
+    if (view && range) {
+        view->setTextSelection(page, range->first, range->second);
     }
 }
 

@@ -271,7 +271,7 @@ private slots:
         QVERIFY(text->fullText.startsWith(shortLines().first()));
         const int word = static_cast<int>(text->fullText.indexOf(QStringLiteral("acceptance")));
         QVERIFY(word > 0);
-        const PdfRect box = text->charRects.at(word + 2);
+        const PdfRect box = await(view->document()->characterBoxes(0, word + 2, word + 3), 60s).first();
         const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
                               view->pageRects().first().size() * view->zoom());
         const QPointF local = toScreen(box, view->pageInfo(1).frame(), pageRect).center();
@@ -309,6 +309,39 @@ private slots:
         viewer->textClickPointerUp(global + QPointF(20, 0));
         clock.advance(300ms);
         QVERIFY(view->selectionStart().has_value());
+    }
+
+    void aDragSelectsFromThePressedCharacterToThePointer()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        options.selectable = true;
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        const auto text = await(view->pageText(1), 60s);
+        const int last = static_cast<int>(text->fullText.indexOf(QStringLiteral("acceptance"))) + 9;
+        const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
+                              view->pageRects().first().size() * view->zoom());
+        auto at = [&](int character) {
+            const PdfRect box = await(view->document()->characterBoxes(0, character, character + 1), 60s).first();
+            return toScreen(box, view->pageInfo(1).frame(), pageRect).center();
+        };
+        const QPointF from = at(1);
+        const QPointF middle = at(7);
+        const QPointF to = at(last);
+        auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, view->viewport()->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, middle, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        // The character lookups finish after the release; the last position wins.
+        QTRY_VERIFY(view->selectionEnd().has_value() && view->selectionEnd()->index == last);
+        QCOMPARE(view->selectionStart()->index, 1);
+        QCOMPARE(await(view->selectedText()), QStringLiteral("ffer and acceptance"));
     }
 
     void clicksAreIgnoredWithoutSelection()

@@ -26,7 +26,7 @@ QString demoSentence(int n)
     QString sentence = QStringLiteral("%1. ").arg(n % 1000 + 1);
     quint32 state = static_cast<quint32>(n) * 2654435761u + 12345u;
     bool first = true;
-    while (sentence.size() < 78) {
+    while (sentence.size() < 64) {
         state = state * 1103515245u + 12345u;
         QString word = QString::fromLatin1(kWords[(state >> 16) % (sizeof(kWords) / sizeof(kWords[0]))]);
         if (first) {
@@ -58,6 +58,8 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
         heading.setBold(true);
         QFont body(QStringLiteral("DejaVu Sans"));
         body.setPixelSize(11);
+        QFont small(QStringLiteral("DejaVu Sans"));
+        small.setPixelSize(7);
         const int side = static_cast<int>(std::sqrt(static_cast<double>(spec.imageBytesPerPage) / 3.0));
         for (int page = 0; page < spec.pages; ++page) {
             if (page > 0) {
@@ -66,14 +68,21 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
             painter.setFont(heading);
             painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("%1 — page %2").arg(spec.title).arg(page + 1));
-            painter.setFont(body);
+            painter.setFont(spec.dense ? small : body);
             double y = 84;
             for (int line = 0; line < spec.linesPerPage && y < 740; ++line) {
-                painter.drawText(QRectF(54, y, 504, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                                 demoSentence(page * 1000 + line));
-                y += 17;
+                if (spec.dense) {
+                    painter.drawText(QRectF(36, y, 540, 10), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                                     demoSentence(page * 1000 + 2 * line) + QLatin1Char(' ')
+                                         + demoSentence(page * 1000 + 2 * line + 1));
+                    y += 10;
+                } else {
+                    painter.drawText(QRectF(54, y, 504, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                                     demoSentence(page * 1000 + line));
+                    y += 17;
+                }
             }
-            if (side > 0) {
+            if (side > 0 && page >= spec.imagesFromPage) {
                 QImage noise(side, side, QImage::Format_RGB888);
                 quint32 state = 0x9E3779B9u ^ static_cast<quint32>(page);
                 for (int row = 0; row < side; ++row) {

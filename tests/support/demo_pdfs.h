@@ -16,8 +16,13 @@ struct DemoPdfSpec {
     int pages = 3;
     // Lines of text per page (each a sentence of about 80 characters).
     int linesPerPage = 30;
-    // Bytes of image data per page (noise, stored as a lossless image), 0 for none.
+    // Bytes of image data per page (noise, stored as a lossless image), 0 for none; pages before
+    // imagesFromPage (from 0) carry none (a title page, as a handbook opens with).
     qint64 imageBytesPerPage = 0;
+    // Small type with two sentences a line (about 130 characters): 32 lines make a page of about
+    // 4,000 characters.
+    bool dense = false;
+    int imagesFromPage = 0;
 };
 
 QByteArray makeDemoPdf(const DemoPdfSpec &spec);

@@ -26,13 +26,27 @@ void DocumentsModule::addDocument(const QString &courseId, const QString &lesson
     documents_.insert(keyOf(courseId, lessonId), std::move(bytes));
 }
 
+void DocumentsModule::addDocument(const QString &courseId, const QString &lessonId, std::function<QByteArray()> make)
+{
+    pending_.insert(keyOf(courseId, lessonId), std::move(make));
+}
+
+const QByteArray *DocumentsModule::document(const QString &key)
+{
+    if (const auto make = pending_.take(key)) {
+        documents_.insert(key, make());
+    }
+    const auto found = documents_.constFind(key);
+    return found == documents_.constEnd() ? nullptr : &*found;
+}
+
 void DocumentsModule::install(FakeProviderService &service)
 {
     const QString path = QStringLiteral("/courses/:courseId/lessons/:lessonId/document");
     auto serve = [this](const RecordedRequest &request, AuthContext &) {
-        const auto found =
-            documents_.constFind(keyOf(request.param(QStringLiteral("courseId")), request.param(QStringLiteral("lessonId"))));
-        if (found == documents_.constEnd()) {
+        const QByteArray *found =
+            document(keyOf(request.param(QStringLiteral("courseId")), request.param(QStringLiteral("lessonId"))));
+        if (!found) {
             return FakeProviderService::notFound(QStringLiteral("Document not found."));
         }
         const QByteArray &document = *found;
@@ -66,10 +80,12 @@ void DocumentsModule::install(FakeProviderService &service)
 
 void DocumentsModule::seedDemoData(FakeProviderService &)
 {
-    addDocument(kDemoCourseId, kReadingLessonId,
-                makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law basics: reading"), 6, 36, 0}));
-    addDocument(kDemoCourseId, kHandbookLessonId,
-                makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law handbook"), 120, 30, 0}));
+    addDocument(kDemoCourseId, kReadingLessonId, std::function<QByteArray()>([] {
+                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law basics: reading"), 6, 36, 0});
+                }));
+    addDocument(kDemoCourseId, kHandbookLessonId, std::function<QByteArray()>([] {
+                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law handbook"), 120, 30, 0});
+                }));
 }
 
 } // namespace vardek::test

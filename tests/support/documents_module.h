@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
+
 namespace vardek::test {
 
 class DocumentsModule final : public FakeServiceModule {
@@ -23,11 +25,16 @@ public:
     void seedDemoData(FakeProviderService &service) override;
 
     void addDocument(const QString &courseId, const QString &lessonId, QByteArray bytes);
+    // A document made on its first request (the demo PDFs take a moment to make).
+    void addDocument(const QString &courseId, const QString &lessonId, std::function<QByteArray()> make);
     // The path of a lesson's document under the API base.
     static QString documentPath(const QString &courseId, const QString &lessonId);
 
 private:
+    const QByteArray *document(const QString &key);
+
     QHash<QString, QByteArray> documents_;
+    QHash<QString, std::function<QByteArray()>> pending_;
 };
 
 } // namespace vardek::test

@@ -66,6 +66,12 @@ public:
     QCoro::Task<qint64> read(std::shared_ptr<QByteArray> buffer, qint64 position, qint64 size);
 
     void clear() { blocks_.clear(); }
+    // A stored block (its bytes never change once stored), or none.
+    std::optional<QByteArray> storedBlock(qint64 index) const
+    {
+        const auto found = blocks_.find(index);
+        return found == blocks_.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
     int storedBlockCount() const { return static_cast<int>(blocks_.size()); }
 
 private:

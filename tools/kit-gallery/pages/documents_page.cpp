@@ -1,12 +1,14 @@
 #include "gallery_page.h"
 
 #include "core/widgets/documents/content_email_watermark.h"
+#include "pdf/pdf_page_view.h"
 #include "pdf/secure_document_viewer.h"
 #include "support/demo_data.h"
 #include "support/documents_module.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +50,16 @@ QWidget *createDocumentsPage()
     };
     options.showPageIndicator = true;
     options.selectable = true;
+    // The screenshot waits for the first page (gallery_page.h, "galleryReady").
+    page->setProperty("galleryReady", false);
+    QPointer<QWidget> guard(page);
+    options.onViewerReady = [guard](vardek::pdf::PdfPageView *view) {
+        QObject::connect(view, &vardek::pdf::PdfPageView::pagePainted, view, [guard](int number) {
+            if (guard && number == 1) {
+                guard->setProperty("galleryReady", true);
+            }
+        });
+    };
     options.pagePainters = {[stamp](QPainter &painter, const QRectF &rect, const vardek::pdf::PdfPageInfo &info) {
         stamp->paintPageBox(painter, rect, info.size);
     }};

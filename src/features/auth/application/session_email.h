@@ -6,18 +6,20 @@
 #include "core/state/async_value.h"
 #include "core/state/bind.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/auth/domain/auth_state.h"
 
+#include <QObject>
 #include <QString>
 
-namespace vardek {
+namespace vardek::auth {
 
-inline QString sessionStampEmail(const AsyncValue<AuthState> &session)
+inline QString sessionStampEmail(const state::AsyncValue<AuthState> &session)
 {
-    const AuthState *state = session.valueOrNull();
-    if (!state || !state->user) {
+    const AuthState *current = session.valueOrNull();
+    if (!current || !current->user) {
         return QString();
     }
-    return state->user->email.trimmed();
+    return current->user->email.trimmed();
 }
 
 // Calls onEmail with the stamp e-mail now and at every change of the session, until owner goes.
@@ -25,7 +27,7 @@ template <typename F>
 void bindSessionEmail(QObject *owner, state::Container &container, F onEmail)
 {
     state::bind(owner, container, authControllerProvider,
-                [onEmail](const AsyncValue<AuthState> &session) mutable { onEmail(sessionStampEmail(session)); });
+                [onEmail](const state::AsyncValue<AuthState> &session) mutable { onEmail(sessionStampEmail(session)); });
 }
 
-} // namespace vardek
+} // namespace vardek::auth
