@@ -86,6 +86,12 @@ struct SecureStorage::Private {
     // again: the keychain is stuck, and a second attempt would only queue behind the first.
     static QCoro::Task<> lowLevelWrite(std::shared_ptr<Private> self, QString key, QString value)
     {
+        co_await lowLevelWriteReported(std::move(self), std::move(key), std::move(value));
+    }
+
+    // As lowLevelWrite; answers whether the value was written.
+    static QCoro::Task<bool> lowLevelWriteReported(std::shared_ptr<Private> self, QString key, QString value)
+    {
         for (int attempt = 1; attempt <= 2; ++attempt) {
             try {
                 const auto done = co_await withTimeout(completion(self->backend->write(key, value)),
@@ -93,7 +99,7 @@ struct SecureStorage::Private {
                 if (!done) {
                     qCWarning(lcStorage) << "keychain write of" << key << "timed out; dropped";
                 }
-                co_return;
+                co_return done.has_value();
             } catch (const std::exception &error) {
                 qCDebug(lcStorage) << "keychain write of" << key << "failed:" << error.what();
             } catch (...) {
@@ -101,6 +107,7 @@ struct SecureStorage::Private {
             }
         }
         qCWarning(lcStorage) << "keychain write of" << key << "failed twice; dropped";
+        co_return false;
     }
 
     static QCoro::Task<> lowLevelRemove(std::shared_ptr<Private> self, QString key)
@@ -469,9 +476,12 @@ QCoro::Task<std::optional<QString>> SecureStorage::readMurvexExpiresAt()
 
 // --- other keys
 
-QCoro::Task<> SecureStorage::saveChatHides(QString keyPart, QString json)
+QCoro::Task<bool> SecureStorage::saveChatHides(QString keyPart, QString json)
 {
-    return Private::enqueue(d, Private::writeTurn(keyWith(keys::kChatHidesPrefix, keyPart), std::move(json)));
+    const QString key = keyWith(keys::kChatHidesPrefix, keyPart);
+    return Private::enqueue(d, [key, json](std::shared_ptr<Private> self) {
+        return Private::lowLevelWriteReported(std::move(self), key, json);
+    });
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readChatHides(QString keyPart)

@@ -114,7 +114,8 @@ public:
     QCoro::Task<std::optional<QString>> readMurvexExpiresAt();
 
     // --- other keys
-    QCoro::Task<> saveChatHides(QString keyPart, QString json);
+    // Answers whether the value was written (unlike the other writes).
+    QCoro::Task<bool> saveChatHides(QString keyPart, QString json);
     QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
     QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
     QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
