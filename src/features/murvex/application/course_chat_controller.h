@@ -76,6 +76,9 @@ public:
     QCoro::Task<> queueFailedVoice(int durationSec, QString localId, QString localPath,
                                    std::optional<MurvexMessage> replyTo);
 
+    // Folds one live event into the conversation as the stream would (benchmarks and tests).
+    void foldEvent(const QJsonObject &event) { dispatch(event); }
+
     // For tests and the chat page.
     const QString &groupId() const { return groupId_; }
     int failureCount() const { return failureCount_; }
