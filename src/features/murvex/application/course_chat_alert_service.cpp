@@ -8,6 +8,8 @@
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_alert_rules.h"
 #include "features/murvex/domain/chat_unread.h"
+#include "platform/desktop_notifier.h"
+#include "platform/platform_services.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -22,6 +24,22 @@ constexpr qint64 kDirectoryMaxAgeMs = 60000;
 constexpr auto kPauseAfterStream = std::chrono::seconds(2);
 constexpr auto kPauseAfterFailure = std::chrono::seconds(5);
 } // namespace
+
+// The notifier of the installed platform services; one that shows nothing without them (a run
+// with no desktop, some tests).
+std::shared_ptr<DesktopNotifier> runNotifier()
+{
+    if (hasPlatformServices()) {
+        try {
+            if (auto notifier = platformServices().get<ServiceRole::desktopNotifications>()) {
+                return notifier;
+            }
+        } catch (const std::logic_error &) {
+        }
+    }
+    static const auto silent = std::make_shared<SilentDesktopNotifier>();
+    return silent;
+}
 
 bool RecentIds::add(const QString &id)
 {
@@ -40,7 +58,7 @@ bool RecentIds::add(const QString &id)
 CourseChatAlertService::CourseChatAlertService(state::Container &container)
     : container_(container),
       clock_(*container.read(clockProvider)),
-      notifications_(std::make_unique<DeviceNotifications>())
+      notifications_(std::make_unique<DeviceNotifications>(runNotifier()))
 {
 }
 
