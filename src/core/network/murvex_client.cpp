@@ -397,7 +397,8 @@ QCoro::Task<QJsonValue> MurvexClient::patch(QString path, QJsonValue data)
 
 QCoro::Task<> MurvexClient::del(QString path)
 {
-    co_await call("DELETE", std::move(path), {}, std::nullopt);
+    const QVariantMap noQuery;
+    co_await call("DELETE", std::move(path), noQuery, std::nullopt);
 }
 
 QCoro::Task<QByteArray> MurvexClient::getBytes(QVariantMap queryParameters)

@@ -25,6 +25,13 @@ QJsonObject obj(const char *json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
+MurvexAttachment att(QString key = {}, QString mime = {}, QString kind = {}, QString name = {},
+                     std::optional<int> duration = std::nullopt, std::optional<QString> poster = std::nullopt,
+                     std::optional<QString> localPath = std::nullopt)
+{
+    return MurvexAttachment{key, mime, kind, name, duration, poster, localPath};
+}
+
 MurvexMessage msg(const QString &id, const QString &sender, qint64 seconds, const QString &content = QStringLiteral("hi"))
 {
     MurvexMessage m;
@@ -162,8 +169,8 @@ private Q_SLOTS:
 
         MurvexMessage local = msg(QStringLiteral("local-1"), QStringLiteral("me"), 100);
         local.role = QStringLiteral("user");
-        local.attachments = {MurvexAttachment{QString(), QStringLiteral("audio/mp4"), QStringLiteral("audio"),
-                                              QStringLiteral("voice.m4a"), 3, std::nullopt, QStringLiteral("/v/1.m4a")}};
+        local.attachments = {att(QString(), QStringLiteral("audio/mp4"), QStringLiteral("audio"),
+                                              QStringLiteral("voice.m4a"), 3, std::nullopt, QStringLiteral("/v/1.m4a"))};
         local.replyTo = MurvexReply{QStringLiteral("m0"), std::nullopt, QStringLiteral("Ann"), std::nullopt, QStringLiteral("hey"), std::nullopt, true};
         local.failed = true;
         const MurvexMessage back = MurvexMessage::fromLocalJson(local.toLocalJson());
@@ -173,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(!back.failed);
         QCOMPARE(chatWireContent(QStringLiteral("  \n")), QString(QChar(0x200B)));
         QCOMPARE(kindForMime(QStringLiteral("IMAGE/PNG")), QStringLiteral("file"));
-        QVERIFY(isChatVideo(MurvexAttachment{QString(), QStringLiteral("VIDEO/MP4"), QStringLiteral("file"), QString()}));
+        QVERIFY(isChatVideo(att(QString(), QStringLiteral("VIDEO/MP4"), QStringLiteral("file"), QString())));
     }
 
     void keepsFileNames()
@@ -213,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         MurvexMessage m = msg(QStringLiteral("m1"), QStringLiteral("s"), 1, content);
         if (!mime.isEmpty()) {
-            m.attachments = {MurvexAttachment{name, mime, kindForMime(mime), name}};
+            m.attachments = {att(name, mime, kindForMime(mime), name)};
         }
         QCOMPARE(visibleChatText(m), visible);
         QCOMPARE(replyCaption(m), caption);
@@ -243,9 +250,9 @@ private Q_SLOTS:
         QCOMPARE(answered.first().messageId, QStringLiteral("5"));
 
         MurvexMessage one = msg(QStringLiteral("m1"), QStringLiteral("s"), 1, QString());
-        one.attachments = {MurvexAttachment{QStringLiteral("k1"), QStringLiteral("image/png"), QStringLiteral("image"), QStringLiteral("a.png")}};
+        one.attachments = {att(QStringLiteral("k1"), QStringLiteral("image/png"), QStringLiteral("image"), QStringLiteral("a.png"))};
         MurvexMessage two = msg(QStringLiteral("m2"), QStringLiteral("s"), 2, QString());
-        two.attachments = {one.attachments.first(), MurvexAttachment{QStringLiteral("k2"), QStringLiteral("image/png"), QStringLiteral("image"), QStringLiteral("b.png")}};
+        two.attachments = {one.attachments.first(), att(QStringLiteral("k2"), QStringLiteral("image/png"), QStringLiteral("image"), QStringLiteral("b.png"))};
         const QList<ChatHide> hidden{{QStringLiteral("g"), QStringLiteral("m1"), QStringLiteral("k1")}, {QStringLiteral("g"), QStringLiteral("m2"), QStringLiteral("k1")}};
         const auto shown = applyChatHides({one, two}, QStringLiteral("g"), hidden);
         QCOMPARE(shown.size(), 1);
@@ -316,7 +323,7 @@ private Q_SLOTS:
         m.content = QStringLiteral("a  \n b");
         QCOMPARE(courseChatAlertPreview(m), QStringLiteral("a b"));
         m.content.clear();
-        m.attachments = {MurvexAttachment{}};
+        m.attachments = {att()};
         QCOMPARE(courseChatAlertBody(m), QStringLiteral("Someone sent an attachment"));
         const std::optional<QString> me = QStringLiteral("me");
         QVERIFY(shouldShowCourseChatAlert(QStringLiteral("c"), QStringLiteral("message.new"), m, std::nullopt, me, false));
@@ -332,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(courseChatMuteBreak(everyone, me, true), ChatMuteBreak::everyone);
         QVERIFY(!courseChatMuteBreak(everyone, me, false));
         MurvexMessage reply = msg(QStringLiteral("m4"), QStringLiteral("other"), 1);
-        reply.replyTo = MurvexReply{QStringLiteral("x"), std::nullopt, std::nullopt, QStringLiteral(" me ")};
+        reply.replyTo = MurvexReply{QStringLiteral("x"), std::nullopt, std::nullopt, QStringLiteral(" me "), std::nullopt, std::nullopt, false};
         QCOMPARE(courseChatMuteBreak(reply, me, false), ChatMuteBreak::reply);
     }
 
