@@ -77,10 +77,13 @@ struct Setup {
         chat.closeStreams();
         app.service.server().closeAllConnections();
     }
-    const CourseChatState *state()
+    std::optional<CourseChatState> state()
     {
         const auto value = app.container->read(courseChatControllerProvider(QStringLiteral("g1")));
-        return value.valueOrNull();
+        if (const CourseChatState *s = value.valueOrNull()) {
+            return *s;
+        }
+        return std::nullopt;
     }
     CourseChatController &controller() { return state::notifierOf(*app.container, courseChatControllerProvider(QStringLiteral("g1"))); }
 

@@ -21,12 +21,15 @@ struct Watch {
     {
         subscription = t.c().listen(courseChatControllerProvider(groupId), [](const Value *, const Value &) {});
     }
-    const CourseChatState *state() const
+    std::optional<CourseChatState> state() const
     {
         const Value value = t.c().read(courseChatControllerProvider(groupId));
-        return value.valueOrNull();
+        if (const CourseChatState *s = value.valueOrNull()) {
+            return *s;
+        }
+        return std::nullopt;
     }
-    bool loaded() const { return state() != nullptr; }
+    bool loaded() const { return state().has_value(); }
     CourseChatController &controller() { return state::notifierOf(t.c(), courseChatControllerProvider(groupId)); }
     QStringList ids() const
     {

@@ -4,6 +4,7 @@
 
 #include "chat_test_fixture.h"
 
+#include "core/network/json_read.h"
 #include "core/network/murvex_client.h"
 #include "features/murvex/data/murvex_repository.h"
 
@@ -87,6 +88,9 @@ private Q_SLOTS:
         const QString before = t.key(keychain_keys::kMurvexAccessToken);
         t.app.service.server().script("POST", QStringLiteral("/api/mobile/refresh"),
                                       FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(300)));
+        // The request itself fails plainly, so that no later refresh follows the one under test.
+        t.app.service.server().script("GET", QStringLiteral("/api/groups/g1"),
+                                      FakeResponse::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("down")}}));
         QObject::connect(&t.app.service.server(), &FakeHttpServer::requestReceived, &t.app.service,
                          [&t](const RecordedRequest &request) {
                              if (request.path == QLatin1String("/api/mobile/refresh")) {
@@ -99,6 +103,7 @@ private Q_SLOTS:
             await(clientOf(t)->get(QStringLiteral("/api/groups/g1")));
         } catch (...) {
         }
+        QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 1);
         QCOMPARE(t.key(keychain_keys::kMurvexAccessToken), before);
     }
 
