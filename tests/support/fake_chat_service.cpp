@@ -370,7 +370,6 @@ void FakeChatService::install()
             streams_.push_back(stream);
             if (sse.heartbeat.count() > 0) {
                 std::weak_ptr<Stream> weak = stream;
-                std::function<void()> beat;
                 auto beatHolder = std::make_shared<std::function<void()>>();
                 *beatHolder = [this, weak, beatHolder] {
                     auto s = weak.lock();
@@ -378,7 +377,12 @@ void FakeChatService::install()
                         return;
                     }
                     write(s, ":" + sse.lineEnd);
-                    s->heartbeat = provider_.clock().schedule(sse.heartbeat, [beatHolder] { (*beatHolder)(); });
+                    // Re-armed outside the firing timer's own callback.
+                    QTimer::singleShot(0, this, [this, weak, beatHolder] {
+                        if (auto s = weak.lock()) {
+                            s->heartbeat = provider_.clock().schedule(sse.heartbeat, [beatHolder] { (*beatHolder)(); });
+                        }
+                    });
                 };
                 stream->heartbeat = provider_.clock().schedule(sse.heartbeat, [beatHolder] { (*beatHolder)(); });
             }

@@ -126,6 +126,10 @@ QCoro::Task<> CourseChatAlertService::run()
         bool opened = false;
         try {
             co_await refreshIdentity();
+            if (stopped_) {
+                co_return;
+            }
+            // The container is read only while the service runs (it may be gone once stopped).
             auto repository = container_.read(murvexRepositoryProvider);
             const MurvexRealtimeHandle handle = co_await repository->realtimeToken();
             if (stopped_) {
