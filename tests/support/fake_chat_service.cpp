@@ -169,7 +169,22 @@ QJsonArray page(const QList<QJsonObject> &all, int from, int to)
 
 void FakeChatService::install()
 {
-    FakeHttpServer &s = provider_.server();
+    // Routes answer 503 once this fake is gone (the server may outlive it by a few requests).
+    std::weak_ptr<bool> alive = alive_;
+    FakeHttpServer &server = provider_.server();
+    struct Router {
+        FakeHttpServer &server;
+        std::weak_ptr<bool> alive;
+        void route(const QByteArray &method, const QString &pattern, FakeHttpServer::Handler handler)
+        {
+            server.route(method, pattern, [alive = alive, handler](const RecordedRequest &request) {
+                if (alive.expired()) {
+                    return FakeResponse::empty(503);
+                }
+                return handler(request);
+            });
+        }
+    } s{server, alive};
     auto guarded = [this](auto handler) {
         return [this, handler](const RecordedRequest &request) {
             FakeResponse refusal;

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -112,6 +113,7 @@ private:
     Envelope envelope_ = Envelope::bare;
     int refreshes_ = 0;
     int nextId_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The provider's chat endpoints: "/chat/groups/:g/hides", "/chat/groups/:g/messages/:m/hides",
@@ -133,7 +135,7 @@ public:
     static QJsonArray reactionRows(const QJsonArray &stored, const QString &viewer);
 
 private:
-    FakeChatService *chat_;
+    QPointer<FakeChatService> chat_;
 };
 
 } // namespace vardek::test
