@@ -2,7 +2,10 @@
 // files, a failed write tried again, the flush at the end, accounts kept apart, and deletion only
 // inside the voice folder.
 
+#include "core/storage/secure_storage.h"
 #include "features/murvex/data/chat_local_store.h"
+#include "support/await.h"
+#include "support/memory_keychain.h"
 #include "support/manual_clock.h"
 
 #include <QDir>
@@ -135,6 +138,20 @@ private Q_SLOTS:
         QVERIFY(!store->hidesWereMigrated(QStringLiteral("u1")));
         store->markHidesMigrated(QStringLiteral("u1"));
         QVERIFY(store->hidesWereMigrated(QStringLiteral("u1")));
+    }
+
+    void theReactionCacheComesOnceFromTheKeychain()
+    {
+        Fixture f;
+        std::shared_ptr<ChatLocalStore> store = f.store();
+        auto keychain = std::make_shared<MemoryKeychainBackend>();
+        keychain->entries().insert(QStringLiteral("chat.reactions.u1.g1"), QStringLiteral("{\"reactions\":{}}"));
+        auto storage = std::make_shared<SecureStorage>(keychain);
+        QCOMPARE(await(readChatReactionCache(store, storage, QStringLiteral("u1.g1"))), QStringLiteral("{\"reactions\":{}}"));
+        QCOMPARE(store->readReactions(QStringLiteral("u1.g1")), QStringLiteral("{\"reactions\":{}}"));
+        keychain->entries().clear();
+        QVERIFY(await(readChatReactionCache(store, storage, QStringLiteral("u1.g1"))));
+        QVERIFY(!await(readChatReactionCache(store, storage, QStringLiteral("u2.g1"))));
     }
 
     void voiceNotesAreDeletedOnlyInsideTheirFolder()

@@ -1,5 +1,6 @@
 #include "features/murvex/data/chat_local_store.h"
 
+#include "core/storage/secure_storage.h"
 #include "features/murvex/domain/chat_outbox.h"
 
 #include <QCoreApplication>
@@ -372,6 +373,19 @@ void ChatLocalStore::deleteVoice(const QString &path)
     if (!QFile::remove(canonicalFile)) {
         throw std::runtime_error("cannot delete the voice note");
     }
+}
+
+QCoro::Task<std::optional<QString>> readChatReactionCache(std::shared_ptr<ChatLocalStore> store,
+                                                          std::shared_ptr<SecureStorage> storage, QString key)
+{
+    if (auto local = store->readReactions(key)) {
+        co_return local;
+    }
+    const std::optional<QString> older = co_await storage->readChatReactions(key);
+    if (older) {
+        store->saveReactions(key, *older);
+    }
+    co_return older;
 }
 
 } // namespace vardek::murvex

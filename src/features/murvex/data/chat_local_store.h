@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace vardek::murvex {
 
 class ChatLocalStore {
@@ -103,5 +105,19 @@ private:
     std::unique_ptr<TimerHandle> timer_;
     QObject quitContext_;
 };
+
+} // namespace vardek::murvex
+
+namespace vardek {
+class SecureStorage;
+}
+
+namespace vardek::murvex {
+
+// The reaction cache text of a user and group (key: chat user id, ".", group id): the local file's
+// entry, or, when it has none, the older keychain copy ("chat.reactions." and the key), which is
+// then copied into the local file. The keychain copy is never written.
+QCoro::Task<std::optional<QString>> readChatReactionCache(std::shared_ptr<ChatLocalStore> store,
+                                                          std::shared_ptr<SecureStorage> storage, QString key);
 
 } // namespace vardek::murvex
