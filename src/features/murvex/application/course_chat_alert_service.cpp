@@ -405,15 +405,18 @@ QCoro::Task<> CourseChatAlertService::handle(QJsonObject event)
     auto *notifications = notifications_.get();
     if (room && !room->courseId.isEmpty()) {
         const QString preview = reason ? muteBreakWords(*reason) : courseChatAlertPreview(message);
-        co_await notifications->showCourseMessage(room->courseId,
-                                                  room->title.isEmpty() ? QStringLiteral("Course chat") : room->title,
-                                                  message.id, preview, sender,
-                                                  message.createdAt.value_or(clock_.nowUtc()));
+        // Every argument named first: GCC 12 mishandles temporaries made inside a co_await.
+        const QString courseId = room->courseId;
+        const QString title = room->title.isEmpty() ? QStringLiteral("Course chat") : room->title;
+        const QString messageId = message.id;
+        const QDateTime sentAt = message.createdAt.value_or(clock_.nowUtc());
+        co_await notifications->showCourseMessage(courseId, title, messageId, preview, sender, sentAt);
     } else {
         const QString body = reason ? courseChatMuteBreakBody(sender, *reason) : courseChatAlertBody(message);
         const std::optional<QString> payload = room ? std::optional(room->courseId) : std::nullopt;
-        co_await notifications->show(body, courseChatNotificationId(message.id), payload,
-                                     room && !room->title.isEmpty() ? room->title : QStringLiteral("Course chat"));
+        const int id = courseChatNotificationId(message.id);
+        const QString title = room && !room->title.isEmpty() ? room->title : QStringLiteral("Course chat");
+        co_await notifications->show(body, id, payload, title);
     }
 }
 

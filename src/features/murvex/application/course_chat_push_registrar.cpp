@@ -75,21 +75,23 @@ QCoro::Task<> showCourseChatRemoteMessage(CourseChatPushMessage message, DeviceN
             }
         }
         const QString messageId = textIn(data, u"messageId").value_or(message.messageId.value_or(QString()));
-        co_await notifications.showCourseMessage(courseId, textIn(data, u"courseTitle").value_or(QStringLiteral("Course chat")),
-                                                 messageId, textIn(data, u"preview").value_or(QString()),
-                                                 textIn(data, u"sender").value_or(QStringLiteral("Someone")), sentAt);
+        const QString title = textIn(data, u"courseTitle").value_or(QStringLiteral("Course chat"));
+        const QString preview = textIn(data, u"preview").value_or(QString());
+        const QString sender = textIn(data, u"sender").value_or(QStringLiteral("Someone"));
+        co_await notifications.showCourseMessage(courseId, title, messageId, preview, sender, sentAt);
         co_return;
     }
-    const QString title = message.title.value_or(QString());
+    const QString visibleTitle = message.title.value_or(QString());
     const QString body = message.body.value_or(QString());
-    if (title.isEmpty() && body.isEmpty()) {
+    if (visibleTitle.isEmpty() && body.isEmpty()) {
         co_return;
     }
     const QString courseId = textIn(data, u"courseId").value_or(QString());
     const std::optional<QString> payload = courseId.isEmpty() ? std::nullopt : std::optional(courseId);
-    const QString key = message.messageId.value_or(title.isEmpty() ? QStringLiteral("chat") : title);
-    co_await notifications.show(body, courseChatNotificationId(key), payload,
-                                title.isEmpty() ? QStringLiteral("Course chat") : title);
+    const QString key = message.messageId.value_or(visibleTitle.isEmpty() ? QStringLiteral("chat") : visibleTitle);
+    const int id = courseChatNotificationId(key);
+    const QString shownTitle = visibleTitle.isEmpty() ? QStringLiteral("Course chat") : visibleTitle;
+    co_await notifications.show(body, id, payload, shownTitle);
 }
 
 } // namespace vardek::murvex
