@@ -53,8 +53,8 @@ struct Setup {
         app.storeSession(app.student());
         const QString user = FakeChatService::chatUserIdFor(app.student().id);
         const QJsonObject session = chat.issueSession(user, QStringLiteral("student"));
-        app.keychain->entries().insert(QString::fromLatin1(keychain_keys::kMurvexAccessToken), session[u"accessToken"].toString());
-        app.keychain->entries().insert(QString::fromLatin1(keychain_keys::kMurvexUserId), user);
+        app.keychain->entries().insert(QString::fromLatin1(murvex::murvexAccessTokenKey.name), session[u"accessToken"].toString());
+        app.keychain->entries().insert(QString::fromLatin1(murvex::murvexUserIdKey.name), user);
         chat.addGroup(QStringLiteral("g1"));
         chat.addMember(QStringLiteral("g1"), user, QStringLiteral("Amara"));
         chat.addMember(QStringLiteral("g1"), QStringLiteral("murvex-classmate"), QStringLiteral("Bo"));
@@ -117,7 +117,7 @@ double sseMs(int events)
     app.container->overrideWithValue(murvexBaseUrlProvider, app.service.origin());
     const QString user = FakeChatService::chatUserIdFor(app.student().id);
     const QJsonObject session = chat.issueSession(user, QStringLiteral("student"));
-    app.keychain->entries().insert(QString::fromLatin1(keychain_keys::kMurvexAccessToken), session[u"accessToken"].toString());
+    app.keychain->entries().insert(QString::fromLatin1(murvex::murvexAccessTokenKey.name), session[u"accessToken"].toString());
     chat.addGroup(QStringLiteral("g1"));
     chat.addMember(QStringLiteral("g1"), user, QStringLiteral("Amara"));
     const auto handle = await(app.container->read(murvexRepositoryProvider)->realtimeToken());

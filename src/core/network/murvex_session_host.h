@@ -37,6 +37,8 @@ public:
     // Writes the access token and role always, the others when non-empty, the expiry when given.
     // Never throws.
     virtual QCoro::Task<> saveSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt) = 0;
+    // Removes the six keys. Never throws.
+    virtual QCoro::Task<> clearSession() = 0;
 
     // The id of the provider session's signed-in user, or none.
     virtual QCoro::Task<std::optional<QString>> signedInUserId() = 0;

@@ -185,11 +185,18 @@ struct SecureStorage::Private {
         co_await lowLevelRemove(std::move(self), QLatin1String(keys::kCachedUser));
     }
 
-    static QCoro::Task<> clearMurvexSession(std::shared_ptr<Private> self)
+    static QCoro::Task<> writeAll(std::shared_ptr<Private> self, QList<std::pair<QString, QString>> entries)
     {
-        for (const char *key : {keys::kMurvexAccessToken, keys::kMurvexRefreshToken, keys::kMurvexRole,
-                                keys::kMurvexOrganizationId, keys::kMurvexUserId, keys::kMurvexAccessExpiresAt}) {
-            co_await lowLevelRemove(self, QLatin1String(key));
+        for (const auto &[key, value] : entries) {
+            co_await lowLevelWrite(self, key, value);
+        }
+    }
+
+    static QCoro::Task<> clearFeatureSessionKeys(std::shared_ptr<Private> self)
+    {
+        const QStringList featureKeys = SessionKeychainKeys::all();
+        for (const QString &key : featureKeys) {
+            co_await lowLevelRemove(self, key);
         }
     }
 
@@ -197,7 +204,7 @@ struct SecureStorage::Private {
     {
         co_await clearTokens(self);
         co_await clearCachedUser(self);
-        co_await clearMurvexSession(self);
+        co_await clearFeatureSessionKeys(self);
     }
 
     static QCoro::Task<std::optional<QString>> readDeviceProof(std::shared_ptr<Private> self,
@@ -218,49 +225,6 @@ struct SecureStorage::Private {
             co_await lowLevelWrite(self, deviceProofKeyForEmail(email), proof);
         }
         co_await lowLevelWrite(self, QLatin1String(keys::kDeviceProof), proof);
-    }
-
-    static QCoro::Task<> saveMurvexSession(std::shared_ptr<Private> self, QString accessToken, QString refreshToken,
-                                           QString role, std::optional<QString> organizationId,
-                                           std::optional<QString> userId, std::optional<QDateTime> accessExpiresAt)
-    {
-        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessToken), std::move(accessToken));
-        if (!refreshToken.isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRefreshToken), std::move(refreshToken));
-        }
-        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRole), std::move(role));
-        if (accessExpiresAt) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessExpiresAt), formatUtc(*accessExpiresAt));
-        }
-        if (organizationId && !organizationId->isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexOrganizationId), std::move(*organizationId));
-        }
-        if (userId && !userId->isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexUserId), std::move(*userId));
-        }
-    }
-
-    static QCoro::Task<std::optional<int>> readDismissedUpdateBuild(std::shared_ptr<Private> self)
-    {
-        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kDismissedUpdateBuild));
-        if (!text) {
-            co_return std::nullopt;
-        }
-        bool ok = false;
-        const int build = text->toInt(&ok);
-        co_return ok ? std::optional<int>(build) : std::nullopt;
-    }
-
-    static QCoro::Task<std::optional<bool>> readRailExpanded(std::shared_ptr<Private> self)
-    {
-        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kRailExpanded));
-        if (text == QLatin1String("true")) {
-            co_return true;
-        }
-        if (text == QLatin1String("false")) {
-            co_return false;
-        }
-        co_return std::nullopt;
     }
 
     // --- the device identifier
@@ -408,6 +372,11 @@ QCoro::Task<> SecureStorage::clearSession()
     return Private::enqueue(d, [](auto self) { return Private::clearSession(std::move(self)); });
 }
 
+QCoro::Task<> SecureStorage::clearFeatureSessionKeys()
+{
+    return Private::enqueue(d, [](auto self) { return Private::clearFeatureSessionKeys(std::move(self)); });
+}
+
 // --- device keys
 
 QCoro::Task<std::optional<QString>> SecureStorage::readDeviceProof(std::optional<QString> email)
@@ -428,51 +397,6 @@ QCoro::Task<QString> SecureStorage::readOrCreateDeviceIdentifier()
 }
 
 // --- chat-service keys
-
-QCoro::Task<> SecureStorage::saveMurvexSession(QString accessToken, QString refreshToken, QString role,
-                                               std::optional<QString> organizationId, std::optional<QString> userId,
-                                               std::optional<QDateTime> accessExpiresAt)
-{
-    return Private::enqueue(d, [=](auto self) {
-        return Private::saveMurvexSession(std::move(self), accessToken, refreshToken, role, organizationId, userId,
-                                          accessExpiresAt);
-    });
-}
-
-QCoro::Task<> SecureStorage::clearMurvexSession()
-{
-    return Private::enqueue(d, [](auto self) { return Private::clearMurvexSession(std::move(self)); });
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexAccessToken()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessToken)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRefreshToken()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRefreshToken)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRole()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRole)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexOrganizationId()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexOrganizationId)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexUserId()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexUserId)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexExpiresAt()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessExpiresAt)));
-}
 
 // --- other keys
 
@@ -499,25 +423,28 @@ QCoro::Task<> SecureStorage::saveAnnotationLastSync(QString keyPart, QDateTime t
     return Private::enqueue(d, Private::writeTurn(keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time)));
 }
 
-QCoro::Task<> SecureStorage::saveDismissedUpdateBuild(int build)
+QCoro::Task<std::optional<QString>> SecureStorage::readText(QString key)
 {
-    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kDismissedUpdateBuild), QString::number(build)));
+    return Private::enqueue(d, Private::plainReadTurn(std::move(key)));
 }
 
-QCoro::Task<std::optional<int>> SecureStorage::readDismissedUpdateBuild()
+QCoro::Task<> SecureStorage::writeText(QString key, QString value)
 {
-    return Private::enqueue(d, [](auto self) { return Private::readDismissedUpdateBuild(std::move(self)); });
+    return Private::enqueue(d, Private::writeTurn(std::move(key), std::move(value)));
 }
 
-QCoro::Task<> SecureStorage::saveRailExpanded(bool expanded)
+QCoro::Task<> SecureStorage::removeText(QString key)
 {
-    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kRailExpanded),
-                                                  expanded ? QStringLiteral("true") : QStringLiteral("false")));
+    return Private::enqueue(d, [key = std::move(key)](std::shared_ptr<Private> self) {
+        return Private::lowLevelRemove(std::move(self), key);
+    });
 }
 
-QCoro::Task<std::optional<bool>> SecureStorage::readRailExpanded()
+QCoro::Task<> SecureStorage::writeTexts(QList<std::pair<QString, QString>> entries)
 {
-    return Private::enqueue(d, [](auto self) { return Private::readRailExpanded(std::move(self)); });
+    return Private::enqueue(d, [entries = std::move(entries)](std::shared_ptr<Private> self) -> QCoro::Task<> {
+        return Private::writeAll(std::move(self), entries);
+    });
 }
 
 // --- helpers

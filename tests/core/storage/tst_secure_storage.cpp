@@ -19,8 +19,11 @@ const QString kAccess = QString::fromLatin1(keychain_keys::kAccessToken);
 const QString kRefresh = QString::fromLatin1(keychain_keys::kRefreshToken);
 const QString kCachedUser = QString::fromLatin1(keychain_keys::kCachedUser);
 const QString kProof = QString::fromLatin1(keychain_keys::kDeviceProof);
-const QString kRail = QString::fromLatin1(keychain_keys::kRailExpanded);
-const QString kBuild = QString::fromLatin1(keychain_keys::kDismissedUpdateBuild);
+// Typed keys as features declare them (the shell's rail state, the update gate's dismissed build).
+constexpr KeychainKey<bool> kRailKey{"shell.rail_expanded"};
+constexpr KeychainKey<int> kBuildKey{"app.dismissed_update_build"};
+const QString kRail = kRailKey.text();
+const QString kBuild = kBuildKey.text();
 const QString kIdentifier = QString::fromLatin1(keychain_keys::kDeviceIdentifier);
 
 // A store over an in-memory keychain, with time under the test's control.
@@ -52,6 +55,11 @@ void settle()
 QJsonObject sampleUser()
 {
     return QJsonObject{{"id", "u1"}};
+}
+
+QList<std::pair<QString, QString>> twoEntries()
+{
+    return {{"feature.first", "1"}, {"feature.second", "2"}};
 }
 
 QString show(const std::optional<QString> &value)
@@ -113,26 +121,14 @@ const std::map<QString, Operation> &operations()
              const QString id = co_await s.readOrCreateDeviceIdentifier();
              co_return SecureStorage::isWellFormedDeviceIdentifier(id) ? QStringLiteral("uuid") : id;
          }},
-        {"saveMurvexSession", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveMurvexSession("ma", "mr", "member", "o1", "u1", QDateTime::currentDateTimeUtc());
+        {"clearFeatureSessionKeys", [](SecureStorage &s) -> QCoro::Task<QString> {
+             co_await s.clearFeatureSessionKeys();
              co_return QStringLiteral("done");
          }},
-        {"clearMurvexSession", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.clearMurvexSession();
+        {"writeTexts", [](SecureStorage &s) -> QCoro::Task<QString> {
+             co_await s.writeTexts(twoEntries());
              co_return QStringLiteral("done");
          }},
-        {"readMurvexAccessToken",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexAccessToken()); }},
-        {"readMurvexRefreshToken",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexRefreshToken()); }},
-        {"readMurvexRole",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexRole()); }},
-        {"readMurvexOrganizationId",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexOrganizationId()); }},
-        {"readMurvexUserId",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexUserId()); }},
-        {"readMurvexExpiresAt",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexExpiresAt()); }},
         {"saveChatHides", [](SecureStorage &s) -> QCoro::Task<QString> {
              co_await s.saveChatHides("u1", "[]");
              co_return QStringLiteral("done");
@@ -146,19 +142,19 @@ const std::map<QString, Operation> &operations()
              co_return QStringLiteral("done");
          }},
         {"saveDismissedUpdateBuild", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveDismissedUpdateBuild(7);
+             co_await s.write(kBuildKey, 7);
              co_return QStringLiteral("done");
          }},
         {"readDismissedUpdateBuild", [](SecureStorage &s) -> QCoro::Task<QString> {
-             const auto build = co_await s.readDismissedUpdateBuild();
+             const auto build = co_await s.read(kBuildKey);
              co_return build ? QString::number(*build) : QStringLiteral("null");
          }},
         {"saveRailExpanded", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveRailExpanded(true);
+             co_await s.write(kRailKey, true);
              co_return QStringLiteral("done");
          }},
         {"readRailExpanded", [](SecureStorage &s) -> QCoro::Task<QString> {
-             const auto expanded = co_await s.readRailExpanded();
+             const auto expanded = co_await s.read(kRailKey);
              co_return expanded ? QString(*expanded ? "true" : "false") : QStringLiteral("null");
          }},
     };
@@ -184,7 +180,7 @@ private Q_SLOTS:
         auto save = share(f.storage.saveTokens("access-1", "refresh-1"));
         auto refreshAfterSave = share(f.storage.readRefreshToken());
         auto access = share(f.storage.readAccessToken());
-        auto rail = share(f.storage.saveRailExpanded(true));
+        auto rail = share(f.storage.write(kRailKey, true));
         auto clear = share(f.storage.clearTokens());
         auto refreshAfterClear = share(f.storage.readRefreshToken());
 
@@ -212,7 +208,7 @@ private Q_SLOTS:
         auto save = share(f.storage.saveTokens("a", "r"));
         auto refresh = share(f.storage.readRefreshToken());
         auto clear = share(f.storage.clearSession());
-        auto rail = share(f.storage.readRailExpanded());
+        auto rail = share(f.storage.read(kRailKey));
         f.entries()[kRail] = "true";
 
         QCOMPARE(awaitFuture(rail), std::optional<bool>(true));
@@ -257,7 +253,7 @@ private Q_SLOTS:
         f.keychain->hang(Op(op), key);
 
         auto first = share(operations().at(operation)(f.storage));
-        auto behind = share(f.storage.readDismissedUpdateBuild());
+        auto behind = share(f.storage.read(kBuildKey));
         settle();
         QCOMPARE(f.keychain->hungCalls(), 1);
 
@@ -305,9 +301,6 @@ private Q_SLOTS:
             << "readAccessTokenResult" << int(Op::read) << kAccess << 1 << 1 << "failed null" << "stored";
         QTest::newRow("cached user result read: failed")
             << "readCachedUserResult" << int(Op::read) << kCachedUser << 1 << 1 << "failed null" << "stored";
-        QTest::newRow("chat role read: not retried") << "readMurvexRole" << int(Op::read)
-                                                     << QString(keychain_keys::kMurvexRole) << 1 << 1 << "null"
-                                                     << "stored";
         QTest::newRow("rail read: not retried")
             << "readRailExpanded" << int(Op::read) << kRail << 1 << 1 << "null" << "stored";
         QTest::newRow("device proof: second try succeeds")
@@ -537,63 +530,6 @@ private Q_SLOTS:
                  "device.proof.email.ana.lima@example.com");
     }
 
-    // --- chat-service keys
-
-    void saveMurvexSessionWritesOnlyWhatIsGiven_data()
-    {
-        QTest::addColumn<QString>("refreshToken");
-        QTest::addColumn<std::optional<QString>>("organizationId");
-        QTest::addColumn<std::optional<QString>>("userId");
-        QTest::addColumn<std::optional<QDateTime>>("expiresAt");
-        QTest::addColumn<QList<MemoryKeychainBackend::Call>>("writes");
-
-        const QDateTime oneHourAhead(QDate(2026, 3, 1), QTime(10, 30, 15, 250), Qt::OffsetFromUTC, 3600);
-        QTest::newRow("everything")
-            << "mr" << std::optional<QString>("org-1") << std::optional<QString>("user-1")
-            << std::optional<QDateTime>(oneHourAhead)
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.refresh_token", "mr"},
-                                                  {Op::write, "murvex.role", "member"},
-                                                  {Op::write, "murvex.access_expires_at", "2026-03-01T09:30:15.250Z"},
-                                                  {Op::write, "murvex.organization_id", "org-1"},
-                                                  {Op::write, "murvex.user_id", "user-1"}};
-        QTest::newRow("empty refresh token, no organisation")
-            << "" << std::optional<QString>() << std::optional<QString>("user-1") << std::optional<QDateTime>()
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.role", "member"},
-                                                  {Op::write, "murvex.user_id", "user-1"}};
-        QTest::newRow("empty organisation and user ids")
-            << "mr" << std::optional<QString>("") << std::optional<QString>("") << std::optional<QDateTime>()
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.refresh_token", "mr"},
-                                                  {Op::write, "murvex.role", "member"}};
-    }
-    void saveMurvexSessionWritesOnlyWhatIsGiven()
-    {
-        QFETCH(QString, refreshToken);
-        QFETCH(std::optional<QString>, organizationId);
-        QFETCH(std::optional<QString>, userId);
-        QFETCH(std::optional<QDateTime>, expiresAt);
-        QFETCH(QList<MemoryKeychainBackend::Call>, writes);
-        Fixture f;
-        vardek::test::await(
-            f.storage.saveMurvexSession("ma", refreshToken, "member", organizationId, userId, expiresAt));
-        QCOMPARE(f.keychain->calls(), writes);
-    }
-
-    void keysThatAreNotWrittenKeepTheirValue()
-    {
-        Fixture f;
-        f.entries()["murvex.refresh_token"] = "old-refresh";
-        f.entries()["murvex.organization_id"] = "old-org";
-        vardek::test::await(f.storage.saveMurvexSession("new-access", "", "member", std::nullopt, "user-2"));
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexAccessToken())), "'new-access'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexRefreshToken())), "'old-refresh'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexOrganizationId())), "'old-org'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexUserId())), "'user-2'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexExpiresAt())), "null");
-    }
-
     // --- other keys
 
     void prefixedKeysJoinTheCallersPart()
@@ -631,12 +567,12 @@ private Q_SLOTS:
     void preferencesRoundTrip()
     {
         Fixture f;
-        vardek::test::await(f.storage.saveRailExpanded(false));
-        vardek::test::await(f.storage.saveDismissedUpdateBuild(120));
+        vardek::test::await(f.storage.write(kRailKey, false));
+        vardek::test::await(f.storage.write(kBuildKey, 120));
         QCOMPARE(f.entries().value(kRail), "false");
         QCOMPARE(f.entries().value(kBuild), "120");
-        QCOMPARE(vardek::test::await(f.storage.readRailExpanded()), std::optional<bool>(false));
-        QCOMPARE(vardek::test::await(f.storage.readDismissedUpdateBuild()), std::optional<int>(120));
+        QCOMPARE(vardek::test::await(f.storage.read(kRailKey)), std::optional<bool>(false));
+        QCOMPARE(vardek::test::await(f.storage.read(kBuildKey)), std::optional<int>(120));
     }
 
     void readRailExpandedAcceptsOnlyTheTwoWords_data()
@@ -658,7 +594,7 @@ private Q_SLOTS:
         if (stored) {
             f.entries()[kRail] = *stored;
         }
-        QCOMPARE(vardek::test::await(f.storage.readRailExpanded()), expected);
+        QCOMPARE(vardek::test::await(f.storage.read(kRailKey)), expected);
     }
 
     void readDismissedUpdateBuildNeedsAnInteger_data()
@@ -680,7 +616,7 @@ private Q_SLOTS:
         if (stored) {
             f.entries()[kBuild] = *stored;
         }
-        QCOMPARE(vardek::test::await(f.storage.readDismissedUpdateBuild()), expected);
+        QCOMPARE(vardek::test::await(f.storage.read(kBuildKey)), expected);
     }
 
     // Queued operations finish even when the store itself is gone.

@@ -24,9 +24,9 @@ QString key(const char *name)
     return QString::fromUtf8(name);
 }
 
-const QStringList kMurvexKeys{key(keys::kMurvexAccessToken), key(keys::kMurvexRefreshToken), key(keys::kMurvexRole),
-                              key(keys::kMurvexOrganizationId), key(keys::kMurvexUserId),
-                              key(keys::kMurvexAccessExpiresAt)};
+const QStringList kMurvexKeys{key(murvex::murvexAccessTokenKey.name), key(murvex::murvexRefreshTokenKey.name), key(murvex::murvexRoleKey.name),
+                              key(murvex::murvexOrganizationIdKey.name), key(murvex::murvexUserIdKey.name),
+                              key(murvex::murvexAccessExpiresAtKey.name)};
 
 void putMurvexSession(TestApp &app)
 {
@@ -50,7 +50,7 @@ QJsonObject cachedUser(const TestApp &app)
     return QJsonDocument::fromJson(app.keychain->entries().value(key(keys::kCachedUser)).toUtf8()).object();
 }
 
-int studentTab(TestApp &app)
+shell::StudentTab studentTab(TestApp &app)
 {
     return app.container->read(shell::studentShellTabProvider);
 }
@@ -158,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(state.status, AuthStatus::authenticated);
         QCOMPARE(state.user->firstName, QStringLiteral("Renamed"));
         QCOMPARE(cachedUser(app).value("firstName").toString(), QStringLiteral("Renamed"));
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
-        QCOMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.student().id);
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
+        QCOMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.student().id);
         QCOMPARE(app.service.count("POST", "/auth/murvex-session"), 1);
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         TestApp app;
         app.authState();
-        state::setState(*app.container, shell::studentShellTabProvider, 3);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::alerts);
 
         await(app.auth().login(app.student().email, app.student().password));
 
@@ -255,8 +255,8 @@ private Q_SLOTS:
         const QString proof = app.keychain->entries().value(SecureStorage::deviceProofKeyForEmail(app.student().email));
         QVERIFY(!proof.isEmpty());
         QCOMPARE(app.keychain->entries().value(key(keys::kDeviceProof)), proof);
-        QCOMPARE(studentTab(app), 0);
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
 
         const QJsonObject device = app.service.last("POST", "/auth/login")->jsonObject().value("device").toObject();
         QCOMPARE(device.value("platform").toString(), QStringLiteral("DESKTOP"));
@@ -279,12 +279,12 @@ private Q_SLOTS:
     {
         TestApp app;
         app.authState();
-        state::setState(*app.container, shell::studentShellTabProvider, 2);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::learning);
 
         QCOMPARE(failureCode(app.auth().login(app.student().email, QStringLiteral("wrong"))),
                  ErrorCode::invalidCredentials);
         QCOMPARE(app.authState(), AuthState::signedOut());
-        QCOMPARE(studentTab(app), 2);
+        QCOMPARE(studentTab(app), shell::StudentTab::learning);
         QCOMPARE(app.service.count("POST", "/auth/refresh"), 0);
     }
 
@@ -311,9 +311,9 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
         const QString refreshToken = app.keychain->entries().value(key(keys::kRefreshToken));
-        state::setState(*app.container, shell::studentShellTabProvider, 4);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::account);
         app.keychain->clearCalls();
 
         await(app.auth().logout());
@@ -328,7 +328,7 @@ private Q_SLOTS:
         }
         QCOMPARE(removals, QStringList({key(keys::kAccessToken), key(keys::kRefreshToken), key(keys::kCachedUser)}) +
                                kMurvexKeys);
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
         QVERIFY(app.keychain->entries().contains(key(keys::kDeviceIdentifier)));
         QVERIFY(app.keychain->entries().contains(key(keys::kDeviceProof)));
     }
@@ -370,7 +370,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        state::setState(*app.container, shell::studentShellTabProvider, 2);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::learning);
         const QString deviceId = app.service.devices(app.student().id).first().id;
         app.service.revokeDevice(deviceId);
 
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.authState().status, AuthStatus::unauthenticated);
         QCOMPARE(*app.authState().bannerMessage, AuthController::bannerForReason(ErrorCode::deviceRevoked));
         QTRY_VERIFY(!app.keychain->entries().contains(key(keys::kCachedUser)));
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
     }
 
     void twoExpirySignalsOfOneSessionEndItOnce()
@@ -502,7 +502,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        state::setState(*app.container, shell::studentShellTabProvider, 1);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::explore);
 
         await(app.auth().changePassword(QStringLiteral("Student#2026"), QStringLiteral("Another#2027pass")));
 
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(*state.bannerMessage, QStringLiteral("Your password has been changed. Please sign in again."));
         QVERIFY(!app.keychain->entries().contains(key(keys::kAccessToken)));
         QCOMPARE(app.service.count("POST", "/auth/logout"), 0);
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
 
         app.auth().clearBanner();
         QCOMPARE(app.authState(), AuthState::signedOut());
@@ -554,9 +554,9 @@ private Q_SLOTS:
         await(app.auth().logout());
         await(app.auth().login(app.admin().email, app.admin().password));
 
-        QTRY_COMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.admin().id);
+        QTRY_COMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.admin().id);
         processEventsFor(400ms);
-        QCOMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.admin().id);
+        QCOMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.admin().id);
         QCOMPARE(app.service.count("POST", "/auth/murvex-session"), 2);
     }
 };

@@ -2,7 +2,7 @@
 // signed-in student meets them, and one live event through to a notification on a private D-Bus
 // with the fake notification server, whose click opens the course's chat.
 
-#include "chat_test_fixture.h"
+#include "support/chat_test_app.h"
 
 #include "features/enrollments/application/enrollment_providers.h"
 #include "platform/freedesktop_notifier.h"
@@ -120,7 +120,7 @@ private Q_SLOTS:
         updated.insert(QStringLiteral("type"), QStringLiteral("message.updated"));
         t.chat.emitEvent(kConversation, QStringLiteral("message.updated"), updated);
         t.chat.emitEvent(kConversation, QStringLiteral("message.new"),
-                         newMessage(QStringLiteral("a2"), QStringLiteral("mine"), t.key(keychain_keys::kMurvexUserId)));
+                         newMessage(QStringLiteral("a2"), QStringLiteral("mine"), t.key(murvex::murvexUserIdKey.name)));
         // The conversation on screen is not alerted but still counted.
         state::setState(t.c(), openCourseChatConversationProvider, std::optional<QString>(kConversation));
         t.chat.emitEvent(kConversation, QStringLiteral("message.new"), newMessage(QStringLiteral("a3"), QStringLiteral("seen")));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         // Muted: a plain message stays quiet, a mention of the viewer breaks through.
         await(state::notifierOf(t.c(), chatMutesProvider).setMuted(kGroup, true));
         t.chat.emitEvent(kConversation, QStringLiteral("message.new"), newMessage(QStringLiteral("a4"), QStringLiteral("quiet")));
-        const QString mention = QStringLiteral("@[Amara Okafor](vardek:%1) please look").arg(t.key(keychain_keys::kMurvexUserId));
+        const QString mention = QStringLiteral("@[Amara Okafor](vardek:%1) please look").arg(t.key(murvex::murvexUserIdKey.name));
         t.chat.emitEvent(kConversation, QStringLiteral("message.new"), newMessage(QStringLiteral("a5"), mention));
         QTRY_COMPARE(platform.notifier->shown().size(), 2);
         QCOMPARE(platform.notifier->shown().last().body, QStringLiteral("mentioned you"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         prepareStudent(t);
         auto alerts = t.c().listen(courseChatAlertsProvider, [](const auto *, const auto &) {});
         QTRY_COMPARE(t.chat.openStreams(), 1);
-        const QString mention = QStringLiteral("@[Amara Okafor](vardek:%1) see the notes").arg(t.key(keychain_keys::kMurvexUserId));
+        const QString mention = QStringLiteral("@[Amara Okafor](vardek:%1) see the notes").arg(t.key(murvex::murvexUserIdKey.name));
         t.chat.emitEvent(kConversation, QStringLiteral("message.new"), newMessage(QStringLiteral("b1"), mention));
         QTRY_COMPARE(server.received().size(), 1);
         QCOMPARE(server.received().first().summary, QStringLiteral("Algebra I"));

@@ -3,7 +3,7 @@
 // live events, sending through the outbox across a restart, hiding, and two accounts on one
 // computer.
 
-#include "chat_test_fixture.h"
+#include "support/chat_test_app.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -223,7 +223,7 @@ private Q_SLOTS:
         await(again.controller().retry(restored.id));
         QCOMPARE(again.state()->messages.last().content, QStringLiteral("hello"));
         QVERIFY(!again.state()->messages.last().isLocal());
-        QCOMPARE(store->readOutbox(t.key(keychain_keys::kMurvexUserId), QStringLiteral("g1")), QStringLiteral("[]"));
+        QCOMPARE(store->readOutbox(t.key(murvex::murvexUserIdKey.name), QStringLiteral("g1")), QStringLiteral("[]"));
     }
 
     void twoAccountsDoNotShareAnOutbox()
@@ -253,7 +253,7 @@ private Q_SLOTS:
         t.groupWith(QStringLiteral("g1"), t.signInStudent(), 2);
         Watch w(t, QStringLiteral("g1"));
         QTRY_VERIFY(w.loaded());
-        const QString userId = t.key(keychain_keys::kMurvexUserId);
+        const QString userId = t.key(murvex::murvexUserIdKey.name);
         t.app.keychain->failAlways(MemoryKeychainBackend::Operation::write, QStringLiteral("chat.hides.") + userId);
         t.app.service.scriptForever("PUT", QStringLiteral("/chat/groups/g1/messages/:m/hides"), FakeResponse::drop());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(w.controller().hideForMe(QStringLiteral("g1-m0000"))));

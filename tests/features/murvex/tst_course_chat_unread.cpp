@@ -2,7 +2,7 @@
 // without a chat, the count from the stored read cursor, a recount on the course's activity tick,
 // and failures read as nothing to show.
 
-#include "chat_test_fixture.h"
+#include "support/chat_test_app.h"
 
 #include "features/murvex/data/chat_local_store.h"
 #include "support/catalog_module.h"

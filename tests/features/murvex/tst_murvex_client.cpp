@@ -2,7 +2,7 @@
 // refresh shared by waiting requests, the fallback to the exchange, a user change during a
 // refresh, the 401 retry, error mapping, unwrapping and the request shapes of each operation.
 
-#include "chat_test_fixture.h"
+#include "support/chat_test_app.h"
 
 #include "core/network/json_read.h"
 #include "core/network/murvex_client.h"
@@ -26,7 +26,7 @@ private Q_SLOTS:
     {
         ChatTestApp t;
         t.groupWith(QStringLiteral("g1"), t.signInStudent(QDateTime::currentDateTimeUtc().addSecs(10)), 3);
-        const QString oldToken = t.key(keychain_keys::kMurvexAccessToken);
+        const QString oldToken = t.key(murvex::murvexAccessTokenKey.name);
         auto client = clientOf(t);
 
         auto a = share(client->get(QStringLiteral("/api/groups/g1")));
@@ -38,7 +38,7 @@ private Q_SLOTS:
 
         QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 1);
         QCOMPARE(t.app.service.server().last("POST", QStringLiteral("/api/mobile/refresh"))->bearerToken(), oldToken);
-        const QString fresh = t.key(keychain_keys::kMurvexAccessToken);
+        const QString fresh = t.key(murvex::murvexAccessTokenKey.name);
         QVERIFY(fresh != oldToken);
         int chatGets = 0;
         for (const auto &request : t.app.service.server().requests()) {
@@ -49,7 +49,7 @@ private Q_SLOTS:
         }
         QCOMPARE(chatGets, 3);
         // The expiry of the new token, read from its "exp".
-        QVERIFY(!t.key(keychain_keys::kMurvexAccessExpiresAt).isEmpty());
+        QVERIFY(!t.key(murvex::murvexAccessExpiresAtKey.name).isEmpty());
     }
 
     void expiryMargin_data()
@@ -78,14 +78,14 @@ private Q_SLOTS:
         await(clientOf(t)->get(QStringLiteral("/api/groups/g1")));
         QCOMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), 1);
         QCOMPARE(t.app.service.server().last("GET", QStringLiteral("/api/groups/g1"))->bearerToken(),
-                 t.key(keychain_keys::kMurvexAccessToken));
+                 t.key(murvex::murvexAccessTokenKey.name));
     }
 
     void aUserChangeDuringARefreshStoresNothing()
     {
         ChatTestApp t;
         t.groupWith(QStringLiteral("g1"), t.signInStudent(QDateTime::currentDateTimeUtc().addSecs(5)), 1);
-        const QString before = t.key(keychain_keys::kMurvexAccessToken);
+        const QString before = t.key(murvex::murvexAccessTokenKey.name);
         t.app.service.server().script("POST", QStringLiteral("/api/mobile/refresh"),
                                       FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(300)));
         // The request itself fails plainly, so that no later refresh follows the one under test.
@@ -104,7 +104,7 @@ private Q_SLOTS:
         } catch (...) {
         }
         QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 1);
-        QCOMPARE(t.key(keychain_keys::kMurvexAccessToken), before);
+        QCOMPARE(t.key(murvex::murvexAccessTokenKey.name), before);
     }
 
     void a401IsRetriedOnce()
@@ -128,7 +128,7 @@ private Q_SLOTS:
     {
         ChatTestApp t;
         t.groupWith(QStringLiteral("g1"), t.signInStudent(), 1);
-        t.app.keychain->entries().remove(QString::fromLatin1(keychain_keys::kMurvexAccessToken));
+        t.app.keychain->entries().remove(QString::fromLatin1(murvex::murvexAccessTokenKey.name));
         await(clientOf(t)->get(QStringLiteral("/api/groups/g1")));
         QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 0);
         QCOMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), 1);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(MurvexClient::unwrap(text), QJsonValue(text));
         QVERIFY(!MurvexClient::tokenExpiry(QStringLiteral("not.a.jwt!")));
         QVERIFY(!MurvexClient::tokenExpiry(QStringLiteral("garbage")));
-        const auto expiry = MurvexClient::tokenExpiry(t.key(keychain_keys::kMurvexAccessToken));
+        const auto expiry = MurvexClient::tokenExpiry(t.key(murvex::murvexAccessTokenKey.name));
         QVERIFY(expiry && expiry->isValid());
     }
 

@@ -2,7 +2,7 @@
 // events, the limits (45 s without a line, 30 s without a head, 4 MiB per block), failures that
 // never carry the token, and a stream over loopback from the fake chat service.
 
-#include "chat_test_fixture.h"
+#include "support/chat_test_app.h"
 
 #include "features/murvex/data/murvex_event_source.h"
 

@@ -7,9 +7,10 @@
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_alert_rules.h"
+#include "features/murvex/data/murvex_session_keys.h"
 #include "features/murvex/domain/chat_unread.h"
-#include "platform/desktop_notifier.h"
-#include "platform/platform_services.h"
+#include "core/system/desktop_notifier.h"
+#include "core/system/platform_services.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -111,8 +112,8 @@ QCoro::Task<> CourseChatAlertService::refreshIdentity()
 {
     auto storage = container_.read(secureStorageProvider);
     const auto self = shared_from_this();
-    viewerId_ = co_await storage->readMurvexUserId();
-    const std::optional<QString> role = co_await storage->readMurvexRole();
+    viewerId_ = co_await storage->read(murvexUserIdKey);
+    const std::optional<QString> role = co_await storage->read(murvexRoleKey);
     viewerIsStaff_ = role == QStringLiteral("member") || role == QStringLiteral("admin");
 }
 

@@ -9,6 +9,8 @@
 #include "core/network/murvex_client.h"
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_scope.h"
+#include "core/state/session_rank.h"
 #include "core/state/stand_in.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
@@ -18,6 +20,7 @@
 #include "features/murvex/application/course_chat_controller.h"
 #include "features/murvex/application/course_chat_push_registrar.h"
 #include "features/murvex/application/murvex_session_exchanger.h"
+#include "features/murvex/application/murvex_session_host_impl.h"
 #include "features/murvex/data/chat_apis.h"
 #include "features/murvex/data/chat_local_store.h"
 #include "features/murvex/data/murvex_event_source.h"
@@ -25,7 +28,7 @@
 #include "features/murvex/data/murvex_session_keys.h"
 #include "features/murvex/domain/chat_unread.h"
 #include "platform/app_directories.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -43,8 +46,8 @@ inline const state::Provider<QUrl> murvexBaseUrlProvider{[](state::Ref &) { retu
 // The chat-session keys and the exchange, over the keychain store and the sign-in repository.
 inline const state::Provider<std::shared_ptr<MurvexSessionHost>> murvexSessionHostProvider{
     [](state::Ref &ref) -> std::shared_ptr<MurvexSessionHost> {
-        return std::make_shared<MurvexSessionKeys>(ref.watch(secureStorageProvider),
-                                                   ref.watch(auth::authRepositoryProvider));
+        return std::make_shared<MurvexSessionHostImpl>(ref.watch(secureStorageProvider),
+                                                       ref.watch(auth::authRepositoryProvider));
     },
     {.name = "murvexSessionHostProvider"}};
 
@@ -115,27 +118,27 @@ inline const state::Provider<std::function<int(int)>> chatRandomProvider{
 
 // One conversation per chat group id, released when no screen watches it.
 inline const state::AsyncNotifierProviderFamily<QString, CourseChatController> courseChatControllerProvider{
-    {.autoDispose = true, .name = "courseChatControllerProvider"}};
+    {.autoDispose = true, .name = "courseChatControllerProvider", .sessionRank = state::session_rank::courseChat + 1}};
 
 // The signed-in user is chat staff ("member" or "admin" chat role).
 inline const state::FutureProvider<bool> murvexIsStaffProvider{
     [](state::Ref ref) -> QCoro::Task<bool> {
         auto storage = ref.watch(secureStorageProvider);
-        const std::optional<QString> role = co_await storage->readMurvexRole();
+        const std::optional<QString> role = co_await storage->read(murvexRoleKey);
         co_return role == QStringLiteral("member") || role == QStringLiteral("admin");
     },
-    {.name = "murvexIsStaffProvider"}};
+    {.name = "murvexIsStaffProvider", .sessionRank = state::session_rank::courseChat + 2}};
 
 // The course whose chat page is shown, and that page's conversation id.
 inline const state::StateProvider<std::optional<QString>> openCourseChatCourseIdProvider{
     [](state::Ref &) { return std::optional<QString>(); }, {.name = "openCourseChatCourseIdProvider"}};
 inline const state::StateProvider<std::optional<QString>> openCourseChatConversationProvider{
-    [](state::Ref &) { return std::optional<QString>(); }, {.name = "openCourseChatConversationProvider"}};
+    [](state::Ref &) { return std::optional<QString>(); }, {.name = "openCourseChatConversationProvider", .sessionRank = state::session_rank::courseChat + 3}};
 
 // The course chosen from a course-chat desktop notification, or none. The root view sets it
 // back to none after reading it.
 inline const state::StateProvider<std::optional<QString>> courseChatLaunchCourseIdProvider{
-    [](state::Ref &) { return std::optional<QString>(); }, {.name = "courseChatLaunchCourseIdProvider"}};
+    [](state::Ref &) { return std::optional<QString>(); }, {.name = "courseChatLaunchCourseIdProvider", .sessionRank = state::session_rank::courseChat + 4}};
 
 // "<name> is typing…" while someone else types in the group.
 inline const state::StateProviderFamily<QString, std::optional<QString>> courseChatTypingProvider{
@@ -178,19 +181,32 @@ inline const state::Provider<std::shared_ptr<CourseChatPushRegistrar>> courseCha
     },
     {.name = "courseChatPushRegistrarProvider"}};
 
-// The chat feature's own chat-session exchange, following the session owner's user.
+// The chat feature's own chat-session exchange (see murvex_session_exchanger.h).
 inline const state::Provider<std::shared_ptr<MurvexSessionExchanger>> murvexSessionExchangerProvider{
     [](state::Ref &ref) {
-        auto exchanger = std::make_shared<MurvexSessionExchanger>(ref.watch(murvexSessionHostProvider));
-        exchanger->follow(ref.container());
-        return exchanger;
+        return std::make_shared<MurvexSessionExchanger>(ref.watch(murvexSessionHostProvider),
+                                                        std::make_shared<AuthControllerSignedInUser>(ref.container()));
     },
     {.name = "murvexSessionExchangerProvider"}};
+
+// After every change of user the chat session is renewed for the new user or dropped; after a
+// restore that the service confirmed it is renewed. Nothing happens where no session owner exists.
+inline const state::SessionHook renewMurvexSessionOnSessionChange{
+    state::session_rank::courseChat, "renewMurvexSession",
+    [](state::Container &container) {
+        if (container.exists(auth::authControllerProvider)) {
+            container.read(murvexSessionExchangerProvider)->sessionChanged();
+        }
+    },
+    [](state::Container &container) {
+        if (container.exists(auth::authControllerProvider)) {
+            container.read(murvexSessionExchangerProvider)->sessionRestored();
+        }
+    }};
 
 // Runs the desktop alert service while a user is signed in. The root view keeps it alive.
 inline const state::Provider<std::shared_ptr<CourseChatAlertService>> courseChatAlertsProvider{
     [](state::Ref &ref) -> std::shared_ptr<CourseChatAlertService> {
-        (void)ref.watch(murvexSessionExchangerProvider);
         const auto auth = ref.watch(auth::authControllerProvider);
         const auth::AuthState *state = auth.valueOrNull();
         if (!state || state->status != auth::AuthStatus::authenticated) {

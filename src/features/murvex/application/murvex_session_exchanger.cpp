@@ -1,45 +1,36 @@
 #include "features/murvex/application/murvex_session_exchanger.h"
 
+#include "core/network/api_client.h"
 #include "core/network/murvex_client.h"
+#include "core/network/network_providers.h"
+#include "core/state/container.h"
 #include "features/auth/application/auth_controller.h"
-
-#include <QTimer>
 
 namespace vardek::murvex {
 
-namespace {
-std::optional<QString> signedInUserOf(const state::AsyncValue<auth::AuthState> &value)
-{
-    const auth::AuthState *s = value.valueOrNull();
-    if (!s || s->status != auth::AuthStatus::authenticated || !s->user) {
-        return std::nullopt;
-    }
-    return s->user->id;
-}
-} // namespace
-
 AuthControllerSignedInUser::AuthControllerSignedInUser(state::Container &container) : container_(container) {}
-
-AuthControllerSignedInUser::~AuthControllerSignedInUser() = default;
 
 std::optional<QString> AuthControllerSignedInUser::current() const
 {
     if (!container_.exists(auth::authControllerProvider)) {
         return std::nullopt;
     }
-    return signedInUserOf(container_.read(auth::authControllerProvider));
+    const auto value = container_.read(auth::authControllerProvider);
+    const auth::AuthState *s = value.valueOrNull();
+    if (!s || s->status != auth::AuthStatus::authenticated || !s->user) {
+        return std::nullopt;
+    }
+    return s->user->id;
 }
 
-void AuthControllerSignedInUser::onChanged(std::function<void(std::optional<QString>)> listener)
+int AuthControllerSignedInUser::sessionGeneration() const
 {
-    subscription_ = std::make_unique<state::Subscription>(container_.listen(
-        auth::authControllerProvider,
-        [listener](const auto *, const state::AsyncValue<auth::AuthState> &value) { listener(signedInUserOf(value)); },
-        true));
+    return container_.read(apiClientProvider)->sessionGeneration();
 }
 
-MurvexSessionExchanger::MurvexSessionExchanger(std::shared_ptr<MurvexSessionHost> session)
-    : session_(std::move(session))
+MurvexSessionExchanger::MurvexSessionExchanger(std::shared_ptr<MurvexSessionHost> session,
+                                               std::shared_ptr<ChatSignedInUser> user)
+    : session_(std::move(session)), user_(std::move(user))
 {
 }
 
@@ -48,54 +39,67 @@ MurvexSessionExchanger::~MurvexSessionExchanger()
     alive_.reset();
 }
 
-void MurvexSessionExchanger::follow(state::Container &container)
+void MurvexSessionExchanger::sessionChanged()
 {
-    auto user = std::make_shared<AuthControllerSignedInUser>(container);
-    // After the provider that made this exchanger has finished its build.
+    const int generation = ++generation_;
+    const std::optional<QString> userId = user_->current();
+    if (userId && !userId->isEmpty()) {
+        schedule(Ticket{generation, user_->sessionGeneration(), userId});
+    }
+}
+
+void MurvexSessionExchanger::sessionRestored()
+{
+    schedule(Ticket{++generation_, user_->sessionGeneration(), std::nullopt});
+}
+
+void MurvexSessionExchanger::schedule(Ticket ticket)
+{
+    ++exchanges_;
     std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, [this, alive, user] {
-        if (!alive.expired()) {
-            follow(user);
+    lock_.run([this, alive, ticket]() -> QCoro::Task<> {
+        if (alive.expired()) {
+            return []() -> QCoro::Task<> { co_return; }();
         }
+        return exchange(ticket);
     });
 }
 
-void MurvexSessionExchanger::follow(std::shared_ptr<ChatSignedInUser> user)
+bool MurvexSessionExchanger::stillCurrent(const Ticket &ticket, const QString &userId) const
 {
-    user_ = std::move(user);
-    user_->onChanged([this](std::optional<QString> userId) { userChanged(std::move(userId)); });
+    return ticket.generation == generation_ && ticket.sessionGeneration == user_->sessionGeneration() &&
+           user_->current() == userId;
 }
 
-void MurvexSessionExchanger::userChanged(std::optional<QString> userId)
-{
-    if (userId == lastUser_) {
-        return;
-    }
-    lastUser_ = userId;
-    const int generation = ++generation_;
-    if (userId && !userId->isEmpty()) {
-        exchangeFor(*userId, generation);
-    }
-}
-
-QCoro::Task<> MurvexSessionExchanger::exchangeFor(QString userId, int generation)
+QCoro::Task<> MurvexSessionExchanger::exchange(Ticket ticket)
 {
     std::weak_ptr<bool> alive = alive_;
     auto session = session_;
-    ++exchanges_;
+    if (ticket.generation != generation_) {
+        co_return;
+    }
+    std::optional<QString> userId = ticket.userId;
+    if (!userId) {
+        userId = co_await session->signedInUserId();
+        if (alive.expired() || !userId) {
+            co_return;
+        }
+    }
     std::optional<MurvexSessionRecord> record;
     try {
         record = co_await session->exchange();
     } catch (...) {
     }
-    if (alive.expired() || generation != generation_ || !record) {
+    if (alive.expired() || !stillCurrent(ticket, *userId)) {
         co_return;
     }
-    if (!user_ || user_->current() != userId) {
-        co_return;
+    if (record) {
+        const auto expiry = MurvexClient::tokenExpiry(record->accessToken);
+        co_await session->saveSession(std::move(*record), expiry);
+    } else {
+        // No half-stored chat session may remain.
+        co_await session->clearSession();
     }
-    const auto expiry = MurvexClient::tokenExpiry(record->accessToken);
-    co_await session->saveSession(std::move(*record), expiry);
 }
 
 } // namespace vardek::murvex

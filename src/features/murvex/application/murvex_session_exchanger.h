@@ -1,15 +1,21 @@
 #pragma once
 
-// The chat feature's own chat-session exchange: it follows the session owner's signed-in user and,
-// for each new signed-in user (not while the password must be changed), exchanges a chat session
-// through the provider's service and stores it with the expiry read from its access token. A user
-// change while an exchange runs stores nothing.
+// The chat feature's own chat-session exchange. After every change of user the session reset runs
+// the hook renewMurvexSessionOnSessionChange (course_chat_providers.h), which calls
+// sessionChanged(): whatever exchange runs is dropped and, for a signed-in user who may work (not
+// one who must change the password), a chat session is exchanged through the provider's service
+// and stored. After a restored session that the service confirmed at start-up the same hook's
+// restore step calls sessionRestored(). The session owner itself knows nothing of the chat.
+//
+// An exchange stores only while it is still current: no later change of user, the same provider
+// session (its generation), and the same signed-in user. When it fails while still current the six
+// chat-session keys are removed, so that no half-stored chat session remains. Exchanges run one at
+// a time in call order.
 
-#include "core/state/container.h"
+#include "core/async/serial_queue.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,47 +24,63 @@
 namespace vardek {
 class MurvexSessionHost;
 }
+namespace vardek::state {
+class Container;
+}
 
 namespace vardek::murvex {
 
-// "The signed-in user changed": the current signed-in user id (none when signed out or while the
-// password must be changed) and a listener for changes.
+// The signed-in user as the chat's session follows it.
 class ChatSignedInUser {
 public:
     virtual ~ChatSignedInUser() = default;
+    // The id of the signed-in user who may work (status authenticated); none when signed out,
+    // while the password must be changed, and while the session is still being restored.
     virtual std::optional<QString> current() const = 0;
-    virtual void onChanged(std::function<void(std::optional<QString>)> listener) = 0;
+    // The provider session's generation, raised at every sign-in, sign-out and clearing of the
+    // session.
+    virtual int sessionGeneration() const = 0;
 };
 
-// Over the session owner's state in the provider container.
+// Over the session owner's state and the ApiClient in the provider container.
 class AuthControllerSignedInUser final : public ChatSignedInUser {
 public:
     explicit AuthControllerSignedInUser(state::Container &container);
-    ~AuthControllerSignedInUser() override;
     std::optional<QString> current() const override;
-    void onChanged(std::function<void(std::optional<QString>)> listener) override;
+    int sessionGeneration() const override;
 
 private:
     state::Container &container_;
-    std::unique_ptr<state::Subscription> subscription_;
 };
 
 class MurvexSessionExchanger {
 public:
-    explicit MurvexSessionExchanger(std::shared_ptr<MurvexSessionHost> session);
+    MurvexSessionExchanger(std::shared_ptr<MurvexSessionHost> session, std::shared_ptr<ChatSignedInUser> user);
     ~MurvexSessionExchanger();
 
-    void follow(state::Container &container);
-    void follow(std::shared_ptr<ChatSignedInUser> user);
+    // A change of user: drops any running exchange, then exchanges for the signed-in user if
+    // there is one who may work.
+    void sessionChanged();
+    // A restored session that the service confirmed: exchanges for the keychain's signed-in user.
+    void sessionRestored();
+    // How many exchanges were started.
     int exchanges() const { return exchanges_; }
+    // Completes when every exchange started so far has finished.
+    QCoro::Task<> settled() { return lock_.drain(); }
 
 private:
-    void userChanged(std::optional<QString> userId);
-    QCoro::Task<> exchangeFor(QString userId, int generation);
+    struct Ticket {
+        int generation = 0;
+        int sessionGeneration = 0;
+        std::optional<QString> userId; // none: the keychain's signed-in user
+    };
+    void schedule(Ticket ticket);
+    QCoro::Task<> exchange(Ticket ticket);
+    bool stillCurrent(const Ticket &ticket, const QString &userId) const;
 
     std::shared_ptr<MurvexSessionHost> session_;
     std::shared_ptr<ChatSignedInUser> user_;
-    std::optional<QString> lastUser_;
+    SerialQueue lock_;
     int generation_ = 0;
     int exchanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

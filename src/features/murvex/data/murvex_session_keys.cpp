@@ -1,76 +1,51 @@
 #include "features/murvex/data/murvex_session_keys.h"
 
+#include "core/network/murvex_session_host.h"
 #include "core/storage/secure_storage.h"
-#include "features/auth/data/auth_repository.h"
+
+#include <utility>
+#include <vector>
 
 namespace vardek::murvex {
 
-MurvexSessionKeys::MurvexSessionKeys(std::shared_ptr<SecureStorage> storage,
-                                     std::shared_ptr<auth::AuthRepository> repository)
-    : storage_(std::move(storage)), repository_(std::move(repository))
+MurvexSessionKeys::MurvexSessionKeys(std::shared_ptr<SecureStorage> storage) : storage_(std::move(storage)) {}
+
+QCoro::Task<std::optional<QString>> MurvexSessionKeys::read(KeychainKey<QString> key)
 {
+    return storage_->read(key);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readAccessToken()
+QCoro::Task<> MurvexSessionKeys::save(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt)
 {
-    return storage_->readMurvexAccessToken();
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readRefreshToken()
-{
-    return storage_->readMurvexRefreshToken();
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readRole()
-{
-    return storage_->readMurvexRole();
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readExpiresAt()
-{
-    return storage_->readMurvexExpiresAt();
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readOrganizationId()
-{
-    return storage_->readMurvexOrganizationId();
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::readUserId()
-{
-    return storage_->readMurvexUserId();
-}
-
-QCoro::Task<> MurvexSessionKeys::saveSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt)
-{
-    return storage_->saveMurvexSession(session.accessToken, session.refreshToken, session.role, session.organizationId,
-                                       session.userId, accessExpiresAt);
-}
-
-QCoro::Task<std::optional<QString>> MurvexSessionKeys::signedInUserId()
-{
-    auto storage = storage_;
-    std::optional<QJsonObject> user;
-    try {
-        user = co_await storage->readCachedUser();
-    } catch (...) {
+    QList<std::pair<QString, QString>> entries;
+    entries.append({murvexAccessTokenKey.text(), session.accessToken});
+    if (!session.refreshToken.isEmpty()) {
+        entries.append({murvexRefreshTokenKey.text(), session.refreshToken});
     }
-    if (!user) {
-        co_return std::nullopt;
+    entries.append({murvexRoleKey.text(), session.role});
+    if (accessExpiresAt) {
+        entries.append({murvexAccessExpiresAtKey.text(), SecureStorage::formatUtc(*accessExpiresAt)});
     }
-    const QJsonValue id = user->value(u"id");
-    if (!id.isString() || id.toString().isEmpty()) {
-        co_return std::nullopt;
+    if (session.organizationId && !session.organizationId->isEmpty()) {
+        entries.append({murvexOrganizationIdKey.text(), *session.organizationId});
     }
-    co_return id.toString();
+    if (session.userId && !session.userId->isEmpty()) {
+        entries.append({murvexUserIdKey.text(), *session.userId});
+    }
+    return storage_->writeTexts(std::move(entries));
 }
 
-QCoro::Task<MurvexSessionRecord> MurvexSessionKeys::exchange()
+QCoro::Task<> MurvexSessionKeys::clear()
 {
-    auto repository = repository_;
-    const auth::MurvexSession session = co_await repository->exchangeMurvexSession();
-    co_return MurvexSessionRecord{session.accessToken, session.refreshToken, session.role, session.organizationId,
-                                  session.userId};
+    // Every removal is queued before the first is awaited, so no other operation of the store
+    // runs between them.
+    std::vector<QCoro::Task<>> removals;
+    for (const QString &key : murvexSessionKeychainKeys.keys()) {
+        removals.push_back(storage_->removeText(key));
+    }
+    for (auto &removal : removals) {
+        co_await removal;
+    }
 }
 
 } // namespace vardek::murvex
