@@ -104,7 +104,55 @@ QList<MurvexMessage> CourseChatController::present(QList<MurvexMessage> messages
     return messages;
 }
 
-QList<MurvexMessage> CourseChatController::merge(const QList<MurvexMessage> &known, const QList<MurvexMessage> &incoming)
+void CourseChatController::place(ChatMessageList &messages, MurvexMessage message, bool viewerIsStaff)
+{
+    // The list already holds what present() gives, so only the one message needs its rules: the
+    // same outcome as present() over the list with the message put in, without touching the rest.
+    const qsizetype at = messages.lastIndexOfId(message.id);
+    if (at >= 0) {
+        // A message of that id twice (never from the service) goes through the whole rule.
+        bool duplicated = false;
+        for (qsizetype i = at - 1; i >= 0 && !duplicated; --i) {
+            duplicated = messages.at(i).id == message.id;
+        }
+        if (duplicated) {
+            QList<MurvexMessage> all = messages.toList();
+            for (MurvexMessage &m : all) {
+                if (m.id == message.id) {
+                    m = message;
+                }
+            }
+            messages = present(std::move(all), viewerIsStaff);
+            return;
+        }
+    }
+    const bool shown =
+        message.status != QLatin1String("assistant.thinking") && (viewerIsStaff || !message.isPendingApproval());
+    if (at >= 0) {
+        if (!shown) {
+            messages.removeAt(at);
+            return;
+        }
+        const bool inOrder = (at == 0 || !chatMessageBefore(message, messages.at(at - 1))) &&
+                             (at == messages.size() - 1 || !chatMessageBefore(messages.at(at + 1), message));
+        if (inOrder) {
+            messages.replace(at, std::move(message));
+            return;
+        }
+        messages.removeAt(at);
+    } else if (!shown) {
+        return;
+    }
+    // After every message it does not come before (where a stable sort puts a message appended
+    // last); live messages almost always go at the end.
+    qsizetype i = messages.size();
+    while (i > 0 && chatMessageBefore(message, messages.at(i - 1))) {
+        --i;
+    }
+    messages.insert(i, std::move(message));
+}
+
+QList<MurvexMessage> CourseChatController::merge(const ChatMessageList &known, const QList<MurvexMessage> &incoming)
 {
     QList<MurvexMessage> locals;
     QList<MurvexMessage> servers;
@@ -149,17 +197,13 @@ MurvexReply CourseChatController::quoted(const MurvexMessage &message)
 }
 
 namespace {
-std::optional<MurvexMessage> findIn(const QList<MurvexMessage> &messages, const std::optional<QString> &id)
+std::optional<MurvexMessage> findIn(const ChatMessageList &messages, const std::optional<QString> &id)
 {
     if (!id) {
         return std::nullopt;
     }
-    for (const MurvexMessage &m : messages) {
-        if (m.id == *id) {
-            return m;
-        }
-    }
-    return std::nullopt;
+    const qsizetype i = messages.lastIndexOfId(*id);
+    return i >= 0 ? std::optional<MurvexMessage>(messages.at(i)) : std::nullopt;
 }
 } // namespace
 
@@ -169,9 +213,9 @@ void CourseChatController::replaceId(const QString &id, const MurvexMessage &mes
     if (!s) {
         return;
     }
-    for (MurvexMessage &m : s->messages) {
-        if (m.id == id) {
-            m = message;
+    for (qsizetype i = 0; i < s->messages.size(); ++i) {
+        if (s->messages.at(i).id == id) {
+            s->messages.replace(i, message);
         }
     }
     commit(std::move(*s));
@@ -184,11 +228,13 @@ void CourseChatController::markDeleted(const QString &id)
         return;
     }
     const QDateTime now = clock_->nowUtc();
-    for (MurvexMessage &m : s->messages) {
-        if (m.id == id) {
+    for (qsizetype i = 0; i < s->messages.size(); ++i) {
+        if (s->messages.at(i).id == id) {
+            MurvexMessage m = s->messages.at(i);
             m.deletedAt = now;
             m.content.clear();
             m.attachments.clear();
+            s->messages.replace(i, std::move(m));
         }
     }
     commit(std::move(*s));
@@ -623,17 +669,7 @@ void CourseChatController::upsert(MurvexMessage message)
     if (!s) {
         return;
     }
-    bool replaced = false;
-    for (MurvexMessage &m : s->messages) {
-        if (m.id == message.id) {
-            m = message;
-            replaced = true;
-        }
-    }
-    if (!replaced) {
-        s->messages.append(std::move(message));
-    }
-    s->messages = present(std::move(s->messages), s->group.isStaff);
+    place(s->messages, std::move(message), s->group.isStaff);
     commit(std::move(*s));
 }
 
@@ -644,7 +680,8 @@ void CourseChatController::patchUpdated(const MurvexMessage &updated)
         return;
     }
     bool changed = false;
-    for (MurvexMessage &m : s->messages) {
+    for (qsizetype i = 0; i < s->messages.size(); ++i) {
+        const MurvexMessage &m = s->messages.at(i);
         if (m.id != updated.id) {
             continue;
         }
@@ -658,7 +695,7 @@ void CourseChatController::patchUpdated(const MurvexMessage &updated)
         if (!next.senderName) {
             next.senderName = m.senderName;
         }
-        m = next;
+        s->messages.replace(i, std::move(next));
         changed = true;
     }
     if (changed) {
@@ -741,10 +778,12 @@ void CourseChatController::markLocal(const QString &id, bool failed, std::option
     if (!s) {
         return;
     }
-    for (MurvexMessage &m : s->messages) {
-        if (m.id == id) {
+    for (qsizetype i = 0; i < s->messages.size(); ++i) {
+        if (s->messages.at(i).id == id) {
+            MurvexMessage m = s->messages.at(i);
             m.failed = failed;
             m.pending = pending ? *pending : (failed ? false : m.pending);
+            s->messages.replace(i, std::move(m));
         }
     }
     commit(std::move(*s));
@@ -772,8 +811,7 @@ void CourseChatController::replaceLocal(const QString &localId, MurvexMessage se
     }
     const QString serverId = server.id;
     s->messages.removeIf([&](const MurvexMessage &m) { return m.id == localId || m.id == serverId; });
-    s->messages.append(std::move(server));
-    s->messages = present(std::move(s->messages), s->group.isStaff);
+    place(s->messages, std::move(server), s->group.isStaff);
     commit(std::move(*s));
     rememberOutbox();
     if (local) {
@@ -802,8 +840,7 @@ QCoro::Task<> CourseChatController::send(QList<MurvexAttachment> attachments, QS
     local.attachments = attachments;
     local.pending = true;
     const QString localId = local.id;
-    s->messages.append(local);
-    s->messages = present(std::move(s->messages), s->group.isStaff);
+    place(s->messages, local, s->group.isStaff);
     commit(std::move(*s));
     rememberOutbox();
 
@@ -977,8 +1014,7 @@ QCoro::Task<> CourseChatController::queueFailedVoice(int durationSec, QString lo
     }
     local.attachments = {attachment};
     local.failed = true;
-    s->messages.append(local);
-    s->messages = present(std::move(s->messages), s->group.isStaff);
+    place(s->messages, local, s->group.isStaff);
     commit(std::move(*s));
     rememberOutbox();
 }

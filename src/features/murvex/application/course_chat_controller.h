@@ -88,8 +88,11 @@ public:
     static std::chrono::milliseconds backoffFor(int failures);
     // Drops "assistant.thinking", drops drafts awaiting approval unless staff, orders oldest first.
     static QList<MurvexMessage> present(QList<MurvexMessage> messages, bool viewerIsStaff);
+    // One message put into a list that present() gave, with the same outcome as present() over
+    // the list with the message replacing the one of its id or added; touches only what changes.
+    static void place(ChatMessageList &messages, MurvexMessage message, bool viewerIsStaff);
     // Known messages merged with a page (see the merge rules).
-    static QList<MurvexMessage> merge(const QList<MurvexMessage> &known, const QList<MurvexMessage> &incoming);
+    static QList<MurvexMessage> merge(const ChatMessageList &known, const QList<MurvexMessage> &incoming);
     static MurvexReply quoted(const MurvexMessage &message);
 
 private:

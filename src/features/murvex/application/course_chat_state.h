@@ -3,6 +3,7 @@
 // One group's conversation as the chat page shows it.
 
 #include "features/murvex/domain/chat_hides.h"
+#include "features/murvex/domain/chat_message_list.h"
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ namespace vardek::murvex {
 struct CourseChatState {
     MurvexGroup group;
     // Oldest first: server messages and the user's unconfirmed local ones ("local-…").
-    QList<MurvexMessage> messages;
+    ChatMessageList messages;
     // The next older page; none once the oldest page is loaded.
     std::optional<QString> nextCursor;
     bool loadingMore = false;
