@@ -34,7 +34,9 @@ struct Watch {
     QStringList ids() const
     {
         QStringList out;
-        for (const auto &m : state()->messages) {
+        // A copy that lives through the loop (the state is read by value).
+        const std::optional<CourseChatState> s = state();
+        for (const auto &m : s->messages) {
             out << m.id;
         }
         return out;
@@ -242,7 +244,8 @@ private Q_SLOTS:
         t.signIn(t.app.admin());
         Watch other(t, QStringLiteral("g1"));
         QTRY_VERIFY(other.loaded());
-        for (const auto &m : other.state()->messages) {
+        const std::optional<CourseChatState> s = other.state();
+        for (const auto &m : s->messages) {
             QVERIFY(!m.isLocal());
         }
     }
