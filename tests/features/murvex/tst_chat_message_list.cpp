@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("at");
         const int block = int(ChatMessageList::kBlockSize);
-        for (const char *change : {"append", "replace", "insert", "remove"}) {
+        for (const char *change : {"append", "replace", "duplicate", "insert", "remove"}) {
             for (int at : {0, block - 1, block, 2 * block + 5}) {
                 QTest::addRow("%s at %d", change, at) << QString::fromLatin1(change) << at;
             }
@@ -111,6 +111,11 @@ private Q_SLOTS:
         } else if (change == "replace") {
             list.replace(at, extra);
             flat.replace(at, extra);
+        } else if (change == "duplicate") {
+            // Another message's id: two of it, and the replaced id gone.
+            const MurvexMessage twin = message(QStringLiteral("m00003"), 5);
+            list.replace(at, twin);
+            flat.replace(at, twin);
         } else if (change == "insert") {
             list.insert(at, extra);
             flat.insert(at, extra);
@@ -125,6 +130,12 @@ private Q_SLOTS:
         QCOMPARE(ids(list), ids(flat));
         QCOMPARE(list.size(), flat.size());
         QCOMPARE(ids(copy), before);
+        // Finding by id follows every change, in the list and never in the copy.
+        const QStringList after = ids(flat);
+        for (const QString &id : before + QStringList{QStringLiteral("x")}) {
+            QCOMPARE(list.lastIndexOfId(id), after.lastIndexOf(id));
+            QCOMPARE(copy.lastIndexOfId(id), before.lastIndexOf(id));
+        }
 
         // And the other way round: changing the copy leaves the changed list alone.
         ChatMessageList second = list;

@@ -17,16 +17,22 @@ QList<MurvexMessage> ChatMessageList::toList() const
     QList<MurvexMessage> list;
     list.reserve(size_);
     for (const auto &block : blocks_) {
-        list.append(QList<MurvexMessage>(block->cbegin(), block->cend()));
+        list.append(QList<MurvexMessage>(block->messages.cbegin(), block->messages.cend()));
     }
     return list;
 }
 
 qsizetype ChatMessageList::lastIndexOfId(const QString &id) const
 {
-    for (qsizetype i = size_ - 1; i >= 0; --i) {
-        if (at(i).id == id) {
-            return i;
+    for (std::size_t b = blocks_.size(); b-- > 0;) {
+        const Block &block = *blocks_[b];
+        if (!block.ids.contains(id)) {
+            continue;
+        }
+        for (std::size_t j = block.messages.size(); j-- > 0;) {
+            if (block.messages[j].id == id) {
+                return qsizetype(b) * kBlockSize + qsizetype(j);
+            }
         }
     }
     return -1;
@@ -44,18 +50,29 @@ ChatMessageList::Block &ChatMessageList::ownBlock(std::size_t b)
 
 void ChatMessageList::append(MurvexMessage message)
 {
-    if (blocks_.empty() || qsizetype(blocks_.back()->size()) == kBlockSize) {
+    if (blocks_.empty() || qsizetype(blocks_.back()->messages.size()) == kBlockSize) {
         auto block = std::make_shared<Block>();
-        block->reserve(std::size_t(kBlockSize));
+        block->messages.reserve(std::size_t(kBlockSize));
         blocks_.push_back(std::move(block));
     }
-    ownBlock(blocks_.size() - 1).push_back(std::move(message));
+    Block &last = ownBlock(blocks_.size() - 1);
+    ++last.ids[message.id];
+    last.messages.push_back(std::move(message));
     ++size_;
 }
 
 void ChatMessageList::replace(qsizetype i, MurvexMessage message)
 {
-    ownBlock(std::size_t(i / kBlockSize))[std::size_t(i % kBlockSize)] = std::move(message);
+    Block &block = ownBlock(std::size_t(i / kBlockSize));
+    MurvexMessage &slot = block.messages[std::size_t(i % kBlockSize)];
+    if (slot.id != message.id) {
+        const auto old = block.ids.find(slot.id);
+        if (old != block.ids.end() && --old.value() == 0) {
+            block.ids.erase(old);
+        }
+        ++block.ids[message.id];
+    }
+    slot = std::move(message);
 }
 
 std::vector<MurvexMessage> ChatMessageList::takeFrom(qsizetype from)
@@ -64,7 +81,7 @@ std::vector<MurvexMessage> ChatMessageList::takeFrom(qsizetype from)
     std::vector<MurvexMessage> rest;
     rest.reserve(std::size_t(size_ - qsizetype(first) * kBlockSize));
     for (std::size_t b = first; b < blocks_.size(); ++b) {
-        rest.insert(rest.end(), blocks_[b]->cbegin(), blocks_[b]->cend());
+        rest.insert(rest.end(), blocks_[b]->messages.cbegin(), blocks_[b]->messages.cend());
     }
     blocks_.resize(first);
     size_ = qsizetype(first) * kBlockSize;

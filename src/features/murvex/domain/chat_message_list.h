@@ -6,9 +6,12 @@
 // shared, immutable blocks of kBlockSize: a copy shares every block, and a change copies only the
 // block it touches (an append touches only the last one). Reading is as with a QList (size, at,
 // range-for); changes in the middle (an insertion, a removal) rebuild the blocks from there on.
+// Each block knows the ids it holds, so finding a message by id looks into one block, not the
+// whole transcript.
 
 #include "features/murvex/domain/murvex_message.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -65,7 +68,10 @@ public:
     qsizetype size() const { return size_; }
     qsizetype count() const { return size_; }
     bool isEmpty() const { return size_ == 0; }
-    const MurvexMessage &at(qsizetype i) const { return (*blocks_[std::size_t(i / kBlockSize)])[std::size_t(i % kBlockSize)]; }
+    const MurvexMessage &at(qsizetype i) const
+    {
+        return blocks_[std::size_t(i / kBlockSize)]->messages[std::size_t(i % kBlockSize)];
+    }
     const MurvexMessage &operator[](qsizetype i) const { return at(i); }
     const MurvexMessage &first() const { return at(0); }
     const MurvexMessage &last() const { return at(size_ - 1); }
@@ -101,7 +107,11 @@ public:
     }
 
 private:
-    using Block = std::vector<MurvexMessage>;
+    struct Block {
+        std::vector<MurvexMessage> messages;
+        // How many messages of each id the block holds.
+        QHash<QString, int> ids;
+    };
     // The block at b, unshared (copied when another list holds it too).
     Block &ownBlock(std::size_t b);
     // Keeps the blocks before the one holding index `from` and gives back the messages from that
