@@ -134,6 +134,7 @@ private Q_SLOTS:
         const QStringList after = ids(flat);
         for (const QString &id : before + QStringList{QStringLiteral("x")}) {
             QCOMPARE(list.lastIndexOfId(id), after.lastIndexOf(id));
+            QCOMPARE(list.countOfId(id), after.count(id));
             QCOMPARE(copy.lastIndexOfId(id), before.lastIndexOf(id));
         }
 
@@ -152,18 +153,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("second");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("staff");
-        QTest::newRow("new, newest") << "new" << 100000 << "" << false;
-        QTest::newRow("new, in the middle") << "new" << 2565 << "" << false;
-        QTest::newRow("new, oldest") << "new" << -5 << "" << false;
-        QTest::newRow("new, same time as one, id after") << "m00100z" << 1000 << "" << false;
-        QTest::newRow("known, same place") << "m00100" << 1000 << "" << false;
-        QTest::newRow("known, moved later") << "m00100" << 4000 << "" << false;
-        QTest::newRow("known, moved earlier") << "m00300" << 15 << "" << false;
-        QTest::newRow("new, the Tutor thinking") << "new" << 100000 << "assistant.thinking" << true;
-        QTest::newRow("known, now thinking") << "m00200" << 2000 << "assistant.thinking" << false;
-        QTest::newRow("new draft, a student") << "new" << 100000 << "pending_approval" << false;
-        QTest::newRow("new draft, staff") << "new" << 100000 << "pending_approval" << true;
-        QTest::newRow("known, now a draft, a student") << "m00007" << 70 << "pending_approval" << false;
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("new, newest") << "new" << 100000 << "" << false << false;
+        QTest::newRow("new, in the middle") << "new" << 2565 << "" << false << false;
+        QTest::newRow("new, oldest") << "new" << -5 << "" << false << false;
+        QTest::newRow("new, same time as one, id after") << "m00100z" << 1000 << "" << false << false;
+        QTest::newRow("known, same place") << "m00100" << 1000 << "" << false << false;
+        QTest::newRow("known, moved later") << "m00100" << 4000 << "" << false << false;
+        QTest::newRow("known, moved earlier") << "m00300" << 15 << "" << false << false;
+        QTest::newRow("new, the Tutor thinking") << "new" << 100000 << "assistant.thinking" << true << false;
+        QTest::newRow("known, now thinking") << "m00200" << 2000 << "assistant.thinking" << false << false;
+        QTest::newRow("new draft, a student") << "new" << 100000 << "pending_approval" << false << false;
+        QTest::newRow("new draft, staff") << "new" << 100000 << "pending_approval" << true << false;
+        QTest::newRow("known, now a draft, a student") << "m00007" << 70 << "pending_approval" << false << false;
+        QTest::newRow("known twice, moved later") << "m00100" << 4000 << "" << false << true;
     }
     void placingOneMessageGivesWhatTheFullRuleGives()
     {
@@ -171,7 +174,12 @@ private Q_SLOTS:
         QFETCH(int, second);
         QFETCH(QString, status);
         QFETCH(bool, staff);
-        const QList<MurvexMessage> known = CourseChatController::present(numbered(600), staff);
+        QFETCH(bool, twice);
+        QList<MurvexMessage> all = numbered(600);
+        if (twice) {
+            all.append(message(QStringLiteral("m00100"), 1001));
+        }
+        const QList<MurvexMessage> known = CourseChatController::present(all, staff);
         const MurvexMessage incoming =
             message(id, second, status.isEmpty() ? std::nullopt : std::optional<QString>(status));
 

@@ -111,11 +111,7 @@ void CourseChatController::place(ChatMessageList &messages, MurvexMessage messag
     const qsizetype at = messages.lastIndexOfId(message.id);
     if (at >= 0) {
         // A message of that id twice (never from the service) goes through the whole rule.
-        bool duplicated = false;
-        for (qsizetype i = at - 1; i >= 0 && !duplicated; --i) {
-            duplicated = messages.at(i).id == message.id;
-        }
-        if (duplicated) {
+        if (messages.countOfId(message.id) > 1) {
             QList<MurvexMessage> all = messages.toList();
             for (MurvexMessage &m : all) {
                 if (m.id == message.id) {

@@ -38,6 +38,15 @@ qsizetype ChatMessageList::lastIndexOfId(const QString &id) const
     return -1;
 }
 
+qsizetype ChatMessageList::countOfId(const QString &id) const
+{
+    qsizetype count = 0;
+    for (const auto &block : blocks_) {
+        count += block->ids.value(id, 0);
+    }
+    return count;
+}
+
 ChatMessageList::Block &ChatMessageList::ownBlock(std::size_t b)
 {
     std::shared_ptr<const Block> &slot = blocks_[b];

@@ -83,6 +83,8 @@ public:
     QList<MurvexMessage> toList() const;
     // The index of the last message with this id, or -1.
     qsizetype lastIndexOfId(const QString &id) const;
+    // How many messages have this id.
+    qsizetype countOfId(const QString &id) const;
 
     void append(MurvexMessage message);
     void replace(qsizetype i, MurvexMessage message);
