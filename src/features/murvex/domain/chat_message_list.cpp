@@ -6,7 +6,7 @@ namespace vardek::murvex {
 
 ChatMessageList::ChatMessageList(const QList<MurvexMessage> &messages)
 {
-    blocks_.reserve(std::size_t((messages.size() + kBlockSize - 1) / kBlockSize));
+    ownBlocks().reserve(std::size_t((messages.size() + kBlockSize - 1) / kBlockSize));
     for (const MurvexMessage &m : messages) {
         append(m);
     }
@@ -16,7 +16,7 @@ QList<MurvexMessage> ChatMessageList::toList() const
 {
     QList<MurvexMessage> list;
     list.reserve(size_);
-    for (const auto &block : blocks_) {
+    for (const auto &block : blocks()) {
         list.append(QList<MurvexMessage>(block->messages.cbegin(), block->messages.cend()));
     }
     return list;
@@ -24,8 +24,9 @@ QList<MurvexMessage> ChatMessageList::toList() const
 
 qsizetype ChatMessageList::lastIndexOfId(const QString &id) const
 {
-    for (std::size_t b = blocks_.size(); b-- > 0;) {
-        const Block &block = *blocks_[b];
+    const Blocks &all = blocks();
+    for (std::size_t b = all.size(); b-- > 0;) {
+        const Block &block = *all[b];
         if (!block.ids.contains(id)) {
             continue;
         }
@@ -41,15 +42,32 @@ qsizetype ChatMessageList::lastIndexOfId(const QString &id) const
 qsizetype ChatMessageList::countOfId(const QString &id) const
 {
     qsizetype count = 0;
-    for (const auto &block : blocks_) {
+    for (const auto &block : blocks()) {
         count += block->ids.value(id, 0);
     }
     return count;
 }
 
+const ChatMessageList::Blocks &ChatMessageList::blocks() const
+{
+    static const Blocks none;
+    return blocks_ ? *blocks_ : none;
+}
+
+ChatMessageList::Blocks &ChatMessageList::ownBlocks()
+{
+    if (!blocks_) {
+        blocks_ = std::make_shared<Blocks>();
+    } else if (blocks_.use_count() != 1) {
+        blocks_ = std::make_shared<Blocks>(*blocks_);
+    }
+    // Unshared: no other list can see the change.
+    return const_cast<Blocks &>(*blocks_);
+}
+
 ChatMessageList::Block &ChatMessageList::ownBlock(std::size_t b)
 {
-    std::shared_ptr<const Block> &slot = blocks_[b];
+    std::shared_ptr<const Block> &slot = ownBlocks()[b];
     if (slot.use_count() != 1) {
         slot = std::make_shared<Block>(*slot);
     }
@@ -59,12 +77,13 @@ ChatMessageList::Block &ChatMessageList::ownBlock(std::size_t b)
 
 void ChatMessageList::append(MurvexMessage message)
 {
-    if (blocks_.empty() || qsizetype(blocks_.back()->messages.size()) == kBlockSize) {
+    Blocks &all = ownBlocks();
+    if (all.empty() || qsizetype(all.back()->messages.size()) == kBlockSize) {
         auto block = std::make_shared<Block>();
         block->messages.reserve(std::size_t(kBlockSize));
-        blocks_.push_back(std::move(block));
+        all.push_back(std::move(block));
     }
-    Block &last = ownBlock(blocks_.size() - 1);
+    Block &last = ownBlock(all.size() - 1);
     ++last.ids[message.id];
     last.messages.push_back(std::move(message));
     ++size_;
@@ -89,10 +108,11 @@ std::vector<MurvexMessage> ChatMessageList::takeFrom(qsizetype from)
     const std::size_t first = std::size_t(from / kBlockSize);
     std::vector<MurvexMessage> rest;
     rest.reserve(std::size_t(size_ - qsizetype(first) * kBlockSize));
-    for (std::size_t b = first; b < blocks_.size(); ++b) {
-        rest.insert(rest.end(), blocks_[b]->messages.cbegin(), blocks_[b]->messages.cend());
+    Blocks &all = ownBlocks();
+    for (std::size_t b = first; b < all.size(); ++b) {
+        rest.insert(rest.end(), all[b]->messages.cbegin(), all[b]->messages.cend());
     }
-    blocks_.resize(first);
+    all.resize(first);
     size_ = qsizetype(first) * kBlockSize;
     return rest;
 }

@@ -3,8 +3,9 @@
 // The messages of one conversation, oldest first, as a list that is cheap to copy and to change
 // at its end. A conversation state is copied for every live event; with a flat list every such
 // copy that then changed one message copied the whole transcript. Here the messages sit in
-// shared, immutable blocks of kBlockSize: a copy shares every block, and a change copies only the
-// block it touches (an append touches only the last one). Reading is as with a QList (size, at,
+// shared, immutable blocks of kBlockSize: a copy shares every block (and the table of blocks, so
+// a copy is one reference), and a change copies the table and only the block it touches (an
+// append touches only the last one). Reading is as with a QList (size, at,
 // range-for); changes in the middle (an insertion, a removal) rebuild the blocks from there on.
 // Each block knows the ids it holds, so finding a message by id looks into one block, not the
 // whole transcript.
@@ -70,7 +71,7 @@ public:
     bool isEmpty() const { return size_ == 0; }
     const MurvexMessage &at(qsizetype i) const
     {
-        return blocks_[std::size_t(i / kBlockSize)]->messages[std::size_t(i % kBlockSize)];
+        return (*blocks_)[std::size_t(i / kBlockSize)]->messages[std::size_t(i % kBlockSize)];
     }
     const MurvexMessage &operator[](qsizetype i) const { return at(i); }
     const MurvexMessage &first() const { return at(0); }
@@ -120,7 +121,13 @@ private:
     // block on, so that they can be laid out again.
     std::vector<MurvexMessage> takeFrom(qsizetype from);
 
-    std::vector<std::shared_ptr<const Block>> blocks_;
+    using Blocks = std::vector<std::shared_ptr<const Block>>;
+    // The table of blocks; none while the list is empty.
+    const Blocks &blocks() const;
+    // The table, unshared (copied when another list holds it too).
+    Blocks &ownBlocks();
+
+    std::shared_ptr<const Blocks> blocks_;
     qsizetype size_ = 0;
 };
 
