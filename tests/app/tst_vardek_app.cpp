@@ -1,5 +1,6 @@
 // The root view with the router against the fake service: the splash hold, the restore of a
-// stored session, the remembered location, and the launched course chat.
+// stored session, the remembered location, the launched course chat, and a staff mention that
+// arrives as a desktop notification whose click opens that course's chat.
 
 #include "app/app_router.h"
 #include "app/vardek_app.h"
@@ -7,6 +8,9 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "support/await.h"
+#include "support/chat_test_app.h"
+#include "support/enrollments_module.h"
+#include "support/fake_platform_services.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
@@ -105,6 +109,46 @@ private Q_SLOTS:
         launch(view, QString());
         processEventsFor(20ms);
         QCOMPARE(location(view), QStringLiteral("/courses/c1/chat"));
+    }
+
+    void aStaffMentionIsADesktopNotificationWhoseClickOpensTheChat()
+    {
+        FakePlatformServices platform;
+        ChatTestApp t;
+        const QString course = QStringLiteral("course-001");
+        const QString conversation = QStringLiteral("conversation-course-001");
+        const QString chatUser = t.signInStudent();
+        t.app.enrollments().addEnrollment(t.app.student().id,
+                                          EnrollmentsModule::record({.userId = t.app.student().id,
+                                                                     .courseId = course,
+                                                                     .courseTitle = QStringLiteral("Algebra I"),
+                                                                     .murvexGroupId = QStringLiteral("group-course-001")}));
+        t.chat.addGroup(QStringLiteral("group-course-001"), QStringLiteral("Algebra I"));
+        t.chat.addMember(QStringLiteral("group-course-001"), chatUser, QStringLiteral("Amara Okafor"));
+        t.chat.addMember(QStringLiteral("group-course-001"), QStringLiteral("murvex-staff"), QStringLiteral("Dr Vale"),
+                         true);
+
+        // The root view keeps the alert service running while the student is signed in.
+        app::VardekApp view(t.c());
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        QTRY_COMPARE(t.chat.openStreams(), 1);
+
+        const QString content = QStringLiteral("@[Amara Okafor](vardek:%1) the notes are up").arg(chatUser);
+        const QJsonObject message{{QStringLiteral("id"), QStringLiteral("staff-1")},
+                                  {QStringLiteral("content"), content},
+                                  {QStringLiteral("senderUserId"), QStringLiteral("murvex-staff")},
+                                  {QStringLiteral("senderName"), QStringLiteral("Dr Vale")}};
+        const QJsonObject event{{QStringLiteral("type"), QStringLiteral("message.new")},
+                                {QStringLiteral("conversationId"), conversation},
+                                {QStringLiteral("message"), message}};
+        t.chat.emitEvent(conversation, QStringLiteral("message.new"), event);
+
+        QTRY_COMPARE(platform.notifier->shown().size(), 1);
+        const DesktopNotification shown = platform.notifier->shown().first();
+        QCOMPARE(shown.title, QStringLiteral("Algebra I"));
+        QCOMPARE(shown.payload, course);
+        QVERIFY(platform.notifier->click(shown.id));
+        QTRY_COMPARE(location(view), QStringLiteral("/courses/course-001/chat"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 
 namespace vardek::test {
@@ -292,6 +293,17 @@ FakeResponse FakeResponse::drop()
     return r;
 }
 
+FakeResponse FakeResponse::stream(int status, HttpHeaders headers,
+                                  std::function<void(std::shared_ptr<FakeStreamWriter>)> onStream)
+{
+    FakeResponse r;
+    r.kind = Kind::Stream;
+    r.status = status;
+    r.headers = std::move(headers);
+    r.onStream = std::move(onStream);
+    return r;
+}
+
 FakeResponse FakeResponse::hang()
 {
     FakeResponse r;
@@ -378,6 +390,7 @@ public:
     }
 
     void hang() { hung_ = true; }
+    QTcpSocket *socket() const { return socket_; }
 
     void setPendingAnswer(std::unique_ptr<TimerHandle> handle) { pendingAnswer_ = std::move(handle); }
     bool keepAliveRequested(const RecordedRequest &request) const
@@ -824,6 +837,51 @@ void FakeHttpServer::deliver(Connection *connection, const RecordedRequest &requ
         case FakeResponse::Kind::Hang:
             connection->hang();
             return;
+        case FakeResponse::Kind::Stream: {
+            // No further request on this connection; the body runs until the writer closes it.
+            connection->hang();
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+                              + "\r\n";
+            HttpHeaders headers = response.headers;
+            if (!headers.contains("Date")) {
+                if (auto date = dateHeader_.textAt(clock_->nowUtc())) {
+                    headers.add("Date", *date);
+                }
+            }
+            headers.set("Connection", "close");
+            for (const auto &[name, value] : headers.entries()) {
+                head += name + ": " + value + "\r\n";
+            }
+            head += "\r\n";
+            class Writer final : public FakeStreamWriter {
+            public:
+                explicit Writer(QTcpSocket *socket) : socket_(socket) {}
+                bool isOpen() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+                void write(const QByteArray &bytes) override
+                {
+                    if (isOpen()) {
+                        socket_->write(bytes);
+                        socket_->flush();
+                    }
+                }
+                void close() override
+                {
+                    if (socket_) {
+                        socket_->disconnectFromHost();
+                    }
+                }
+
+            private:
+                QPointer<QTcpSocket> socket_;
+            };
+            auto writer = std::make_shared<Writer>(connection->socket());
+            writer->write(head);
+            Q_EMIT requestAnswered(request, response.status);
+            if (response.onStream) {
+                response.onStream(writer);
+            }
+            return;
+        }
         case FakeResponse::Kind::Answer:
         case FakeResponse::Kind::FromRoute: {
             const bool keepAlive = connection->keepAliveRequested(request)

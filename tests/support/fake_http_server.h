@@ -129,6 +129,16 @@ private:
     QByteArray text_;
 };
 
+// The writing end of a long-lived answer (a server-sent-event stream): bytes go out as written;
+// close() ends the body by closing the connection.
+class FakeStreamWriter {
+public:
+    virtual ~FakeStreamWriter() = default;
+    virtual bool isOpen() const = 0;
+    virtual void write(const QByteArray &bytes) = 0;
+    virtual void close() = 0;
+};
+
 // An answer of a route handler or a script.
 struct FakeResponse {
     enum class Kind {
@@ -136,6 +146,7 @@ struct FakeResponse {
         FromRoute, // let the route's handler answer (scripts only; keeps the script's delay)
         Drop,      // close the connection without an answer
         Hang,      // keep the connection open and never answer
+        Stream,    // send status and headers, then hand the body's writer to onStream
     };
 
     Kind kind = Kind::Answer;
@@ -143,6 +154,7 @@ struct FakeResponse {
     HttpHeaders headers;
     QByteArray body;
     std::chrono::milliseconds delay{0}; // on the server's clock, before the answer (or the drop)
+    std::function<void(std::shared_ptr<FakeStreamWriter>)> onStream;
 
     static FakeResponse json(int status, const QJsonValue &body);
     static FakeResponse text(int status, const QByteArray &body,
@@ -151,6 +163,9 @@ struct FakeResponse {
     static FakeResponse drop();
     static FakeResponse hang();
     static FakeResponse fromRoute();
+    // A long-lived body without a length; the connection closes when the writer closes.
+    static FakeResponse stream(int status, HttpHeaders headers,
+                               std::function<void(std::shared_ptr<FakeStreamWriter>)> onStream);
 
     FakeResponse withHeader(const QByteArray &name, const QByteArray &value) const;
     FakeResponse withDelay(std::chrono::milliseconds by) const;

@@ -818,6 +818,9 @@ FakeResponse FakeProviderService::changePassword(const RecordedRequest &request,
 
 FakeResponse FakeProviderService::chatSession(const RecordedRequest &, AuthContext &context)
 {
+    if (chatSessionIssuer_) {
+        return ok(chatSessionIssuer_(context.user));
+    }
     const QDateTime expiresAt = clock().nowUtc().addSecs(3600);
     return ok(QJsonObject{
         {"accessToken", QStringLiteral("murvex-") + randomToken(24)},

@@ -226,6 +226,9 @@ public:
                                const QString &deviceIdentifier = QStringLiteral("00000000-0000-4000-8000-000000000001"));
     // Whether the refresh token may still be used.
     bool isRefreshTokenLive(const QString &token) const;
+    // Answers "/auth/murvex-session" with what the issuer gives for the caller (the fake chat
+    // service installs one, so that the tokens are its own).
+    void setChatSessionIssuer(std::function<QJsonObject(const FakeUser &)> issuer) { chatSessionIssuer_ = std::move(issuer); }
     // Signs any payload with the service's key (for hand-made tokens).
     QString signToken(const QJsonObject &payload) const;
     // The payload of a three-part token, without checking the signature; empty when unreadable.
@@ -252,6 +255,7 @@ private:
 
     FakeHttpServer server_;
     std::unique_ptr<State> state_;
+    std::function<QJsonObject(const FakeUser &)> chatSessionIssuer_;
     std::vector<std::unique_ptr<FakeServiceModule>> modules_;
 };
 

@@ -3,6 +3,7 @@
 // per request (method, path, status; never a query, header or body, so no token reaches the log).
 // SIGINT and SIGTERM end it cleanly.
 
+#include "support/demo_chat.h"
 #include "support/demo_data.h"
 
 #include <QCommandLineParser>
@@ -100,6 +101,9 @@ int main(int argc, char *argv[])
     vardek::test::FakeProviderService service;
     service.setAccessTokenTtl(std::chrono::seconds(ttl));
     vardek::demo::installDemoData(service);
+    // The course-chat service on the same server (routes under "/api").
+    vardek::test::FakeChatService chat(service);
+    vardek::demo::installDemoChat(service, chat);
     if (!service.listen(static_cast<quint16>(port))) {
         err() << "vardek-demo-service: cannot listen on 127.0.0.1:" << port << "; is the port taken?\n";
         return 1;
@@ -132,6 +136,7 @@ int main(int argc, char *argv[])
     out() << "Press Ctrl+C to stop." << Qt::endl;
 
     const int code = app.exec();
+    chat.closeStreams();
     service.server().close();
     return code;
 }

@@ -71,8 +71,9 @@ void leaveSessionScope(const ProviderBase &provider)
 
 } // namespace detail
 
-SessionHook::SessionHook(int rank, const char *name, std::function<void(Container &)> run)
-    : rank_(rank), name_(name), run_(std::move(run))
+SessionHook::SessionHook(int rank, const char *name, std::function<void(Container &)> run,
+                         std::function<void(Container &)> afterRestore)
+    : rank_(rank), name_(name), run_(std::move(run)), afterRestore_(std::move(afterRestore))
 {
     add(Entry{rank_, nullptr, this});
 }
@@ -85,6 +86,13 @@ SessionHook::~SessionHook()
 void SessionHook::run(Container &container) const
 {
     run_(container);
+}
+
+void SessionHook::runAfterRestore(Container &container) const
+{
+    if (afterRestore_) {
+        afterRestore_(container);
+    }
 }
 
 void resetSessionScope(Container &container)
@@ -100,6 +108,22 @@ void resetSessionScope(Container &container)
             qWarning() << "session reset of" << entry.name() << "failed:" << error.what();
         } catch (...) {
             qWarning() << "session reset of" << entry.name() << "failed";
+        }
+    }
+}
+
+void sessionRestored(Container &container)
+{
+    for (const Entry &entry : ordered()) {
+        if (!entry.hook) {
+            continue;
+        }
+        try {
+            entry.hook->runAfterRestore(container);
+        } catch (const std::exception &error) {
+            qWarning() << "restore step of" << entry.name() << "failed:" << error.what();
+        } catch (...) {
+            qWarning() << "restore step of" << entry.name() << "failed";
         }
     }
 }

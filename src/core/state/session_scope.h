@@ -15,6 +15,11 @@
 //
 // Everything runs in ascending rank (equal ranks by name), providers reset with
 // Container::invalidate.
+//
+// A restore at start-up is no change of user and resets nothing. When the service has confirmed
+// the restored session of a user who may work, the session owner calls sessionRestored instead:
+// a hook that starts a session of its own for the user (the chat service's) gives a second
+// function for that, and only those run.
 
 #include "core/state/session_rank.h"
 
@@ -29,7 +34,8 @@ class Container;
 class SessionHook {
 public:
     // `run` must not throw; a failure is logged and the reset goes on.
-    SessionHook(int rank, const char *name, std::function<void(Container &)> run);
+    SessionHook(int rank, const char *name, std::function<void(Container &)> run,
+                std::function<void(Container &)> afterRestore = {});
     ~SessionHook();
     SessionHook(const SessionHook &) = delete;
     SessionHook &operator=(const SessionHook &) = delete;
@@ -37,16 +43,21 @@ public:
     int rank() const { return rank_; }
     const char *name() const { return name_; }
     void run(Container &container) const;
+    void runAfterRestore(Container &container) const;
 
 private:
     int rank_;
     const char *name_;
     std::function<void(Container &)> run_;
+    std::function<void(Container &)> afterRestore_;
 };
 
 // Resets every session-scoped provider and runs every session hook of the program, in order.
 // Never fails.
 void resetSessionScope(Container &container);
+
+// Runs the restore step of every hook that has one, in order. Never fails.
+void sessionRestored(Container &container);
 
 // The names of the session-scoped providers and hooks, in the order of the reset.
 QStringList sessionScopeOrder();

@@ -86,6 +86,12 @@ struct SecureStorage::Private {
     // again: the keychain is stuck, and a second attempt would only queue behind the first.
     static QCoro::Task<> lowLevelWrite(std::shared_ptr<Private> self, QString key, QString value)
     {
+        co_await lowLevelWriteReported(std::move(self), std::move(key), std::move(value));
+    }
+
+    // As lowLevelWrite; answers whether the value was written.
+    static QCoro::Task<bool> lowLevelWriteReported(std::shared_ptr<Private> self, QString key, QString value)
+    {
         for (int attempt = 1; attempt <= 2; ++attempt) {
             try {
                 const auto done = co_await withTimeout(completion(self->backend->write(key, value)),
@@ -93,7 +99,7 @@ struct SecureStorage::Private {
                 if (!done) {
                     qCWarning(lcStorage) << "keychain write of" << key << "timed out; dropped";
                 }
-                co_return;
+                co_return done.has_value();
             } catch (const std::exception &error) {
                 qCDebug(lcStorage) << "keychain write of" << key << "failed:" << error.what();
             } catch (...) {
@@ -101,6 +107,7 @@ struct SecureStorage::Private {
             }
         }
         qCWarning(lcStorage) << "keychain write of" << key << "failed twice; dropped";
+        co_return false;
     }
 
     static QCoro::Task<> lowLevelRemove(std::shared_ptr<Private> self, QString key)
@@ -178,11 +185,18 @@ struct SecureStorage::Private {
         co_await lowLevelRemove(std::move(self), QLatin1String(keys::kCachedUser));
     }
 
-    static QCoro::Task<> clearMurvexSession(std::shared_ptr<Private> self)
+    static QCoro::Task<> writeAll(std::shared_ptr<Private> self, QList<std::pair<QString, QString>> entries)
     {
-        for (const char *key : {keys::kMurvexAccessToken, keys::kMurvexRefreshToken, keys::kMurvexRole,
-                                keys::kMurvexOrganizationId, keys::kMurvexUserId, keys::kMurvexAccessExpiresAt}) {
-            co_await lowLevelRemove(self, QLatin1String(key));
+        for (const auto &[key, value] : entries) {
+            co_await lowLevelWrite(self, key, value);
+        }
+    }
+
+    static QCoro::Task<> clearFeatureSessionKeys(std::shared_ptr<Private> self)
+    {
+        const QStringList featureKeys = SessionKeychainKeys::all();
+        for (const QString &key : featureKeys) {
+            co_await lowLevelRemove(self, key);
         }
     }
 
@@ -190,7 +204,7 @@ struct SecureStorage::Private {
     {
         co_await clearTokens(self);
         co_await clearCachedUser(self);
-        co_await clearMurvexSession(self);
+        co_await clearFeatureSessionKeys(self);
     }
 
     static QCoro::Task<std::optional<QString>> readDeviceProof(std::shared_ptr<Private> self,
@@ -211,26 +225,6 @@ struct SecureStorage::Private {
             co_await lowLevelWrite(self, deviceProofKeyForEmail(email), proof);
         }
         co_await lowLevelWrite(self, QLatin1String(keys::kDeviceProof), proof);
-    }
-
-    static QCoro::Task<> saveMurvexSession(std::shared_ptr<Private> self, QString accessToken, QString refreshToken,
-                                           QString role, std::optional<QString> organizationId,
-                                           std::optional<QString> userId, std::optional<QDateTime> accessExpiresAt)
-    {
-        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessToken), std::move(accessToken));
-        if (!refreshToken.isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRefreshToken), std::move(refreshToken));
-        }
-        co_await lowLevelWrite(self, QLatin1String(keys::kMurvexRole), std::move(role));
-        if (accessExpiresAt) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexAccessExpiresAt), formatUtc(*accessExpiresAt));
-        }
-        if (organizationId && !organizationId->isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexOrganizationId), std::move(*organizationId));
-        }
-        if (userId && !userId->isEmpty()) {
-            co_await lowLevelWrite(self, QLatin1String(keys::kMurvexUserId), std::move(*userId));
-        }
     }
 
     // --- the device identifier
@@ -378,6 +372,11 @@ QCoro::Task<> SecureStorage::clearSession()
     return Private::enqueue(d, [](auto self) { return Private::clearSession(std::move(self)); });
 }
 
+QCoro::Task<> SecureStorage::clearFeatureSessionKeys()
+{
+    return Private::enqueue(d, [](auto self) { return Private::clearFeatureSessionKeys(std::move(self)); });
+}
+
 // --- device keys
 
 QCoro::Task<std::optional<QString>> SecureStorage::readDeviceProof(std::optional<QString> email)
@@ -399,56 +398,14 @@ QCoro::Task<QString> SecureStorage::readOrCreateDeviceIdentifier()
 
 // --- chat-service keys
 
-QCoro::Task<> SecureStorage::saveMurvexSession(QString accessToken, QString refreshToken, QString role,
-                                               std::optional<QString> organizationId, std::optional<QString> userId,
-                                               std::optional<QDateTime> accessExpiresAt)
-{
-    return Private::enqueue(d, [=](auto self) {
-        return Private::saveMurvexSession(std::move(self), accessToken, refreshToken, role, organizationId, userId,
-                                          accessExpiresAt);
-    });
-}
-
-QCoro::Task<> SecureStorage::clearMurvexSession()
-{
-    return Private::enqueue(d, [](auto self) { return Private::clearMurvexSession(std::move(self)); });
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexAccessToken()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessToken)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRefreshToken()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRefreshToken)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexRole()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexRole)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexOrganizationId()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexOrganizationId)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexUserId()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexUserId)));
-}
-
-QCoro::Task<std::optional<QString>> SecureStorage::readMurvexExpiresAt()
-{
-    return Private::enqueue(d, Private::plainReadTurn(QLatin1String(keys::kMurvexAccessExpiresAt)));
-}
-
 // --- other keys
 
-QCoro::Task<> SecureStorage::saveChatHides(QString keyPart, QString json)
+QCoro::Task<bool> SecureStorage::saveChatHides(QString keyPart, QString json)
 {
-    return Private::enqueue(d, Private::writeTurn(keyWith(keys::kChatHidesPrefix, keyPart), std::move(json)));
+    const QString key = keyWith(keys::kChatHidesPrefix, keyPart);
+    return Private::enqueue(d, [key, json](std::shared_ptr<Private> self) {
+        return Private::lowLevelWriteReported(std::move(self), key, json);
+    });
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::readChatHides(QString keyPart)
@@ -480,6 +437,13 @@ QCoro::Task<> SecureStorage::removeText(QString key)
 {
     return Private::enqueue(d, [key = std::move(key)](std::shared_ptr<Private> self) {
         return Private::lowLevelRemove(std::move(self), key);
+    });
+}
+
+QCoro::Task<> SecureStorage::writeTexts(QList<std::pair<QString, QString>> entries)
+{
+    return Private::enqueue(d, [entries = std::move(entries)](std::shared_ptr<Private> self) -> QCoro::Task<> {
+        return Private::writeAll(std::move(self), entries);
     });
 }
 

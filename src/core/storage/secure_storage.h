@@ -1,8 +1,10 @@
 #pragma once
 
 // The program's one store in the platform keychain: the sign-in session, the device identity and
-// proofs, the chat-service session, chat hides and annotation sync times, and the typed keys that
-// features declare for themselves (core/storage/keychain_key.h), such as the shell's rail state.
+// proofs, chat hides and annotation sync times, and the typed keys that features declare for
+// themselves (core/storage/keychain_key.h), such as the shell's rail state or the chat service's
+// session; keys of a feature that end with the session are declared as SessionKeychainKeys
+// (core/storage/session_keychain_keys.h).
 //
 // Operations run one at a time in call order (one chain for every key). No keychain failure ever
 // reaches a caller: a read that fails or takes longer than 5 s gives no value, a write is tried
@@ -12,6 +14,7 @@
 #include "core/async/serial_queue.h"
 #include "core/storage/keychain_backend.h"
 #include "core/storage/keychain_key.h"
+#include "core/storage/session_keychain_keys.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -48,12 +51,6 @@ inline constexpr char kCachedUser[] = "auth.cached_user";
 inline constexpr char kDeviceIdentifier[] = "device.identifier";
 inline constexpr char kDeviceProof[] = "device.proof";
 inline constexpr char kDeviceProofEmailPrefix[] = "device.proof.email.";
-inline constexpr char kMurvexAccessToken[] = "murvex.access_token";
-inline constexpr char kMurvexRefreshToken[] = "murvex.refresh_token";
-inline constexpr char kMurvexRole[] = "murvex.role";
-inline constexpr char kMurvexOrganizationId[] = "murvex.organization_id";
-inline constexpr char kMurvexUserId[] = "murvex.user_id";
-inline constexpr char kMurvexAccessExpiresAt[] = "murvex.access_expires_at";
 inline constexpr char kChatHidesPrefix[] = "chat.hides.";
 inline constexpr char kChatReactionsPrefix[] = "chat.reactions.";
 inline constexpr char kAnnotationsLastSyncPrefix[] = "annotations.last_sync.";
@@ -89,8 +86,11 @@ public:
     // keychain error) when the text is not a JSON object.
     QCoro::Task<std::optional<QJsonObject>> readCachedUser();
     QCoro::Task<> clearCachedUser();
-    // clearTokens, then clearCachedUser, then clearMurvexSession.
+    // clearTokens, then clearCachedUser, then the features' session keys (SessionKeychainKeys), as
+    // one turn of the chain.
     QCoro::Task<> clearSession();
+    // Only the features' session keys (SessionKeychainKeys), in their order, as one turn.
+    QCoro::Task<> clearFeatureSessionKeys();
 
     // --- device keys
     QCoro::Task<std::optional<QString>> readDeviceProof(std::optional<QString> email = std::nullopt);
@@ -101,20 +101,9 @@ public:
     // read its value is never overwritten.
     QCoro::Task<QString> readOrCreateDeviceIdentifier();
 
-    // --- chat-service keys
-    QCoro::Task<> saveMurvexSession(QString accessToken, QString refreshToken, QString role,
-                                    std::optional<QString> organizationId, std::optional<QString> userId,
-                                    std::optional<QDateTime> accessExpiresAt = std::nullopt);
-    QCoro::Task<> clearMurvexSession();
-    QCoro::Task<std::optional<QString>> readMurvexAccessToken();
-    QCoro::Task<std::optional<QString>> readMurvexRefreshToken();
-    QCoro::Task<std::optional<QString>> readMurvexRole();
-    QCoro::Task<std::optional<QString>> readMurvexOrganizationId();
-    QCoro::Task<std::optional<QString>> readMurvexUserId();
-    QCoro::Task<std::optional<QString>> readMurvexExpiresAt();
-
     // --- other keys
-    QCoro::Task<> saveChatHides(QString keyPart, QString json);
+    // Answers whether the value was written (unlike the other writes).
+    QCoro::Task<bool> saveChatHides(QString keyPart, QString json);
     QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
     QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
     QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
@@ -157,6 +146,9 @@ public:
     QCoro::Task<> writeText(QString key, QString value);
     // A failure is ignored.
     QCoro::Task<> removeText(QString key);
+    // Several keys written in the given order as one turn of the chain, so that no other
+    // operation runs between them (each tried twice, then dropped silently).
+    QCoro::Task<> writeTexts(QList<std::pair<QString, QString>> entries);
 
     // ISO-8601 in UTC with a trailing "Z" and milliseconds (then microseconds when not zero).
     static QString formatUtc(const QDateTime &time);

@@ -2,6 +2,8 @@
 
 #include "keychain_test_checks.h"
 
+#include "features/murvex/data/murvex_session_keys.h"
+
 #include <QJsonObject>
 
 using namespace vardek;
@@ -60,15 +62,16 @@ private Q_SLOTS:
         const QString access = QStringLiteral("access.%1").arg(QUuid::createUuid().toString());
         storage.saveTokens(access, QStringLiteral("refresh-1"));
         storage.saveCachedUser(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}});
-        storage.saveMurvexSession(QStringLiteral("m-access"), QString(), QStringLiteral("member"), std::nullopt,
-                                  QStringLiteral("m-user"));
+        // The chat service's session: keys a feature ties to the session.
+        storage.writeTexts({{QString::fromLatin1(murvex::murvexAccessTokenKey.name), QStringLiteral("m-access")},
+                            {QString::fromLatin1(murvex::murvexUserIdKey.name), QStringLiteral("m-user")}});
 
         QVERIFY(vardek::test::await(storage.readAccessTokenResult()) == (StoredRead{access, false}));
         QCOMPARE(vardek::test::await(storage.readRefreshToken()), std::optional<QString>("refresh-1"));
         QCOMPARE(vardek::test::await(storage.readCachedUser()),
                  std::optional<QJsonObject>(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}));
-        QCOMPARE(vardek::test::await(storage.readMurvexUserId()), std::optional<QString>("m-user"));
-        QCOMPARE(vardek::test::await(storage.readMurvexRefreshToken()), std::nullopt);
+        QCOMPARE(vardek::test::await(storage.read(murvex::murvexUserIdKey)), std::optional<QString>("m-user"));
+        QCOMPARE(vardek::test::await(storage.read(murvex::murvexRefreshTokenKey)), std::nullopt);
 
         const QString identifier = vardek::test::await(storage.readOrCreateDeviceIdentifier());
         QVERIFY(SecureStorage::isWellFormedDeviceIdentifier(identifier));
@@ -80,7 +83,7 @@ private Q_SLOTS:
         vardek::test::await(storage.clearSession());
         QVERIFY(vardek::test::await(storage.readAccessTokenResult()) == (StoredRead{std::nullopt, false}));
         QCOMPARE(vardek::test::await(storage.readCachedUserResult()).value, std::nullopt);
-        QCOMPARE(vardek::test::await(storage.readMurvexAccessToken()), std::nullopt);
+        QCOMPARE(vardek::test::await(storage.read(murvex::murvexAccessTokenKey)), std::nullopt);
         // The device identifier survives the end of a session.
         QCOMPARE(vardek::test::await(storage.readOrCreateDeviceIdentifier()), identifier);
     }

@@ -57,6 +57,11 @@ QJsonObject sampleUser()
     return QJsonObject{{"id", "u1"}};
 }
 
+QList<std::pair<QString, QString>> twoEntries()
+{
+    return {{"feature.first", "1"}, {"feature.second", "2"}};
+}
+
 QString show(const std::optional<QString> &value)
 {
     return value ? QStringLiteral("'%1'").arg(*value) : QStringLiteral("null");
@@ -116,26 +121,14 @@ const std::map<QString, Operation> &operations()
              const QString id = co_await s.readOrCreateDeviceIdentifier();
              co_return SecureStorage::isWellFormedDeviceIdentifier(id) ? QStringLiteral("uuid") : id;
          }},
-        {"saveMurvexSession", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveMurvexSession("ma", "mr", "member", "o1", "u1", QDateTime::currentDateTimeUtc());
+        {"clearFeatureSessionKeys", [](SecureStorage &s) -> QCoro::Task<QString> {
+             co_await s.clearFeatureSessionKeys();
              co_return QStringLiteral("done");
          }},
-        {"clearMurvexSession", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.clearMurvexSession();
+        {"writeTexts", [](SecureStorage &s) -> QCoro::Task<QString> {
+             co_await s.writeTexts(twoEntries());
              co_return QStringLiteral("done");
          }},
-        {"readMurvexAccessToken",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexAccessToken()); }},
-        {"readMurvexRefreshToken",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexRefreshToken()); }},
-        {"readMurvexRole",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexRole()); }},
-        {"readMurvexOrganizationId",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexOrganizationId()); }},
-        {"readMurvexUserId",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexUserId()); }},
-        {"readMurvexExpiresAt",
-         [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readMurvexExpiresAt()); }},
         {"saveChatHides", [](SecureStorage &s) -> QCoro::Task<QString> {
              co_await s.saveChatHides("u1", "[]");
              co_return QStringLiteral("done");
@@ -308,9 +301,6 @@ private Q_SLOTS:
             << "readAccessTokenResult" << int(Op::read) << kAccess << 1 << 1 << "failed null" << "stored";
         QTest::newRow("cached user result read: failed")
             << "readCachedUserResult" << int(Op::read) << kCachedUser << 1 << 1 << "failed null" << "stored";
-        QTest::newRow("chat role read: not retried") << "readMurvexRole" << int(Op::read)
-                                                     << QString(keychain_keys::kMurvexRole) << 1 << 1 << "null"
-                                                     << "stored";
         QTest::newRow("rail read: not retried")
             << "readRailExpanded" << int(Op::read) << kRail << 1 << 1 << "null" << "stored";
         QTest::newRow("device proof: second try succeeds")
@@ -538,63 +528,6 @@ private Q_SLOTS:
     {
         QCOMPARE(SecureStorage::deviceProofKeyForEmail("\t Ana.Lima@EXAMPLE.com \n"),
                  "device.proof.email.ana.lima@example.com");
-    }
-
-    // --- chat-service keys
-
-    void saveMurvexSessionWritesOnlyWhatIsGiven_data()
-    {
-        QTest::addColumn<QString>("refreshToken");
-        QTest::addColumn<std::optional<QString>>("organizationId");
-        QTest::addColumn<std::optional<QString>>("userId");
-        QTest::addColumn<std::optional<QDateTime>>("expiresAt");
-        QTest::addColumn<QList<MemoryKeychainBackend::Call>>("writes");
-
-        const QDateTime oneHourAhead(QDate(2026, 3, 1), QTime(10, 30, 15, 250), Qt::OffsetFromUTC, 3600);
-        QTest::newRow("everything")
-            << "mr" << std::optional<QString>("org-1") << std::optional<QString>("user-1")
-            << std::optional<QDateTime>(oneHourAhead)
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.refresh_token", "mr"},
-                                                  {Op::write, "murvex.role", "member"},
-                                                  {Op::write, "murvex.access_expires_at", "2026-03-01T09:30:15.250Z"},
-                                                  {Op::write, "murvex.organization_id", "org-1"},
-                                                  {Op::write, "murvex.user_id", "user-1"}};
-        QTest::newRow("empty refresh token, no organisation")
-            << "" << std::optional<QString>() << std::optional<QString>("user-1") << std::optional<QDateTime>()
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.role", "member"},
-                                                  {Op::write, "murvex.user_id", "user-1"}};
-        QTest::newRow("empty organisation and user ids")
-            << "mr" << std::optional<QString>("") << std::optional<QString>("") << std::optional<QDateTime>()
-            << QList<MemoryKeychainBackend::Call>{{Op::write, "murvex.access_token", "ma"},
-                                                  {Op::write, "murvex.refresh_token", "mr"},
-                                                  {Op::write, "murvex.role", "member"}};
-    }
-    void saveMurvexSessionWritesOnlyWhatIsGiven()
-    {
-        QFETCH(QString, refreshToken);
-        QFETCH(std::optional<QString>, organizationId);
-        QFETCH(std::optional<QString>, userId);
-        QFETCH(std::optional<QDateTime>, expiresAt);
-        QFETCH(QList<MemoryKeychainBackend::Call>, writes);
-        Fixture f;
-        vardek::test::await(
-            f.storage.saveMurvexSession("ma", refreshToken, "member", organizationId, userId, expiresAt));
-        QCOMPARE(f.keychain->calls(), writes);
-    }
-
-    void keysThatAreNotWrittenKeepTheirValue()
-    {
-        Fixture f;
-        f.entries()["murvex.refresh_token"] = "old-refresh";
-        f.entries()["murvex.organization_id"] = "old-org";
-        vardek::test::await(f.storage.saveMurvexSession("new-access", "", "member", std::nullopt, "user-2"));
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexAccessToken())), "'new-access'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexRefreshToken())), "'old-refresh'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexOrganizationId())), "'old-org'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexUserId())), "'user-2'");
-        QCOMPARE(show(vardek::test::await(f.storage.readMurvexExpiresAt())), "null");
     }
 
     // --- other keys

@@ -24,9 +24,9 @@ QString key(const char *name)
     return QString::fromUtf8(name);
 }
 
-const QStringList kMurvexKeys{key(keys::kMurvexAccessToken), key(keys::kMurvexRefreshToken), key(keys::kMurvexRole),
-                              key(keys::kMurvexOrganizationId), key(keys::kMurvexUserId),
-                              key(keys::kMurvexAccessExpiresAt)};
+const QStringList kMurvexKeys{key(murvex::murvexAccessTokenKey.name), key(murvex::murvexRefreshTokenKey.name), key(murvex::murvexRoleKey.name),
+                              key(murvex::murvexOrganizationIdKey.name), key(murvex::murvexUserIdKey.name),
+                              key(murvex::murvexAccessExpiresAtKey.name)};
 
 void putMurvexSession(TestApp &app)
 {
@@ -158,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(state.status, AuthStatus::authenticated);
         QCOMPARE(state.user->firstName, QStringLiteral("Renamed"));
         QCOMPARE(cachedUser(app).value("firstName").toString(), QStringLiteral("Renamed"));
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
-        QCOMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.student().id);
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
+        QCOMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.student().id);
         QCOMPARE(app.service.count("POST", "/auth/murvex-session"), 1);
     }
 
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(!proof.isEmpty());
         QCOMPARE(app.keychain->entries().value(key(keys::kDeviceProof)), proof);
         QCOMPARE(studentTab(app), shell::StudentTab::home);
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
 
         const QJsonObject device = app.service.last("POST", "/auth/login")->jsonObject().value("device").toObject();
         QCOMPARE(device.value("platform").toString(), QStringLiteral("DESKTOP"));
@@ -311,7 +311,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
+        QTRY_VERIFY(app.keychain->entries().contains(key(murvex::murvexAccessTokenKey.name)));
         const QString refreshToken = app.keychain->entries().value(key(keys::kRefreshToken));
         state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::account);
         app.keychain->clearCalls();
@@ -554,9 +554,9 @@ private Q_SLOTS:
         await(app.auth().logout());
         await(app.auth().login(app.admin().email, app.admin().password));
 
-        QTRY_COMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.admin().id);
+        QTRY_COMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.admin().id);
         processEventsFor(400ms);
-        QCOMPARE(app.keychain->entries().value(key(keys::kMurvexUserId)), QStringLiteral("murvex-") + app.admin().id);
+        QCOMPARE(app.keychain->entries().value(key(murvex::murvexUserIdKey.name)), QStringLiteral("murvex-") + app.admin().id);
         QCOMPARE(app.service.count("POST", "/auth/murvex-session"), 2);
     }
 };

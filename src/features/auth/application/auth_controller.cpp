@@ -90,8 +90,9 @@ QCoro::Task<AuthState> AuthController::restore()
         }
     }
     if (!user) {
-        // The tokens and the unreadable cached user stay; only the chat session goes.
-        co_await storage->clearMurvexSession();
+        // The tokens and the unreadable cached user stay; only the features' session keys (the
+        // chat service's session) go.
+        co_await storage->clearFeatureSessionKeys();
         co_return AuthState::signedOut();
     }
     co_return co_await hydrateUser(*user);
@@ -130,7 +131,10 @@ QCoro::Task<AuthState> AuthController::hydrateUser(AuthenticatedUser cached)
     if (!mounted() || api->sessionGeneration() != generation) {
         co_return AuthState::signedOut();
     }
-    scheduleMurvexExchange(*fresh);
+    if (!fresh->mustChangePassword) {
+        // The service confirmed the restored user: features with a session of their own start it.
+        state::sessionRestored(ref().container());
+    }
     co_return AuthState::signedIn(*fresh);
 }
 
@@ -142,13 +146,8 @@ QCoro::Task<> AuthController::login(QString email, QString password)
     auto repository = repository_;
     auto deviceInfoBuilder = deviceInfoBuilder_;
 
-    const auto clearChatSession = [this, storage] {
-        if (mounted()) {
-            ++exchangeGeneration_;
-        }
-        return storage->clearMurvexSession();
-    };
-    co_await murvexLock_.run(clearChatSession);
+    // No session key of a feature (the chat service's session) outlives into the new session.
+    co_await storage->clearFeatureSessionKeys();
     api->beginSession();
     const DeviceInfo device = co_await deviceInfoBuilder->build(email);
     const AuthResult result = co_await repository->login(device, email, password);
@@ -161,7 +160,6 @@ QCoro::Task<> AuthController::login(QString email, QString password)
         co_return;
     }
     endWith(AuthState::signedIn(result.user));
-    scheduleMurvexExchange(result.user);
 }
 
 QCoro::Task<> AuthController::logout()
@@ -245,7 +243,6 @@ QCoro::Task<> AuthController::clearSession()
     const auto self = keepAlive();
     auto api = api_;
     auto storage = storage_;
-    ++exchangeGeneration_;
     api->beginSession();
     co_await storage->clearSession();
 }
@@ -337,48 +334,6 @@ QCoro::Task<> AuthController::replaceSessionUser(AuthenticatedUser user)
         co_return;
     }
     setData(AuthState{current->status, user, std::nullopt});
-}
-
-void AuthController::scheduleMurvexExchange(const AuthenticatedUser &user)
-{
-    if (user.mustChangePassword) {
-        return;
-    }
-    const int exchange = ++exchangeGeneration_;
-    const QString userId = user.id;
-    murvexLock_.run([self = keepAlive(), this, exchange, userId] { return exchangeMurvexSession(exchange, userId); });
-}
-
-bool AuthController::murvexWriteStillCurrent(int exchangeGeneration, const QString &userId) const
-{
-    const AuthState *current = currentState();
-    return exchangeGeneration == exchangeGeneration_ && current && current->status == AuthStatus::authenticated &&
-           current->user && current->user->id == userId;
-}
-
-QCoro::Task<> AuthController::exchangeMurvexSession(int exchangeGeneration, QString userId)
-{
-    const auto self = keepAlive();
-    auto repository = repository_;
-    auto storage = storage_;
-    if (!mounted()) {
-        co_return;
-    }
-    std::optional<MurvexSession> session;
-    try {
-        session = co_await repository->exchangeMurvexSession();
-    } catch (...) {
-    }
-    if (!mounted() || !murvexWriteStillCurrent(exchangeGeneration, userId)) {
-        co_return;
-    }
-    if (session) {
-        co_await storage->saveMurvexSession(session->accessToken, session->refreshToken, session->role,
-                                            session->organizationId, session->userId);
-    } else {
-        // No half-stored chat session may remain.
-        co_await storage->clearMurvexSession();
-    }
 }
 
 } // namespace vardek::auth

@@ -1,9 +1,10 @@
 #pragma once
 
 // The session owner. Restores the session at start-up from the keychain and confirms it with the
-// service, signs in and out, obtains the chat-service session, ends the session when the service
-// no longer accepts the refresh token, reloads the user after a 403, takes over the user a token
-// refresh brings, and changes the password. The router decides every location from its state.
+// service, signs in and out, ends the session when the service no longer accepts the refresh
+// token, reloads the user after a 403, takes over the user a token refresh brings, and changes the
+// password. The router decides every location from its state. Features that keep a session of
+// their own (the chat service's) follow it through the session reset (core/state/session_scope.h).
 
 #include "core/async/serial_queue.h"
 #include "core/network/api_client.h"
@@ -58,9 +59,6 @@ private:
     QCoro::Task<> dropSession(ErrorCode reason, int generation);
     QCoro::Task<> reloadUserAfterForbidden();
     QCoro::Task<> replaceSessionUser(AuthenticatedUser user);
-    QCoro::Task<> exchangeMurvexSession(int exchangeGeneration, QString userId);
-    void scheduleMurvexExchange(const AuthenticatedUser &user);
-    bool murvexWriteStillCurrent(int exchangeGeneration, const QString &userId) const;
     void handleSessionExpired(ErrorCode reason);
     void handleRefreshedUser(const QJsonObject &user);
     void handleForbidden();
@@ -74,8 +72,6 @@ private:
     std::shared_ptr<DeviceInfoBuilder> deviceInfoBuilder_;
     std::shared_ptr<murvex::CourseChatPushRegistrar> pushRegistrar_;
 
-    int exchangeGeneration_ = 0;
-    SerialQueue murvexLock_;
     SerialQueue sessionEndChain_;
     bool reloadingUser_ = false;
     bool signingOut_ = false;

@@ -1,0 +1,391 @@
+#include "features/murvex/data/chat_local_store.h"
+
+#include "core/storage/secure_storage.h"
+#include "features/murvex/domain/chat_outbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vardek::murvex {
+
+Q_LOGGING_CATEGORY(lcChatLocal, "vardek.chat.local", QtInfoMsg)
+
+namespace {
+
+const QString kRead = QStringLiteral("read");
+const QString kDrafts = QStringLiteral("drafts");
+const QString kReactions = QStringLiteral("reactions");
+const QString kEmoji = QStringLiteral("emoji");
+const QString kOutbox = QStringLiteral("outbox");
+const QString kPush = QStringLiteral("push");
+const QString kHidesMigrated = QStringLiteral("hides-migrated");
+
+// Writes an object keeping the order of sections and members (QJsonObject sorts its keys).
+void appendString(QByteArray &out, const QString &text)
+{
+    // One-element array trick: Qt escapes the string for us.
+    const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    out += quoted.mid(1, quoted.size() - 2);
+}
+
+} // namespace
+
+ChatLocalStore::ChatLocalStore(Options options)
+    : options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::system())
+{
+    if (QCoreApplication::instance()) {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &quitContext_, [this] { flush(); });
+    }
+}
+
+ChatLocalStore::~ChatLocalStore()
+{
+    // The end of the run: what is pending goes to the file.
+    flush();
+}
+
+QString ChatLocalStore::userGroupKey(const std::optional<QString> &userId, const QString &groupId)
+{
+    return userId.value_or(QString()) + QLatin1Char('.') + groupId;
+}
+
+QString ChatLocalStore::filePath() const
+{
+    const QString directory = options_.directory ? options_.directory() : QString();
+    if (directory.isEmpty() || !QDir().mkpath(directory)) {
+        return QString();
+    }
+    return QDir(directory).filePath(QLatin1String(kFileName));
+}
+
+std::optional<QJsonObject> ChatLocalStore::decodeFile(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+void ChatLocalStore::load()
+{
+    if (cache_) {
+        return;
+    }
+    cache_ = QJsonObject();
+    const QString path = filePath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return;
+    }
+    QFile file(path);
+    if (file.size() > options_.maxFileBytes) {
+        qCWarning(lcChatLocal) << "the chat's local file is too large to read; it is kept aside at the next write";
+        damaged_ = true;
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        damaged_ = true;
+        return;
+    }
+    // Keep the order of sections and members as found in the file.
+    const QByteArray bytes = file.readAll();
+    const auto decoded = decodeFile(bytes);
+    if (!decoded) {
+        qCWarning(lcChatLocal) << "the chat's local file does not read; it is kept aside at the next write";
+        damaged_ = true;
+        return;
+    }
+    cache_ = *decoded;
+    // Order as found: QJsonDocument loses it, so read the keys in text order with a scan of the
+    // top-level and second-level keys' first appearances.
+    for (auto it = cache_->begin(); it != cache_->end(); ++it) {
+        QStringList members;
+        if (it.value().isObject()) {
+            const QJsonObject section = it.value().toObject();
+            members = section.keys();
+            std::sort(members.begin(), members.end(), [&bytes](const QString &a, const QString &b) {
+                return bytes.indexOf(QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact).mid(1).chopped(1))
+                       < bytes.indexOf(QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+            });
+        }
+        order_.append({it.key(), members});
+    }
+    std::sort(order_.begin(), order_.end(), [&bytes](const auto &a, const auto &b) {
+        return bytes.indexOf('"' + a.first.toUtf8() + '"') < bytes.indexOf('"' + b.first.toUtf8() + '"');
+    });
+}
+
+std::optional<QString> ChatLocalStore::read(const QString &section, const QString &key)
+{
+    load();
+    const QJsonValue s = cache_->value(section);
+    if (!s.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue member = s.toObject().value(key);
+    if (!member.isString()) {
+        return std::nullopt;
+    }
+    return member.toString();
+}
+
+void ChatLocalStore::write(const QString &section, const QString &key, const QString &value)
+{
+    load();
+    QJsonObject s = cache_->value(section).toObject();
+    const QJsonValue current = s.value(key);
+    if (current.isString() && current.toString() == value) {
+        return;
+    }
+    s.insert(key, value);
+    cache_->insert(section, s);
+    auto it = std::find_if(order_.begin(), order_.end(), [&](const auto &entry) { return entry.first == section; });
+    if (it == order_.end()) {
+        order_.append({section, {key}});
+    } else if (!it->second.contains(key)) {
+        it->second.append(key);
+    }
+    dirty_ = true;
+    schedule(options_.flushDelay);
+}
+
+void ChatLocalStore::schedule(std::chrono::milliseconds delay)
+{
+    timer_ = clock_.schedule(delay, [this] {
+        // Leave the timer's own callback before it is replaced.
+        QMetaObject::invokeMethod(&quitContext_, [this] { flush(); }, Qt::QueuedConnection);
+    });
+}
+
+bool ChatLocalStore::flush()
+{
+    timer_.reset();
+    if (!dirty_ || !cache_) {
+        return true;
+    }
+    dirty_ = false;
+    const QString path = filePath();
+    if (path.isEmpty()) {
+        return true;
+    }
+    QByteArray out = "{";
+    bool firstSection = true;
+    for (const auto &[section, members] : order_) {
+        const QJsonValue value = cache_->value(section);
+        if (!firstSection) {
+            out += ',';
+        }
+        firstSection = false;
+        appendString(out, section);
+        out += ':';
+        if (!value.isObject()) {
+            const QByteArray encoded = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            out += encoded.mid(1, encoded.size() - 2);
+            continue;
+        }
+        const QJsonObject object = value.toObject();
+        QStringList keys = members;
+        for (const QString &k : object.keys()) {
+            if (!keys.contains(k)) {
+                keys.append(k);
+            }
+        }
+        out += '{';
+        bool firstMember = true;
+        for (const QString &k : keys) {
+            if (!object.contains(k)) {
+                continue;
+            }
+            if (!firstMember) {
+                out += ',';
+            }
+            firstMember = false;
+            appendString(out, k);
+            out += ':';
+            const QByteArray encoded = QJsonDocument(QJsonArray{object.value(k)}).toJson(QJsonDocument::Compact);
+            out += encoded.mid(1, encoded.size() - 2);
+        }
+        out += '}';
+    }
+    out += '}';
+
+    if (damaged_ && QFileInfo::exists(path)) {
+        const QString aside = path + QStringLiteral(".bad");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+    }
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+    ok = ok && file.commit();
+    if (!ok) {
+        qCWarning(lcChatLocal) << "could not write the chat's local file; trying again later";
+        dirty_ = true;
+        schedule(options_.retryDelay);
+        return false;
+    }
+    damaged_ = false;
+    ++writes_;
+    return true;
+}
+
+std::optional<QString> ChatLocalStore::readLastRead(const std::optional<QString> &userId, const QString &groupId)
+{
+    return read(kRead, userGroupKey(userId, groupId));
+}
+
+void ChatLocalStore::saveLastRead(const std::optional<QString> &userId, const QString &groupId, const QString &messageId)
+{
+    write(kRead, userGroupKey(userId, groupId), messageId);
+}
+
+std::optional<QString> ChatLocalStore::readDraft(const std::optional<QString> &userId, const QString &groupId)
+{
+    return read(kDrafts, userGroupKey(userId, groupId));
+}
+
+void ChatLocalStore::saveDraft(const std::optional<QString> &userId, const QString &groupId, const QString &text)
+{
+    write(kDrafts, userGroupKey(userId, groupId), text);
+}
+
+std::optional<QString> ChatLocalStore::readOutbox(const std::optional<QString> &userId, const QString &groupId)
+{
+    return read(kOutbox, userGroupKey(userId, groupId));
+}
+
+void ChatLocalStore::saveOutbox(const std::optional<QString> &userId, const QString &groupId, const QString &text)
+{
+    write(kOutbox, userGroupKey(userId, groupId), text);
+}
+
+std::optional<QString> ChatLocalStore::readReactions(const QString &key)
+{
+    return read(kReactions, key);
+}
+
+void ChatLocalStore::saveReactions(const QString &key, const QString &text)
+{
+    write(kReactions, key, text);
+}
+
+QStringList ChatLocalStore::readRecentEmoji()
+{
+    const auto text = read(kEmoji, QStringLiteral("recent"));
+    if (!text || text->isEmpty()) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        return {};
+    }
+    QStringList out;
+    for (const QJsonValue &value : document.array()) {
+        if (value.isString()) {
+            out.append(value.toString());
+        }
+    }
+    return out;
+}
+
+void ChatLocalStore::saveRecentEmoji(const QStringList &emoji)
+{
+    write(kEmoji, QStringLiteral("recent"),
+          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(emoji)).toJson(QJsonDocument::Compact)));
+}
+
+std::optional<QString> ChatLocalStore::readPushToken()
+{
+    return read(kPush, QStringLiteral("fcm"));
+}
+
+void ChatLocalStore::savePushToken(const std::optional<QString> &token)
+{
+    write(kPush, QStringLiteral("fcm"), token.value_or(QString()));
+}
+
+bool ChatLocalStore::hidesWereMigrated(const QString &userId)
+{
+    return read(kHidesMigrated, userId) == QStringLiteral("1");
+}
+
+void ChatLocalStore::markHidesMigrated(const QString &userId)
+{
+    write(kHidesMigrated, userId, QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voice notes
+
+QString ChatLocalStore::voiceRoot() const
+{
+    const QString directory = options_.directory ? options_.directory() : QString();
+    if (directory.isEmpty()) {
+        return QString();
+    }
+    return QDir(directory).filePath(QLatin1String(kVoiceFolder));
+}
+
+QString ChatLocalStore::saveVoice(const QByteArray &bytes, const QString &extension, const QString &groupId,
+                                  const QString &localId)
+{
+    const QString root = voiceRoot();
+    if (root.isEmpty()) {
+        throw std::runtime_error("no application-support directory");
+    }
+    const QString folder = QDir(root).filePath(safeVoiceSegment(groupId));
+    if (!QDir().mkpath(folder)) {
+        throw std::runtime_error("cannot create the voice folder");
+    }
+    const QString path = QDir(folder).filePath(safeVoiceSegment(localId) + QLatin1Char('.') + safeVoiceSegment(extension));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error("cannot write the voice note");
+    }
+    return path;
+}
+
+void ChatLocalStore::deleteVoice(const QString &path)
+{
+    const QString root = voiceRoot();
+    if (root.isEmpty() || path.isEmpty()) {
+        return;
+    }
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(path).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonicalFile.isEmpty()) {
+        return; // the folder or the file does not exist
+    }
+    if (!canonicalFile.startsWith(canonicalRoot + QLatin1Char('/')) || !QFileInfo(canonicalFile).isFile()) {
+        qCWarning(lcChatLocal) << "refused to delete a file outside the voice folder";
+        return;
+    }
+    if (!QFile::remove(canonicalFile)) {
+        throw std::runtime_error("cannot delete the voice note");
+    }
+}
+
+QCoro::Task<std::optional<QString>> readChatReactionCache(std::shared_ptr<ChatLocalStore> store,
+                                                          std::shared_ptr<SecureStorage> storage, QString key)
+{
+    if (auto local = store->readReactions(key)) {
+        co_return local;
+    }
+    const std::optional<QString> older = co_await storage->readChatReactions(key);
+    if (older) {
+        store->saveReactions(key, *older);
+    }
+    co_return older;
+}
+
+} // namespace vardek::murvex

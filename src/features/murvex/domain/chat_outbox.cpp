@@ -1,0 +1,76 @@
+#include "features/murvex/domain/chat_outbox.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vardek::murvex {
+
+QList<MurvexMessage> decodeChatOutbox(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty()) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        return {};
+    }
+    QList<MurvexMessage> out;
+    try {
+        for (const QJsonValue &element : document.array()) {
+            if (!element.isObject()) {
+                continue;
+            }
+            const QJsonObject json = element.toObject();
+            if (!jsonValueText(json.value(u"id")).startsWith(QLatin1String("local-"))) {
+                continue;
+            }
+            MurvexMessage message = MurvexMessage::fromLocalJson(json);
+            const bool pending = json.value(u"pending").isBool() && json.value(u"pending").toBool();
+            const bool failed = json.value(u"failed").isBool() && json.value(u"failed").toBool();
+            if (!pending && !failed) {
+                continue;
+            }
+            message.pending = false;
+            message.failed = true;
+            out.append(message);
+        }
+    } catch (...) {
+        return {};
+    }
+    return out;
+}
+
+QString encodeChatOutbox(const QList<MurvexMessage> &messages)
+{
+    QJsonArray array;
+    for (const MurvexMessage &message : messages) {
+        array.append(message.toLocalJson());
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString voiceFileExtension(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]{1,8}$"));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1) {
+        return QStringLiteral("m4a");
+    }
+    const QString ext = name.mid(dot + 1).toLower();
+    return pattern.match(ext).hasMatch() ? ext : QStringLiteral("m4a");
+}
+
+QString safeVoiceSegment(const QString &segment)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString safe = QString(segment).replace(unsafe, QStringLiteral("_"));
+    // A segment of dots alone would name the folder itself or its parent.
+    const bool onlyDots = std::all_of(safe.cbegin(), safe.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+    return safe.isEmpty() || onlyDots ? QStringLiteral("voice") : safe;
+}
+
+} // namespace vardek::murvex

@@ -1,0 +1,41 @@
+#include "features/murvex/domain/chat_unread.h"
+
+#include <algorithm>
+
+namespace vardek::murvex {
+
+bool chatMessageIsIncoming(const MurvexMessage &message, const std::optional<QString> &viewerId)
+{
+    return !message.isLocal() && !message.isMine(viewerId);
+}
+
+bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId)
+{
+    return chatMessageIsIncoming(message, viewerId) && !message.deletedAt;
+}
+
+CourseChatUnread courseChatUnreadFromMessages(const QList<MurvexMessage> &messages,
+                                              const std::optional<QString> &lastReadId,
+                                              const std::optional<QString> &viewerId)
+{
+    QList<MurvexMessage> sorted = messages;
+    std::stable_sort(sorted.begin(), sorted.end(), chatMessageBefore);
+    auto counted = [&](auto begin, auto end) {
+        return static_cast<int>(std::count_if(
+            begin, end, [&](const MurvexMessage &m) { return courseChatMessageCountsAsUnread(m, viewerId); }));
+    };
+    if (lastReadId && !lastReadId->isEmpty()) {
+        const auto read = std::find_if(sorted.cbegin(), sorted.cend(),
+                                       [&](const MurvexMessage &m) { return m.id == *lastReadId; });
+        if (read != sorted.cend()) {
+            return CourseChatUnread{counted(read + 1, sorted.cend()), false, false};
+        }
+        if (sorted.isEmpty()) {
+            return CourseChatUnread::zero();
+        }
+        return CourseChatUnread{counted(sorted.cbegin(), sorted.cend()), true, false};
+    }
+    return CourseChatUnread{0, false, counted(sorted.cbegin(), sorted.cend()) > 0};
+}
+
+} // namespace vardek::murvex

@@ -1,0 +1,15 @@
+#pragma once
+
+// The demo service's course chats: each chat course of the demo student has the student, a
+// classmate, staff, the administrator and the Tutor, with a week of replies, mentions, staff
+// "@all", edits, deletions and reactions. The chats are live: staff type and then answer each post
+// of a student, the Tutor thinks and then answers (in one course as a draft awaiting approval), and
+// 20 s after the demo student's live stream opens, staff mention them.
+
+#include "support/fake_chat_service.h"
+
+namespace vardek::demo {
+
+void installDemoChat(test::FakeProviderService &service, test::FakeChatService &chat);
+
+} // namespace vardek::demo
