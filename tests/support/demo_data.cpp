@@ -1,5 +1,6 @@
 #include "support/demo_data.h"
 
+#include "support/annotations_module.h"
 #include "support/app_config_module.h"
 #include "support/catalog_module.h"
 #include "support/search_module.h"
@@ -67,6 +68,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
+    service.addModule<test::AnnotationsModule>();
     service.seedDemoData();
 }
 
