@@ -54,10 +54,10 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << QByteArray(R"("a\"b\\c")");
-        QTest::newRow("short escapes") << QStringLiteral("\b\t\n\f\r") << QByteArray(R"("\b\t\n\f\r")");
+        QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("short escapes") << QStringLiteral("\b\t\n\f\r") << QByteArray("\"\\b\\t\\n\\f\\r\"");
         QTest::newRow("other controls in lower-case hex") << QString(QChar(0x01)) + QChar(0x1f)
-                                                          << QByteArray(R"("\u0001\u001f")");
+                                                          << QByteArray("\"\\u0001\\u001f\"");
         QTest::newRow("slash and DEL as they are") << QStringLiteral("/\x7f") << QByteArray("\"/\x7f\"");
         QTest::newRow("non-ASCII as UTF-8") << QStringLiteral("é\u2028😀") << QByteArray("\"\xC3\xA9\xE2\x80\xA8\xF0\x9F\x98\x80\"");
     }
@@ -79,17 +79,17 @@ private slots:
         OrderedJsonObject body;
         body.add(u"token", QStringLiteral("t")).add(u"newPassword", QStringLiteral("p")).add(u"nested", nested)
             .addEncoded(u"raw", "[1.0]");
-        QCOMPARE(body.toJson(), QByteArray(R"({"token":"t","newPassword":"p","nested":{"z":1,"a":null},"raw":[1.0]})"));
+        QCOMPARE(body.toJson(), QByteArray("{\"token\":\"t\",\"newPassword\":\"p\",\"nested\":{\"z\":1,\"a\":null},\"raw\":[1.0]}"));
         QCOMPARE(body.keys(), (QList<QString>{"token", "newPassword", "nested", "raw"}));
     }
 
     void qtValuesAreWrittenAsHeld()
     {
-        const QJsonObject object = QJsonDocument::fromJson(R"({"b":[1,2.5,true,null],"a":{"x":"y"},"c":80.0})").object();
+        const QJsonObject object = QJsonDocument::fromJson("{\"b\":[1,2.5,true,null],\"a\":{\"x\":\"y\"},\"c\":80.0}").object();
         QByteArray out;
         writeValue(out, object);
         // Qt sorts keys and holds 80.0 as the integer 80.
-        QCOMPARE(out, QByteArray(R"({"a":{"x":"y"},"b":[1,2.5,true,null],"c":80})"));
+        QCOMPARE(out, QByteArray("{\"a\":{\"x\":\"y\"},\"b\":[1,2.5,true,null],\"c\":80}"));
     }
 };
 

@@ -66,7 +66,7 @@ private slots:
         const auto request = app.service.last("POST", "/auth/login");
         QVERIFY(request);
         QCOMPARE(keyOrder(request->body), (QStringList{"email", "password", "device"}));
-        QVERIFY(request->body.contains(R"("device":{"deviceIdentifier":)"));
+        QVERIFY(request->body.contains("\"device\":{\"deviceIdentifier\":"));
     }
 
     void refreshSendsTokenThenProof()

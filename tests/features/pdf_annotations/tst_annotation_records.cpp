@@ -40,24 +40,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("note with anchor and page size")
-            << QByteArray(R"({"id":"a1","userId":"user-1","type":"NOTE","visibility":"PRIVATE","pageNumber":3,)"
-                          R"("data":{"schema":"vardek.note.v1","text":"Check \"this\"\nand \\ that","x":16.0,"y":776.0,)"
-                          R"("pageWidth":612.0,"pageHeight":792.0},"updatedAt":"2026-01-15T09:00:00.000Z","pending":false})");
+            << QByteArray("{\"id\":\"a1\",\"userId\":\"user-1\",\"type\":\"NOTE\",\"visibility\":\"PRIVATE\",\"pageNumber\":3,"
+                          "\"data\":{\"schema\":\"vardek.note.v1\",\"text\":\"Check \\\"this\\\"\\nand \\\\ that\",\"x\":16.0,\"y\":776.0,"
+                          "\"pageWidth\":612.0,\"pageHeight\":792.0},\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":false}");
         QTest::newRow("shared note, device, deleted, microseconds")
-            << QByteArray(R"({"id":"n2","userId":"","type":"NOTE","visibility":"SHARED","pageNumber":1,)"
-                          R"("data":{"schema":"vardek.note.v1","text":"Instructor tip"},"deviceId":"dev-9",)"
-                          R"("updatedAt":"2026-01-15T09:00:00.123456Z","deletedAt":"2026-01-16T10:11:12.500Z","pending":true})");
+            << QByteArray("{\"id\":\"n2\",\"userId\":\"\",\"type\":\"NOTE\",\"visibility\":\"SHARED\",\"pageNumber\":1,"
+                          "\"data\":{\"schema\":\"vardek.note.v1\",\"text\":\"Instructor tip\"},\"deviceId\":\"dev-9\","
+                          "\"updatedAt\":\"2026-01-15T09:00:00.123456Z\",\"deletedAt\":\"2026-01-16T10:11:12.500Z\",\"pending\":true}");
         QTest::newRow("ink stroke with tiny, huge and fractional reals")
-            << QByteArray(R"({"id":"s1","userId":"user-1","type":"DRAWING","visibility":"PRIVATE","pageNumber":2,)"
-                          R"("data":{"schema":"vardek.stroke.v1","color":4293212469,"width":2.0,"opacity":1.0,)"
-                          R"("pageWidth":612.0,"pageHeight":792.0,"points":[[100.5,200.25],[0.000001,1e-7],)"
-                          R"([1.5e+21,123456789012345680000.0],[-0.1,0.30000000000000004]]},)"
-                          R"("updatedAt":"2026-01-15T09:00:00.001Z","pending":true})");
+            << QByteArray("{\"id\":\"s1\",\"userId\":\"user-1\",\"type\":\"DRAWING\",\"visibility\":\"PRIVATE\",\"pageNumber\":2,"
+                          "\"data\":{\"schema\":\"vardek.stroke.v1\",\"color\":4293212469,\"width\":2.0,\"opacity\":1.0,"
+                          "\"pageWidth\":612.0,\"pageHeight\":792.0,\"points\":[[100.5,200.25],[0.000001,1e-7],"
+                          "[1.5e+21,123456789012345680000.0],[-0.1,0.30000000000000004]]},"
+                          "\"updatedAt\":\"2026-01-15T09:00:00.001Z\",\"pending\":true}");
         QTest::newRow("marker stroke")
-            << QByteArray(R"({"id":"m1","userId":"user-1","type":"HIGHLIGHT","visibility":"PRIVATE","pageNumber":1,)"
-                          R"("data":{"schema":"vardek.stroke.v1","color":4294961979,"width":14.0,"opacity":0.45,)"
-                          R"("pageWidth":612.0,"pageHeight":792.0,"points":[[72.0,700.0],[300.0,700.0]]},)"
-                          R"("updatedAt":"2026-01-15T09:00:00.000Z","pending":false})");
+            << QByteArray("{\"id\":\"m1\",\"userId\":\"user-1\",\"type\":\"HIGHLIGHT\",\"visibility\":\"PRIVATE\",\"pageNumber\":1,"
+                          "\"data\":{\"schema\":\"vardek.stroke.v1\",\"color\":4294961979,\"width\":14.0,\"opacity\":0.45,"
+                          "\"pageWidth\":612.0,\"pageHeight\":792.0,\"points\":[[72.0,700.0],[300.0,700.0]]},"
+                          "\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":false}");
         QTest::newRow("text highlight with non-ASCII and control characters")
             << QByteArray("{\"id\":\"h1\",\"userId\":\"user-1\",\"type\":\"HIGHLIGHT\",\"visibility\":\"PRIVATE\","
                           "\"pageNumber\":4,\"data\":{\"schema\":\"vardek.textHighlight.v1\",\"color\":4294961979,"
@@ -65,12 +65,12 @@ private slots:
                           "[72.0,686.0,150.0,674.0]],\"text\":\"tab\\there \xC3\xA9 \xE2\x80\xA8 \\u0001\\u001f\\b\\f\\r\"},"
                           "\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":false}");
         QTest::newRow("legacy bounds stroke kept as it is")
-            << QByteArray(R"({"id":"l1","userId":"user-2","type":"HIGHLIGHT","visibility":"SHARED","pageNumber":1,)"
-                          R"("data":{"bounds":[100,200,50,-30],"color":"yellow"},)"
-                          R"("updatedAt":"2025-11-02T08:30:00.000Z","pending":false})");
+            << QByteArray("{\"id\":\"l1\",\"userId\":\"user-2\",\"type\":\"HIGHLIGHT\",\"visibility\":\"SHARED\",\"pageNumber\":1,"
+                          "\"data\":{\"bounds\":[100,200,50,-30],\"color\":\"yellow\"},"
+                          "\"updatedAt\":\"2025-11-02T08:30:00.000Z\",\"pending\":false}");
         QTest::newRow("type this client does not make")
-            << QByteArray(R"({"id":"u1","userId":"user-3","type":"SHAPE","visibility":"PRIVATE","pageNumber":9,)"
-                          R"("data":{"kind":"circle","r":5,"z":1.5},"updatedAt":"2026-01-15T09:00:00.000Z","pending":false})");
+            << QByteArray("{\"id\":\"u1\",\"userId\":\"user-3\",\"type\":\"SHAPE\",\"visibility\":\"PRIVATE\",\"pageNumber\":9,"
+                          "\"data\":{\"kind\":\"circle\",\"r\":5,\"z\":1.5},\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":false}");
     }
 
     void roundTripIsExact()
@@ -92,12 +92,12 @@ private slots:
         stroke.pageWidth = 612;
         stroke.pageHeight = 792;
         QCOMPARE(encodeAnnotationPayload(stroke.toJson()),
-                 QByteArray(R"({"schema":"vardek.stroke.v1","color":4293212469,"width":2.0,"opacity":0.5,)"
-                            R"("pageWidth":612.0,"pageHeight":792.0,"points":[[1.0,2.0],[3.25,4.0]]})"));
+                 QByteArray("{\"schema\":\"vardek.stroke.v1\",\"color\":4293212469,\"width\":2.0,\"opacity\":0.5,"
+                            "\"pageWidth\":612.0,\"pageHeight\":792.0,\"points\":[[1.0,2.0],[3.25,4.0]]}"));
 
         PdfNotePayload note{QStringLiteral("Hi"), QPointF(10, 20), 612.0, std::nullopt};
         QCOMPARE(encodeAnnotationPayload(note.toJson()),
-                 QByteArray(R"({"schema":"vardek.note.v1","text":"Hi","x":10.0,"y":20.0,"pageWidth":612.0})"));
+                 QByteArray("{\"schema\":\"vardek.note.v1\",\"text\":\"Hi\",\"x\":10.0,\"y\":20.0,\"pageWidth\":612.0}"));
 
         PdfTextHighlightPayload highlight;
         highlight.rects = {PdfHighlightRect{1, 9, 5, 2}};
@@ -105,8 +105,8 @@ private slots:
         highlight.pageHeight = 792;
         highlight.text = QStringLiteral("word");
         QCOMPARE(encodeAnnotationPayload(highlight.toJson()),
-                 QByteArray(R"({"schema":"vardek.textHighlight.v1","color":4294961979,"opacity":0.4,)"
-                            R"("pageWidth":612.0,"pageHeight":792.0,"rects":[[1.0,9.0,5.0,2.0]],"text":"word"})"));
+                 QByteArray("{\"schema\":\"vardek.textHighlight.v1\",\"color\":4294961979,\"opacity\":0.4,"
+                            "\"pageWidth\":612.0,\"pageHeight\":792.0,\"rects\":[[1.0,9.0,5.0,2.0]],\"text\":\"word\"}"));
     }
 
     void recordFields_data()
@@ -114,25 +114,25 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        const QByteArray base = R"("id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z")";
-        QTest::newRow("unknown type reads as a note") << QByteArray(R"({"id":"r","type":"CIRCLE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})")
+        const QByteArray base = "\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"";
+        QTest::newRow("unknown type reads as a note") << QByteArray("{\"id\":\"r\",\"type\":\"CIRCLE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}")
                                                       << "type" << "NOTE";
-        QTest::newRow("underline is kept") << QByteArray(R"({"id":"r","type":"UNDERLINE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})")
+        QTest::newRow("underline is kept") << QByteArray("{\"id\":\"r\",\"type\":\"UNDERLINE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}")
                                            << "type" << "UNDERLINE";
         QTest::newRow("visibility absent") << "{" + base + "}" << "visibility" << "PRIVATE";
-        QTest::newRow("visibility lower case") << "{" + base + R"(,"visibility":"shared"})" << "visibility" << "PRIVATE";
-        QTest::newRow("visibility null") << "{" + base + R"(,"visibility":null})" << "visibility" << "PRIVATE";
-        QTest::newRow("visibility shared") << "{" + base + R"(,"visibility":"SHARED"})" << "visibility" << "SHARED";
-        QTest::newRow("pending as text") << "{" + base + R"(,"pending":"true"})" << "pending" << "false";
-        QTest::newRow("pending literal") << "{" + base + R"(,"pending":true})" << "pending" << "true";
-        QTest::newRow("user id null") << "{" + base + R"(,"userId":null})" << "userId" << "";
+        QTest::newRow("visibility lower case") << "{" + base + ",\"visibility\":\"shared\"}" << "visibility" << "PRIVATE";
+        QTest::newRow("visibility null") << "{" + base + ",\"visibility\":null}" << "visibility" << "PRIVATE";
+        QTest::newRow("visibility shared") << "{" + base + ",\"visibility\":\"SHARED\"}" << "visibility" << "SHARED";
+        QTest::newRow("pending as text") << "{" + base + ",\"pending\":\"true\"}" << "pending" << "false";
+        QTest::newRow("pending literal") << "{" + base + ",\"pending\":true}" << "pending" << "true";
+        QTest::newRow("user id null") << "{" + base + ",\"userId\":null}" << "userId" << "";
         QTest::newRow("offset written in UTC")
-            << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T10:00:00.25+01:00"})")
+            << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T10:00:00.25+01:00\"}")
             << "updatedAt" << "2026-01-15T09:00:00.250Z";
         QTest::newRow("more than six fraction digits")
-            << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00.1234567Z"})")
+            << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00.1234567Z\"}")
             << "updatedAt" << "2026-01-15T09:00:00.123456Z";
-        QTest::newRow("deletedAt null") << "{" + base + R"(,"deletedAt":null})" << "deletedAt" << "";
+        QTest::newRow("deletedAt null") << "{" + base + ",\"deletedAt\":null}" << "deletedAt" << "";
     }
 
     void recordFields()
@@ -152,19 +152,19 @@ private slots:
     void recordReadFails_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("id missing") << QByteArray(R"({"type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("id a number") << QByteArray(R"({"id":5,"type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("type missing") << QByteArray(R"({"id":"r","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("page a real") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1.5,"data":{},"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("page text") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":"1","data":{},"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("data a list") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":[],"updatedAt":"2026-01-15T09:00:00Z"})");
-        QTest::newRow("updatedAt missing") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{}})");
-        QTest::newRow("updatedAt no date") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"yesterday"})");
-        QTest::newRow("updatedAt bad month") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-13-01T00:00:00Z"})");
-        QTest::newRow("visibility a number") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z","visibility":1})");
-        QTest::newRow("userId a number") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z","userId":7})");
-        QTest::newRow("deviceId a list") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z","deviceId":[]})");
-        QTest::newRow("deletedAt no date") << QByteArray(R"({"id":"r","type":"NOTE","pageNumber":1,"data":{},"updatedAt":"2026-01-15T09:00:00Z","deletedAt":"soon"})");
+        QTest::newRow("id missing") << QByteArray("{\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("id a number") << QByteArray("{\"id\":5,\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("type missing") << QByteArray("{\"id\":\"r\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("page a real") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1.5,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("page text") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":\"1\",\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("data a list") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":[],\"updatedAt\":\"2026-01-15T09:00:00Z\"}");
+        QTest::newRow("updatedAt missing") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{}}");
+        QTest::newRow("updatedAt no date") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"yesterday\"}");
+        QTest::newRow("updatedAt bad month") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-13-01T00:00:00Z\"}");
+        QTest::newRow("visibility a number") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\",\"visibility\":1}");
+        QTest::newRow("userId a number") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\",\"userId\":7}");
+        QTest::newRow("deviceId a list") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\",\"deviceId\":[]}");
+        QTest::newRow("deletedAt no date") << QByteArray("{\"id\":\"r\",\"type\":\"NOTE\",\"pageNumber\":1,\"data\":{},\"updatedAt\":\"2026-01-15T09:00:00Z\",\"deletedAt\":\"soon\"}");
     }
 
     void recordReadFails()
@@ -186,18 +186,18 @@ private slots:
 
     void notePayload()
     {
-        const auto withoutSchema = PdfNotePayload::tryParse(object(R"({"text":"plain"})"));
+        const auto withoutSchema = PdfNotePayload::tryParse(object("{\"text\":\"plain\"}"));
         QVERIFY(withoutSchema);
         QCOMPARE(withoutSchema->text, QStringLiteral("plain"));
 
-        const auto halfAnchor = PdfNotePayload::tryParse(object(R"({"text":"t","x":5})"));
+        const auto halfAnchor = PdfNotePayload::tryParse(object("{\"text\":\"t\",\"x\":5}"));
         QVERIFY(halfAnchor && !halfAnchor->anchor);
         QCOMPARE(halfAnchor->anchorOrDefault(792), QPointF(16, 776));
 
-        const auto textAnchor = PdfNotePayload::tryParse(object(R"({"text":"t","x":" 5.5 ","y":"7"})"));
+        const auto textAnchor = PdfNotePayload::tryParse(object("{\"text\":\"t\",\"x\":\" 5.5 \",\"y\":\"7\"}"));
         QCOMPARE(textAnchor->anchor, std::optional<QPointF>(QPointF(5.5, 7)));
 
-        QVERIFY(!PdfNotePayload::tryParse(object(R"({"text":5})")));
+        QVERIFY(!PdfNotePayload::tryParse(object("{\"text\":5}")));
         const auto copy = textAnchor->copyWithText(QStringLiteral("new"));
         QCOMPARE(copy.text, QStringLiteral("new"));
         QCOMPARE(copy.anchor, textAnchor->anchor);
@@ -205,25 +205,25 @@ private slots:
 
     void strokePayload()
     {
-        const auto noSchema = PdfStrokePayload::tryParse(object(R"({"points":[[1,2],["3","4"],[5],"x"]})"));
+        const auto noSchema = PdfStrokePayload::tryParse(object("{\"points\":[[1,2],[\"3\",\"4\"],[5],\"x\"]}"));
         QVERIFY(noSchema);
         QCOMPARE(noSchema->points, (QList<QPointF>{QPointF(1, 2), QPointF(3, 4)}));
         QCOMPARE(noSchema->argb, 0xFF000000u);
         QCOMPARE(noSchema->width, 2.0);
         QCOMPARE(noSchema->opacity, 1.0);
 
-        QVERIFY(!PdfStrokePayload::tryParse(object(R"({"schema":"vardek.stroke.v1","points":[[1,2],[3]]})")));
-        QVERIFY(!PdfStrokePayload::tryParse(object(R"({"schema":"vardek.stroke.v1","bounds":[1,2,3,4]})")));
+        QVERIFY(!PdfStrokePayload::tryParse(object("{\"schema\":\"vardek.stroke.v1\",\"points\":[[1,2],[3]]}")));
+        QVERIFY(!PdfStrokePayload::tryParse(object("{\"schema\":\"vardek.stroke.v1\",\"bounds\":[1,2,3,4]}")));
 
-        const auto legacy = PdfStrokePayload::tryParse(object(R"({"bounds":[100,200,50,-30]})"));
+        const auto legacy = PdfStrokePayload::tryParse(object("{\"bounds\":[100,200,50,-30]}"));
         QVERIFY(legacy);
         QCOMPARE(legacy->points, (QList<QPointF>{QPointF(100, 185), QPointF(150, 185)}));
         QCOMPARE(legacy->width, 24.0);
         QCOMPARE(legacy->opacity, 0.45);
         QCOMPARE(legacy->argb, 0xFFFFFF00u);
-        QCOMPARE(PdfStrokePayload::tryParse(object(R"({"bounds":[0,0,10,2]})"))->width, 4.0);
-        QVERIFY(!PdfStrokePayload::tryParse(object(R"({"bounds":[1,2,3]})")));
-        QVERIFY(!PdfStrokePayload::tryParse(object(R"({"bounds":[1,2,3,"x"]})")));
+        QCOMPARE(PdfStrokePayload::tryParse(object("{\"bounds\":[0,0,10,2]}"))->width, 4.0);
+        QVERIFY(!PdfStrokePayload::tryParse(object("{\"bounds\":[1,2,3]}")));
+        QVERIFY(!PdfStrokePayload::tryParse(object("{\"bounds\":[1,2,3,\"x\"]}")));
     }
 
     void colours_data()
@@ -231,12 +231,12 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("stroke");    // -1: none
         QTest::addColumn<qint64>("highlight"); // -1: none
-        QTest::newRow("name with blanks") << QByteArray(R"(" Yellow ")") << qint64(0xFFFFEB3B) << qint64(-1);
-        QTest::newRow("red") << QByteArray(R"("RED")") << qint64(0xFFF44336) << qint64(-1);
-        QTest::newRow("hash six") << QByteArray(R"("#e53935")") << qint64(0xFFE53935) << qint64(0xFFE53935);
-        QTest::newRow("eight") << QByteArray(R"("80FF0000")") << qint64(0x80FF0000) << qint64(0x80FF0000);
-        QTest::newRow("three") << QByteArray(R"("f00")") << qint64(-1) << qint64(-1);
-        QTest::newRow("not hex") << QByteArray(R"("zzzzzz")") << qint64(-1) << qint64(-1);
+        QTest::newRow("name with blanks") << QByteArray("\" Yellow \"") << qint64(0xFFFFEB3B) << qint64(-1);
+        QTest::newRow("red") << QByteArray("\"RED\"") << qint64(0xFFF44336) << qint64(-1);
+        QTest::newRow("hash six") << QByteArray("\"#e53935\"") << qint64(0xFFE53935) << qint64(0xFFE53935);
+        QTest::newRow("eight") << QByteArray("\"80FF0000\"") << qint64(0x80FF0000) << qint64(0x80FF0000);
+        QTest::newRow("three") << QByteArray("\"f00\"") << qint64(-1) << qint64(-1);
+        QTest::newRow("not hex") << QByteArray("\"zzzzzz\"") << qint64(-1) << qint64(-1);
         QTest::newRow("integer") << QByteArray("4293212469") << qint64(0xFFE53935) << qint64(0xFFE53935);
         QTest::newRow("real") << QByteArray("1.5") << qint64(-1) << qint64(-1);
         QTest::newRow("list") << QByteArray("[1]") << qint64(-1) << qint64(-1);
@@ -259,12 +259,12 @@ private slots:
         const double none = std::nan("");
         QTest::newRow("integer") << QByteArray("3") << 3.0;
         QTest::newRow("real") << QByteArray("2.5") << 2.5;
-        QTest::newRow("text") << QByteArray(R"(" -4.25 ")") << -4.25;
-        QTest::newRow("text with plus and exponent") << QByteArray(R"("+1e2")") << 100.0;
-        QTest::newRow("text not a number") << QByteArray(R"("4px")") << none;
-        QTest::newRow("empty text") << QByteArray(R"(" ")") << none;
-        QTest::newRow("NaN text") << QByteArray(R"("NaN")") << none;
-        QTest::newRow("infinity text") << QByteArray(R"("inf")") << none;
+        QTest::newRow("text") << QByteArray("\" -4.25 \"") << -4.25;
+        QTest::newRow("text with plus and exponent") << QByteArray("\"+1e2\"") << 100.0;
+        QTest::newRow("text not a number") << QByteArray("\"4px\"") << none;
+        QTest::newRow("empty text") << QByteArray("\" \"") << none;
+        QTest::newRow("NaN text") << QByteArray("\"NaN\"") << none;
+        QTest::newRow("infinity text") << QByteArray("\"inf\"") << none;
         QTest::newRow("boolean") << QByteArray("true") << none;
         QTest::newRow("null") << QByteArray("null") << none;
     }
@@ -283,12 +283,12 @@ private slots:
 
     void textHighlightPayload()
     {
-        QVERIFY(!PdfTextHighlightPayload::tryParse(object(R"({"rects":[[1,9,5,2]]})")));
+        QVERIFY(!PdfTextHighlightPayload::tryParse(object("{\"rects\":[[1,9,5,2]]}")));
         QVERIFY(!PdfTextHighlightPayload::tryParse(
-            object(R"({"schema":"vardek.textHighlight.v1","rects":[[6,9,5,2]]})")));
-        QVERIFY(!PdfTextHighlightPayload::tryParse(object(R"({"schema":"vardek.textHighlight.v1","rects":[]})")));
+            object("{\"schema\":\"vardek.textHighlight.v1\",\"rects\":[[6,9,5,2]]}")));
+        QVERIFY(!PdfTextHighlightPayload::tryParse(object("{\"schema\":\"vardek.textHighlight.v1\",\"rects\":[]}")));
         const auto read = PdfTextHighlightPayload::tryParse(
-            object(R"({"schema":"vardek.textHighlight.v1","color":"yellow","rects":[[6,9,5,2],[1,9,5,2]],"text":3})"));
+            object("{\"schema\":\"vardek.textHighlight.v1\",\"color\":\"yellow\",\"rects\":[[6,9,5,2],[1,9,5,2]],\"text\":3}"));
         QVERIFY(read);
         QCOMPARE(read->rects.size(), 1);
         QCOMPARE(read->argb, 0xFFFFEB3Bu); // a name is no colour here: the default
@@ -333,12 +333,12 @@ private slots:
     void parsedPayloadIsReadOncePerObject()
     {
         PdfAnnotationRecord record = PdfAnnotationRecord::fromJson(
-            object(R"({"id":"l1","type":"HIGHLIGHT","pageNumber":1,"data":{"bounds":[1,2,3,4]},"updatedAt":"2026-01-15T09:00:00Z"})"));
+            object("{\"id\":\"l1\",\"type\":\"HIGHLIGHT\",\"pageNumber\":1,\"data\":{\"bounds\":[1,2,3,4]},\"updatedAt\":\"2026-01-15T09:00:00Z\"}"));
         const PdfAnnotationRecord copy = record;
         QVERIFY(std::holds_alternative<PdfStrokePayload>(record.parsedPayload()));
         // The copy shares the reading.
         QCOMPARE(&copy.parsedPayload(), &record.parsedPayload());
-        record.setData(object(R"({"schema":"vardek.textHighlight.v1","rects":[[1,9,5,2]]})"));
+        record.setData(object("{\"schema\":\"vardek.textHighlight.v1\",\"rects\":[[1,9,5,2]]}"));
         QVERIFY(std::holds_alternative<PdfTextHighlightPayload>(record.parsedPayload()));
         QVERIFY(std::holds_alternative<PdfStrokePayload>(copy.parsedPayload()));
     }

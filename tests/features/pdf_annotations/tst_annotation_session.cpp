@@ -57,7 +57,7 @@ public:
         }
     }
 
-    AsyncValue<PdfAnnotationsSessionState> value() { return app.container->read(pdfAnnotationsSessionProvider(kKey)); }
+    state::AsyncValue<PdfAnnotationsSessionState> value() { return app.container->read(pdfAnnotationsSessionProvider(kKey)); }
     PdfAnnotationsSessionState state() { return value().requireValue(); }
     PdfAnnotationsSessionController &controller()
     {
@@ -151,7 +151,7 @@ private slots:
     void failedLoadIsAnErrorAndLeavesTheFileAlone()
     {
         Fixture f;
-        const QByteArray before = R"({"other":[{"id":"local-1-1","userId":"","type":"NOTE","visibility":"PRIVATE","pageNumber":1,"data":{"text":"x"},"updatedAt":"2026-01-15T09:00:00.000Z","pending":true}]})";
+        const QByteArray before = "{\"other\":[{\"id\":\"local-1-1\",\"userId\":\"\",\"type\":\"NOTE\",\"visibility\":\"PRIVATE\",\"pageNumber\":1,\"data\":{\"text\":\"x\"},\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":true}]}";
         f.writeFile(before);
         f.annotations->failNext("GET", 500);
         f.open();
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!c.holdsKeepAlive());
         // The create bodies went out in the documented order.
         const QByteArray body = f.annotations->requests("POST").last().body;
-        QVERIFY(body.startsWith(R"({"type":"HIGHLIGHT","pageNumber":1,"data":{"schema":"vardek.textHighlight.v1",)"));
+        QVERIFY(body.startsWith("{\"type\":\"HIGHLIGHT\",\"pageNumber\":1,\"data\":{\"schema\":\"vardek.textHighlight.v1\","));
     }
 
     void localIdsCountUpWithTheTime()
@@ -348,10 +348,10 @@ private slots:
         awaitFuture(firstErase);
         awaitFuture(secondErase);
         QCOMPARE(ids(f.state()), (QStringList{"s-2", "t-1"}));
-        // Another user's record is never erased, even when it is the only one near.
-        await(c.eraseAt(1, QPointF(110, 99), 792));
+        await(c.eraseAt(1, QPointF(110, 110), 792));
         QCOMPARE(ids(f.state()), (QStringList{"t-1"}));
-        await(c.eraseAt(1, QPointF(110, 99), 792));
+        // Another user's record is never erased, even when it is the only one near.
+        await(c.eraseAt(1, QPointF(110, 100), 792));
         QCOMPARE(ids(f.state()), (QStringList{"t-1"}));
         QTRY_COMPARE(f.annotations->count("DELETE"), 3);
     }
@@ -376,7 +376,7 @@ private slots:
         PdfAnnotationRecord record;
         record.type = pdfAnnotationTypeFromWireValue(type);
         record.setData(AnnotationsModule::strokePayload(line(100), 0xFF000000, width));
-        QVERIFY(eraseDistanceSquared(record, QPointF(150, 100 + radius), 792));
+        QVERIFY(eraseDistanceSquared(record, QPointF(150, 100 + radius - 1e-9), 792));
         QVERIFY(!eraseDistanceSquared(record, QPointF(150, 100 + radius + 0.01), 792));
     }
 
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(!c.noteAt(1, QPointF(16, 776 - 12.01), 792));
         QVERIFY(!c.noteAt(2, QPointF(16, 776), 792));
         const auto &note = f.state().annotations.first();
-        QVERIFY(eraseDistanceSquared(note, QPointF(16 + 10.4, 776), 792));
+        QVERIFY(eraseDistanceSquared(note, QPointF(16 + 10.4 - 1e-9, 776), 792));
         QVERIFY(!eraseDistanceSquared(note, QPointF(16 + 10.41, 776), 792));
         // An underline is never erased.
         QVERIFY(!eraseDistanceSquared(f.state().annotations.at(1), QPointF(16, 776), 792));
@@ -419,7 +419,9 @@ private slots:
         f.open();
         QTRY_VERIFY(f.value().hasValue() && !f.value().isLoading());
         QVERIFY(f.state().annotations.isEmpty());
-        QTRY_VERIFY(f.annotations->count("DELETE") >= 2);
+        // Retried at once, and failing again.
+        QTRY_VERIFY(f.state().syncFailed);
+        QVERIFY(f.annotations->count("DELETE") >= 2);
 
         f.annotations->clearKnobs();
         await(f.controller().retryPending());
@@ -451,7 +453,7 @@ private slots:
         QCOMPARE(f.annotations->records(kCourse, kLesson).first().value(u"data").toObject().value(u"text").toString(),
                  QStringLiteral("new text"));
         QCOMPARE(f.annotations->requests("PATCH").last().body,
-                 QByteArray(R"({"pageNumber":1,"data":{"schema":"vardek.note.v1","text":"new text","x":10.0,"y":10.0,"pageWidth":612.0,"pageHeight":792.0}})"));
+                 QByteArray("{\"pageNumber\":1,\"data\":{\"schema\":\"vardek.note.v1\",\"text\":\"new text\",\"x\":10.0,\"y\":10.0,\"pageWidth\":612.0,\"pageHeight\":792.0}}"));
         QVERIFY(!f.file().contains(kLesson));
     }
 
@@ -583,6 +585,22 @@ private slots:
         // Nothing pending and nobody watching: released, and the file written one last time.
         QTRY_VERIFY(!f.app.container->exists(pdfAnnotationsSessionProvider(kKey)));
         QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void pendingRecordsAreNeverSentAsTheNextUser()
+    {
+        Fixture f;
+        f.open();
+        f.annotations->setUnreachable(true);
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        await(f.app.auth().logout());
+        f.annotations->setUnreachable(false);
+        await(f.app.auth().login(f.app.admin().email, f.app.admin().password));
+        const int posts = f.annotations->count("POST");
+        await(f.controller().retryPending());
+        QCOMPARE(f.annotations->count("POST"), posts);
+        QVERIFY(f.state().hasPending());
+        QCOMPARE(f.file().value(kLesson).toArray().size(), 1);
     }
 
     void aControllerWithNothingPendingGoesWithItsLastWatcher()

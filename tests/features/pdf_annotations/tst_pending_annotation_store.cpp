@@ -91,7 +91,7 @@ private slots:
     void unreadableFilesReadAsEmptyAndAreReplaced_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("an array") << QByteArray(R"([{"id":"x"}])");
+        QTest::newRow("an array") << QByteArray("[{\"id\":\"x\"}]");
         QTest::newRow("not JSON") << QByteArray("{\"lesson-1\":[{\"id\":");
         QTest::newRow("empty") << QByteArray();
     }
@@ -115,7 +115,7 @@ private slots:
         const auto kept = pendingNote(QStringLiteral("local-1-1"), QStringLiteral("kept"));
         const auto confirmed = pendingNote(QStringLiteral("a-1"), QStringLiteral("confirmed"), false);
         write(store.filePath(), "{\"lesson-1\":[" + kept.toJsonText() + "," + confirmed.toJsonText()
-                                    + R"(,"text",{"id":5}],"lesson-2":"not a list"})");
+                                    + ",\"text\",{\"id\":5}],\"lesson-2\":\"not a list\"}");
         const auto records = await(store.read(QStringLiteral("lesson-1")));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().id, QStringLiteral("local-1-1"));

@@ -658,6 +658,13 @@ QCoro::Task<> PdfAnnotationsSessionController::retryPending()
                 continue;
             }
             const PdfAnnotationRecord record = *now;
+            // A record made by another user than the one signed in now (the controller outlived
+            // a change of user while it was pending) is never sent under this user's name.
+            const std::optional<QString> viewer = viewerUserId();
+            if (!record.userId.isEmpty() && viewer && record.userId != *viewer) {
+                failed = true;
+                continue;
+            }
             if (!co_await sendPendingRecord(record)) {
                 failed = true;
             }
