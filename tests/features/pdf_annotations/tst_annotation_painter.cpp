@@ -257,13 +257,14 @@ private slots:
 
     void liveSelectionIsPaintedAsAMarker()
     {
-        PageTextGeometry text{QStringLiteral("ab"), {{10, 90, 30, 70}, {30, 90, 50, 70}}};
+        // Lines on this 100-point page may be at most 18 points high.
+        PageTextGeometry text{QStringLiteral("ab"), {{10, 90, 30, 80}, {30, 90, 50, 80}}};
         QImage image = page();
         QPainter painter(&image);
         paintLiveTextSelection(painter, QRectF(0, 0, 100, 100), kSquarePage, TextSelectionEnds{{1, 0}, {1, 1}},
                                QColor::fromRgbF(1, 0, 0, 0.5f), {{1, text}});
         painter.end();
-        const QColor tinted = image.pixelColor(20, 20);
+        const QColor tinted = image.pixelColor(20, 15);
         QCOMPARE(tinted.red(), 255);
         QVERIFY(qAbs(tinted.green() - 127) <= 1);
         QCOMPARE(image.pixelColor(20, 50), QColor(Qt::white));

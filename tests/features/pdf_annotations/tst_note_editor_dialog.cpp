@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace vardek;
 using namespace vardek::pdf_annotations;
@@ -37,6 +38,14 @@ AppButton *button(QWidget *root, const QString &label)
     return nullptr;
 }
 
+// The dialog's title as plain text (the label holds styled text).
+QString title(QWidget *route)
+{
+    QTextDocument document;
+    document.setHtml(route->findChild<AppDialogFrame *>()->titleLabel()->text());
+    return document.toPlainText();
+}
+
 QStringList labels(QWidget *root)
 {
     QStringList out;
@@ -58,8 +67,7 @@ private slots:
         auto task = showNoteEditorDialog(window.get());
         auto *route = window->findChild<AppModalRoute *>();
         QVERIFY(route);
-        auto *frame = route->findChild<AppDialogFrame *>();
-        QCOMPARE(frame->titleLabel()->text(), QStringLiteral("New note"));
+        QCOMPARE(title(route), QStringLiteral("New note"));
         QCOMPARE(labels(route), (QStringList{"Cancel", "Save"}));
         auto *field = route->findChild<QPlainTextEdit *>(QStringLiteral("note-editor-field"));
         QVERIFY(field && !field->isReadOnly());
@@ -82,7 +90,7 @@ private slots:
         auto window = openWindow();
         auto task = showNoteEditorDialog(window.get(), QStringLiteral("old text"));
         auto *route = window->findChild<AppModalRoute *>();
-        QCOMPARE(route->findChild<AppDialogFrame *>()->titleLabel()->text(), QStringLiteral("Note"));
+        QCOMPARE(title(route), QStringLiteral("Note"));
         QCOMPARE(labels(route), (QStringList{"Delete", "Cancel", "Save"}));
         QCOMPARE(route->findChild<QPlainTextEdit *>(QStringLiteral("note-editor-field"))->toPlainText(),
                  QStringLiteral("old text"));
@@ -96,7 +104,7 @@ private slots:
         auto window = openWindow();
         auto task = showNoteEditorDialog(window.get(), QStringLiteral("Instructor tip"), /*readOnly=*/true);
         auto *route = window->findChild<AppModalRoute *>();
-        QCOMPARE(route->findChild<AppDialogFrame *>()->titleLabel()->text(), QStringLiteral("Instructor note"));
+        QCOMPARE(title(route), QStringLiteral("Instructor note"));
         QCOMPARE(labels(route), QStringList{"Close"});
         auto *field = route->findChild<QPlainTextEdit *>(QStringLiteral("note-editor-field"));
         QVERIFY(field->isReadOnly());
