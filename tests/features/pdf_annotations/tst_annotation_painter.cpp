@@ -81,6 +81,7 @@ private slots:
         QCOMPARE(mapping.scale(), 2.0);
         QCOMPARE(mapping.toScreen(QPointF(100, 50)), screen);
         QCOMPARE(mapping.toPdf(screen), QPointF(100, 50));
+        QCOMPARE(mapping.transform().map(QPointF(100, 50)), screen);
     }
 
     void rectanglesTurnWithThePage_data()

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -69,6 +70,9 @@ public:
     // The payload read by the record's type; read once per payload object and shared by every
     // copy of the record, so painting never parses.
     const ParsedAnnotationPayload &parsedPayload() const;
+    // A slot for what the painter derives from the payload once (a stroke's outline), shared and
+    // released like the reading.
+    std::any &paintCache() const { return slot_->paintCache; }
 
     // Same fields and same payload.
     friend bool operator==(const PdfAnnotationRecord &a, const PdfAnnotationRecord &b);
@@ -77,6 +81,7 @@ private:
     struct PayloadSlot {
         bool read = false;
         ParsedAnnotationPayload parsed;
+        std::any paintCache;
     };
     QJsonObject data_;
     // One per payload object; goes with the last record that holds it.

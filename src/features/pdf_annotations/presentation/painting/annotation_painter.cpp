@@ -2,7 +2,9 @@
 
 #include "features/pdf_annotations/domain/tight_highlight_rects.h"
 
+#include <QPaintDevice>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
@@ -15,6 +17,81 @@ namespace {
 const QColor kMarkerShadow = QColor::fromRgba(0x33000000);
 const QColor kMarkerBody = QColor::fromRgba(0xFFFFC93C);
 const QColor kMarkerInk = QColor::fromRgba(0xFF6D5200);
+
+// A stored stroke's outline in page units with round caps and joins, made once per payload: each
+// frame fills it instead of stroking the polyline again.
+struct StrokeOutline {
+    QPainterPath outline;
+    QRectF bounds;
+};
+
+const StrokeOutline &outlineOf(const PdfAnnotationRecord &record, const PdfStrokePayload &stroke)
+{
+    std::any &cache = record.paintCache();
+    if (const auto *cached = std::any_cast<StrokeOutline>(&cache)) {
+        return *cached;
+    }
+    QPainterPath path(stroke.points.first());
+    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+        path.lineTo(stroke.points.at(i));
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke.width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    StrokeOutline made;
+    made.outline = stroker.createStroke(path).simplified();
+    made.outline.setFillRule(Qt::WindingFill);
+    made.bounds = made.outline.boundingRect();
+    cache = std::move(made);
+    return *std::any_cast<StrokeOutline>(&cache);
+}
+
+// The part of the painter's coordinates that reaches its device.
+QRectF visibleArea(const QPainter &painter)
+{
+    if (painter.hasClipping()) {
+        return painter.clipBoundingRect();
+    }
+    const QPaintDevice *device = painter.device();
+    const QRectF deviceRect(0, 0, device->width(), device->height());
+    return painter.transform().inverted().mapRect(deviceRect);
+}
+
+void paintStoredStroke(QPainter &painter, const PageMapping &mapping, const QRectF &visible,
+                       const PdfAnnotationRecord &record, const PdfStrokePayload &stroke, bool highlighter)
+{
+    if (stroke.points.size() < 2) {
+        return;
+    }
+    if (!(stroke.width > 0)) {
+        paintStroke(painter, mapping, stroke, highlighter);
+        return;
+    }
+    const StrokeOutline &outline = outlineOf(record, stroke);
+    const QTransform toScreen = mapping.transform();
+    if (!toScreen.mapRect(outline.bounds).intersects(visible)) {
+        return;
+    }
+    QColor color;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (highlighter) {
+        const MarkerPaint paint = markerPaint(stroke.color(), stroke.opacity);
+        color = paint.color;
+        mode = paint.mode;
+    } else {
+        color = stroke.color();
+        color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
+    }
+    painter.save();
+    painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.setTransform(toScreen, /*combine=*/true);
+    painter.drawPath(outline.outline);
+    painter.restore();
+}
 
 } // namespace
 
@@ -119,6 +196,7 @@ void paintPageAnnotations(QPainter &painter, const QRectF &pageRect, const PdfPa
                           const QList<PdfAnnotationRecord> &records)
 {
     const PageMapping mapping(pageRect, page);
+    const QRectF visible = visibleArea(painter);
     for (const PdfAnnotationRecord &record : records) {
         if (record.pageNumber != page.number) {
             continue;
@@ -129,12 +207,12 @@ void paintPageAnnotations(QPainter &painter, const QRectF &pageRect, const PdfPa
             if (const auto *highlight = std::get_if<PdfTextHighlightPayload>(&payload)) {
                 paintTextHighlight(painter, mapping, *highlight);
             } else if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
-                paintStroke(painter, mapping, *stroke, /*highlighter=*/true);
+                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/true);
             }
             break;
         case PdfAnnotationType::drawing:
             if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
-                paintStroke(painter, mapping, *stroke, /*highlighter=*/false);
+                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/false);
             }
             break;
         case PdfAnnotationType::note:

@@ -34,6 +34,19 @@ QRectF PageMapping::toScreen(const PdfHighlightRect &rect) const
                   QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
+QTransform PageMapping::transform() const
+{
+    const double k = k_;
+    const double left = rect_.left();
+    const double top = rect_.top();
+    switch (rotation_) {
+    case 1: return QTransform(0, k, k, 0, left, top);
+    case 2: return QTransform(-k, 0, 0, k, left + k * width_, top);
+    case 3: return QTransform(0, -k, -k, 0, left + k * width_, top + k * height_);
+    default: return QTransform(k, 0, 0, -k, left, top + k * height_);
+    }
+}
+
 QPointF PageMapping::toPdf(QPointF screen) const
 {
     if (k_ <= 0) {

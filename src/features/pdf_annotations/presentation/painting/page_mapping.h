@@ -13,6 +13,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 
 namespace vardek::pdf_annotations {
 
@@ -38,6 +39,8 @@ public:
     QRectF toScreen(const PdfHighlightRect &rect) const;
     // The inverse of toScreen for points: a screen position to PDF page space.
     QPointF toPdf(QPointF screenPoint) const;
+    // toScreen as an affine transform (for geometry drawn in page units).
+    QTransform transform() const;
 
 private:
     QRectF rect_;
