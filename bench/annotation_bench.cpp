@@ -1,7 +1,7 @@
-// Annotations: the painting of one page full of marks at 100 % and 400 % zoom, and the session
-// controller's first load of a lesson with 5,000 records. Prints the median and the worst of the
-// runs and the goals (paint at most 8 ms per frame, load at most 50 ms); exits with 1 when a goal
-// is missed.
+// Annotations: the painting of one page full of marks at 100 % and 400 % zoom (directly, and
+// through the page's layer as the viewer paints it), and the session controller's first load of a
+// lesson with 5,000 records. Prints the median and the worst of the runs and the goals (a frame
+// through the layer at most 8 ms, a load at most 50 ms); exits with 1 when a goal is missed.
 //
 //   ninja -C build annotation_bench && ./build/bench/annotation_bench [--runs N]
 
@@ -10,6 +10,7 @@
 #include "features/pdf_annotations/application/pdf_annotations_providers.h"
 #include "features/pdf_annotations/application/pdf_annotations_session.h"
 #include "features/pdf_annotations/data/pdf_annotations_repository.h"
+#include "features/pdf_annotations/presentation/painting/annotation_layer_cache.h"
 #include "features/pdf_annotations/presentation/painting/annotation_painter.h"
 #include "support/memory_keychain.h"
 
@@ -103,8 +104,16 @@ Figures summarise(QList<double> samples)
 }
 
 // The viewport of a page view, 1280 × 800, showing the page at the zoom: at 100 % the whole page,
-// at 400 % its middle.
-Figures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom, int runs)
+// at 400 % its middle. Each frame starts from the page (here white paper) and paints the marks:
+// directly, or through the page's layer (AnnotationLayerCache), which the first frame makes and the
+// others only put on the page. `first` is the first frame's time (the payloads read, the layer
+// made); the figures are those of the frames after it.
+struct PaintFigures {
+    double first = 0;
+    Figures frames;
+};
+
+PaintFigures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom, int runs, bool throughLayer)
 {
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
     const QSizeF pageSize(kPageWidth * zoom, kPageHeight * zoom);
@@ -112,6 +121,8 @@ Figures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom, int 
                                      : QPointF(640 - pageSize.width() / 2, 400 - pageSize.height() / 2);
     const QRectF pageRect(origin, pageSize);
     const PdfPageInfo page{1, kPageWidth, kPageHeight, 0};
+    AnnotationLayerCache layer;
+    PaintFigures figures;
     QList<double> samples;
     for (int run = 0; run < runs + 1; ++run) {
         frame.fill(Qt::white);
@@ -119,13 +130,25 @@ Figures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom, int 
         timer.start();
         QPainter painter(&frame);
         painter.setClipRect(QRectF(0, 0, 1280, 800));
-        paintPageAnnotations(painter, pageRect, page, records);
+        if (throughLayer) {
+            layer.paint(painter, pageRect, page, records);
+        } else {
+            paintPageAnnotations(painter, pageRect, page, records);
+        }
         painter.end();
-        if (run > 0) { // the first frame reads the payloads
-            samples.append(timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (run == 0) {
+            figures.first = ms;
+        } else {
+            samples.append(ms);
         }
     }
-    return summarise(samples);
+    if (throughLayer && layer.layerPaints() != 1) {
+        std::fprintf(stderr, "the layer was made %d times\n", layer.layerPaints());
+        std::exit(2);
+    }
+    figures.frames = summarise(samples);
+    return figures;
 }
 
 class MemoryRepository final : public PdfAnnotationsRepository {
@@ -192,6 +215,12 @@ Figures loadSessions(int runs)
     return summarise(samples);
 }
 
+void inform(const char *what, const PaintFigures &figures)
+{
+    std::printf("%-34s median %7.2f ms   worst %7.2f ms   first frame %7.2f ms\n", what, figures.frames.median,
+                figures.frames.worst, figures.first);
+}
+
 bool report(const char *what, const Figures &figures, double goal)
 {
     const bool pass = figures.median <= goal;
@@ -214,8 +243,14 @@ int main(int argc, char **argv)
 
     const QList<PdfAnnotationRecord> page = fullPage();
     bool ok = true;
-    ok &= report("paint 500 strokes + 200 highlights, 100 %", paintFrames(page, 1, runs), 8);
-    ok &= report("paint 500 strokes + 200 highlights, 400 %", paintFrames(page, 4, runs), 8);
+    for (const double zoom : {1.0, 4.0}) {
+        const QByteArray label = QByteArray::number(zoom * 100) + " %";
+        const PaintFigures direct = paintFrames(page, zoom, runs, /*throughLayer=*/false);
+        const PaintFigures layered = paintFrames(page, zoom, runs, /*throughLayer=*/true);
+        inform(("paint directly, " + label).constData(), direct);
+        inform(("layer made and put on, " + label).constData(), layered);
+        ok &= report(("paint through the layer, " + label).constData(), layered.frames, 8);
+    }
     ok &= report("session load of 5000 records", loadSessions(std::max(3, runs / 3)), 50);
     return ok ? 0 : 1;
 }

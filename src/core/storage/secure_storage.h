@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's one store in the platform keychain: the sign-in session, the device identity and
-// proofs, the chat-service session, chat hides and annotation sync times, and the typed keys that
+// proofs, the chat-service session, chat hides, and the typed keys that
 // features declare for themselves (core/storage/keychain_key.h), such as the shell's rail state.
 //
 // Operations run one at a time in call order (one chain for every key). No keychain failure ever
@@ -56,7 +56,6 @@ inline constexpr char kMurvexUserId[] = "murvex.user_id";
 inline constexpr char kMurvexAccessExpiresAt[] = "murvex.access_expires_at";
 inline constexpr char kChatHidesPrefix[] = "chat.hides.";
 inline constexpr char kChatReactionsPrefix[] = "chat.reactions.";
-inline constexpr char kAnnotationsLastSyncPrefix[] = "annotations.last_sync.";
 } // namespace keychain_keys
 
 class SecureStorage {
@@ -117,7 +116,6 @@ public:
     QCoro::Task<> saveChatHides(QString keyPart, QString json);
     QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
     QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
-    QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
 
     // --- typed keys of the features, one turn of the chain each
     // Nothing when the read fails or the key is absent, or when the text does not decode.

@@ -3,6 +3,7 @@
 #include "core/utils/utc_instant.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace vardek;
 

@@ -4,6 +4,7 @@
 #include "core/network/json_read.h"
 #include "features/pdf_annotations/domain/annotation_json.h"
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"
+#include "features/pdf_annotations/presentation/painting/annotation_painter.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -324,7 +325,7 @@ private slots:
     {
         PdfStrokePayload stroke;
         stroke.argb = 0x80FF0000;
-        const QColor color = stroke.color();
+        const QColor color = strokeColor(stroke);
         QCOMPARE(color.alpha(), 0x80);
         QCOMPARE(color.red(), 0xFF);
         QCOMPARE(color.green(), 0);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -144,8 +145,12 @@ private slots:
         // The lesson id went into the path as one segment.
         QCOMPARE(f.annotations->requests("GET").first().target,
                  QByteArray("/api/v1/courses/course-1/lessons/lesson%201/annotations"));
-        // The last-sync time is in the keychain.
-        QVERIFY(f.app.keychain->entries().contains(QStringLiteral("annotations.last_sync.") + kLesson));
+        // The last-sync time is in the keychain, in UTC with milliseconds.
+        const QString lastSync = f.app.keychain->entries().value(QStringLiteral("annotations.last_sync.") + kLesson);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                     .match(lastSync)
+                     .hasMatch(),
+                 qPrintable(lastSync));
     }
 
     void failedLoadIsAnErrorAndLeavesTheFileAlone()

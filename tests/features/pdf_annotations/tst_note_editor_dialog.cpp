@@ -1,9 +1,9 @@
 // The note editor dialog: titles and actions for a new note, an own note and another user's
 // note, the Save rule, and what each way of closing returns.
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "features/pdf_annotations/presentation/widgets/note_editor_dialog.h"
 #include "support/await.h"
 

@@ -1,7 +1,7 @@
 #include "features/pdf_annotations/application/pdf_annotations_providers.h"
 
 #include "platform/app_directories.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 namespace vardek::pdf_annotations {
 

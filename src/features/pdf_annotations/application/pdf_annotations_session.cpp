@@ -8,6 +8,7 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/pdf_annotations/application/pdf_annotations_providers.h"
+#include "features/pdf_annotations/data/annotation_keychain_keys.h"
 #include "features/pdf_annotations/data/pdf_annotations_repository.h"
 #include "features/pdf_annotations/data/pending_annotation_store.h"
 
@@ -226,7 +227,7 @@ bool PdfAnnotationsSessionController::anythingPending(const PdfAnnotationsSessio
 void PdfAnnotationsSessionController::touchLastSync()
 {
     if (d->storage) {
-        d->storage->saveAnnotationLastSync(d->lessonId, d->clock->nowUtc());
+        d->storage->write(annotationsLastSyncKey, d->lessonId, SecureStorage::formatUtc(d->clock->nowUtc()));
     }
 }
 
@@ -307,7 +308,8 @@ QCoro::Task<PdfAnnotationsSessionState> PdfAnnotationsSessionController::build()
     if (!mounted()) {
         co_return PdfAnnotationsSessionState{};
     }
-    co_await d->storage->saveAnnotationLastSync(d->lessonId, d->clock->nowUtc());
+    const QString syncedAt = SecureStorage::formatUtc(d->clock->nowUtc());
+    co_await d->storage->write(annotationsLastSyncKey, d->lessonId, syncedAt);
     const QList<PdfAnnotationRecord> stored = co_await d->store->read(d->lessonId);
     if (!mounted()) {
         co_return PdfAnnotationsSessionState{};

@@ -323,11 +323,6 @@ QJsonObject PdfStrokePayload::toJson() const
     return json;
 }
 
-QColor PdfStrokePayload::color() const
-{
-    return QColor::fromRgba(argb);
-}
-
 double PdfStrokePayload::distanceSquaredTo(QPointF point) const
 {
     if (points.size() < 2) {

@@ -7,7 +7,6 @@
 // Geometry is in PDF page space: points, origin at the page's lower-left corner, y upwards.
 // The readers (tryParse) never throw: anything unusable gives none.
 
-#include <QColor>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -85,8 +84,6 @@ struct PdfStrokePayload {
     // built on a "bounds" box.
     static std::optional<PdfStrokePayload> tryParse(const QJsonObject &json);
     QJsonObject toJson() const;
-    // The four channels, each the ARGB byte divided by 255, in sRGB.
-    QColor color() const;
     // Squared distance from the point to the polyline; +infinity with fewer than two points.
     double distanceSquaredTo(QPointF point) const;
 

@@ -73,6 +73,9 @@ public:
     // A slot for what the painter derives from the payload once (a stroke's outline), shared and
     // released like the reading.
     std::any &paintCache() const { return slot_->paintCache; }
+    // True when both hold the same payload object (copies of one record, before any setData), so
+    // that both read and paint alike.
+    bool sharesPayloadWith(const PdfAnnotationRecord &other) const { return slot_ == other.slot_; }
 
     // Same fields and same payload.
     friend bool operator==(const PdfAnnotationRecord &a, const PdfAnnotationRecord &b);

@@ -76,11 +76,11 @@ void paintStoredStroke(QPainter &painter, const PageMapping &mapping, const QRec
     QColor color;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (highlighter) {
-        const MarkerPaint paint = markerPaint(stroke.color(), stroke.opacity);
+        const MarkerPaint paint = markerPaint(strokeColor(stroke), stroke.opacity);
         color = paint.color;
         mode = paint.mode;
     } else {
-        color = stroke.color();
+        color = strokeColor(stroke);
         color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
     }
     painter.save();
@@ -94,6 +94,11 @@ void paintStoredStroke(QPainter &painter, const PageMapping &mapping, const QRec
 }
 
 } // namespace
+
+QColor strokeColor(const PdfStrokePayload &stroke)
+{
+    return QColor::fromRgba(stroke.argb);
+}
 
 MarkerPaint markerPaint(const QColor &color, double opacity)
 {
@@ -160,11 +165,11 @@ void paintStroke(QPainter &painter, const PageMapping &mapping, const PdfStrokeP
     QColor color;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (highlighter) {
-        const MarkerPaint paint = markerPaint(stroke.color(), stroke.opacity);
+        const MarkerPaint paint = markerPaint(strokeColor(stroke), stroke.opacity);
         color = paint.color;
         mode = paint.mode;
     } else {
-        color = stroke.color();
+        color = strokeColor(stroke);
         color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
     }
     painter.save();

@@ -30,6 +30,9 @@ struct MarkerPaint {
 };
 MarkerPaint markerPaint(const QColor &color, double opacity);
 
+// A stroke's colour: the four channels of its ARGB value, each byte divided by 255, in sRGB.
+QColor strokeColor(const PdfStrokePayload &stroke);
+
 // Draws the page's records in list order: note markers, ink and marker strokes, text highlights.
 // Underline, strikethrough, bookmark and shape records, and payloads that do not read, are not
 // drawn.

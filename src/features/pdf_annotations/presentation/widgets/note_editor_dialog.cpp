@@ -1,8 +1,8 @@
 #include "features/pdf_annotations/presentation/widgets/note_editor_dialog.h"
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
