@@ -7,6 +7,7 @@
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
+#include "support/documents_module.h"
 
 namespace vardek::demo {
 
@@ -69,6 +70,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
     service.addModule<test::AnnotationsModule>();
+    service.addModule<test::DocumentsModule>();
     service.seedDemoData();
 }
 
