@@ -1,5 +1,6 @@
 #include "support/demo_data.h"
 
+#include "support/annotations_module.h"
 #include "support/app_config_module.h"
 #include "support/catalog_module.h"
 #include "support/search_module.h"
@@ -72,6 +73,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::EnrollmentsModule>();
     service.addModule<test::QuizzesModule>();
     service.addModule<test::AssignmentsModule>();
+    service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
     service.seedDemoData();
 }

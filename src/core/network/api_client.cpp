@@ -311,6 +311,29 @@ QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonObject>
     return send(std::move(request));
 }
 
+QCoro::Task<QJsonValue> ApiClient::post(QString path, json::OrderedJsonObject body, bool skipAuth,
+                                        bool skipRefreshRetry)
+{
+    Request request;
+    request.method = "POST";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = body.toJson();
+    request.skipAuth = skipAuth;
+    request.skipRefreshRetry = skipRefreshRetry;
+    return send(std::move(request));
+}
+
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, json::OrderedJsonObject body)
+{
+    Request request;
+    request.method = "PATCH";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = body.toJson();
+    return send(std::move(request));
+}
+
 QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
 {
     Request request;
@@ -481,15 +504,17 @@ QCoro::Task<bool> ApiClient::performRefresh()
         if (!current()) {
             co_return false;
         }
-        QJsonObject body{{QStringLiteral("refreshToken"), *refreshToken}};
+        // "refreshToken" first, then "deviceProof", as the service documents the body.
+        json::OrderedJsonObject body;
+        body.add(u"refreshToken", *refreshToken);
         if (proof && !proof->isEmpty()) {
-            body.insert(QStringLiteral("deviceProof"), *proof);
+            body.add(u"deviceProof", *proof);
         }
         HttpRequest http;
         http.method = "POST";
         http.url = urlFor(QStringLiteral("/auth/refresh"), {});
         http.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-        http.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        http.body = body.toJson();
         const SharedFuture<HttpOutcome> pending = refresh_->send(http);
         outcome = co_await pending;
     }

@@ -14,6 +14,7 @@
 #include "core/network/api_exception.h"
 #include "core/network/error_code.h"
 #include "core/network/http_transport.h"
+#include "core/network/json_write.h"
 #include "core/network/multipart_form.h"
 
 #include <QHash>
@@ -69,6 +70,11 @@ public:
     QCoro::Task<QJsonValue> put(QString path, QJsonObject body);
     QCoro::Task<QJsonValue> patch(QString path, std::optional<QJsonObject> data = std::nullopt);
     QCoro::Task<QJsonValue> del(QString path, std::optional<QJsonObject> data = std::nullopt);
+    // The same verbs with a body whose members go out in the order they were added (bodies whose
+    // key order the service documents).
+    QCoro::Task<QJsonValue> post(QString path, json::OrderedJsonObject body, bool skipAuth = false,
+                                 bool skipRefreshRetry = false);
+    QCoro::Task<QJsonValue> patch(QString path, json::OrderedJsonObject body);
     // An error thrown by the builder reaches the caller unchanged.
     QCoro::Task<QJsonValue> postMultipart(QString path, MultipartBuilder builder);
 

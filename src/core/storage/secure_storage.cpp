@@ -418,11 +418,6 @@ QCoro::Task<std::optional<QString>> SecureStorage::readChatReactions(QString key
     return Private::enqueue(d, Private::plainReadTurn(keyWith(keys::kChatReactionsPrefix, keyPart)));
 }
 
-QCoro::Task<> SecureStorage::saveAnnotationLastSync(QString keyPart, QDateTime time)
-{
-    return Private::enqueue(d, Private::writeTurn(keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time)));
-}
-
 QCoro::Task<std::optional<QString>> SecureStorage::readText(QString key)
 {
     return Private::enqueue(d, Private::plainReadTurn(std::move(key)));

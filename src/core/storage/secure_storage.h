@@ -1,10 +1,10 @@
 #pragma once
 
 // The program's one store in the platform keychain: the sign-in session, the device identity and
-// proofs, chat hides and annotation sync times, and the typed keys that features declare for
-// themselves (core/storage/keychain_key.h), such as the shell's rail state or the chat service's
-// session; keys of a feature that end with the session are declared as SessionKeychainKeys
-// (core/storage/session_keychain_keys.h).
+// proofs and chat hides, and the typed keys that features declare for themselves
+// (core/storage/keychain_key.h), such as the shell's rail state, the chat service's session or
+// the annotation sync times; keys of a feature that end with the session are declared as
+// SessionKeychainKeys (core/storage/session_keychain_keys.h).
 //
 // Operations run one at a time in call order (one chain for every key). No keychain failure ever
 // reaches a caller: a read that fails or takes longer than 5 s gives no value, a write is tried
@@ -53,7 +53,6 @@ inline constexpr char kDeviceProof[] = "device.proof";
 inline constexpr char kDeviceProofEmailPrefix[] = "device.proof.email.";
 inline constexpr char kChatHidesPrefix[] = "chat.hides.";
 inline constexpr char kChatReactionsPrefix[] = "chat.reactions.";
-inline constexpr char kAnnotationsLastSyncPrefix[] = "annotations.last_sync.";
 } // namespace keychain_keys
 
 class SecureStorage {
@@ -106,7 +105,6 @@ public:
     QCoro::Task<bool> saveChatHides(QString keyPart, QString json);
     QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
     QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
-    QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
 
     // --- typed keys of the features, one turn of the chain each
     // Nothing when the read fails or the key is absent, or when the text does not decode.

@@ -137,10 +137,6 @@ const std::map<QString, Operation> &operations()
          [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readChatHides("u1")); }},
         {"readChatReactions",
          [](SecureStorage &s) -> QCoro::Task<QString> { co_return show(co_await s.readChatReactions("u1.t1")); }},
-        {"saveAnnotationLastSync", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveAnnotationLastSync("l1", QDateTime::currentDateTimeUtc());
-             co_return QStringLiteral("done");
-         }},
         {"saveDismissedUpdateBuild", [](SecureStorage &s) -> QCoro::Task<QString> {
              co_await s.write(kBuildKey, 7);
              co_return QStringLiteral("done");
@@ -540,9 +536,6 @@ private Q_SLOTS:
         QCOMPARE(show(vardek::test::await(f.storage.readChatHides("user-1"))),
                  R"('[{"groupId":"g","messageId":"m"}]')");
         QCOMPARE(show(vardek::test::await(f.storage.readChatReactions("user-1.thread-9"))), "'{}'");
-        vardek::test::await(f.storage.saveAnnotationLastSync(
-            "lesson-3", QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59, 7), Qt::OffsetFromUTC, -5 * 3600)));
-        QCOMPARE(f.entries().value("annotations.last_sync.lesson-3"), "2026-01-03T04:59:59.007Z");
     }
 
     void timesAreUtcWithMilliseconds_data()

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/json_read.h"
+#include "core/network/json_write.h"
 
 namespace vardek::auth {
 
@@ -9,11 +10,9 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<ApiClient> api) : api_(st
 
 QCoro::Task<AuthResult> AuthRepositoryImpl::login(DeviceInfo device, QString email, QString password)
 {
-    const QJsonObject body{
-        {QStringLiteral("email"), email},
-        {QStringLiteral("password"), password},
-        {QStringLiteral("device"), device.toJson()},
-    };
+    // In the order the service documents: "email", "password", "device".
+    json::OrderedJsonObject body;
+    body.add(u"email", email).add(u"password", password).add(u"device", device.toJson());
     const QJsonValue data = co_await api_->post(QStringLiteral("/auth/login"), body, /*skipAuth=*/true);
     co_return AuthResult::fromJson(json::expectObject(data));
 }
@@ -38,7 +37,9 @@ QCoro::Task<> AuthRepositoryImpl::forgotPassword(QString email)
 
 QCoro::Task<> AuthRepositoryImpl::resetPassword(QString newPassword, QString token)
 {
-    const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("newPassword"), newPassword}};
+    // "token" first, then "newPassword", as the service documents the body.
+    json::OrderedJsonObject body;
+    body.add(u"token", token).add(u"newPassword", newPassword);
     co_await api_->post(QStringLiteral("/auth/reset-password"), body, /*skipAuth=*/true);
 }
 

@@ -1,0 +1,340 @@
+#include "features/pdf_annotations/presentation/painting/annotation_painter.h"
+
+#include "features/pdf_annotations/domain/tight_highlight_rects.h"
+
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vardek::pdf_annotations {
+
+namespace {
+
+const QColor kMarkerShadow = QColor::fromRgba(0x33000000);
+const QColor kMarkerBody = QColor::fromRgba(0xFFFFC93C);
+const QColor kMarkerInk = QColor::fromRgba(0xFF6D5200);
+
+// A stored stroke's outline in page units with round caps and joins, made once per payload: each
+// frame fills it instead of stroking the polyline again.
+struct StrokeOutline {
+    QPainterPath outline;
+    QRectF bounds;
+};
+
+const StrokeOutline &outlineOf(const PdfAnnotationRecord &record, const PdfStrokePayload &stroke)
+{
+    std::any &cache = record.paintCache();
+    if (const auto *cached = std::any_cast<StrokeOutline>(&cache)) {
+        return *cached;
+    }
+    QPainterPath path(stroke.points.first());
+    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+        path.lineTo(stroke.points.at(i));
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke.width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    StrokeOutline made;
+    made.outline = stroker.createStroke(path).simplified();
+    made.outline.setFillRule(Qt::WindingFill);
+    made.bounds = made.outline.boundingRect();
+    cache = std::move(made);
+    return *std::any_cast<StrokeOutline>(&cache);
+}
+
+// The part of the painter's coordinates that reaches its device.
+QRectF visibleArea(const QPainter &painter)
+{
+    if (painter.hasClipping()) {
+        return painter.clipBoundingRect();
+    }
+    const QPaintDevice *device = painter.device();
+    const QRectF deviceRect(0, 0, device->width(), device->height());
+    return painter.transform().inverted().mapRect(deviceRect);
+}
+
+void paintStoredStroke(QPainter &painter, const PageMapping &mapping, const QRectF &visible,
+                       const PdfAnnotationRecord &record, const PdfStrokePayload &stroke, bool highlighter)
+{
+    if (stroke.points.size() < 2) {
+        return;
+    }
+    if (!(stroke.width > 0)) {
+        paintStroke(painter, mapping, stroke, highlighter);
+        return;
+    }
+    const StrokeOutline &outline = outlineOf(record, stroke);
+    const QTransform toScreen = mapping.transform();
+    if (!toScreen.mapRect(outline.bounds).intersects(visible)) {
+        return;
+    }
+    QColor color;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (highlighter) {
+        const MarkerPaint paint = markerPaint(strokeColor(stroke), stroke.opacity);
+        color = paint.color;
+        mode = paint.mode;
+    } else {
+        color = strokeColor(stroke);
+        color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
+    }
+    painter.save();
+    painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.setTransform(toScreen, /*combine=*/true);
+    painter.drawPath(outline.outline);
+    painter.restore();
+}
+
+} // namespace
+
+QColor strokeColor(const PdfStrokePayload &stroke)
+{
+    return QColor::fromRgba(stroke.argb);
+}
+
+MarkerPaint markerPaint(const QColor &color, double opacity)
+{
+    const double o = std::clamp(opacity, 0.0, 1.0);
+    const auto channel = [o](int c) { return static_cast<int>(std::lround(255.0 + (c - 255.0) * o)); };
+    return MarkerPaint{QColor(channel(color.red()), channel(color.green()), channel(color.blue()), 255),
+                       QPainter::CompositionMode_Multiply};
+}
+
+std::optional<NoteMarkerGeometry> noteMarkerGeometry(QPointF centre, double scale)
+{
+    const double s = 16.0 * scale;
+    if (s < 4) {
+        return std::nullopt;
+    }
+    NoteMarkerGeometry g;
+    g.square = QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s);
+    g.radius = 0.18 * s;
+    g.shadowOffset = 0.06 * s;
+    g.borderWidth = std::max(0.06 * s, 1.0);
+    g.lineWidth = std::max(0.07 * s, 0.8);
+    const double d = 0.24 * s;
+    for (int i = 0; i < 3; ++i) {
+        const double y = g.square.top() + d + (i / 2.0) * (s - 2 * d);
+        const double right = i == 2 ? g.square.right() - 2 * d : g.square.right() - d;
+        g.lines.append(QLineF(g.square.left() + d, y, right, y));
+    }
+    return g;
+}
+
+void paintNoteMarker(QPainter &painter, const PageMapping &mapping, const PdfNotePayload &note, double pageHeight)
+{
+    const auto g = noteMarkerGeometry(mapping.toScreen(note.anchorOrDefault(pageHeight)), mapping.scale());
+    if (!g) {
+        return;
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kMarkerShadow);
+    painter.drawRoundedRect(g->square.translated(0, g->shadowOffset), g->radius, g->radius);
+    painter.setBrush(kMarkerBody);
+    painter.drawRoundedRect(g->square, g->radius, g->radius);
+    QPen border(kMarkerInk, g->borderWidth);
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(g->square, g->radius, g->radius);
+    QPen lines(kMarkerInk, g->lineWidth, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(lines);
+    painter.drawLines(g->lines);
+    painter.restore();
+}
+
+void paintStroke(QPainter &painter, const PageMapping &mapping, const PdfStrokePayload &stroke, bool highlighter)
+{
+    if (stroke.points.size() < 2) {
+        return;
+    }
+    QPainterPath path(mapping.toScreen(stroke.points.first()));
+    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+        path.lineTo(mapping.toScreen(stroke.points.at(i)));
+    }
+    QColor color;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (highlighter) {
+        const MarkerPaint paint = markerPaint(strokeColor(stroke), stroke.opacity);
+        color = paint.color;
+        mode = paint.mode;
+    } else {
+        color = strokeColor(stroke);
+        color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
+    }
+    painter.save();
+    painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, stroke.width * mapping.scale(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintTextHighlight(QPainter &painter, const PageMapping &mapping, const PdfTextHighlightPayload &highlight)
+{
+    const MarkerPaint paint = markerPaint(QColor::fromRgba(highlight.argb), highlight.opacity);
+    painter.save();
+    painter.setCompositionMode(paint.mode);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(paint.color);
+    for (const PdfHighlightRect &rect : highlight.rects) {
+        const QRectF onScreen = mapping.toScreen(rect);
+        if (onScreen.width() > 0 && onScreen.height() > 0) {
+            painter.drawRect(onScreen);
+        }
+    }
+    painter.restore();
+}
+
+void paintPageAnnotations(QPainter &painter, const QRectF &pageRect, const PdfPageInfo &page,
+                          const QList<PdfAnnotationRecord> &records)
+{
+    const PageMapping mapping(pageRect, page);
+    const QRectF visible = visibleArea(painter);
+    for (const PdfAnnotationRecord &record : records) {
+        if (record.pageNumber != page.number) {
+            continue;
+        }
+        const ParsedAnnotationPayload &payload = record.parsedPayload();
+        switch (record.type) {
+        case PdfAnnotationType::highlight:
+            if (const auto *highlight = std::get_if<PdfTextHighlightPayload>(&payload)) {
+                paintTextHighlight(painter, mapping, *highlight);
+            } else if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
+                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/true);
+            }
+            break;
+        case PdfAnnotationType::drawing:
+            if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
+                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/false);
+            }
+            break;
+        case PdfAnnotationType::note:
+            if (const auto *note = std::get_if<PdfNotePayload>(&payload)) {
+                paintNoteMarker(painter, mapping, *note, page.height);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::optional<PageTextRange> selectionRangeForPage(int p, const QHash<int, PageTextGeometry> &pageTexts,
+                                                   const TextSelectionEnds &selection)
+{
+    const int a = selection.start.pageNumber;
+    const int b = selection.end.pageNumber;
+    const auto text = pageTexts.constFind(p);
+    const PageTextGeometry *page = text == pageTexts.constEnd() ? nullptr : &text.value();
+    const auto lastIndex = [page] { return page ? static_cast<int>(page->charBoxes.size()) : 0; };
+    if (a == b) {
+        if (p != a || !page) {
+            return std::nullopt;
+        }
+        const int low = std::min(selection.start.charIndex, selection.end.charIndex);
+        const int high = std::max(selection.start.charIndex, selection.end.charIndex);
+        return PageTextRange{page, low, high + 1};
+    }
+    if (p == a) {
+        return page ? std::optional<PageTextRange>(PageTextRange{page, selection.start.charIndex, lastIndex()})
+                    : std::nullopt;
+    }
+    if (p == b) {
+        return page ? std::optional<PageTextRange>(PageTextRange{page, 0, selection.end.charIndex + 1})
+                    : std::nullopt;
+    }
+    if (p > std::min(a, b) && p < std::max(a, b) && page && !page->charBoxes.isEmpty()) {
+        return PageTextRange{page, 0, lastIndex()};
+    }
+    return std::nullopt;
+}
+
+std::pair<QList<PdfHighlightRect>, QString> selectionHighlightRects(std::optional<int> startIndex,
+                                                                    std::optional<int> endIndex,
+                                                                    const PageTextRange &range, double pageHeight,
+                                                                    double pageWidth)
+{
+    if (!range.page) {
+        return {};
+    }
+    const QList<PdfHighlightRect> &boxes = range.page->charBoxes;
+    const int n = static_cast<int>(boxes.size());
+    const int end = std::clamp(range.end, 0, n);
+    const int start = std::clamp(range.start, 0, end);
+
+    QList<PdfHighlightRect> kept;
+    QList<int> keptIndex;
+    for (int i = start; i < end; ++i) {
+        const PdfHighlightRect &box = boxes.at(i);
+        if (box.left < box.right && box.top > box.bottom) {
+            kept.append(box);
+            keptIndex.append(i);
+        }
+    }
+    const auto positionOf = [&keptIndex](std::optional<int> index) -> std::optional<int> {
+        if (!index) {
+            return std::nullopt;
+        }
+        const qsizetype at = keptIndex.indexOf(*index);
+        return at < 0 ? std::nullopt : std::optional<int>(static_cast<int>(at));
+    };
+    const QList<int> positions = columnClippedCharIndices(kept, positionOf(startIndex), positionOf(endIndex));
+
+    QList<PdfHighlightRect> taken;
+    QString text;
+    taken.reserve(positions.size());
+    for (const int position : positions) {
+        taken.append(kept.at(position));
+        const int index = keptIndex.at(position);
+        if (index >= 0 && index < range.page->text.size()) {
+            text.append(range.page->text.at(index));
+        }
+    }
+    return {tightHighlightRects(taken, pageHeight, pageWidth), text};
+}
+
+void paintLiveTextSelection(QPainter &painter, const QRectF &pageRect, const PdfPageInfo &page,
+                            const std::optional<TextSelectionEnds> &selection, const QColor &color,
+                            const QHash<int, PageTextGeometry> &pageTexts)
+{
+    if (!selection) {
+        return;
+    }
+    const auto range = selectionRangeForPage(page.number, pageTexts, *selection);
+    if (!range) {
+        return;
+    }
+    const std::optional<int> startIndex = selection->start.pageNumber == page.number
+                                              ? std::optional<int>(selection->start.charIndex)
+                                              : std::nullopt;
+    const std::optional<int> endIndex =
+        selection->end.pageNumber == page.number ? std::optional<int>(selection->end.charIndex) : std::nullopt;
+    const auto [rects, text] = selectionHighlightRects(startIndex, endIndex, *range, page.height, page.width);
+    const PageMapping mapping(pageRect, page);
+    const MarkerPaint paint = markerPaint(color, color.alphaF());
+    painter.save();
+    painter.setCompositionMode(paint.mode);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(paint.color);
+    for (const PdfHighlightRect &rect : rects) {
+        const QRectF onScreen = mapping.toScreen(rect);
+        if (onScreen.width() > 0 && onScreen.height() > 0) {
+            painter.drawRect(onScreen);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace vardek::pdf_annotations

@@ -1,0 +1,291 @@
+// The layer of a page's stored marks: what it puts on a page equals the direct painting (within
+// rounding) over any page, at any offset, zoom, rotation and pixel ratio; it is painted again
+// exactly when the marks, the zoom, the rotation, the pixel ratio change or the view leaves it.
+
+#include "features/pdf_annotations/presentation/painting/annotation_layer_cache.h"
+#include "features/pdf_annotations/presentation/painting/annotation_painter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace vardek;
+using namespace vardek::pdf_annotations;
+
+namespace {
+
+constexpr double kW = 200;
+constexpr double kH = 260;
+
+PdfAnnotationRecord record(PdfAnnotationType type, const QJsonObject &data, int page = 1)
+{
+    PdfAnnotationRecord r;
+    r.id = QStringLiteral("r");
+    r.type = type;
+    r.pageNumber = page;
+    r.setData(data);
+    return r;
+}
+
+QJsonObject strokeData(QList<QPointF> points, quint32 argb, double width, double opacity)
+{
+    PdfStrokePayload stroke;
+    stroke.argb = argb;
+    stroke.width = width;
+    stroke.opacity = opacity;
+    stroke.points = std::move(points);
+    stroke.pageWidth = kW;
+    stroke.pageHeight = kH;
+    return stroke.toJson();
+}
+
+// Ink over a marker, a marker over ink, a half-transparent stroke, a text highlight and a note,
+// all crossing one another, so that the order of multiplied and laid-over paint matters.
+QList<PdfAnnotationRecord> marks()
+{
+    PdfTextHighlightPayload highlight;
+    highlight.argb = 0xFF4FC3F7;
+    highlight.opacity = 0.5;
+    highlight.rects = {PdfHighlightRect{20, 200, 180, 185}, PdfHighlightRect{20, 180, 120, 165}};
+    PdfNotePayload note;
+    note.text = QStringLiteral("n");
+    note.anchor = QPointF(150, 60);
+    return {
+        record(PdfAnnotationType::highlight, strokeData({{10, 30}, {190, 230}}, 0xFFFFEB3B, 18, 0.45)),
+        record(PdfAnnotationType::drawing, strokeData({{10, 230}, {100, 120}, {190, 30}}, 0xFFE53935, 4, 1)),
+        record(PdfAnnotationType::drawing, strokeData({{30, 100}, {170, 110}}, 0xFF1E88E5, 12, 0.5)),
+        record(PdfAnnotationType::highlight, strokeData({{40, 60}, {160, 180}}, 0xFF66BB6A, 14, 0.6)),
+        record(PdfAnnotationType::highlight, highlight.toJson()),
+        record(PdfAnnotationType::note, note.toJson()),
+        record(PdfAnnotationType::drawing, strokeData({{0, 0}, {kW, kH}}, 0xFF000000, 3, 1), /*page=*/2),
+    };
+}
+
+// A frame of a page view: a coloured page with dark lines of "text", then the marks.
+struct Frame {
+    QSize viewport{320, 300};
+    double dpr = 1;
+    QRectF pageRect{10, 12, kW, kH};
+    PdfPageInfo page{1, kW, kH, 0};
+    QPointF scroll; // the painter's translation
+};
+
+QImage background(const Frame &frame)
+{
+    QImage image(frame.viewport * frame.dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(frame.dpr);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, frame.viewport.width(), frame.viewport.height());
+    gradient.setColorAt(0, QColor(250, 240, 220));
+    gradient.setColorAt(1, QColor(120, 180, 230));
+    painter.fillRect(QRect(QPoint(0, 0), frame.viewport), gradient);
+    for (int y = 20; y < frame.viewport.height(); y += 14) {
+        painter.fillRect(QRectF(15, y, frame.viewport.width() - 30, 5), QColor(20, 20, 30));
+    }
+    return image;
+}
+
+QImage paintDirectly(const Frame &frame, const QList<PdfAnnotationRecord> &records)
+{
+    QImage image = background(frame);
+    QPainter painter(&image);
+    painter.translate(frame.scroll);
+    paintPageAnnotations(painter, frame.pageRect, frame.page, records);
+    return image;
+}
+
+QImage paintThrough(AnnotationLayerCache &cache, const Frame &frame, const QList<PdfAnnotationRecord> &records)
+{
+    QImage image = background(frame);
+    QPainter painter(&image);
+    painter.translate(frame.scroll);
+    cache.paint(painter, frame.pageRect, frame.page, records);
+    return image;
+}
+
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest = std::max({largest, std::abs(qRed(lineA[x]) - qRed(lineB[x])),
+                                std::abs(qGreen(lineA[x]) - qGreen(lineB[x])),
+                                std::abs(qBlue(lineA[x]) - qBlue(lineB[x]))});
+        }
+    }
+    return largest;
+}
+
+enum class Change {
+    none,
+    copiedList,
+    otherPagesRecordAdded,
+    recordAdded,
+    payloadReplaced,
+    recordsReordered,
+    zoom,
+    rotation,
+    pixelRatio,
+    subpixelOffset,
+    scrollWithinMargin,
+    scrollPastMargin,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class AnnotationLayerCacheTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layerLooksLikeDirectPainting_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<QPointF>("scroll");
+        QTest::newRow("100 %") << 1.0 << 0 << 1.0 << QPointF(10, 12) << QPointF();
+        QTest::newRow("between pixels") << 1.0 << 0 << 1.0 << QPointF(10.5, 12.25) << QPointF();
+        QTest::newRow("250 %, turned") << 2.5 << 1 << 1.0 << QPointF(-100, -80) << QPointF();
+        QTest::newRow("pixel ratio 2") << 1.0 << 2 << 2.0 << QPointF(10, 12) << QPointF();
+        QTest::newRow("pixel ratio 1.5, scrolled") << 1.3 << 3 << 1.5 << QPointF(10, 300) << QPointF(3, -250);
+        QTest::newRow("partly out of view") << 1.0 << 0 << 1.0 << QPointF(200, -100) << QPointF();
+    }
+
+    void layerLooksLikeDirectPainting()
+    {
+        QFETCH(double, zoom);
+        QFETCH(int, rotation);
+        QFETCH(double, dpr);
+        QFETCH(QPointF, offset);
+        QFETCH(QPointF, scroll);
+        Frame frame;
+        frame.dpr = dpr;
+        frame.scroll = scroll;
+        const bool turned = rotation % 2 == 1;
+        frame.page = PdfPageInfo{1, turned ? kH : kW, turned ? kW : kH, rotation};
+        frame.pageRect = QRectF(offset, QSizeF(frame.page.width, frame.page.height) * zoom);
+        const QList<PdfAnnotationRecord> records = marks();
+
+        AnnotationLayerCache cache;
+        const QImage direct = paintDirectly(frame, records);
+        const QImage layered = paintThrough(cache, frame, records);
+        QVERIFY(direct != background(frame)); // the marks are in view
+        QVERIFY2(largestChannelDifference(direct, layered) <= 3,
+                 qPrintable(QString::number(largestChannelDifference(direct, layered))));
+        // From the layer as painted before.
+        QVERIFY2(largestChannelDifference(direct, paintThrough(cache, frame, records)) <= 3, "second frame");
+        QCOMPARE(cache.layerPaints(), 1);
+    }
+
+    void aPageWithoutMarksIsLeftAlone()
+    {
+        Frame frame;
+        AnnotationLayerCache cache;
+        QList<PdfAnnotationRecord> records = marks();
+        for (PdfAnnotationRecord &r : records) {
+            r.pageNumber = 3;
+        }
+        QCOMPARE(paintThrough(cache, frame, records), background(frame));
+    }
+
+    void layerIsPaintedAgainOnlyWhenSomethingChanged_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("paintedAgain");
+        QTest::newRow("nothing") << Change::none << false;
+        QTest::newRow("the same records in another list") << Change::copiedList << false;
+        QTest::newRow("a record on another page") << Change::otherPagesRecordAdded << false;
+        QTest::newRow("a record added") << Change::recordAdded << true;
+        QTest::newRow("a record's payload replaced") << Change::payloadReplaced << true;
+        QTest::newRow("records reordered") << Change::recordsReordered << true;
+        QTest::newRow("zoom") << Change::zoom << true;
+        QTest::newRow("rotation") << Change::rotation << true;
+        QTest::newRow("pixel ratio") << Change::pixelRatio << true;
+        QTest::newRow("a part of a pixel") << Change::subpixelOffset << true;
+        QTest::newRow("scrolled within the margin") << Change::scrollWithinMargin << false;
+        QTest::newRow("scrolled past the margin") << Change::scrollPastMargin << true;
+    }
+
+    void layerIsPaintedAgainOnlyWhenSomethingChanged()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, paintedAgain);
+        // At 400 % the page is far larger than the view, so the layer covers only a part of it.
+        Frame frame;
+        frame.pageRect = QRectF(0, 0, kW * 4, kH * 4);
+        QList<PdfAnnotationRecord> records = marks();
+        AnnotationLayerCache cache;
+        paintThrough(cache, frame, records);
+        QCOMPARE(cache.layerPaints(), 1);
+
+        QList<PdfAnnotationRecord> next = records;
+        switch (change) {
+        case Change::none: next = records; break;
+        case Change::copiedList: next = QList<PdfAnnotationRecord>(records.cbegin(), records.cend()); break;
+        case Change::otherPagesRecordAdded:
+            next.append(record(PdfAnnotationType::drawing, strokeData({{1, 1}, {5, 5}}, 0xFF000000, 1, 1), 4));
+            break;
+        case Change::recordAdded:
+            next.append(record(PdfAnnotationType::drawing, strokeData({{1, 1}, {5, 5}}, 0xFF000000, 1, 1)));
+            break;
+        case Change::payloadReplaced: next[1].setData(records.at(1).data()); break;
+        case Change::recordsReordered: next.swapItemsAt(0, 1); break;
+        case Change::zoom: frame.pageRect.setSize(frame.pageRect.size() * 1.1); break;
+        case Change::rotation: frame.page.rotation = 2; break;
+        case Change::pixelRatio: frame.dpr = 2; break;
+        case Change::subpixelOffset: frame.pageRect.translate(0.5, 0); break;
+        case Change::scrollWithinMargin: frame.scroll = QPointF(-100, -200); break;
+        case Change::scrollPastMargin: frame.scroll = QPointF(0, -600); break;
+        }
+        const QImage layered = paintThrough(cache, frame, next);
+        QCOMPARE(cache.layerPaints(), paintedAgain ? 2 : 1);
+        // And the frame is right either way.
+        QVERIFY(largestChannelDifference(paintDirectly(frame, next), layered) <= 3);
+    }
+
+    void aScaledPainterIsPaintedDirectly()
+    {
+        Frame frame;
+        const QList<PdfAnnotationRecord> records = marks();
+        QImage direct = background(frame);
+        QImage layered = direct;
+        {
+            QPainter painter(&direct);
+            painter.scale(0.5, 0.5);
+            paintPageAnnotations(painter, frame.pageRect, frame.page, records);
+        }
+        AnnotationLayerCache cache;
+        {
+            QPainter painter(&layered);
+            painter.scale(0.5, 0.5);
+            cache.paint(painter, frame.pageRect, frame.page, records);
+        }
+        QCOMPARE(layered, direct);
+        QCOMPARE(cache.layerPaints(), 0);
+    }
+
+    void clearDropsTheLayer()
+    {
+        Frame frame;
+        const QList<PdfAnnotationRecord> records = marks();
+        AnnotationLayerCache cache;
+        paintThrough(cache, frame, records);
+        cache.clear();
+        paintThrough(cache, frame, records);
+        QCOMPARE(cache.layerPaints(), 2);
+    }
+};
+
+QTEST_MAIN(AnnotationLayerCacheTest)
+#include "tst_annotation_layer_cache.moc"

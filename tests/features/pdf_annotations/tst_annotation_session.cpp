@@ -1,0 +1,622 @@
+// The annotation session controller against the fake service and a pending file in a temporary
+// application-support directory: optimistic marks, the offline queue and its retry, races
+// between creations and erases, another user's pending records, the keep-alive, and the mended
+// failure paths (a failed erase, a failed note edit, a pending note's edit and deletion).
+
+#include "core/state/providers.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/pdf_annotations/application/pdf_annotations_providers.h"
+#include "features/pdf_annotations/application/pdf_annotations_session.h"
+#include "features/pdf_annotations/domain/annotation_json.h"
+#include "support/annotations_module.h"
+#include "support/await.h"
+#include "support/manual_clock.h"
+#include "support/test_app.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace vardek;
+using namespace vardek::pdf_annotations;
+using namespace vardek::test;
+
+namespace {
+
+const QString kCourse = QStringLiteral("course-1");
+const QString kLesson = QStringLiteral("lesson 1"); // percent-encoded in the path
+const AnnotationSessionKey kKey{kCourse, kLesson};
+
+// A signed-in student, the annotation endpoints and a pending store in the test's folder.
+class Fixture {
+public:
+    explicit Fixture(Clock *clock = nullptr) : app(TestApp::Options{.clock = clock})
+    {
+        annotations = &app.service.addModule<AnnotationsModule>();
+        const QString dir = app.appData.path();
+        store = std::make_shared<PendingAnnotationStore>([dir] { return dir; });
+        app.container->overrideWithValue(pendingAnnotationStoreProvider, store);
+        app.storeSession(app.student());
+        if (app.authState().status != auth::AuthStatus::authenticated) {
+            qFatal("the student's session did not restore");
+        }
+    }
+
+    QString studentId() { return app.student().id; }
+
+    // Watches the session and waits for its first load.
+    void open()
+    {
+        watch = app.container->listen(pdfAnnotationsSessionProvider(kKey), [](const auto *, const auto &) {});
+        QDeadlineTimer deadline(10s);
+        while (value().isLoading() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+    }
+
+    state::AsyncValue<PdfAnnotationsSessionState> value() { return app.container->read(pdfAnnotationsSessionProvider(kKey)); }
+    PdfAnnotationsSessionState state() { return value().requireValue(); }
+    PdfAnnotationsSessionController &controller()
+    {
+        return state::notifierOf(*app.container, pdfAnnotationsSessionProvider(kKey));
+    }
+
+    // The pending file's object (empty when there is no file).
+    QJsonObject file()
+    {
+        await(store->whenWritten());
+        QFile f(store->filePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QByteArray fileText()
+    {
+        await(store->whenWritten());
+        QFile f(store->filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray &text)
+    {
+        QFile f(QDir(app.appData.path()).filePath(QString::fromLatin1(PendingAnnotationStore::kFileName)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+            qFatal("could not write the pending file");
+        }
+    }
+
+    void addServiceRecord(const QJsonObject &record) { annotations->add(kCourse, kLesson, record); }
+
+    QJsonObject strokeRecord(const QString &id, const QString &userId, QList<QPointF> points, double width = 2)
+    {
+        return AnnotationsModule::record(id, userId, QStringLiteral("DRAWING"), 1,
+                                         AnnotationsModule::strokePayload(points, 0xFFE53935, width));
+    }
+
+    TestApp app;
+    AnnotationsModule *annotations = nullptr;
+    std::shared_ptr<PendingAnnotationStore> store;
+    state::Subscription watch;
+};
+
+QList<QPointF> line(double y)
+{
+    return {QPointF(100, y), QPointF(200, y)};
+}
+
+QStringList ids(const PdfAnnotationsSessionState &state)
+{
+    QStringList out;
+    for (const auto &record : state.annotations) {
+        out << record.id;
+    }
+    return out;
+}
+
+QString noteText(const PdfAnnotationRecord &record)
+{
+    return record.data().value(u"text").toString();
+}
+
+} // namespace
+
+class AnnotationSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLoadShowsServiceRecords()
+    {
+        Fixture f;
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("a-1"), f.studentId(), line(100)));
+        QJsonObject deleted = f.strokeRecord(QStringLiteral("a-2"), f.studentId(), line(120));
+        deleted.insert(u"deletedAt", QStringLiteral("2026-01-11T00:00:00Z"));
+        f.addServiceRecord(deleted);
+        f.open();
+        const auto state = f.state();
+        QCOMPARE(ids(state), QStringList{"a-1"});
+        QCOMPARE(state.tool, AnnotationTool::none);
+        QCOMPARE(state.drawColor, QColor::fromRgba(0xFFE53935));
+        QCOMPARE(state.highlightColor, QColor::fromRgba(0xFFFFEB3B));
+        QVERIFY(!state.syncFailed);
+        // The lesson id went into the path as one segment.
+        QCOMPARE(f.annotations->requests("GET").first().target,
+                 QByteArray("/api/v1/courses/course-1/lessons/lesson%201/annotations"));
+        // The last-sync time is in the keychain, in UTC with milliseconds.
+        const QString lastSync = f.app.keychain->entries().value(QStringLiteral("annotations.last_sync.") + kLesson);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                     .match(lastSync)
+                     .hasMatch(),
+                 qPrintable(lastSync));
+    }
+
+    void failedLoadIsAnErrorAndLeavesTheFileAlone()
+    {
+        Fixture f;
+        const QByteArray before = "{\"other\":[{\"id\":\"local-1-1\",\"userId\":\"\",\"type\":\"NOTE\",\"visibility\":\"PRIVATE\",\"pageNumber\":1,\"data\":{\"text\":\"x\"},\"updatedAt\":\"2026-01-15T09:00:00.000Z\",\"pending\":true}]}";
+        f.writeFile(before);
+        f.annotations->failNext("GET", 500);
+        f.open();
+        QVERIFY(f.value().isError());
+        QCOMPARE(f.fileText(), before);
+    }
+
+    void settersAndEmptyMarks()
+    {
+        Fixture f;
+        f.open();
+        auto &c = f.controller();
+        c.setTool(AnnotationTool::draw);
+        QCOMPARE(f.state().tool, AnnotationTool::draw);
+        c.setTool(AnnotationTool::draw);
+        QCOMPARE(f.state().tool, AnnotationTool::none);
+        c.setDrawColor(QColor::fromRgba(0xFF1E88E5));
+        QCOMPARE(f.state().drawColor, QColor::fromRgba(0xFF1E88E5));
+
+        await(c.createNote(1, QPointF(10, 10), QStringLiteral("  \n "), 612, 792));
+        await(c.commitStroke(1, {QPointF(1, 1)}, PdfAnnotationType::drawing, Qt::red, 2, 1, 612, 792));
+        await(c.commitTextHighlight(1, {}, QStringLiteral("t"), Qt::yellow, 612, 792));
+        QVERIFY(f.state().annotations.isEmpty());
+        QCOMPARE(f.annotations->count("POST"), 0);
+    }
+
+    void marksMadeOfflineStayAndARetryReplacesThemInPlace()
+    {
+        Fixture f;
+        f.open();
+        auto &c = f.controller();
+        f.annotations->setUnreachable(true);
+
+        await(c.commitStroke(1, line(100), PdfAnnotationType::drawing, QColor::fromRgba(0xFFE53935), 2, 1, 612, 792));
+        await(c.createNote(2, QPointF(50, 60), QStringLiteral(" Remember this "), 612, 792));
+        await(c.commitTextHighlight(1, {PdfHighlightRect{72, 700, 300, 688}}, QStringLiteral("word"),
+                                    QColor::fromRgba(0xFFFFEB3B), 612, 792));
+
+        auto state = f.state();
+        QCOMPARE(state.annotations.size(), 3);
+        QVERIFY(state.syncFailed);
+        for (const auto &record : state.annotations) {
+            QVERIFY(record.pending);
+            QVERIFY(record.id.startsWith(QLatin1String("local-")));
+            QCOMPARE(record.userId, f.studentId());
+        }
+        QCOMPARE(noteText(state.annotations.at(1)), QStringLiteral("Remember this"));
+        const QJsonArray inFile = f.file().value(kLesson).toArray();
+        QCOMPARE(inFile.size(), 3);
+        QCOMPARE(inFile.at(0).toObject().value(u"id").toString(), state.annotations.at(0).id);
+        QVERIFY(c.holdsKeepAlive());
+
+        f.annotations->setUnreachable(false);
+        await(c.retryPending());
+
+        state = f.state();
+        QCOMPARE(ids(state), (QStringList{"annotation-1", "annotation-2", "annotation-3"}));
+        QCOMPARE(state.annotations.at(0).type, PdfAnnotationType::drawing);
+        QCOMPARE(state.annotations.at(1).type, PdfAnnotationType::note);
+        QCOMPARE(state.annotations.at(2).type, PdfAnnotationType::highlight);
+        QVERIFY(!state.hasPending());
+        QVERIFY(!state.syncFailed);
+        QVERIFY(!f.file().contains(kLesson));
+        QCOMPARE(f.fileText(), QByteArray("{}"));
+        QVERIFY(!c.holdsKeepAlive());
+        // The create bodies went out in the documented order.
+        const QByteArray body = f.annotations->requests("POST").last().body;
+        QVERIFY(body.startsWith("{\"type\":\"HIGHLIGHT\",\"pageNumber\":1,\"data\":{\"schema\":\"vardek.textHighlight.v1\","));
+    }
+
+    void localIdsCountUpWithTheTime()
+    {
+        ManualClock clock;
+        Fixture f(&clock);
+        f.open();
+        f.annotations->setUnreachable(true);
+        auto &c = f.controller();
+        await(c.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        await(c.commitStroke(1, line(110), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        const qint64 micros = clock.nowUtc().toMSecsSinceEpoch() * 1000;
+        QCOMPARE(ids(f.state()), (QStringList{QStringLiteral("local-1-%1").arg(micros), QStringLiteral("local-2-%1").arg(micros)}));
+    }
+
+    void pendingRecordsOfTheFileLoadAfterTheServiceAndAreSent()
+    {
+        Fixture f;
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("a-1"), f.studentId(), line(100)));
+        PdfAnnotationRecord local;
+        local.id = QStringLiteral("local-7-1");
+        local.userId = f.studentId();
+        local.type = PdfAnnotationType::note;
+        local.setData(PdfNotePayload{QStringLiteral("offline"), QPointF(5, 5), 612.0, 792.0}.toJson());
+        local.updatedAt = UtcInstant::fromDateTime(QDateTime::currentDateTimeUtc());
+        local.pending = true;
+        f.writeFile("{" + QByteArray("\"") + kLesson.toUtf8() + "\":[" + local.toJsonText() + "]}");
+
+        f.open();
+        QCOMPARE(ids(f.state()).first(), QStringLiteral("a-1"));
+        // Sent after the first frame without any user action.
+        QTRY_COMPARE(f.annotations->count("POST"), 1);
+        QTRY_COMPARE(ids(f.state()), (QStringList{"a-1", "annotation-1"}));
+        QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void anotherUsersPendingRecordsAreSetAsideAndKept()
+    {
+        Fixture f;
+        PdfAnnotationRecord theirs;
+        theirs.id = QStringLiteral("local-1-99");
+        theirs.userId = QStringLiteral("someone-else");
+        theirs.type = PdfAnnotationType::drawing;
+        theirs.setData(PdfStrokePayload{0xFF000000, 2.0, 1.0, line(300), 612, 792}.toJson());
+        theirs.updatedAt = *UtcInstant::parseIso8601(u"2026-01-02T03:04:05.000006Z");
+        theirs.pending = true;
+        f.writeFile("{\"" + kLesson.toUtf8() + "\":[" + theirs.toJsonText() + "]}");
+
+        f.open();
+        QVERIFY(f.state().annotations.isEmpty());
+        f.annotations->setUnreachable(true);
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+
+        const QJsonArray inFile = f.file().value(kLesson).toArray();
+        QCOMPARE(inFile.size(), 2);
+        QCOMPARE(encodeAnnotationRecord(inFile.at(1).toObject()), theirs.toJsonText());
+        f.annotations->setUnreachable(false);
+        await(f.controller().retryPending());
+        for (const auto &request : f.annotations->requests("POST")) {
+            QVERIFY(!request.body.contains("300.0"));
+        }
+        // Still in the file, unchanged, after the student's record went to the service.
+        QCOMPARE(f.fileText(), "{\"" + kLesson.toUtf8() + "\":[" + theirs.toJsonText() + "]}");
+    }
+
+    void anEraseDuringACreationDeletesTheServiceCopyOnArrival()
+    {
+        ManualClock clock;
+        Fixture f(&clock);
+        f.open();
+        auto &c = f.controller();
+        f.annotations->delayNext("POST", 1s);
+        auto commit = share(c.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        QTRY_COMPARE(f.annotations->count("POST"), 1);
+
+        await(c.eraseAt(1, QPointF(150, 101), 792));
+        QVERIFY(f.state().annotations.isEmpty());
+
+        clock.advance(1s);
+        awaitFuture(commit);
+        QTRY_COMPARE(f.annotations->records(kCourse, kLesson).size(), 0);
+        QVERIFY(f.state().annotations.isEmpty());
+        QVERIFY(!f.state().syncFailed);
+        QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void oneCreationArrivingWhileAnotherIsOnItsWayIsNoFailure()
+    {
+        ManualClock clock;
+        Fixture f(&clock);
+        f.open();
+        auto &c = f.controller();
+        f.annotations->delayNext("POST", 1s);
+        f.annotations->delayNext("POST", 2s);
+        auto first = share(c.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        auto second = share(c.commitStroke(1, line(120), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        QTRY_COMPARE(f.annotations->count("POST"), 2);
+        clock.advance(1s);
+        awaitFuture(first);
+        QVERIFY(f.state().hasPending());
+        QVERIFY(!f.state().syncFailed);
+        clock.advance(1s);
+        awaitFuture(second);
+        QVERIFY(!f.state().hasPending());
+        QVERIFY(!f.state().syncFailed);
+    }
+
+    void eraseTakesTheNearestOfTheViewersRecords()
+    {
+        Fixture f;
+        f.addServiceRecord(AnnotationsModule::record(
+            QStringLiteral("h-1"), f.studentId(), QStringLiteral("HIGHLIGHT"), 1,
+            AnnotationsModule::highlightPayload({{100, 110, 200, 90}}, QStringLiteral("x"))));
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("s-1"), f.studentId(), line(102)));
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("s-2"), f.studentId(), line(112)));
+        QJsonObject theirs = f.strokeRecord(QStringLiteral("t-1"), QStringLiteral("someone-else"), line(100));
+        theirs.insert(u"visibility", QStringLiteral("SHARED"));
+        f.addServiceRecord(theirs);
+        f.open();
+        auto &c = f.controller();
+
+        // The highlight contains the point (distance 0); the stroke passes 2 points away.
+        // Two quick erases at the same point take the nearest, then the next nearest.
+        auto firstErase = share(c.eraseAt(1, QPointF(150, 100), 792));
+        auto secondErase = share(c.eraseAt(1, QPointF(150, 100), 792));
+        awaitFuture(firstErase);
+        awaitFuture(secondErase);
+        QCOMPARE(ids(f.state()), (QStringList{"s-2", "t-1"}));
+        await(c.eraseAt(1, QPointF(110, 110), 792));
+        QCOMPARE(ids(f.state()), (QStringList{"t-1"}));
+        // Another user's record is never erased, even when it is the only one near.
+        await(c.eraseAt(1, QPointF(110, 100), 792));
+        QCOMPARE(ids(f.state()), (QStringList{"t-1"}));
+        QTRY_COMPARE(f.annotations->count("DELETE"), 3);
+    }
+
+    void eraseRadii_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("ink 2") << "DRAWING" << 2.0 << 9.2;
+        QTest::newRow("ink 20") << "DRAWING" << 20.0 << 16.0;
+        QTest::newRow("marker 14") << "HIGHLIGHT" << 14.0 << 16.4;
+        QTest::newRow("marker 20") << "HIGHLIGHT" << 20.0 << 18.0;
+        QTest::newRow("thin marker") << "HIGHLIGHT" << 0.0 << 8.0;
+    }
+
+    void eraseRadii()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, width);
+        QFETCH(double, radius);
+        PdfAnnotationRecord record;
+        record.type = pdfAnnotationTypeFromWireValue(type);
+        record.setData(AnnotationsModule::strokePayload(line(100), 0xFF000000, width));
+        QVERIFY(eraseDistanceSquared(record, QPointF(150, 100 + radius - 1e-9), 792));
+        QVERIFY(!eraseDistanceSquared(record, QPointF(150, 100 + radius + 0.01), 792));
+    }
+
+    void notesWithoutAnchorSitNearTheTopLeftCorner()
+    {
+        Fixture f;
+        f.addServiceRecord(AnnotationsModule::record(QStringLiteral("n-1"), f.studentId(), QStringLiteral("NOTE"), 1,
+                                                     QJsonObject{{"schema", "vardek.note.v1"}, {"text", "t"}}));
+        f.addServiceRecord(AnnotationsModule::record(QStringLiteral("u-1"), f.studentId(), QStringLiteral("UNDERLINE"), 1,
+                                                     QJsonObject{{"x", 16}, {"y", 776}}));
+        f.open();
+        auto &c = f.controller();
+        QCOMPARE(c.noteAt(1, QPointF(16, 776 - 12), 792)->id, QStringLiteral("n-1"));
+        QVERIFY(!c.noteAt(1, QPointF(16, 776 - 12.01), 792));
+        QVERIFY(!c.noteAt(2, QPointF(16, 776), 792));
+        const auto &note = f.state().annotations.first();
+        QVERIFY(eraseDistanceSquared(note, QPointF(16 + 10.4 - 1e-9, 776), 792));
+        QVERIFY(!eraseDistanceSquared(note, QPointF(16 + 10.41, 776), 792));
+        // An underline is never erased.
+        QVERIFY(!eraseDistanceSquared(f.state().annotations.at(1), QPointF(16, 776), 792));
+    }
+
+    void aFailedEraseOfAServiceRecordStaysPendingAndIsRetried()
+    {
+        Fixture f;
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("s-1"), f.studentId(), line(100)));
+        f.open();
+        f.annotations->failAlways("DELETE", 503);
+
+        await(f.controller().eraseAt(1, QPointF(150, 100), 792));
+        QVERIFY(f.state().annotations.isEmpty());
+        QVERIFY(f.state().syncFailed);
+        const QJsonObject inFile = f.file().value(kLesson).toArray().at(0).toObject();
+        QCOMPARE(inFile.value(u"id").toString(), QStringLiteral("s-1"));
+        QVERIFY(inFile.contains(u"deletedAt"));
+        QVERIFY(f.controller().holdsKeepAlive());
+
+        // A fresh load (the program started again) does not bring the mark back.
+        f.app.container->invalidate(pdfAnnotationsSessionProvider(kKey));
+        f.open();
+        QTRY_VERIFY(f.value().hasValue() && !f.value().isLoading());
+        QVERIFY(f.state().annotations.isEmpty());
+        // Retried at once, and failing again.
+        QTRY_VERIFY(f.state().syncFailed);
+        QVERIFY(f.annotations->count("DELETE") >= 2);
+
+        f.annotations->clearKnobs();
+        await(f.controller().retryPending());
+        QVERIFY(f.annotations->records(kCourse, kLesson).isEmpty());
+        QVERIFY(!f.state().syncFailed);
+        QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void aFailedNoteEditKeepsTheTextPendingAndIsRetried()
+    {
+        Fixture f;
+        f.addServiceRecord(AnnotationsModule::record(QStringLiteral("n-1"), f.studentId(), QStringLiteral("NOTE"), 1,
+                                                     AnnotationsModule::notePayload(QStringLiteral("old"), 10, 10)));
+        f.open();
+        f.annotations->failNext("PATCH", 503);
+
+        await(f.controller().updateNote(f.state().annotations.first(), QStringLiteral(" new text ")));
+        auto note = f.state().annotations.first();
+        QCOMPARE(note.id, QStringLiteral("n-1"));
+        QCOMPARE(noteText(note), QStringLiteral("new text"));
+        QVERIFY(note.pending);
+        QVERIFY(f.state().syncFailed);
+        QCOMPARE(f.file().value(kLesson).toArray().size(), 1);
+
+        await(f.controller().retryPending());
+        note = f.state().annotations.first();
+        QVERIFY(!note.pending);
+        QVERIFY(!f.state().syncFailed);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).first().value(u"data").toObject().value(u"text").toString(),
+                 QStringLiteral("new text"));
+        QCOMPARE(f.annotations->requests("PATCH").last().body,
+                 QByteArray("{\"pageNumber\":1,\"data\":{\"schema\":\"vardek.note.v1\",\"text\":\"new text\",\"x\":10.0,\"y\":10.0,\"pageWidth\":612.0,\"pageHeight\":792.0}}"));
+        QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void aPendingEditSurvivesARestart()
+    {
+        Fixture f;
+        f.addServiceRecord(AnnotationsModule::record(QStringLiteral("n-1"), f.studentId(), QStringLiteral("NOTE"), 1,
+                                                     AnnotationsModule::notePayload(QStringLiteral("old"), 10, 10)));
+        f.open();
+        f.annotations->failAlways("PATCH", 503);
+        await(f.controller().updateNote(f.state().annotations.first(), QStringLiteral("kept")));
+        f.app.container->invalidate(pdfAnnotationsSessionProvider(kKey));
+        f.open();
+        QTRY_VERIFY(f.value().hasValue() && !f.value().isLoading());
+        QCOMPARE(f.state().annotations.size(), 1);
+        QCOMPARE(noteText(f.state().annotations.first()), QStringLiteral("kept"));
+        QVERIFY(f.state().annotations.first().pending);
+    }
+
+    void aPendingNoteIsEditedAndDeletedHereAlone()
+    {
+        Fixture f;
+        f.open();
+        auto &c = f.controller();
+        f.annotations->setUnreachable(true);
+        await(c.createNote(1, QPointF(40, 40), QStringLiteral("draft"), 612, 792));
+        const int posts = f.annotations->count("POST");
+        const auto local = f.state().annotations.first();
+
+        await(c.updateNote(local, QStringLiteral("edited")));
+        QCOMPARE(f.annotations->count("PATCH"), 0);
+        QCOMPARE(noteText(f.state().annotations.first()), QStringLiteral("edited"));
+        QCOMPARE(f.file().value(kLesson).toArray().at(0).toObject().value(u"data").toObject().value(u"text").toString(),
+                 QStringLiteral("edited"));
+
+        await(c.deleteAnnotation(local.id));
+        QCOMPARE(f.annotations->count("DELETE"), 0);
+        QVERIFY(f.state().annotations.isEmpty());
+        QVERIFY(!f.file().contains(kLesson));
+        f.annotations->setUnreachable(false);
+        await(c.retryPending());
+        QCOMPARE(f.annotations->count("POST"), posts);
+    }
+
+    void aNoteEditedWhileItsCreationIsOnItsWayKeepsTheNewText()
+    {
+        ManualClock clock;
+        Fixture f(&clock);
+        f.open();
+        auto &c = f.controller();
+        f.annotations->delayNext("POST", 1s);
+        auto create = share(c.createNote(1, QPointF(40, 40), QStringLiteral("first"), 612, 792));
+        QTRY_COMPARE(f.annotations->count("POST"), 1);
+        await(c.updateNote(f.state().annotations.first(), QStringLiteral("second")));
+        clock.advance(1s);
+        awaitFuture(create);
+        QTRY_COMPARE(f.annotations->count("PATCH"), 1);
+        QTRY_VERIFY(!f.state().hasPending());
+        QCOMPARE(noteText(f.state().annotations.first()), QStringLiteral("second"));
+        QCOMPARE(f.annotations->records(kCourse, kLesson).first().value(u"data").toObject().value(u"text").toString(),
+                 QStringLiteral("second"));
+    }
+
+    void serviceNoteEditAndDeletion()
+    {
+        Fixture f;
+        f.addServiceRecord(AnnotationsModule::record(QStringLiteral("n-1"), f.studentId(), QStringLiteral("NOTE"), 1,
+                                                     AnnotationsModule::notePayload(QStringLiteral("same"), 10, 10)));
+        QJsonObject theirs = AnnotationsModule::record(QStringLiteral("n-2"), QStringLiteral("someone-else"),
+                                                       QStringLiteral("NOTE"), 1,
+                                                       AnnotationsModule::notePayload(QStringLiteral("tip"), 50, 50),
+                                                       QStringLiteral("SHARED"));
+        f.addServiceRecord(theirs);
+        f.open();
+        auto &c = f.controller();
+        const auto mine = f.state().annotations.at(0);
+        const auto other = f.state().annotations.at(1);
+
+        // Unchanged after trimming, empty, or not the viewer's: nothing is sent.
+        await(c.updateNote(mine, QStringLiteral("  same ")));
+        await(c.updateNote(mine, QStringLiteral("   ")));
+        await(c.updateNote(other, QStringLiteral("changed")));
+        await(c.deleteAnnotation(other.id));
+        QCOMPARE(f.annotations->count("PATCH"), 0);
+        QCOMPARE(f.annotations->count("DELETE"), 0);
+        QVERIFY(!c.isOwned(other));
+
+        // A failed deletion of a service note reaches the caller and changes nothing.
+        f.annotations->failNext("DELETE", 503);
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(c.deleteAnnotation(mine.id)));
+        QCOMPARE(f.state().annotations.size(), 2);
+
+        await(c.deleteAnnotation(mine.id));
+        QCOMPARE(ids(f.state()), QStringList{"n-2"});
+    }
+
+    void retryWhileARetryRunsDoesNothing()
+    {
+        ManualClock clock;
+        Fixture f(&clock);
+        f.open();
+        auto &c = f.controller();
+        f.annotations->setUnreachable(true);
+        await(c.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        f.annotations->clearKnobs();
+        f.annotations->delayNext("POST", 1s);
+        const int before = f.annotations->count("POST");
+        auto first = share(c.retryPending());
+        QTRY_COMPARE(f.annotations->count("POST"), before + 1);
+        await(c.retryPending());
+        clock.advance(1s);
+        awaitFuture(first);
+        QCOMPARE(f.annotations->count("POST"), before + 1);
+        QVERIFY(!f.state().hasPending());
+    }
+
+    void aControllerWithPendingRecordsOutlivesItsWatchers()
+    {
+        Fixture f;
+        f.open();
+        f.annotations->setUnreachable(true);
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        f.watch.close();
+        processEventsFor(50ms);
+        QVERIFY(f.app.container->exists(pdfAnnotationsSessionProvider(kKey)));
+
+        f.annotations->setUnreachable(false);
+        await(f.controller().retryPending());
+        // Nothing pending and nobody watching: released, and the file written one last time.
+        QTRY_VERIFY(!f.app.container->exists(pdfAnnotationsSessionProvider(kKey)));
+        QVERIFY(!f.file().contains(kLesson));
+    }
+
+    void pendingRecordsAreNeverSentAsTheNextUser()
+    {
+        Fixture f;
+        f.open();
+        f.annotations->setUnreachable(true);
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        await(f.app.auth().logout());
+        f.annotations->setUnreachable(false);
+        await(f.app.auth().login(f.app.admin().email, f.app.admin().password));
+        const int posts = f.annotations->count("POST");
+        await(f.controller().retryPending());
+        QCOMPARE(f.annotations->count("POST"), posts);
+        QVERIFY(f.state().hasPending());
+        QCOMPARE(f.file().value(kLesson).toArray().size(), 1);
+    }
+
+    void aControllerWithNothingPendingGoesWithItsLastWatcher()
+    {
+        Fixture f;
+        f.open();
+        QVERIFY(!f.controller().holdsKeepAlive());
+        f.watch.close();
+        QTRY_VERIFY(!f.app.container->exists(pdfAnnotationsSessionProvider(kKey)));
+    }
+};
+
+QTEST_GUILESS_MAIN(AnnotationSessionTest)
+#include "tst_annotation_session.moc"
