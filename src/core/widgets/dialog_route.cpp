@@ -4,6 +4,7 @@
 #include "core/widgets/dialog_frame.h"
 #include "core/widgets/dialog_rules.h"
 #include "core/widgets/motion.h"
+#include "core/widgets/page_overlays.h"
 #include "core/widgets/sheet_surface.h"
 
 #include <QApplication>
@@ -73,6 +74,8 @@ AppModalRoute::AppModalRoute(QWidget *context, Options options)
         window_->installEventFilter(this);
     }
     coverWindow();
+    // A route opened from a page closes when the page leaves, whatever its barrier does.
+    registerPageOverlay(this, context, [this] { closeWith(); });
 }
 
 AppModalRoute::~AppModalRoute()

@@ -6,6 +6,7 @@
 #include "core/widgets/kit_glyphs.h"
 #include "core/widgets/kit_label.h"
 #include "core/widgets/motion.h"
+#include "core/widgets/page_overlays.h"
 #include "core/widgets/state_views.h"
 #include "core/widgets/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
@@ -76,6 +77,8 @@ NotificationPanelHost::NotificationPanelHost(QWidget *anchor, state::Container &
     });
     connect(panel_, &NotificationSlidePanel::contentChanged, this, &NotificationPanelHost::relayout);
     parentWidget()->installEventFilter(this);
+    // The panel belongs to the page of its bell, not to the window it covers.
+    registerPageOverlay(this, anchor, [this] { closePanel(); });
     setGeometry(parentWidget()->rect());
     relayout();
     raise();
