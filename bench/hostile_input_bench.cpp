@@ -12,7 +12,7 @@
 #include "core/network/json_read.h"
 #include "core/network/pagination.h"
 #include "core/network/service_answer.h"
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 #include "features/catalog/domain/course.h"
 #include "features/dashboard/domain/dashboard_summary.h"
 #include "features/notifications/domain/app_notification.h"

@@ -3,7 +3,7 @@
 // page's scroll answers. The allow-list check is also held against the pattern it replaced (slow
 // on long texts, so only on short ones): both must give the same answer.
 
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 #include "targets/fuzz_input.h"
 
 #include <QRegularExpression>

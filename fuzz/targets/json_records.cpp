@@ -6,7 +6,6 @@
 #include "core/network/json_read.h"
 #include "core/network/pagination.h"
 #include "core/network/service_answer.h"
-#include "core/widgets/update_gate_rules.h"
 #include "features/auth/domain/auth_records.h"
 #include "features/auth/domain/authenticated_user.h"
 #include "features/auth/domain/sign_in_rules.h"
@@ -16,6 +15,7 @@
 #include "features/notifications/domain/app_notification.h"
 #include "features/profile/domain/registered_device.h"
 #include "features/search/domain/search_result.h"
+#include "features/update_gate/domain/update_gate_rules.h"
 #include "targets/fuzz_input.h"
 
 using namespace vardek;

@@ -1,8 +1,8 @@
 // The router's reading of locations: RouteLocation, the matching of the app's route table
 // (path parameters) and the redirect's rules for remembered and administration paths.
 
+#include "app/app_redirect.h"
 #include "app/app_router.h"
-#include "core/router/app_redirect.h"
 #include "core/router/app_routes.h"
 #include "core/router/route_location.h"
 #include "core/router/router.h"

@@ -5,7 +5,7 @@
 #include "app/app_router.h"
 #include "app/vardek_app.h"
 #include "core/router/router.h"
-#include "core/widgets/dialog_route.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/notifications/presentation/notification_bell_button.h"

@@ -50,7 +50,7 @@ struct Scene {
     // The demo account to sign in with; none stays on the sign-in page.
     std::optional<test::FakeUser> account;
     // After signing in: the student shell's tab to select, or a location to push over the shell.
-    int studentTab = 0;
+    shell::StudentTab studentTab = shell::StudentTab::home;
     QString push = {};
     // Presses the app bar's bell, so that its panel is open over the tab.
     bool openBellPanel = false;
@@ -224,12 +224,12 @@ int main(int argc, char *argv[])
     const QList<Scene> scenes{
         {QStringLiteral("sign-in"), std::nullopt},
         {QStringLiteral("student-shell"), account(false)},
-        {QStringLiteral("student-explore"), account(false), 1},
-        {QStringLiteral("student-my-learning"), account(false), 2},
-        {QStringLiteral("student-alerts"), account(false), 3},
-        {QStringLiteral("student-alerts-panel"), account(false), 0, {}, true},
-        {QStringLiteral("student-account"), account(false), 4},
-        {QStringLiteral("student-search"), account(false), 0, QStringLiteral("/search")},
+        {QStringLiteral("student-explore"), account(false), shell::StudentTab::explore},
+        {QStringLiteral("student-my-learning"), account(false), shell::StudentTab::learning},
+        {QStringLiteral("student-alerts"), account(false), shell::StudentTab::alerts},
+        {QStringLiteral("student-alerts-panel"), account(false), shell::StudentTab::home, {}, true},
+        {QStringLiteral("student-account"), account(false), shell::StudentTab::account},
+        {QStringLiteral("student-search"), account(false), shell::StudentTab::home, QStringLiteral("/search")},
         {QStringLiteral("admin-shell"), account(true)},
     };
     int failures = 0;

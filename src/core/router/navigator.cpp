@@ -1,7 +1,7 @@
 #include "core/router/navigator.h"
 
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/page_overlays.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_overlays.h"
 
 namespace vardek {
 

@@ -1,5 +1,5 @@
 #include "core/html/html_text.h"
-#include "core/widgets/html_editor_rules.h"
+#include "core/widgets/html/html_editor_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -537,22 +537,23 @@ private Q_SLOTS:
         QCOMPARE(h_->service.count("*", path), 1 + refreshes);
     }
 
-    // No redirect is followed, to the service itself or elsewhere: the bearer token, the refresh
-    // token with the device proof, and the e-mail with the password stay with the service, and the
-    // caller gets a clear failure (the other side's answer never reaches it).
+    // No redirect is followed, to the service itself or elsewhere, whatever the status and the
+    // request: the bearer token, a request's body, the refresh token with the device proof, and the
+    // e-mail with the password stay with the service, and the caller gets a clear failure (the
+    // other side's answer never reaches it).
     void redirectsAreNotFollowed_data()
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<bool>("sameOrigin");
         QTest::addColumn<int>("status");
-        for (const bool same : {true, false}) {
-            const char *where = same ? "same origin" : "other origin";
-            QTest::addRow("GET, 302, %s", where) << QStringLiteral("get") << same << 302;
-            QTest::addRow("GET, 308, %s", where) << QStringLiteral("get") << same << 308;
-            QTest::addRow("refresh, 307, %s", where) << QStringLiteral("refresh") << same << 307;
-            QTest::addRow("refresh, 301, %s", where) << QStringLiteral("refresh") << same << 301;
-            QTest::addRow("sign-in, 307, %s", where) << QStringLiteral("sign-in") << same << 307;
-            QTest::addRow("sign-in, 303, %s", where) << QStringLiteral("sign-in") << same << 303;
+        const char *calls[] = {"GET", "POST", "refresh", "sign-in"};
+        for (const char *call : calls) {
+            for (const int status : {300, 301, 302, 303, 305, 307, 308}) {
+                for (const bool same : {true, false}) {
+                    QTest::addRow("%s, %d, %s", call, status, same ? "same origin" : "other origin")
+                        << QString::fromLatin1(call) << same << status;
+                }
+            }
         }
     }
 
@@ -580,9 +581,13 @@ private Q_SLOTS:
         const IssuedSession session = h_->signIn();
 
         std::optional<ApiException> failure;
-        if (call == QLatin1String("get")) {
+        if (call == QLatin1String("GET")) {
             h_->service.script("GET", "/things", redirect);
             failure = failureOf(h_->client->get(QStringLiteral("/things")));
+        } else if (call == QLatin1String("POST")) {
+            h_->service.script("POST", "/things", redirect);
+            failure = failureOf(h_->client->post(QStringLiteral("/things"), QJsonObject{{"note", "private"}}));
+            QCOMPARE(h_->service.last("POST", "/things")->bearerToken(), session.accessToken);
         } else if (call == QLatin1String("refresh")) {
             h_->service.script("GET", "/things", FakeProviderService::unauthorized());
             h_->service.script("POST", "/auth/refresh", redirect);
@@ -610,6 +615,8 @@ private Q_SLOTS:
                      QStringLiteral("The service answered with a redirect to another address, which the app does not "
                                     "follow."));
         }
+        QVERIFY(!failure->message().contains(QLatin1String("elsewhere")));
+        QVERIFY(!failure->message().contains(QLatin1String("Moved.")));
         QCOMPARE(landed, 0);
         QVERIFY(elsewhere.requests().isEmpty());
         QCOMPARE(h_->service.count("*", "/landing"), 0);

@@ -4,22 +4,22 @@
 // action for each viewer and enrolment.
 
 #include "core/router/router_provider.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_quiet_link.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/search_field.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/catalog_screen.h"
-#include "core/widgets/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "features/catalog/presentation/course_detail_screen.h"
 #include "features/catalog/presentation/course_list_tile.h"
 #include "support/catalog_module.h"
@@ -382,6 +382,8 @@ private Q_SLOTS:
             // A book for an administrator's view of the content, a lesson to play for a student.
             const QImage shown = page->actionButton()->icon().pixmap(16).toImage();
             QCOMPARE(shown, QIcon(":/catalog/" + icon + ".svg").pixmap(16).toImage());
+            // The click lands where the layout has put the button: wait for its layout pass.
+            QTRY_VERIFY(!page->actionButton()->geometry().isEmpty());
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
         }
