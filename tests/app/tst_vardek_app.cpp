@@ -126,10 +126,13 @@ private Q_SLOTS:
         processEventsFor(100ms);
         QTRY_COMPARE(answered, int(server.requests().size()));
 
-        // The next request meets a reset device; its refresh is refused and the session ends.
+        // The next request meets a reset device; its refresh is refused and the session ends. The
+        // probe is marked: under load it may reach the service after a read of the shell has
+        // already started the refresh.
         app.service.revokeDevice(session.deviceId);
         app.service.expireAccessTokens();
-        const SharedFuture<QJsonValue> probe = share(app.api->get(QStringLiteral("/auth/me")));
+        const QVariantMap probeMark{{QStringLiteral("probe"), QStringLiteral("1")}};
+        const SharedFuture<QJsonValue> probe = share(app.api->get(QStringLiteral("/auth/me"), probeMark));
         QTRY_COMPARE(location(view), QStringLiteral("/login"));
         QVERIFY_THROWS_EXCEPTION(ApiException, awaitFuture(probe));
         QCOMPARE(app.service.count("POST", "/auth/refresh"), 1);
@@ -143,7 +146,8 @@ private Q_SLOTS:
         processEventsFor(200ms);
         QStringList after;
         for (const RecordedRequest &request : server.requests()) {
-            if (request.sequence > refused) {
+            const bool isProbe = request.query.contains(std::pair(QStringLiteral("probe"), QStringLiteral("1")));
+            if (request.sequence > refused && !isProbe) {
                 after << QString::fromLatin1(request.method) + u' ' + request.path;
             }
         }

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void sameAnswersAsThePattern_data()
     {
         QTest::addColumn<QString>("html");
-        const QDir fixtures(sourceFolder() + QStringLiteral("/../html/fixtures"));
+        const QDir fixtures(sourceFolder() + QStringLiteral("/../../html/fixtures"));
         const QStringList pages = fixtures.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
         QVERIFY(!pages.isEmpty());
         for (const QString &page : pages) {
