@@ -1,12 +1,16 @@
 // The root view with the router against the fake service: the splash hold, the restore of a
-// stored session, the remembered location, the launched course chat, and a staff mention that
-// arrives as a desktop notification whose click opens that course's chat.
+// stored session, the remembered location, a forced end of the session, the launched course chat,
+// and a staff mention that arrives as a desktop notification whose click opens that course's chat.
 
 #include "app/app_router.h"
 #include "app/vardek_app.h"
 #include "core/router/router.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
+#include "features/notifications/presentation/notification_bell_button.h"
+#include "features/notifications/presentation/notification_slide_panel.h"
+#include "features/shell/presentation/app_shell.h"
 #include "support/await.h"
 #include "support/chat_test_app.h"
 #include "support/enrollments_module.h"
@@ -14,6 +18,8 @@
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using namespace vardek;
@@ -75,6 +81,80 @@ private Q_SLOTS:
         await(app.auth().login(app.student().email, app.student().password));
         QTRY_COMPARE(location(view), QStringLiteral("/courses/c1/modules/m1?section=s%201"));
         QCOMPARE(view.router().pages().size(), 2); // the outline stays below the module page
+    }
+
+    // A forced end of the session (the refresh refused: the device was reset) takes the shell's
+    // overlays with it, the bell's panel and a dialog that cannot be dismissed by its barrier among
+    // them, and the providers that only the outgoing shell watched send nothing more.
+    void sessionEndClosesTheShellAndItsOverlays_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("student, with the bell's panel open") << false;
+        QTest::newRow("administrator") << true;
+    }
+    void sessionEndClosesTheShellAndItsOverlays()
+    {
+        QFETCH(bool, administrator);
+        TestApp app;
+        FakeHttpServer &server = app.service.server();
+        int answered = 0;
+        connect(&server, &FakeHttpServer::requestAnswered, this, [&answered] { ++answered; });
+        const IssuedSession session = app.storeSession(administrator ? app.admin() : app.student());
+        app::VardekApp view(*app.container);
+        view.resize(1280, 800);
+        view.show();
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        auto *appShell = view.findChild<shell::AppShell *>();
+        QVERIFY(appShell);
+        QPointer<QWidget> shellView = appShell->shell();
+
+        QPointer<notifications::NotificationPanelHost> panel;
+        if (!administrator) {
+            auto *bell = view.findChild<notifications::NotificationBellButton *>();
+            QVERIFY(bell);
+            bell->click();
+            panel = view.findChild<notifications::NotificationPanelHost *>();
+            QVERIFY(panel);
+        }
+        const AppModalBuilder builder = [](AppModalRoute &) -> QWidget * { return new QLabel(QStringLiteral("Sure?")); };
+        (void)openAppModal(shellView, builder, AppModalRoute::Options{.barrierDismissible = false});
+        // And, for the student, one opened from the panel.
+        if (panel) {
+            (void)openAppModal(panel->panel(), builder, AppModalRoute::Options{});
+        }
+        const QList<AppModalRoute *> routes = view.findChildren<AppModalRoute *>();
+        QCOMPARE(routes.size(), panel ? 2 : 1);
+        QList<QPointer<AppModalRoute>> dialogs(routes.begin(), routes.end());
+        // The shell's own reads have all been sent and answered.
+        processEventsFor(100ms);
+        QTRY_COMPARE(answered, int(server.requests().size()));
+
+        // The next request meets a reset device; its refresh is refused and the session ends. The
+        // probe is marked: under load it may reach the service after a read of the shell has
+        // already started the refresh.
+        app.service.revokeDevice(session.deviceId);
+        app.service.expireAccessTokens();
+        const QVariantMap probeMark{{QStringLiteral("probe"), QStringLiteral("1")}};
+        const SharedFuture<QJsonValue> probe = share(app.api->get(QStringLiteral("/auth/me"), probeMark));
+        QTRY_COMPARE(location(view), QStringLiteral("/login"));
+        QVERIFY_THROWS_EXCEPTION(ApiException, awaitFuture(probe));
+        QCOMPARE(app.service.count("POST", "/auth/refresh"), 1);
+        const qsizetype refused = app.service.last("POST", "/auth/refresh")->sequence;
+
+        for (const QPointer<AppModalRoute> &dialog : dialogs) {
+            QTRY_VERIFY(!dialog);
+        }
+        QTRY_VERIFY(!panel);
+        QTRY_VERIFY(!shellView);
+        processEventsFor(200ms);
+        QStringList after;
+        for (const RecordedRequest &request : server.requests()) {
+            const bool isProbe = request.query.contains(std::pair(QStringLiteral("probe"), QStringLiteral("1")));
+            if (request.sequence > refused && !isProbe) {
+                after << QString::fromLatin1(request.method) + u' ' + request.path;
+            }
+        }
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(QStringLiteral(", "))));
     }
 
     void launchedCourseChatIsPushedOnce()

@@ -132,6 +132,35 @@ QString collapseSpaces(QStringView s)
     return out;
 }
 
+QString wellFormed(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // The first unpaired surrogate, if any.
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            break;
+    }
+    if (i == n)
+        return text;
+    QString out = text;
+    for (; i < n; ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 QRegularExpression pattern(const QString &ecmaPattern)
 {
     QString out;
@@ -534,10 +563,17 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
     const qsizetype count = qsizetype(tokens.size());
 
     // Each cell's own closing tag: the first closing tag of its kind at its table depth, unless
-    // its table closes first.
+    // its table closes first. The cells waiting at a depth are kept apart by kind, so a closing
+    // tag touches only the cells it closes and every cell is handled once: the pass stays linear
+    // however many cells of the other kind wait beside them.
     std::vector<qsizetype> cellClose(tokens.size(), -1);
     {
-        std::vector<std::vector<qsizetype>> pending; // by depth: opened cells waiting
+        struct Waiting {
+            std::vector<qsizetype> td;
+            std::vector<qsizetype> th;
+            std::vector<qsizetype> &of(Kind kind) { return kind == Kind::Td ? td : th; }
+        };
+        std::vector<Waiting> pending; // by depth: opened cells waiting
         qsizetype depth = 0;
         for (qsizetype k = 0; k < count; ++k) {
             const Token &t = tokens[k];
@@ -545,8 +581,10 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
                 if (!t.close) {
                     ++depth;
                 } else if (depth > 0) {
-                    if (qsizetype(pending.size()) > depth)
-                        pending[depth].clear();
+                    if (qsizetype(pending.size()) > depth) {
+                        pending[depth].td.clear();
+                        pending[depth].th.clear();
+                    }
                     --depth;
                 }
                 continue;
@@ -555,19 +593,14 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
                 continue;
             if (qsizetype(pending.size()) <= depth)
                 pending.resize(depth + 1);
-            std::vector<qsizetype> &waiting = pending[depth];
+            std::vector<qsizetype> &waiting = pending[depth].of(t.kind);
             if (!t.close) {
                 waiting.push_back(k);
                 continue;
             }
-            std::vector<qsizetype> still;
-            for (qsizetype open : waiting) {
-                if (tokens[open].kind == t.kind)
-                    cellClose[open] = k;
-                else
-                    still.push_back(open);
-            }
-            waiting.swap(still);
+            for (qsizetype open : waiting)
+                cellClose[open] = k;
+            waiting.clear();
         }
     }
 

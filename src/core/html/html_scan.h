@@ -31,6 +31,11 @@ QStringView trimmedEnd(QStringView s);
 // Every run of white space becomes one space.
 QString collapseSpaces(QStringView s);
 
+// The text with every unpaired surrogate replaced by U+FFFD (the same text when there is none).
+// The pattern engine matches nothing at all in a text that is not well-formed UTF-16, so every
+// rule would let such a text through; the routines that apply patterns start from this.
+QString wellFormed(const QString &text);
+
 // A pattern written in the clean-up's dialect: `\s` (also inside a class) stands for the white
 // space above. Letters are matched as written; patterns spell both cases where they mean either.
 QRegularExpression pattern(const QString &ecmaPattern);

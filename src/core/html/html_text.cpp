@@ -18,15 +18,19 @@ const auto L = [](const char *s) { return QLatin1StringView(s); };
 const QString kAttrValueGroups = QStringLiteral(R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re");
 const QString kAttrValue = QStringLiteral(R"re(\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))re");
 
+// The rules that refuse an attribute find it after white space or "/": a browser reads
+// <img/src="x"/onerror=…> as an image with two attributes.
+const QString kAttrStart = QStringLiteral(R"re([\s/])re");
+
 const QRegularExpression &unsafeEventHandler()
 {
-    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s[oO][nN][a-zA-Z]+)re") + kAttrValue);
+    static const QRegularExpression re = pattern(kAttrStart + QStringLiteral(R"re([oO][nN][a-zA-Z]+)re") + kAttrValue);
     return re;
 }
 
 const QRegularExpression &hrefAttr()
 {
-    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("href")) + kAttrValueGroups);
+    static const QRegularExpression re = pattern(kAttrStart + ci(L("href")) + kAttrValueGroups);
     return re;
 }
 
@@ -44,13 +48,13 @@ const QRegularExpression &fontSizeAttr()
 
 const QRegularExpression &srcAttr()
 {
-    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("src")) + kAttrValueGroups);
+    static const QRegularExpression re = pattern(kAttrStart + ci(L("src")) + kAttrValueGroups);
     return re;
 }
 
 const QRegularExpression &srcsetAttr()
 {
-    static const QRegularExpression re = pattern(QStringLiteral(R"re(\s)re") + ci(L("srcset")) + kAttrValueGroups);
+    static const QRegularExpression re = pattern(kAttrStart + ci(L("srcset")) + kAttrValueGroups);
     return re;
 }
 
@@ -193,13 +197,53 @@ QString prepareStart(const QString &html)
 {
     const QString text = trimmed(html);
     if (!text.contains(u'<') && text.contains(QLatin1StringView("&lt;")))
-        return unescapeHtmlEntities(text);
-    return text;
+        return wellFormed(unescapeHtmlEntities(text));
+    return wellFormed(text);
 }
 
 QString withoutTagAttrs(const OpenTag &tag, const QRegularExpression &attr)
 {
     return u'<' + tag.name.toString() + removeMatches(tag.attributes.toString(), attr) + u'>';
+}
+
+// One round of the unsafe-markup rules, each over the whole text, in their order.
+QString unsafeMarkupRound(const QString &html)
+{
+    QString out = replaceElements(html, {{L("script")}}, QString());
+    out = replaceElements(out, {{L("iframe")}}, QString());
+    out = replaceElements(out, {{L("object")}, {L("embed")}, {L("base")}, {L("meta")}, {L("style")}}, QString());
+    out = rewriteOpenTags(out, {L("object"), L("embed"), L("base"), L("meta"), L("style")},
+                          [](const OpenTag &) { return QString(); });
+    out = removeMatches(out, unsafeEventHandler());
+    return stripUnsafeHrefs(out);
+}
+
+// The unsafe-markup rules and then the refused image sources: what the display clean-ups end with.
+QString safetyRound(const QString &html)
+{
+    return stripDisallowedMediaSources(unsafeMarkupRound(html));
+}
+
+// More rounds than any honest text needs: a round that removes something leaves at most pieces
+// that a removal joined, and one more round finds nothing.
+constexpr int kMaxSafetyRounds = 8;
+
+// Applies `round` until it changes nothing. Removing one piece of markup can join the halves of
+// another ("<scr<script></script>ipt>" becomes "<script>"), so one round is not enough. A text that
+// still changes after kMaxSafetyRounds rounds was built to defeat the rules: its markup is kept as
+// text (every "<" becomes "&lt;"), which no later rule can assemble into a tag. So the work is at
+// most kMaxSafetyRounds linear rounds.
+QString untilStable(const QString &html, QString (*round)(const QString &))
+{
+    QString out = html;
+    for (int n = 0; n < kMaxSafetyRounds; ++n) {
+        QString next = round(out);
+        if (next == out)
+            return out;
+        out = std::move(next);
+    }
+    out.replace(u'<', QLatin1StringView("&lt;"));
+    return out;
 }
 
 // Each "<name…>" run (no word boundary needed) up to the first "</name>", as one space.
@@ -243,27 +287,19 @@ QString prepareMoodleHtml(const QString &html)
     out = stripMoodleFontSizes(out);
     out = collapseBrokenImgAttributes(out);
     out = stripMoodleImgDimensions(out);
-    out = stripUnsafeMoodleMarkup(out);
-    return stripDisallowedMediaSources(out);
+    return untilStable(out, safetyRound);
 }
 
 QString prepareEmailHtml(const QString &html)
 {
     QString out = prepareStart(html);
     out = stripUnsupportedFontCss(out);
-    out = stripUnsafeMoodleMarkup(out);
-    return stripDisallowedMediaSources(out);
+    return untilStable(out, safetyRound);
 }
 
 QString stripUnsafeMoodleMarkup(const QString &html)
 {
-    QString out = replaceElements(html, {{L("script")}}, QString());
-    out = replaceElements(out, {{L("iframe")}}, QString());
-    out = replaceElements(out, {{L("object")}, {L("embed")}, {L("base")}, {L("meta")}, {L("style")}}, QString());
-    out = rewriteOpenTags(out, {L("object"), L("embed"), L("base"), L("meta"), L("style")},
-                          [](const OpenTag &) { return QString(); });
-    out = removeMatches(out, unsafeEventHandler());
-    return stripUnsafeHrefs(out);
+    return untilStable(wellFormed(html), unsafeMarkupRound);
 }
 
 QString unescapeHtmlEntities(const QString &text)
@@ -289,7 +325,7 @@ QString flattenMoodleTypography(const QString &html)
 
 QString stripMoodleFontFamilies(const QString &html)
 {
-    const QString out = removeDeclarations(html, Declaration::FontFamily);
+    const QString out = removeDeclarations(wellFormed(html), Declaration::FontFamily);
     return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontFaceAttr()); });
 }
 
@@ -300,7 +336,7 @@ QString stripMoodleFontWeights(const QString &html)
 
 QString stripMoodleFontSizes(const QString &html)
 {
-    QString out = removeDeclarations(html, Declaration::FontSize);
+    QString out = removeDeclarations(wellFormed(html), Declaration::FontSize);
     out = removeDeclarations(out, Declaration::FontShorthand);
     return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontSizeAttr()); });
 }
@@ -312,7 +348,7 @@ QString stripUnsupportedFontCss(const QString &html)
 
 QString stripMoodleTableDimensions(const QString &html)
 {
-    return rewriteOpenTags(html, {L("table"), L("td"), L("th"), L("tr"), L("col")}, [](const OpenTag &tag) {
+    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")}, [](const OpenTag &tag) {
         QString attributes = removeMatches(tag.attributes.toString(), dimensionAttr());
         attributes = removeMatches(attributes, dimensionStyle());
         return u'<' + tag.name.toString() + attributes + u'>';
@@ -352,7 +388,7 @@ QString collapseBrokenImgAttributes(const QString &html)
 
 QString stripMoodleImgDimensions(const QString &html)
 {
-    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) {
+    return rewriteOpenTags(wellFormed(html), {L("img")}, [](const OpenTag &tag) {
         const QString original = tag.attributes.toString();
         const std::optional<double> aspect = imgAspect(original);
         QString attributes = removeMatches(original, dimensionAttr());
@@ -372,7 +408,7 @@ QString stripMoodleImgDimensions(const QString &html)
 
 QString stripDisallowedMediaSources(const QString &html)
 {
-    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+    return rewriteOpenTags(wellFormed(html), {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
         const QString attributes = tag.attributes.toString();
         const QString source = firstAttrValue(srcAttr(), attributes);
         if (!source.isEmpty() && !isAllowedMoodleMediaUrl(source))
@@ -447,7 +483,9 @@ QString stripInlineDataImages(const QString &html)
             return QString();
         return std::nullopt;
     });
-    return removeMatches(out, emptyParagraph());
+    out = removeMatches(out, emptyParagraph());
+    // Removing images and paragraphs joins what stood around them, as the safety rules do.
+    return untilStable(out, safetyRound);
 }
 
 } // namespace vardek

@@ -6,8 +6,9 @@
 //
 // The routines work on the whole text with patterns and scanners, never through a document
 // tree, so a rule that matches markup also acts on visible text that happens to look like it.
-// Every routine is a fixed number of linear passes over the text (the table flattening at most
-// eight), keeps no state, never throws, and gives back a text that holds no match unchanged.
+// Every routine is a fixed number of linear passes over the text (the table flattening and the
+// safety rules at most eight each), keeps no state, never throws, and gives back a text that
+// holds no match unchanged.
 //
 // Matching follows one dialect throughout: names of tags, attributes and CSS properties compare
 // without case for ASCII letters only (no long s or Kelvin sign folding), white space is the
@@ -29,7 +30,10 @@ QString prepareEmailHtml(const QString &html);
 
 // Scripts, frames, object/embed/base/meta/style elements and tags, "on…" event-handler
 // attributes, and href attributes whose decoded value starts with "javascript:", "vbscript:" or
-// "data:" (on any tag).
+// "data:" (on any tag); attributes count after white space or "/". The rules run again until they
+// change nothing, since a removal can join the halves of other markup; a text that still changes
+// after eight rounds keeps its markup only as text ("<" becomes "&lt;"). The display clean-ups
+// above end the same way, with the refused image sources among the rules.
 QString stripUnsafeMoodleMarkup(const QString &html);
 
 // "&nbsp;" (to a plain space), "&lt;", "&gt;", "&quot;", "&#39;", "&apos;", "&amp;" in that

@@ -2,9 +2,9 @@
 
 #include "core/config/build_config.h"
 #include "core/network/server_clock.h"
+#include "core/network/service_answer.h"
 #include "core/storage/secure_storage.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QStringDecoder>
@@ -13,116 +13,13 @@
 
 namespace vardek {
 
+using namespace service_answer;
+
 Q_LOGGING_CATEGORY(lcApiClient, "vardek.network.api", QtInfoMsg)
 
 namespace {
 
-const QString kUnexpectedError = QStringLiteral("An unexpected error occurred.");
-const QString kTimedOut = QStringLiteral("The request timed out. Please check your connection and try again.");
-const QString kCheckConnection = QStringLiteral("Please check your connection");
-const QString kNetworkError = QStringLiteral("A network error occurred. Please try again.");
-
 constexpr auto kExpiryMargin = std::chrono::seconds(30);
-
-// Any JSON value (an object, a list, a number, text, null), or none when the body is not JSON.
-std::optional<QJsonValue> parseJson(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
-        return std::nullopt;
-    }
-    return document.array().at(0);
-}
-
-// A successful answer's body: its JSON value, null when empty, the text itself when not JSON.
-QJsonValue decodeSuccessBody(const QByteArray &body)
-{
-    if (body.trimmed().isEmpty()) {
-        return QJsonValue(QJsonValue::Null);
-    }
-    if (auto value = parseJson(body)) {
-        return *value;
-    }
-    return QJsonValue(QString::fromUtf8(body));
-}
-
-// {"success": true, "data": value} gives value; anything else stays as it is.
-QJsonValue unwrapEnvelope(const QJsonValue &body)
-{
-    if (!body.isObject()) {
-        return body;
-    }
-    const QJsonObject object = body.toObject();
-    const QJsonValue success = object.value(u"success");
-    if (success.isBool() && success.toBool() && object.contains(u"data")) {
-        return object.value(u"data");
-    }
-    return body;
-}
-
-// The failure body as an object; none when it is not a JSON object.
-std::optional<QJsonObject> failureObject(const HttpOutcome &outcome)
-{
-    if (!outcome.status) {
-        return std::nullopt;
-    }
-    const auto value = parseJson(outcome.body);
-    if (!value || !value->isObject()) {
-        return std::nullopt;
-    }
-    return value->toObject();
-}
-
-// The code of a failed answer whose body is a JSON object (UNKNOWN when its "errorCode" is
-// missing, not text or not a known code); none for any other failure.
-std::optional<ErrorCode> extractErrorCode(const HttpOutcome &outcome)
-{
-    const auto object = failureObject(outcome);
-    if (!object) {
-        return std::nullopt;
-    }
-    const QJsonValue code = object->value(u"errorCode");
-    return errorCodeFromWireValue(code.isString() ? std::optional(code.toString()) : std::nullopt);
-}
-
-ApiException toApiException(const HttpOutcome &outcome)
-{
-    switch (outcome.noAnswer) {
-    case HttpOutcome::NoAnswer::timedOut: return ApiException::network(kTimedOut);
-    case HttpOutcome::NoAnswer::noConnection: return ApiException::network(kCheckConnection);
-    case HttpOutcome::NoAnswer::other: return ApiException::network(kNetworkError);
-    case HttpOutcome::NoAnswer::none: break;
-    }
-    const int status = outcome.status.value_or(0);
-    const auto object = failureObject(outcome);
-    if (!object) {
-        return ApiException(ErrorCode::unknown, kUnexpectedError, status);
-    }
-    const QJsonValue message = object->value(u"message");
-    const QJsonValue details = object->value(u"details");
-    return ApiException(*extractErrorCode(outcome), message.isString() ? message.toString() : kUnexpectedError,
-                        status, details.isUndefined() ? QJsonValue(QJsonValue::Null) : details);
-}
-
-bool refreshFailureEndsSession(const HttpOutcome &outcome, std::optional<ErrorCode> code)
-{
-    if (!outcome.status) {
-        return false;
-    }
-    const int status = *outcome.status;
-    if (status == 429 || status >= 500) {
-        return false;
-    }
-    if (code == ErrorCode::tooManyRequests || code == ErrorCode::networkError) {
-        return false;
-    }
-    if (code == ErrorCode::invalidRefreshToken || code == ErrorCode::refreshTokenReused
-        || code == ErrorCode::deviceRevoked || code == ErrorCode::accountDisabled) {
-        return true;
-    }
-    return status == 401 || status == 403;
-}
 
 bool isNullQueryValue(const QVariant &value)
 {
@@ -167,13 +64,17 @@ QString describe(const HttpOutcome &outcome)
     switch (outcome.noAnswer) {
     case HttpOutcome::NoAnswer::timedOut: return QStringLiteral("no answer (timed out)");
     case HttpOutcome::NoAnswer::noConnection: return QStringLiteral("no answer (no connection)");
+    case HttpOutcome::NoAnswer::refusedRedirect: return QStringLiteral("no answer (redirect refused)");
     default: return QStringLiteral("no answer");
     }
 }
 
+// The client went away while waiting: the caller hears of a network failure.
 ApiException clientGone()
 {
-    return ApiException::network(kNetworkError);
+    HttpOutcome outcome;
+    outcome.noAnswer = HttpOutcome::NoAnswer::other;
+    return toApiException(outcome);
 }
 
 } // namespace
@@ -418,6 +319,10 @@ QCoro::Task<QJsonValue> ApiClient::send(Request request)
         throw clientGone();
     }
     qCDebug(lcApiClient).noquote() << request.method << request.path << "->" << describe(outcome);
+    if (outcome.isRedirect()) {
+        qCWarning(lcApiClient).noquote() << request.method << request.path << "answered" << *outcome.status
+                                         << "(a redirect); not followed";
+    }
 
     if (outcome.succeeded()) {
         ServerClock::observe(outcome.date);
@@ -523,6 +428,10 @@ QCoro::Task<bool> ApiClient::performRefresh()
         co_return false;
     }
     qCDebug(lcApiClient).noquote() << "POST /auth/refresh ->" << describe(outcome);
+    if (outcome.isRedirect()) {
+        qCWarning(lcApiClient).noquote() << "POST /auth/refresh answered" << *outcome.status
+                                         << "(a redirect); not followed";
+    }
 
     if (outcome.succeeded()) {
         ServerClock::observe(outcome.date);

@@ -8,6 +8,11 @@
 //
 // Tokens live only in the keychain (SecureStorage): each request reads the access token once and
 // nothing keeps it afterwards. Tokens are never logged and never appear in an exception.
+//
+// No redirect is followed, by either of its two HTTP clients: a 3xx answer fails the request with
+// ApiException (UNKNOWN, a sentence saying that a redirect was not followed, the status; the body
+// is not read), so a bearer token, a refresh token, a password or any body never reaches the
+// address that the answer names.
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"

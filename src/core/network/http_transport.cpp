@@ -30,6 +30,9 @@ HttpOutcome::NoAnswer classify(QNetworkReply::NetworkError error)
     switch (error) {
     case QNetworkReply::TimeoutError:
         return HttpOutcome::NoAnswer::timedOut;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return HttpOutcome::NoAnswer::refusedRedirect;
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -49,12 +52,23 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+constexpr int kMaxSameOriginRedirects = 5;
+
+QNetworkRequest::RedirectPolicy policyFor(HttpRedirects redirects)
+{
+    // Qt's SameOriginRedirectPolicy follows a redirect only when scheme, host and port are those
+    // of the request, and refuses any other before anything is sent there.
+    return redirects == HttpRedirects::sameOrigin ? QNetworkRequest::SameOriginRedirectPolicy
+                                                  : QNetworkRequest::ManualRedirectPolicy;
+}
+
 } // namespace
 
-HttpTransport::HttpTransport(HttpTimeouts timeouts, Clock &clock)
-    : timeouts_(timeouts), clock_(clock), manager_(std::make_unique<QNetworkAccessManager>())
+HttpTransport::HttpTransport(HttpTimeouts timeouts, Clock &clock, HttpRedirects redirects)
+    : timeouts_(timeouts), clock_(clock), redirects_(redirects), manager_(std::make_unique<QNetworkAccessManager>())
 {
     manager_->setAutoDeleteReplies(false);
+    manager_->setRedirectPolicy(policyFor(redirects_));
 }
 
 HttpTransport::~HttpTransport()
@@ -116,6 +130,10 @@ SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
     }
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policyFor(redirects_));
+    if (redirects_ == HttpRedirects::sameOrigin) {
+        networkRequest.setMaximumRedirectsAllowed(kMaxSameOriginRedirects);
+    }
 
     QNetworkReply *reply = nullptr;
     if (request.multipart) {

@@ -3,6 +3,11 @@
 // One HTTP client over QNetworkAccessManager with the three time limits that the provider's
 // service asks for: connecting, sending the request, and waiting between pieces of the answer.
 // It reports what happened and leaves the meaning of it to ApiClient.
+//
+// Redirects: a request's headers (the bearer token among them) and its body must never reach
+// another origin, so Qt's own default (following redirects with both) is never in effect. A
+// client either follows none (the answer with its 3xx status is the outcome) or follows those
+// within the request's origin only.
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
@@ -33,6 +38,14 @@ struct HttpTimeouts {
     std::chrono::milliseconds receive{30000};
 };
 
+enum class HttpRedirects {
+    // None is followed: a 3xx answer is the outcome, as it came. For the provider's service.
+    none,
+    // Followed while they stay at the request's scheme, host and port (at most five in a row); a
+    // redirect anywhere else ends the request without sending it there (NoAnswer::refusedRedirect).
+    sameOrigin,
+};
+
 struct HttpRequest {
     QByteArray method; // "GET", "POST", "PUT", "PATCH", "DELETE"
     QUrl url;
@@ -48,6 +61,7 @@ struct HttpOutcome {
         timedOut,     // a connect, send or receive limit passed
         noConnection, // no connection could be made (refused, host unknown, no network)
         other,        // anything else (TLS refused, connection dropped, cancelled)
+        refusedRedirect, // a redirect to another origin, or too many, was not followed
     };
 
     // The HTTP status; none when no (complete) answer came.
@@ -58,11 +72,13 @@ struct HttpOutcome {
     std::optional<QString> date;
 
     bool succeeded() const { return status && *status >= 200 && *status <= 299; }
+    // An answer that sends the request elsewhere (status 300 to 399), which was not followed.
+    bool isRedirect() const { return status && *status >= 300 && *status <= 399; }
 };
 
 class HttpTransport {
 public:
-    HttpTransport(HttpTimeouts timeouts, Clock &clock);
+    HttpTransport(HttpTimeouts timeouts, Clock &clock, HttpRedirects redirects = HttpRedirects::none);
     // Requests still running end as NoAnswer::other.
     ~HttpTransport();
 
@@ -81,6 +97,7 @@ private:
 
     HttpTimeouts timeouts_;
     Clock &clock_;
+    HttpRedirects redirects_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     std::unordered_set<std::shared_ptr<Transmission>> active_;
 };

@@ -1,6 +1,7 @@
 #include "core/router/navigator.h"
 
 #include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_overlays.h"
 
 namespace vardek {
 
@@ -61,10 +62,15 @@ void Navigator::sync()
             setCurrentWidget(top);
         }
     }
-    // Widgets of pages that left the stack go (a running transition shows a picture of them).
+    // Widgets of pages that left the stack go (a running transition shows a picture of them). At
+    // once, before anything else happens: their overlays close, and neither they nor their
+    // overlays listen to providers any more (a session that ends takes the shell's panel and
+    // dialogs with it, and the reset that follows rebuilds nothing for them).
     for (const Page &page : old) {
         const bool kept = std::any_of(pages_.begin(), pages_.end(), [&](const Page &p) { return p.widget == page.widget; });
         if (!kept && page.widget) {
+            closeOverlaysOf(page.widget);
+            closeSubscriptionsWithin(page.widget);
             removeWidget(page.widget);
             page.widget->deleteLater();
         }

@@ -227,10 +227,12 @@ void ElementBase::markDependentsStale(Listened &listened)
 
 void ElementBase::bringUpToDate(const Listened &listened)
 {
-    for (const auto &[element, life] : listened) {
+    for (const auto &[stale, life] : listened) {
         if (!isAlive(life)) {
             continue;
         }
+        // Named, not a structured binding, so that every compiler can capture it.
+        ElementBase *element = stale;
         // The failure stays with the element (still dirty): its next read throws it again.
         logFailure(element->definition_, "failed to rebuild:", [element] { element->ensureBuilt(); });
     }

@@ -406,7 +406,9 @@ public:
         : Base([] { return std::make_unique<N>(); }, options)
     {
     }
-    using Base::Base;
+    // With a factory of its own. Both arguments are required: a one-argument form beside the one
+    // above would make some compilers (clang 14) try to turn "{.name = …}" into a factory.
+    NotifierProvider(typename Base::Builder builder, ProviderOptions options) : Base(std::move(builder), options) {}
 };
 
 template <typename N>
@@ -419,7 +421,9 @@ public:
         : Base([] { return std::make_unique<N>(); }, options)
     {
     }
-    using Base::Base;
+    // With a factory of its own. Both arguments are required: a one-argument form beside the one
+    // above would make some compilers (clang 14) try to turn "{.name = …}" into a factory.
+    AsyncNotifierProvider(typename Base::Builder builder, ProviderOptions options) : Base(std::move(builder), options) {}
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "core/html/html_text.h"
+#include "core/widgets/html/html_editor_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vardek;
@@ -20,6 +22,16 @@ QString fixture(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing fixture %1>").arg(name);
     return QString::fromUtf8(file.readAll());
+}
+
+// A script element wrapped in `depth` halves of others: "<scr" + inner + "ipt></script>". Each
+// round of removal takes out the innermost element and so assembles the next one.
+QString reassemblingScripts(int depth)
+{
+    QString html = QStringLiteral("<script></script>");
+    for (int i = 0; i < depth; ++i)
+        html = QStringLiteral("<scr") + html + QStringLiteral("ipt></script>");
+    return html;
 }
 
 QString nestedSingleCellTables(int depth, const QString &core)
@@ -174,6 +186,88 @@ private Q_SLOTS:
     {
         QFETCH(QString, html);
         QTEST(stripUnsafeMoodleMarkup(html), "expected");
+    }
+
+    // Markup that a removal re-assembles, and attributes after "/": whatever the display clean-up
+    // passes on holds no script, frame or event handler.
+    void bypassesAreRemoved_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("script re-assembled") << "<scr<script></script>ipt>alert(1)</script>";
+        QTest::newRow("frame re-assembled") << "<ifr<iframe></iframe>ame src=javascript:alert(1)></iframe>";
+        QTest::newRow("handler after a slash") << "<img/src=\"x\"/onerror=alert(1)>";
+        QTest::newRow("handler right after the name") << "<p/onclick=\"x\">t</p>";
+        QTest::newRow("script re-assembled twice") << "<scr<scr<script></script>ipt>ipt>alert(1)</script>";
+        QTest::newRow("handler re-assembled by a handler") << "<p o onclick=\"1\"nload=alert(1)>x</p>";
+        QTest::newRow("script re-assembled by a handler") << "<scr onx=\"1\"ipt>alert(1)</script>";
+        QTest::newRow("script re-assembled by a refused image") << "<scr<img src=\"javascript:x\">ipt>alert(1)</script>";
+        QTest::newRow("frame re-assembled by a plug-in tag") << "<ifr<embed src=a>ame src=x></iframe>";
+        QTest::newRow("handler behind a lone surrogate")
+            << QStringLiteral("<img src=x onerror=alert(1)>") + QChar(char16_t(0xD800));
+        QTest::newRow("escaped, with a surrogate reference") << "&lt;img src=x onerror=alert(1)&gt;&#xD800;";
+        QTest::newRow("re-assembly nested past the rounds") << reassemblingScripts(12);
+    }
+    void bypassesAreRemoved()
+    {
+        QFETCH(QString, html);
+        static const QRegularExpression unsafe(QStringLiteral("<(script|iframe)|[\\s/]on[a-z]+\\s*="),
+                                               QRegularExpression::CaseInsensitiveOption);
+        for (const QString &out : {stripUnsafeMoodleMarkup(html), vardek::prepareMoodleHtml(html), prepareEmailHtml(html),
+                                   stripInlineDataImages(html), visualPageContent(html)}) {
+            QVERIFY2(!out.contains(unsafe), qPrintable(out));
+        }
+    }
+
+    void bypassOutputs_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("script re-assembled") << "a<scr<script></script>ipt>alert(1)</script>b" << "ab";
+        QTest::newRow("frame re-assembled") << "<ifr<iframe></iframe>ame src=javascript:alert(1)></iframe>ok" << "ok";
+        QTest::newRow("handlers after slashes") << "<img/src=\"x\"/onerror=alert(1)><p/onclick=\"x\">t</p>"
+                                                << "<img/src=\"x\"><p>t</p>";
+        QTest::newRow("link after a slash") << "<a/href=\"javascript:alert(1)\">x</a>" << "<a>x</a>";
+        QTest::newRow("honest markup needs one round") << "<p onclick=\"a()\">x</p><script>y</script>" << "<p>x</p>";
+        QTest::newRow("a lone surrogate becomes U+FFFD")
+            << QStringLiteral("<b onclick=x>") + QChar(char16_t(0xDC00)) << QStringLiteral("<b>\uFFFD");
+        QTest::newRow("re-assembly six deep is removed") << "a" + reassemblingScripts(6) + "b" << "ab";
+        // Eight rounds leave the innermost level, whose markup is kept as text.
+        QTest::newRow("re-assembly nine deep is kept as text")
+            << reassemblingScripts(9) << "&lt;scr&lt;script>&lt;/script>ipt>&lt;/script>";
+    }
+    void bypassOutputs()
+    {
+        QFETCH(QString, html);
+        QTEST(stripUnsafeMoodleMarkup(html), "expected");
+    }
+
+    // Single-cell tables among cells of the other kind, as the flattening has always read them
+    // (the reproducer of a slow page, "<td>" × k then "</th>" × k, among them).
+    void tableShapes_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString cells = QString(QStringLiteral("<td>")).repeated(3) + QString(QStringLiteral("</th>")).repeated(3);
+        QTest::newRow("opened cells closed by the other kind") << cells << cells;
+        QTest::newRow("the same in a single-cell table")
+            << "<table><tr><td>" + cells + "</td></tr></table>" << cells;
+        QTest::newRow("header cell holding a data cell") << "<table><tr><th>a<td>b</th></tr></table>" << "a<td>b";
+        QTest::newRow("data cell holding a header cell") << "<table><tr><td><th>x</td></tr></table>" << "<th>x";
+        QTest::newRow("header cell closed inside a data cell")
+            << "<table><tr><td>a<th>b</th>c</td></tr></table>" << "a<th>b</th>c";
+        QTest::newRow("one closing tag ends every cell of its kind")
+            << "<table><tr><td><td><th><td><th>z</th></td></tr></table>" << "<td><th><td><th>z</th>";
+        QTest::newRow("nested table, then stray cells")
+            << "<TABLE><TR><TD><table><tr><th>in</th></tr></table></td></tr></table><td></th>" << "in<td></th>";
+        QTest::newRow("two tables side by side")
+            << "<table><tr><td>a</td></tr></table><table><tr><th> b </th></tr></table>" << "ab";
+        QTest::newRow("cell whose table closes first") << "<table><tr><td>x</table></td></tr></table>"
+                                                       << "<table><tr><td>x</table></td></tr></table>";
+    }
+    void tableShapes()
+    {
+        QFETCH(QString, html);
+        QTEST(flattenTrivialMoodleTables(html), "expected");
     }
 
     void unescape_data()

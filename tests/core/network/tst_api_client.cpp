@@ -537,6 +537,91 @@ private Q_SLOTS:
         QCOMPARE(h_->service.count("*", path), 1 + refreshes);
     }
 
+    // No redirect is followed, to the service itself or elsewhere, whatever the status and the
+    // request: the bearer token, a request's body, the refresh token with the device proof, and the
+    // e-mail with the password stay with the service, and the caller gets a clear failure (the
+    // other side's answer never reaches it).
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::addColumn<int>("status");
+        const char *calls[] = {"GET", "POST", "refresh", "sign-in"};
+        for (const char *call : calls) {
+            for (const int status : {300, 301, 302, 303, 305, 307, 308}) {
+                for (const bool same : {true, false}) {
+                    QTest::addRow("%s, %d, %s", call, status, same ? "same origin" : "other origin")
+                        << QString::fromLatin1(call) << same << status;
+                }
+            }
+        }
+    }
+
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, sameOrigin);
+        QFETCH(int, status);
+        // Another party on another loopback port, answering everything with success.
+        FakeHttpServer elsewhere(&h_->clock);
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFallback([](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject{{"success", true}, {"data", QJsonObject{{"from", "elsewhere"}}}});
+        });
+        int landed = 0;
+        h_->service.route("*", "/landing", [&landed](const RecordedRequest &) {
+            ++landed;
+            return FakeProviderService::ok(QJsonObject{{"from", "landing"}});
+        });
+        const QByteArray target = sameOrigin ? h_->service.apiBaseUrl().toEncoded() + "/landing"
+                                             : elsewhere.baseUrl().toEncoded() + "/api/v1/landing";
+        const FakeResponse redirect = FakeResponse::json(status, QJsonObject{{"errorCode", "INVALID_REFRESH_TOKEN"},
+                                                                             {"message", "Moved."}})
+                                          .withHeader("Location", target);
+        const IssuedSession session = h_->signIn();
+
+        std::optional<ApiException> failure;
+        if (call == QLatin1String("GET")) {
+            h_->service.script("GET", "/things", redirect);
+            failure = failureOf(h_->client->get(QStringLiteral("/things")));
+        } else if (call == QLatin1String("POST")) {
+            h_->service.script("POST", "/things", redirect);
+            failure = failureOf(h_->client->post(QStringLiteral("/things"), QJsonObject{{"note", "private"}}));
+            QCOMPARE(h_->service.last("POST", "/things")->bearerToken(), session.accessToken);
+        } else if (call == QLatin1String("refresh")) {
+            h_->service.script("GET", "/things", FakeProviderService::unauthorized());
+            h_->service.script("POST", "/auth/refresh", redirect);
+            failure = failureOf(h_->client->get(QStringLiteral("/things")));
+        } else {
+            h_->service.script("POST", "/auth/login", redirect);
+            const QJsonObject credentials{{"email", "ines.brandt@halvora.example"}, {"password", "Lernen2026!"}};
+            failure = failureOf(h_->client->post(QStringLiteral("/auth/login"), credentials, true));
+        }
+
+        QVERIFY(failure);
+        if (call == QLatin1String("refresh")) {
+            // The refresh failed on the redirect: the request fails with its own 401, and the
+            // session stays (the answer's body, which names a code that would end it, is not read).
+            QCOMPARE(failure->statusCode(), 401);
+            QCOMPARE(failure->errorCode(), ErrorCode::unauthorized);
+            QCOMPARE(h_->refreshes(), 1);
+            QVERIFY(h_->tokensStored());
+            QCOMPARE(h_->storedAccessToken(), session.accessToken);
+            QVERIFY(h_->expiries.isEmpty());
+        } else {
+            QCOMPARE(failure->errorCode(), ErrorCode::unknown);
+            QCOMPARE(failure->statusCode(), status);
+            QCOMPARE(failure->message(),
+                     QStringLiteral("The service answered with a redirect to another address, which the app does not "
+                                    "follow."));
+        }
+        QVERIFY(!failure->message().contains(QLatin1String("elsewhere")));
+        QVERIFY(!failure->message().contains(QLatin1String("Moved.")));
+        QCOMPARE(landed, 0);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(h_->service.count("*", "/landing"), 0);
+    }
+
     void refreshFailures_data()
     {
         QTest::addColumn<FakeResponse>("answer");

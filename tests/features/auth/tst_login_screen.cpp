@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vardek;
 using namespace vardek::auth;
@@ -335,6 +336,55 @@ private Q_SLOTS:
         eye->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
         QCOMPARE(eye->toolTip(), QStringLiteral("Hide password"));
+    }
+
+    // The eye sits inside the field, centred in its height, whatever the theme does to buttons.
+    void eyeIsCentredInsideThePasswordField_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("at rest") << false;
+        QTest::newRow("focused (thicker border)") << true;
+    }
+    void eyeIsCentredInsideThePasswordField()
+    {
+        QFETCH(bool, focused);
+        TestApp app;
+        Page page(app);
+        QLineEdit *password = page.screen.passwordField()->edit();
+        if (focused) {
+            password->setFocus();
+            QTRY_VERIFY(password->hasFocus());
+        }
+        QToolButton *eye = nullptr;
+        for (QObject *object : page.screen.passwordVisibility().actionOf(password)->associatedObjects()) {
+            eye = eye ? eye : qobject_cast<QToolButton *>(object);
+        }
+        QVERIFY(eye);
+        QTRY_VERIFY(eye->isVisible());
+        const QRect place = eye->geometry();
+        QVERIFY2(password->rect().contains(place), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                   .arg(place.x()).arg(place.y())
+                                                                   .arg(place.width()).arg(place.height())
+                                                                   .arg(password->width()).arg(password->height())));
+        QVERIFY(qAbs(place.center().y() - password->rect().center().y()) <= 1);
+        QVERIFY(place.left() > password->width() / 2);
+    }
+
+    // A pasted password is not cut at QLineEdit's default limit of 32,767 characters: it is sent
+    // as typed.
+    void longPastedPasswordIsSentWhole()
+    {
+        TestApp app;
+        const QString longPassword = QString(QStringLiteral("Pa55word-")).repeated(5000);
+        app.service.user(app.student().id)->password = longPassword;
+        Page page(app);
+        QTest::keyClicks(page.screen.emailField()->edit(), app.student().email);
+        page.screen.passwordField()->edit()->insert(longPassword);
+        QCOMPARE(page.screen.passwordField()->text().size(), longPassword.size());
+
+        page.screen.signInButton()->click();
+        QTRY_COMPARE(app.authState().status, AuthStatus::authenticated);
+        QCOMPARE(lastLoginBody(app).value("password").toString(), longPassword);
     }
 
     void sessionBannerShowsOnceAsSnackBar()

@@ -5,6 +5,7 @@
 #include "core/widgets/dialogs/dialog_rules.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/menus/sheet_surface.h"
+#include "core/widgets/pages/page_overlays.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -73,6 +74,8 @@ AppModalRoute::AppModalRoute(QWidget *context, Options options)
         window_->installEventFilter(this);
     }
     coverWindow();
+    // A route opened from a page closes when the page leaves, whatever its barrier does.
+    registerPageOverlay(this, context, [this] { closeWith(); });
 }
 
 AppModalRoute::~AppModalRoute()

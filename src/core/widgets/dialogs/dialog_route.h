@@ -5,8 +5,9 @@
 // of black at 54 % with the builder's widget centred on it (a dialog) or along the bottom edge (a
 // sheet). The returned task completes, from the event loop, as soon as the route is closed (its
 // exit transition may still be playing), with the value it was closed with, or nullopt when it
-// was dismissed (a click on the barrier, Escape, its window closing or going away) or closed with
-// a value of another type. No nested event loop runs.
+// was dismissed (a click on the barrier, Escape, its window closing or going away, the page of the
+// calling widget leaving the navigator) or closed with a value of another type. No nested event
+// loop runs.
 //
 //   const std::optional<QString> choice = co_await showAppSheet<QString>(this, [](AppModalRoute &route) {
 //       return new AppSheetMenu(tr("Add"), {{tr("Create"), {}, icon, [&route] { route.closeWith(u"create"_s); }}});

@@ -13,24 +13,118 @@ namespace vardek {
 
 namespace {
 
-const QRegularExpression &allowedTags(bool allowTables)
+// The tag names the visual tab can show, as ASCII lower case.
+bool isAllowedTagName(QStringView name, bool allowTables)
 {
-    static const QString base = QStringLiteral("</?(p|br|b|strong|i|em|u|ul|ol|li|a|img|span|div|h[1-6]|blockquote|hr");
-    static const QString tables = QStringLiteral("|table|thead|tbody|tfoot|tr|th|td|caption|colgroup|col");
-    static const QString tail = QStringLiteral(")(\\s[^>]*)?>");
-    static const QRegularExpression withTables(base + tables + tail, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression withoutTables(base + tail, QRegularExpression::CaseInsensitiveOption);
-    return allowTables ? withTables : withoutTables;
+    static const char *const base[] = {"p",  "br", "b",   "strong", "i",  "em", "u",  "ul",
+                                       "ol", "li", "a",   "img",    "span", "div", "h1", "h2",
+                                       "h3", "h4", "h5",  "h6",     "blockquote", "hr"};
+    static const char *const tables[] = {"table", "thead", "tbody",   "tfoot",    "tr",
+                                         "th",    "td",    "caption", "colgroup", "col"};
+    const auto equals = [&](const char *word) {
+        const QLatin1StringView lower(word);
+        if (lower.size() != name.size()) {
+            return false;
+        }
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            char16_t c = name[k].unicode();
+            // Letters compare without case as the check always has: ASCII letters, and the long s
+            // and the Kelvin sign, which Unicode folds to "s" and "k".
+            if (c >= u'A' && c <= u'Z') {
+                c = char16_t(c + 32);
+            } else if (c == 0x017F) {
+                c = u's';
+            } else if (c == 0x212A) {
+                c = u'k';
+            }
+            if (c != char16_t(uchar(lower[k].toLatin1()))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const char *word : base) {
+        if (equals(word)) {
+            return true;
+        }
+    }
+    if (allowTables) {
+        for (const char *word : tables) {
+            if (equals(word)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
+
+// White space after a tag name: tab, line feed, vertical tab, form feed, carriage return, space.
+bool isTagSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D);
+}
+
+constexpr qsizetype kLongestAllowedName = 10; // "blockquote"
 
 } // namespace
 
+// One left-to-right scan. An allowed tag is "<", an optional "/", an allowed name, and either ">"
+// or white space and everything up to the first ">". The allowed tags are taken out, and the
+// text blocks visual editing when what is left holds "<" followed by an ASCII letter (taking a
+// tag out joins what stood around it). The first ">" at or after a position is looked up again
+// only once the scan has passed the one found, so a text full of "<p " without any ">" costs one
+// pass, not one pass per opening.
 bool htmlSupportsVisualEditing(const QString &html, bool allowTables)
 {
-    static const QRegularExpression openTag(QStringLiteral("<[a-zA-Z]"));
-    QString rest = html;
-    rest.remove(allowedTags(allowTables));
-    return !rest.contains(openTag);
+    const QStringView s(html);
+    const qsizetype n = s.size();
+    qsizetype greater = -2; // the first ">" at or after the last position asked; -1: none left
+    const auto firstGreaterFrom = [&](qsizetype from) {
+        if (greater == -2 || (greater >= 0 && greater < from)) {
+            greater = s.indexOf(u'>', from);
+        }
+        return greater;
+    };
+    // The end of the allowed tag that starts at `at`, or -1.
+    const auto allowedTagEnd = [&](qsizetype at) -> qsizetype {
+        qsizetype nameStart = at + 1;
+        if (nameStart < n && s[nameStart] == u'/') {
+            ++nameStart;
+        }
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < n && nameEnd - nameStart <= kLongestAllowedName && s[nameEnd] != u'>'
+               && !isTagSpace(s[nameEnd])) {
+            ++nameEnd;
+        }
+        if (nameEnd >= n || nameEnd == nameStart
+            || !isAllowedTagName(s.sliced(nameStart, nameEnd - nameStart), allowTables)) {
+            return -1;
+        }
+        if (s[nameEnd] == u'>') {
+            return nameEnd + 1;
+        }
+        const qsizetype close = firstGreaterFrom(nameEnd + 1);
+        return close < 0 ? -1 : close + 1;
+    };
+
+    bool afterLess = false; // the last character left in place was "<"
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i] == u'<') {
+            if (const qsizetype end = allowedTagEnd(i); end >= 0) {
+                i = end;
+                continue;
+            }
+        }
+        const QChar c = s[i];
+        if (afterLess && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) {
+            return false;
+        }
+        afterLess = c == u'<';
+        ++i;
+    }
+    return true;
 }
 
 QString visualPageContent(const QString &html)

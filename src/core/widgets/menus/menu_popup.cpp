@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/dialog_fit_scroll_area.h"
 #include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/pages/page_overlays.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -365,6 +366,8 @@ AppPopupMenu::AppPopupMenu(const QList<AppMenuEntry *> &entries, QWidget *parent
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(inset, inset, inset, inset);
     outer->addWidget(scroll_);
+    // A window of its own: it closes with the page of the button that opened it.
+    registerPageOverlay(this, parent, [this] { close(); });
 }
 
 void AppPopupMenu::setConstraints(const AppMenuConstraints &constraints)

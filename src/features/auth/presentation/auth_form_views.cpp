@@ -14,8 +14,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace vardek::auth {
 
@@ -80,6 +83,9 @@ LabeledField::LabeledField(const QString &label, QWidget *parent)
     layout->addWidget(edit_);
     layout->addWidget(errorLabel_);
     edit_->setAccessibleName(label);
+    // E-mail, password and code go to the service as typed: no silent cut at QLineEdit's default
+    // of 32,767 characters.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void LabeledField::setLabelTrailing(QWidget *trailing)
@@ -103,6 +109,15 @@ PasswordVisibility::PasswordVisibility(QObject *parent) : QObject(parent) {}
 void PasswordVisibility::addField(QLineEdit *field)
 {
     auto *action = field->addAction(visibilityIcon(hidden_), QLineEdit::TrailingPosition);
+    // The field places the eye's button centred in its height at its end, sized for a small
+    // icon; the theme's button rules (padding and a minimum size for every tool button) would
+    // grow it from its top-left corner past the field's bottom-right edge.
+    for (QObject *object : action->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(object)) {
+            button->setStyleSheet(QStringLiteral("QToolButton { min-width: 0px; min-height: 0px; padding: 0px; "
+                                                 "margin: 0px; border: none; background: transparent; }"));
+        }
+    }
     connect(action, &QAction::triggered, this, [this] { setHidden(!hidden_); });
     fields_.append({field, action});
     refresh();

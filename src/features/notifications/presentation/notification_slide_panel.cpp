@@ -9,6 +9,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/lists/keyboard_list_view.h"
+#include "core/widgets/pages/page_overlays.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/domain/notification_display_rules.h"
@@ -78,6 +79,8 @@ NotificationPanelHost::NotificationPanelHost(QWidget *anchor, state::Container &
     });
     connect(panel_, &NotificationSlidePanel::contentChanged, this, &NotificationPanelHost::relayout);
     parentWidget()->installEventFilter(this);
+    // The panel belongs to the page of its bell, not to the window it covers.
+    registerPageOverlay(this, anchor, [this] { closePanel(); });
     setGeometry(parentWidget()->rect());
     relayout();
     raise();

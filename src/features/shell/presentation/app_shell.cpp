@@ -320,8 +320,9 @@ AppShell::AppShell(state::Container &container, QWidget *parent)
 void AppShell::showShellFor(const auth::AuthenticatedUser *user)
 {
     const bool administrator = user && user->isAdministrator();
-    // The same kind of shell stays, with its tabs, across changes of the session state.
-    if (shell_ && administrator == showsAdministrator_) {
+    // The same kind of shell stays, with its tabs, across changes of the session state. A session
+    // that ended builds no other shell in its place: the route leaves "/home" for the sign-in page.
+    if (shell_ && (!user || administrator == showsAdministrator_)) {
         return;
     }
     delete shell_;

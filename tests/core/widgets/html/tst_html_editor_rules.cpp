@@ -4,12 +4,42 @@
 #include "core/webview/visual_editor_document.h"
 #include "core/widgets/html/html_editor_rules.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
 
 using namespace vardek;
+
+namespace {
+
+// This test's folder in the sources (the build names sources relative to the build folder, the
+// parent of the tests' folder).
+QString sourceFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."))
+        .absoluteFilePath(QFileInfo(QStringLiteral(__FILE__)).path());
+}
+
+// The allow-list check as the pattern first wrote it.
+bool visualEditingByPattern(const QString &html, bool allowTables)
+{
+    static const QString base = QStringLiteral("</?(p|br|b|strong|i|em|u|ul|ol|li|a|img|span|div|h[1-6]|blockquote|hr");
+    static const QString tables = QStringLiteral("|table|thead|tbody|tfoot|tr|th|td|caption|colgroup|col");
+    static const QString tail = QStringLiteral(")(\\s[^>]*)?>");
+    static const QRegularExpression withTables(base + tables + tail, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression withoutTables(base + tail, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression openTag(QStringLiteral("<[a-zA-Z]"));
+    QString rest = html;
+    rest.remove(allowTables ? withTables : withoutTables);
+    return !rest.contains(openTag);
+}
+
+} // namespace
 
 using MaybeMetrics = std::optional<std::pair<double, double>>;
 Q_DECLARE_METATYPE(MaybeMetrics)
@@ -45,6 +75,48 @@ private Q_SLOTS:
         QFETCH(QString, html);
         QFETCH(bool, allowTables);
         QTEST(htmlSupportsVisualEditing(html, allowTables), "visual");
+    }
+
+    // The check gives the answers of the pattern it replaced ("</?(p|…)(\s[^>]*)?>" taken out, then
+    // "<" and a letter looked for), which ran to the end of the text from every "<p " without a ">":
+    // on the course pages of the clean-up's tests and on the shapes where the two could part.
+    void sameAnswersAsThePattern_data()
+    {
+        QTest::addColumn<QString>("html");
+        const QDir fixtures(sourceFolder() + QStringLiteral("/../../html/fixtures"));
+        const QStringList pages = fixtures.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        QVERIFY(!pages.isEmpty());
+        for (const QString &page : pages) {
+            QFile file(fixtures.filePath(page));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(page)) << QString::fromUtf8(file.readAll());
+        }
+        QTest::newRow("\"<p \" without \">\"") << QString(QStringLiteral("<p ")).repeated(64);
+        QTest::newRow("\"<p \" closed at the end") << QString(QStringLiteral("<p ")).repeated(64) + u'>';
+        QTest::newRow("a removed tag joins \"<\" and a letter") << "<<b>p";
+        QTest::newRow("two removed tags in between") << "<<b></i>x";
+        QTest::newRow("\"<\" at the end") << "<p>a<";
+        QTest::newRow("tab and line feed after the name") << "<P\tclass=x>a</P\n>";
+        QTest::newRow("no-break space is no white space") << QStringLiteral("<p\u00A0class=x>");
+        QTest::newRow("slash after the name") << "<br/><p/>";
+        QTest::newRow("space before the name") << "< p>";
+        QTest::newRow("two slashes") << "<//p>";
+        QTest::newRow("long s and Kelvin sign")
+            << QStringLiteral("<\u017Fpan>x</\u017Ftrong><bloc\u212Aquote>q</bloc\u212Aquote>");
+        QTest::newRow("dotted capital I is no i") << QStringLiteral("<\u0130mg src=a>");
+        QTest::newRow("heading numbers") << "<h6 id=a>x</h6><h7>y</h7><H0>";
+        QTest::newRow("table names") << "<caption x><colgroup><col span=2></colgroup><tfoot></tfoot>";
+        QTest::newRow("allowed name inside a longer one") << "<bold><spanner><pre><em2>";
+        QTest::newRow("comment, doctype, processing instruction") << "<!-- <p --><!DOCTYPE x><?xml?>";
+        QTest::newRow("attribute value holding \"<\"") << "<a title=\"<b>\">x</a><img alt='<x'>";
+        QTest::newRow("unclosed allowed tag before text") << "<p class=x <video>";
+    }
+    void sameAnswersAsThePattern()
+    {
+        QFETCH(QString, html);
+        for (const bool allowTables : {false, true}) {
+            QCOMPARE(htmlSupportsVisualEditing(html, allowTables), visualEditingByPattern(html, allowTables));
+        }
     }
 
     // The page is given the text without what must never run, even though its policy would stop it.

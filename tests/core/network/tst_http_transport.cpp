@@ -1,0 +1,105 @@
+// HttpTransport's redirect rules over real loopback HTTP, with a second server on another port as
+// the other origin. By default no redirect is followed: the 3xx answer is the outcome. A
+// same-origin client follows redirects that stay at its scheme, host and port, with the request's
+// headers and body, and refuses the others before anything is sent there.
+
+#include "core/async/clock.h"
+#include "core/network/http_transport.h"
+#include "support/await.h"
+#include "support/fake_http_server.h"
+
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::test;
+
+class HttpTransportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("followSameOrigin");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("toSameOrigin");
+        QTest::addColumn<int>("outcomeStatus"); // 0: no answer, the redirect refused
+        QTest::addColumn<bool>("landed");
+
+        QTest::newRow("none followed: GET, 302 to the same origin") << false << QByteArray("GET") << 302 << true << 302 << false;
+        QTest::newRow("none followed: POST, 307 elsewhere") << false << QByteArray("POST") << 307 << false << 307 << false;
+        QTest::newRow("same origin: GET, 302 there") << true << QByteArray("GET") << 302 << true << 200 << true;
+        QTest::newRow("same origin: POST, 307 there") << true << QByteArray("POST") << 307 << true << 200 << true;
+        QTest::newRow("same origin: GET, 302 elsewhere") << true << QByteArray("GET") << 302 << false << 0 << false;
+        QTest::newRow("same origin: POST, 308 elsewhere") << true << QByteArray("POST") << 308 << false << 0 << false;
+    }
+
+    void redirects()
+    {
+        QFETCH(bool, followSameOrigin);
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, toSameOrigin);
+        QFETCH(int, outcomeStatus);
+        QFETCH(bool, landed);
+
+        FakeHttpServer here;
+        FakeHttpServer elsewhere;
+        QVERIFY(here.listen());
+        QVERIFY(elsewhere.listen());
+        const auto answer = [](const RecordedRequest &) { return FakeResponse::text(200, "landed"); };
+        here.route("*", "/landing", answer);
+        elsewhere.setFallback(answer);
+        const QUrl target = (toSameOrigin ? here.baseUrl() : elsewhere.baseUrl()).resolved(QUrl(QStringLiteral("/landing")));
+        here.route("*", "/start", [status, target](const RecordedRequest &) {
+            return FakeResponse::empty(status).withHeader("Location", target.toEncoded());
+        });
+
+        HttpTransport transport({}, Clock::system(),
+                                followSameOrigin ? HttpRedirects::sameOrigin : HttpRedirects::none);
+        HttpRequest request;
+        request.method = method;
+        request.url = here.baseUrl().resolved(QUrl(QStringLiteral("/start")));
+        request.headers = {{"Authorization", "Bearer secret-token"}};
+        if (method == "POST") {
+            request.headers.emplaceBack("Content-Type", "application/json");
+            request.body = R"({"password":"secret"})";
+        }
+        const HttpOutcome outcome = awaitFuture(transport.send(request));
+
+        if (outcomeStatus == 0) {
+            QVERIFY(!outcome.status);
+            QCOMPARE(outcome.noAnswer, HttpOutcome::NoAnswer::refusedRedirect);
+        } else {
+            QCOMPARE(outcome.status, std::optional<int>(outcomeStatus));
+            QCOMPARE(outcome.isRedirect(), outcomeStatus != 200);
+        }
+        QVERIFY(elsewhere.requests().isEmpty());
+        const QList<RecordedRequest> landings = here.requests("*", "/landing");
+        QCOMPARE(landings.size(), landed ? 1 : 0);
+        if (landed) {
+            // Within the origin the request goes on as it was sent.
+            QCOMPARE(landings.first().header("Authorization"), QByteArray("Bearer secret-token"));
+            QCOMPARE(landings.first().method, method);
+            QCOMPARE(landings.first().body, request.body);
+        }
+    }
+
+    void redirectLoopWithinTheOriginIsRefused()
+    {
+        FakeHttpServer here;
+        QVERIFY(here.listen());
+        here.route("GET", "/loop", [&here](const RecordedRequest &) {
+            return FakeResponse::empty(302).withHeader("Location", here.baseUrl().toEncoded() + "/loop");
+        });
+        HttpTransport transport({}, Clock::system(), HttpRedirects::sameOrigin);
+        HttpRequest request;
+        request.method = "GET";
+        request.url = here.baseUrl().resolved(QUrl(QStringLiteral("/loop")));
+        const HttpOutcome outcome = awaitFuture(transport.send(request));
+        QCOMPARE(outcome.noAnswer, HttpOutcome::NoAnswer::refusedRedirect);
+        QCOMPARE(here.count("GET", "/loop"), 6); // the request and five redirects
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpTransportTest)
+#include "tst_http_transport.moc"
