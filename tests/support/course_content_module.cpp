@@ -769,18 +769,19 @@ const QList<const char *> kFlatPlan{"Introduction", "General", "Foundations", "A
 const QStringList kSectionColours{"sky", "", "teal", "rose", "", "clay", "indigo", "sand"};
 const QStringList kBadgeColours{"blue", "", "teal", "sand", "lavender", "", "rose", "sage", "unknown", "gold"};
 
-// The lessons of one section: a rotation through the six types.
-QList<std::pair<QString, QString>> lessonsFor(const QString &section, int seed)
+// The lessons of one section: two to four, of consecutive types in the rotation of the six, on
+// the section's topic.
+QList<std::pair<QString, QString>> lessonsFor(const QString &topic, int seed)
 {
     static const QList<std::pair<const char *, const char *>> kinds{
-        {"VIDEO", "Video: %1"},           {"TEXT", "Reading: %1"},   {"PDF", "Handout: %1"},
-        {"POWERPOINT", "Slides: %1"},     {"QUIZ", "Check: %1"},     {"ASSIGNMENT", "Assignment: %1"},
+        {"VIDEO", "Video: %1"},       {"TEXT", "Reading: %1"},          {"PDF", "Handout: %1"},
+        {"POWERPOINT", "Slides: %1"}, {"QUIZ", "Check your understanding: %1"}, {"ASSIGNMENT", "Assignment: %1"},
     };
     const int count = 2 + (seed % 3);
     QList<std::pair<QString, QString>> lessons;
     for (int i = 0; i < count; ++i) {
-        const auto &[type, pattern] = kinds.at((seed + i * 2) % kinds.size());
-        lessons.append({QString::fromLatin1(type), QString::fromLatin1(pattern).arg(section.toLower())});
+        const auto &[type, pattern] = kinds.at((seed + i) % kinds.size());
+        lessons.append({QString::fromLatin1(type), QString::fromLatin1(pattern).arg(topic.toLower())});
     }
     return lessons;
 }
@@ -801,7 +802,9 @@ void CourseContentModule::seedCourse(const QString &courseId, const QString &sub
                            .backgroundColorKey = colour.isEmpty() ? std::nullopt : std::optional<QString>(colour),
                            .badgeColorKey = badge.isEmpty() ? std::nullopt : std::optional<QString>(badge)});
         if (!empty) {
-            const auto planned = lessonsFor(title, seed);
+            // A flat course's section titles begin with the subject: the lessons take the topic.
+            const qsizetype colon = title.indexOf(QStringLiteral(": "));
+            const auto planned = lessonsFor(colon < 0 ? title : title.mid(colon + 2), seed);
             for (int i = 0; i < planned.size(); ++i) {
                 const QString lessonId = QStringLiteral("%1-l%2").arg(sectionId).arg(i + 1);
                 addLesson(Lesson{.id = lessonId, .title = planned.at(i).second, .type = planned.at(i).first});
