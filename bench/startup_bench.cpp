@@ -35,7 +35,7 @@
 #include "core/router/router.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
 #include "platform/linux_platform_services.h"

@@ -2,8 +2,8 @@
 
 #include "core/router/app_routes.h"
 #include "core/widgets/brand/splash_screen.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/placeholder_page.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/placeholder_page.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"

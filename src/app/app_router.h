@@ -5,7 +5,7 @@
 
 #include "app/splash_hold.h"
 #include "core/async/clock_provider.h"
-#include "core/router/app_redirect.h"
+#include "app/app_redirect.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/state/providers.h"

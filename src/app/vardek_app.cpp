@@ -1,13 +1,14 @@
 #include "app/vardek_app.h"
 
 #include "app/app_router.h"
+#include "app/shell_tab_pages.h"
 #include "core/images/cached_network_image.h"
 #include "core/images/image_providers.h"
 #include "core/network/network_providers.h"
 #include "core/router/navigator.h"
 #include "core/state/bind.h"
 #include "core/storage/storage_providers.h"
-#include "core/widgets/update_gate.h"
+#include "features/update_gate/presentation/update_gate.h"
 #include "features/murvex/application/course_chat_providers.h"
 
 #include <QPointer>
@@ -25,6 +26,8 @@ VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("VardekApp"));
     state::Container &c = *container_;
+    // The shells' tab pages are the program's screens.
+    useShellTabPages(c);
 
     // In this order: the router (its creation starts the splash hold), the chat services that
     // live for the whole run, then the launched course chat.

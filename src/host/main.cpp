@@ -3,8 +3,10 @@
 // library, which does everything else.
 
 #include "app/entry.h"
-#include "platform/desktop_notifier.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/desktop_notifier.h"
+#include "core/widgets/base/motion.h"
+#include "platform/desktop_motion_settings.h"
+#include "platform/first_frame_hold.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
 #include "platform/linux_platform_services.h"
@@ -19,6 +21,7 @@ int main(int argc, char *argv[])
     vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
     vardek::setUpApplication(application);
+    vardek::setDesktopMotionReader(&vardek::desktopDisablesAnimations);
 
     // The library reads these from its first step on.
     const auto services = vardek::createLinuxPlatformServices();
@@ -30,7 +33,7 @@ int main(int argc, char *argv[])
     // Work the first frame does not need (the media engine, the keychain, the first request)
     // waits until the window's first frame is on screen.
     QMainWindow window;
-    vardek::FirstFrameGate::holdUntilPainted(window);
+    vardek::holdUntilPainted(window);
     vardek::initializePlatform(*services);
 
     vardek::setUpMainWindow(window);

@@ -11,7 +11,7 @@
 
 #include "core/async/serial_queue.h"
 #include "core/async/shared_future.h"
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 
 #include <QDBusConnection>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/host_startup.h"
 
 #include "platform/media_engine.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <QApplication>
 #include <QMainWindow>

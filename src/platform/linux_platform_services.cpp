@@ -2,8 +2,8 @@
 
 #include "core/storage/qt_keychain_backend.h"
 #include "platform/app_directories.h"
-#include "platform/desktop_notifier.h"
-#include "platform/device_info_source.h"
+#include "core/system/desktop_notifier.h"
+#include "core/device/device_info_source.h"
 #include "platform/display_wake_lock.h"
 #include "platform/file_picker.h"
 #include "platform/freedesktop_notifier.h"

@@ -4,7 +4,7 @@
 // or loaded here: the media engine starts in the start-up sequence (startPlatform), and the
 // components recorded by role load their libraries when the app first uses them.
 
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "platform/media_engine.h"
 
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 #include "platform/mpv_library.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 // A failure to start does not stop the app: the engine then reports itself unavailable, with a
 // reason, and media playback says so where it is used.
 
-#include "platform/platform_component.h"
+#include "core/system/platform_component.h"
 
 #include <QFuture>
 

@@ -1,7 +1,7 @@
 #include "platform/notification_channel.h"
 
-#include "platform/desktop_notifier.h"
-#include "platform/method_channel.h"
+#include "core/system/desktop_notifier.h"
+#include "core/system/method_channel.h"
 
 #include <QLoggingCategory>
 

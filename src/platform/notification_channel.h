@@ -4,15 +4,14 @@
 // notification of that course's thread and then answers empty. A missing or non-text argument,
 // and any other method name (names are case-sensitive), is answered not implemented.
 
+#include "core/system/channel_names.h"
+
 #include <memory>
 
 namespace vardek {
 
 class DesktopNotifier;
 class MethodChannelRegistry;
-
-inline constexpr char kNotificationChannel[] = "vardek/notifications";
-inline constexpr char kClearThreadMethod[] = "clearThread";
 
 void serveNotificationChannel(MethodChannelRegistry &channels, std::shared_ptr<DesktopNotifier> notifier);
 

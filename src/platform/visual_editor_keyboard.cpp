@@ -1,6 +1,6 @@
 #include "platform/visual_editor_keyboard.h"
 
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

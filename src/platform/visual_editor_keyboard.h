@@ -12,6 +12,8 @@
 //
 // Web views are recognised by class name, so this works without linking the web engine.
 
+#include "core/system/channel_names.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -20,9 +22,6 @@
 namespace vardek {
 
 class MethodChannelRegistry;
-
-inline constexpr char kVisualEditorKeyboardChannel[] = "vardek/visual_editor_keyboard";
-inline constexpr char kReclaimMethod[] = "reclaim";
 
 class VisualEditorKeyboard final : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // The channel "vardek/notifications" over a fake notifier: which calls close which notifications,
 // and what each call answers.
 
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 #include "platform/notification_channel.h"
 #include "support/await.h"
 #include "support/fake_desktop_notifier.h"

@@ -2,7 +2,8 @@
 // (title, minimum content size), and a media engine that cannot start.
 
 #include "app/vardek_app.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
+#include "platform/first_frame_hold.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
 #include "support/await.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
         });
         QMainWindow window;
         setUpMainWindow(window);
-        FirstFrameGate::holdUntilPainted(window, std::chrono::minutes(1));
+        holdUntilPainted(window, std::chrono::minutes(1));
 
         initializePlatform(platform.services);
 

@@ -2,7 +2,7 @@
 // what "reclaim" focuses. Web views are recognised by class name; here a small widget class
 // stands in for the web engine's view.
 
-#include "platform/method_channel.h"
+#include "core/system/method_channel.h"
 #include "platform/visual_editor_keyboard.h"
 #include "support/await.h"
 

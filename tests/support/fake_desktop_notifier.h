@@ -3,7 +3,7 @@
 // A DesktopNotifier for tests: keeps what is shown in memory, answers on a later turn of the event
 // loop, records every close request, can fail to close, and lets the test click a notification.
 
-#include "platform/desktop_notifier.h"
+#include "core/system/desktop_notifier.h"
 
 namespace vardek::test {
 

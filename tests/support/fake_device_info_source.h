@@ -2,7 +2,7 @@
 
 // A DeviceInfoSource for tests: a fixed computer name, or one that cannot be read.
 
-#include "platform/device_info_source.h"
+#include "core/device/device_info_source.h"
 
 #include <optional>
 

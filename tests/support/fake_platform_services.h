@@ -7,7 +7,7 @@
 
 #include "platform/app_directories.h"
 #include "platform/media_engine.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 #include "support/fake_desktop_notifier.h"
 #include "support/fake_device_info_source.h"
 #include "support/fake_display_wake_lock.h"

@@ -1,5 +1,6 @@
 #include "support/test_app.h"
 
+#include "app/shell_tab_pages.h"
 #include "core/async/clock_provider.h"
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
@@ -39,6 +40,8 @@ TestApp::TestApp(Options options) : service(options.clock)
     container->overrideWithValue(clockProvider, options.clock ? options.clock : &Clock::system());
     container->overrideWithValue(secureStorageProvider, storage);
     container->overrideWithValue(apiClientProvider, api);
+    // The shells show the program's screens, as in the app.
+    app::useShellTabPages(*container);
     container->overrideWithValue(deviceInfoSourceProvider,
                                  std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
                                      QStringLiteral("Test computer"))));

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace vardek::test;

@@ -13,10 +13,10 @@
 #include "core/router/router.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
-#include "core/widgets/state_views_async.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
 #include "support/demo_data.h"
@@ -54,7 +54,7 @@ struct Scene {
     // The demo account to sign in with; none stays on the sign-in page.
     std::optional<test::FakeUser> account;
     // After signing in: the student shell's tab to select, or a location to push over the shell.
-    int studentTab = 0;
+    shell::StudentTab studentTab = shell::StudentTab::home;
     QString push = {};
     // Presses the app bar's bell, so that its panel is open over the tab.
     bool openBellPanel = false;
@@ -257,18 +257,18 @@ int main(int argc, char *argv[])
     const QList<Scene> scenes{
         {QStringLiteral("sign-in"), std::nullopt},
         {QStringLiteral("student-shell"), account(false)},
-        {QStringLiteral("student-explore"), account(false), 1},
-        {QStringLiteral("student-my-learning"), account(false), 2},
-        {QStringLiteral("student-alerts"), account(false), 3},
-        {QStringLiteral("student-alerts-panel"), account(false), 0, {}, true},
-        {QStringLiteral("student-account"), account(false), 4},
-        {QStringLiteral("student-search"), account(false), 0, QStringLiteral("/search")},
+        {QStringLiteral("student-explore"), account(false), shell::StudentTab::explore},
+        {QStringLiteral("student-my-learning"), account(false), shell::StudentTab::learning},
+        {QStringLiteral("student-alerts"), account(false), shell::StudentTab::alerts},
+        {QStringLiteral("student-alerts-panel"), account(false), shell::StudentTab::home, {}, true},
+        {QStringLiteral("student-account"), account(false), shell::StudentTab::account},
+        {QStringLiteral("student-search"), account(false), shell::StudentTab::home, QStringLiteral("/search")},
         {QStringLiteral("admin-shell"), account(true)},
-        {QStringLiteral("course-outline"), account(false), 0, QStringLiteral("/courses/course-001")},
-        {QStringLiteral("course-outline-flat"), account(false), 0, QStringLiteral("/courses/course-003")},
-        {QStringLiteral("course-module"), account(false), 0, QStringLiteral("/courses/course-001/modules/course-001-m2")},
-        {QStringLiteral("course-assessments"), account(true), 0, QStringLiteral("/courses/course-003"), false, false, 2},
-        {QStringLiteral("admin-course-edit-mode"), account(true), 0, QStringLiteral("/courses/course-001"), false, true},
+        {QStringLiteral("course-outline"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001")},
+        {QStringLiteral("course-outline-flat"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-003")},
+        {QStringLiteral("course-module"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001/modules/course-001-m2")},
+        {QStringLiteral("course-assessments"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-003"), false, false, 2},
+        {QStringLiteral("admin-course-edit-mode"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true},
     };
     int failures = 0;
     for (const Scene &scene : scenes) {

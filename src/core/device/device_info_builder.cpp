@@ -1,7 +1,7 @@
 #include "core/device/device_info_builder.h"
 
 #include "core/storage/secure_storage.h"
-#include "platform/device_info_source.h"
+#include "core/device/device_info_source.h"
 
 namespace vardek {
 

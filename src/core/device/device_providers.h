@@ -5,7 +5,7 @@
 #include "core/device/device_info_builder.h"
 #include "core/state/providers.h"
 #include "core/storage/storage_providers.h"
-#include "platform/device_info_source.h"
+#include "core/device/device_info_source.h"
 
 #include <memory>
 

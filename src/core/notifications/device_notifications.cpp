@@ -1,10 +1,10 @@
 #include "core/notifications/device_notifications.h"
 
 #include "core/notifications/course_chat_notification_id.h"
-#include "platform/desktop_notifier.h"
-#include "platform/method_channel.h"
-#include "platform/notification_channel.h"
-#include "platform/platform_services.h"
+#include "core/system/desktop_notifier.h"
+#include "core/system/method_channel.h"
+#include "core/system/channel_names.h"
+#include "core/system/platform_services.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "core/router/navigator.h"
 
-#include "core/widgets/page_app_bar.h"
+#include "core/widgets/pages/page_app_bar.h"
 
 namespace vardek {
 

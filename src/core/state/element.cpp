@@ -10,6 +10,26 @@
 
 namespace vardek::state {
 
+namespace detail {
+// core/state/session_scope.cpp
+void joinSessionScope(const ProviderBase &provider);
+void leaveSessionScope(const ProviderBase &provider);
+} // namespace detail
+
+ProviderBase::ProviderBase(ProviderOptions options) : options_(options)
+{
+    if (options_.sessionRank != 0) {
+        detail::joinSessionScope(*this);
+    }
+}
+
+ProviderBase::~ProviderBase()
+{
+    if (options_.sessionRank != 0) {
+        detail::leaveSessionScope(*this);
+    }
+}
+
 namespace {
 // A build that is invalidated again every time is a bug; stop instead of spinning for ever.
 constexpr int kMaxRebuildsInARow = 100;

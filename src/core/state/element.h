@@ -26,18 +26,26 @@ struct ProviderOptions {
     bool autoDispose = false;
     // For diagnostics only.
     const char *name = nullptr;
+    // Not 0: the provider holds data of the signed-in user and is reset by the session reset
+    // (resetSessionScope, core/state/session_scope.h) after every change of user, in ascending
+    // rank (core/state/session_rank.h).
+    int sessionRank = 0;
 };
 
 // A provider definition: a top-level constant whose address is its identity.
 class ProviderBase {
 public:
-    explicit ProviderBase(ProviderOptions options) : options_(options) {}
-    virtual ~ProviderBase() = default;
+    explicit ProviderBase(ProviderOptions options);
+    virtual ~ProviderBase();
     ProviderBase(const ProviderBase &) = delete;
     ProviderBase &operator=(const ProviderBase &) = delete;
 
     bool autoDispose() const { return options_.autoDispose; }
     QString name() const { return options_.name ? QString::fromUtf8(options_.name) : QStringLiteral("provider"); }
+    int sessionRank() const { return options_.sessionRank; }
+
+    // Container::invalidate for this provider (every member, for a family).
+    virtual void invalidateIn(Container &container) const = 0;
 
 private:
     ProviderOptions options_;

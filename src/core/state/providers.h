@@ -373,6 +373,8 @@ public:
     }
     Element *find(Container &c) const { return c.findSingle<Element>(*this); }
 
+    void invalidateIn(Container &c) const override { c.invalidate(*this); }
+
 private:
     Builder builder_;
 };
@@ -461,6 +463,8 @@ public:
     }
 
     FamilyMember<FamilyBase> operator()(Arg arg) const { return {*this, std::move(arg)}; }
+
+    void invalidateIn(Container &c) const override { c.invalidate(*this); }
 
     std::unique_ptr<Element> create(Container &c, const Arg &arg) const
     {

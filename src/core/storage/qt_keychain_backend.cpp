@@ -1,7 +1,7 @@
 #include "core/storage/qt_keychain_backend.h"
 
 #include "core/async/shared_future.h"
-#include "platform/first_frame_gate.h"
+#include "core/system/first_frame_gate.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -233,29 +233,6 @@ struct SecureStorage::Private {
         }
     }
 
-    static QCoro::Task<std::optional<int>> readDismissedUpdateBuild(std::shared_ptr<Private> self)
-    {
-        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kDismissedUpdateBuild));
-        if (!text) {
-            co_return std::nullopt;
-        }
-        bool ok = false;
-        const int build = text->toInt(&ok);
-        co_return ok ? std::optional<int>(build) : std::nullopt;
-    }
-
-    static QCoro::Task<std::optional<bool>> readRailExpanded(std::shared_ptr<Private> self)
-    {
-        const auto text = co_await plainRead(std::move(self), QLatin1String(keys::kRailExpanded));
-        if (text == QLatin1String("true")) {
-            co_return true;
-        }
-        if (text == QLatin1String("false")) {
-            co_return false;
-        }
-        co_return std::nullopt;
-    }
-
     // --- the device identifier
 
     // The directory that holds the identifier's file; empty when there is none.
@@ -489,25 +466,21 @@ QCoro::Task<> SecureStorage::saveAnnotationLastSync(QString keyPart, QDateTime t
     return Private::enqueue(d, Private::writeTurn(keyWith(keys::kAnnotationsLastSyncPrefix, keyPart), formatUtc(time)));
 }
 
-QCoro::Task<> SecureStorage::saveDismissedUpdateBuild(int build)
+QCoro::Task<std::optional<QString>> SecureStorage::readText(QString key)
 {
-    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kDismissedUpdateBuild), QString::number(build)));
+    return Private::enqueue(d, Private::plainReadTurn(std::move(key)));
 }
 
-QCoro::Task<std::optional<int>> SecureStorage::readDismissedUpdateBuild()
+QCoro::Task<> SecureStorage::writeText(QString key, QString value)
 {
-    return Private::enqueue(d, [](auto self) { return Private::readDismissedUpdateBuild(std::move(self)); });
+    return Private::enqueue(d, Private::writeTurn(std::move(key), std::move(value)));
 }
 
-QCoro::Task<> SecureStorage::saveRailExpanded(bool expanded)
+QCoro::Task<> SecureStorage::removeText(QString key)
 {
-    return Private::enqueue(d, Private::writeTurn(QLatin1String(keys::kRailExpanded),
-                                                  expanded ? QStringLiteral("true") : QStringLiteral("false")));
-}
-
-QCoro::Task<std::optional<bool>> SecureStorage::readRailExpanded()
-{
-    return Private::enqueue(d, [](auto self) { return Private::readRailExpanded(std::move(self)); });
+    return Private::enqueue(d, [key = std::move(key)](std::shared_ptr<Private> self) {
+        return Private::lowLevelRemove(std::move(self), key);
+    });
 }
 
 // --- helpers

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's one store in the platform keychain: the sign-in session, the device identity and
-// proofs, the chat-service session, chat hides, annotation sync times and two preferences.
+// proofs, the chat-service session, chat hides and annotation sync times, and the typed keys that
+// features declare for themselves (core/storage/keychain_key.h), such as the shell's rail state.
 //
 // Operations run one at a time in call order (one chain for every key). No keychain failure ever
 // reaches a caller: a read that fails or takes longer than 5 s gives no value, a write is tried
@@ -10,6 +11,7 @@
 #include "core/async/clock.h"
 #include "core/async/serial_queue.h"
 #include "core/storage/keychain_backend.h"
+#include "core/storage/keychain_key.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -55,8 +57,6 @@ inline constexpr char kMurvexAccessExpiresAt[] = "murvex.access_expires_at";
 inline constexpr char kChatHidesPrefix[] = "chat.hides.";
 inline constexpr char kChatReactionsPrefix[] = "chat.reactions.";
 inline constexpr char kAnnotationsLastSyncPrefix[] = "annotations.last_sync.";
-inline constexpr char kDismissedUpdateBuild[] = "app.dismissed_update_build";
-inline constexpr char kRailExpanded[] = "shell.rail_expanded";
 } // namespace keychain_keys
 
 class SecureStorage {
@@ -118,10 +118,45 @@ public:
     QCoro::Task<std::optional<QString>> readChatHides(QString keyPart);
     QCoro::Task<std::optional<QString>> readChatReactions(QString keyPart);
     QCoro::Task<> saveAnnotationLastSync(QString keyPart, QDateTime time);
-    QCoro::Task<> saveDismissedUpdateBuild(int build);
-    QCoro::Task<std::optional<int>> readDismissedUpdateBuild();
-    QCoro::Task<> saveRailExpanded(bool expanded);
-    QCoro::Task<std::optional<bool>> readRailExpanded();
+
+    // --- typed keys of the features, one turn of the chain each
+    // Nothing when the read fails or the key is absent, or when the text does not decode.
+    template <typename T>
+    QCoro::Task<std::optional<T>> read(KeychainKey<T> key)
+    {
+        const QString name = key.text();
+        const std::optional<QString> text = co_await readText(name);
+        co_return text ? KeychainCodec<T>::decode(*text) : std::nullopt;
+    }
+    template <typename T>
+    QCoro::Task<> write(KeychainKey<T> key, T value)
+    {
+        return writeText(key.text(), KeychainCodec<T>::encode(value));
+    }
+    template <typename T>
+    QCoro::Task<> remove(KeychainKey<T> key)
+    {
+        return removeText(key.text());
+    }
+    template <typename T>
+    QCoro::Task<std::optional<T>> read(KeychainKeyFamily<T> family, QString part)
+    {
+        const QString name = family.text(part);
+        const std::optional<QString> text = co_await readText(name);
+        co_return text ? KeychainCodec<T>::decode(*text) : std::nullopt;
+    }
+    template <typename T>
+    QCoro::Task<> write(KeychainKeyFamily<T> family, QString part, T value)
+    {
+        return writeText(family.text(part), KeychainCodec<T>::encode(value));
+    }
+
+    // The text under a key exactly as stored: nothing when the read fails or the key is absent.
+    QCoro::Task<std::optional<QString>> readText(QString key);
+    // Tried twice, then dropped silently.
+    QCoro::Task<> writeText(QString key, QString value);
+    // A failure is ignored.
+    QCoro::Task<> removeText(QString key);
 
     // ISO-8601 in UTC with a trailing "Z" and milliseconds (then microseconds when not zero).
     static QString formatUtc(const QDateTime &time);

@@ -1,9 +1,9 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_scroll_behavior.h"
-#include "core/widgets/hold_click_cursor.h"
-#include "core/widgets/motion.h"
-#include "platform/first_frame_gate.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
+#include "core/widgets/base/motion.h"
+#include "core/system/first_frame_gate.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/notifications/device_notifications.h"
 #include "platform/freedesktop_notifier.h"
 #include "platform/notification_channel.h"
-#include "platform/platform_services.h"
+#include "core/system/platform_services.h"
 #include "support/await.h"
 #include "support/fake_notification_server.h"
 #include "support/private_session_bus.h"

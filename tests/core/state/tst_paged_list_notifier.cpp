@@ -4,7 +4,7 @@
 // failed pages around a refresh are only here.
 
 #include "core/state/paged_list_notifier.h"
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "state_test_support.h"
 #include "support/await.h"
 

@@ -19,8 +19,11 @@ const QString kAccess = QString::fromLatin1(keychain_keys::kAccessToken);
 const QString kRefresh = QString::fromLatin1(keychain_keys::kRefreshToken);
 const QString kCachedUser = QString::fromLatin1(keychain_keys::kCachedUser);
 const QString kProof = QString::fromLatin1(keychain_keys::kDeviceProof);
-const QString kRail = QString::fromLatin1(keychain_keys::kRailExpanded);
-const QString kBuild = QString::fromLatin1(keychain_keys::kDismissedUpdateBuild);
+// Typed keys as features declare them (the shell's rail state, the update gate's dismissed build).
+constexpr KeychainKey<bool> kRailKey{"shell.rail_expanded"};
+constexpr KeychainKey<int> kBuildKey{"app.dismissed_update_build"};
+const QString kRail = kRailKey.text();
+const QString kBuild = kBuildKey.text();
 const QString kIdentifier = QString::fromLatin1(keychain_keys::kDeviceIdentifier);
 
 // A store over an in-memory keychain, with time under the test's control.
@@ -146,19 +149,19 @@ const std::map<QString, Operation> &operations()
              co_return QStringLiteral("done");
          }},
         {"saveDismissedUpdateBuild", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveDismissedUpdateBuild(7);
+             co_await s.write(kBuildKey, 7);
              co_return QStringLiteral("done");
          }},
         {"readDismissedUpdateBuild", [](SecureStorage &s) -> QCoro::Task<QString> {
-             const auto build = co_await s.readDismissedUpdateBuild();
+             const auto build = co_await s.read(kBuildKey);
              co_return build ? QString::number(*build) : QStringLiteral("null");
          }},
         {"saveRailExpanded", [](SecureStorage &s) -> QCoro::Task<QString> {
-             co_await s.saveRailExpanded(true);
+             co_await s.write(kRailKey, true);
              co_return QStringLiteral("done");
          }},
         {"readRailExpanded", [](SecureStorage &s) -> QCoro::Task<QString> {
-             const auto expanded = co_await s.readRailExpanded();
+             const auto expanded = co_await s.read(kRailKey);
              co_return expanded ? QString(*expanded ? "true" : "false") : QStringLiteral("null");
          }},
     };
@@ -184,7 +187,7 @@ private Q_SLOTS:
         auto save = share(f.storage.saveTokens("access-1", "refresh-1"));
         auto refreshAfterSave = share(f.storage.readRefreshToken());
         auto access = share(f.storage.readAccessToken());
-        auto rail = share(f.storage.saveRailExpanded(true));
+        auto rail = share(f.storage.write(kRailKey, true));
         auto clear = share(f.storage.clearTokens());
         auto refreshAfterClear = share(f.storage.readRefreshToken());
 
@@ -212,7 +215,7 @@ private Q_SLOTS:
         auto save = share(f.storage.saveTokens("a", "r"));
         auto refresh = share(f.storage.readRefreshToken());
         auto clear = share(f.storage.clearSession());
-        auto rail = share(f.storage.readRailExpanded());
+        auto rail = share(f.storage.read(kRailKey));
         f.entries()[kRail] = "true";
 
         QCOMPARE(awaitFuture(rail), std::optional<bool>(true));
@@ -257,7 +260,7 @@ private Q_SLOTS:
         f.keychain->hang(Op(op), key);
 
         auto first = share(operations().at(operation)(f.storage));
-        auto behind = share(f.storage.readDismissedUpdateBuild());
+        auto behind = share(f.storage.read(kBuildKey));
         settle();
         QCOMPARE(f.keychain->hungCalls(), 1);
 
@@ -631,12 +634,12 @@ private Q_SLOTS:
     void preferencesRoundTrip()
     {
         Fixture f;
-        vardek::test::await(f.storage.saveRailExpanded(false));
-        vardek::test::await(f.storage.saveDismissedUpdateBuild(120));
+        vardek::test::await(f.storage.write(kRailKey, false));
+        vardek::test::await(f.storage.write(kBuildKey, 120));
         QCOMPARE(f.entries().value(kRail), "false");
         QCOMPARE(f.entries().value(kBuild), "120");
-        QCOMPARE(vardek::test::await(f.storage.readRailExpanded()), std::optional<bool>(false));
-        QCOMPARE(vardek::test::await(f.storage.readDismissedUpdateBuild()), std::optional<int>(120));
+        QCOMPARE(vardek::test::await(f.storage.read(kRailKey)), std::optional<bool>(false));
+        QCOMPARE(vardek::test::await(f.storage.read(kBuildKey)), std::optional<int>(120));
     }
 
     void readRailExpandedAcceptsOnlyTheTwoWords_data()
@@ -658,7 +661,7 @@ private Q_SLOTS:
         if (stored) {
             f.entries()[kRail] = *stored;
         }
-        QCOMPARE(vardek::test::await(f.storage.readRailExpanded()), expected);
+        QCOMPARE(vardek::test::await(f.storage.read(kRailKey)), expected);
     }
 
     void readDismissedUpdateBuildNeedsAnInteger_data()
@@ -680,7 +683,7 @@ private Q_SLOTS:
         if (stored) {
             f.entries()[kBuild] = *stored;
         }
-        QCOMPARE(vardek::test::await(f.storage.readDismissedUpdateBuild()), expected);
+        QCOMPARE(vardek::test::await(f.storage.read(kBuildKey)), expected);
     }
 
     // Queued operations finish even when the store itself is gone.

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -179,7 +180,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         stage.window.resize(900, 400);
-        QTest::qWait(10);
+        QTRY_COMPARE(stage.window.width(), 900);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(stage.area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 };

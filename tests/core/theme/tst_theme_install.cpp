@@ -89,7 +89,9 @@ struct Stage {
 
     QImage picture()
     {
-        QTest::qWait(20);
+        // The pointer's and the state's changes are delivered before the picture is taken.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         return window.grab(widget->geometry()).toImage();
     }
 

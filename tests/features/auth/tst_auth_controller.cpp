@@ -50,7 +50,7 @@ QJsonObject cachedUser(const TestApp &app)
     return QJsonDocument::fromJson(app.keychain->entries().value(key(keys::kCachedUser)).toUtf8()).object();
 }
 
-int studentTab(TestApp &app)
+shell::StudentTab studentTab(TestApp &app)
 {
     return app.container->read(shell::studentShellTabProvider);
 }
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         TestApp app;
         app.authState();
-        state::setState(*app.container, shell::studentShellTabProvider, 3);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::alerts);
 
         await(app.auth().login(app.student().email, app.student().password));
 
@@ -255,7 +255,7 @@ private Q_SLOTS:
         const QString proof = app.keychain->entries().value(SecureStorage::deviceProofKeyForEmail(app.student().email));
         QVERIFY(!proof.isEmpty());
         QCOMPARE(app.keychain->entries().value(key(keys::kDeviceProof)), proof);
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
         QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
 
         const QJsonObject device = app.service.last("POST", "/auth/login")->jsonObject().value("device").toObject();
@@ -279,12 +279,12 @@ private Q_SLOTS:
     {
         TestApp app;
         app.authState();
-        state::setState(*app.container, shell::studentShellTabProvider, 2);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::learning);
 
         QCOMPARE(failureCode(app.auth().login(app.student().email, QStringLiteral("wrong"))),
                  ErrorCode::invalidCredentials);
         QCOMPARE(app.authState(), AuthState::signedOut());
-        QCOMPARE(studentTab(app), 2);
+        QCOMPARE(studentTab(app), shell::StudentTab::learning);
         QCOMPARE(app.service.count("POST", "/auth/refresh"), 0);
     }
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
         login(app, app.student());
         QTRY_VERIFY(app.keychain->entries().contains(key(keys::kMurvexAccessToken)));
         const QString refreshToken = app.keychain->entries().value(key(keys::kRefreshToken));
-        state::setState(*app.container, shell::studentShellTabProvider, 4);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::account);
         app.keychain->clearCalls();
 
         await(app.auth().logout());
@@ -328,7 +328,7 @@ private Q_SLOTS:
         }
         QCOMPARE(removals, QStringList({key(keys::kAccessToken), key(keys::kRefreshToken), key(keys::kCachedUser)}) +
                                kMurvexKeys);
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
         QVERIFY(app.keychain->entries().contains(key(keys::kDeviceIdentifier)));
         QVERIFY(app.keychain->entries().contains(key(keys::kDeviceProof)));
     }
@@ -370,7 +370,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        state::setState(*app.container, shell::studentShellTabProvider, 2);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::learning);
         const QString deviceId = app.service.devices(app.student().id).first().id;
         app.service.revokeDevice(deviceId);
 
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.authState().status, AuthStatus::unauthenticated);
         QCOMPARE(*app.authState().bannerMessage, AuthController::bannerForReason(ErrorCode::deviceRevoked));
         QTRY_VERIFY(!app.keychain->entries().contains(key(keys::kCachedUser)));
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
     }
 
     void twoExpirySignalsOfOneSessionEndItOnce()
@@ -502,7 +502,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
-        state::setState(*app.container, shell::studentShellTabProvider, 1);
+        state::setState(*app.container, shell::studentShellTabProvider, shell::StudentTab::explore);
 
         await(app.auth().changePassword(QStringLiteral("Student#2026"), QStringLiteral("Another#2027pass")));
 
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(*state.bannerMessage, QStringLiteral("Your password has been changed. Please sign in again."));
         QVERIFY(!app.keychain->entries().contains(key(keys::kAccessToken)));
         QCOMPARE(app.service.count("POST", "/auth/logout"), 0);
-        QCOMPARE(studentTab(app), 0);
+        QCOMPARE(studentTab(app), shell::StudentTab::home);
 
         app.auth().clearBanner();
         QCOMPARE(app.authState(), AuthState::signedOut());

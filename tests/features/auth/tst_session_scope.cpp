@@ -1,9 +1,8 @@
 // The session reset: which providers it resets, in which order, and that resetting brings each
-// back to its initial state.
+// back to its initial state. The providers join it where they are defined ({.sessionRank}), so
+// this is the one place that sees the whole order.
 
-#include "features/administration/courses/application/admin_course_providers.h"
-#include "features/assignments/application/assignment_providers.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/shell/application/shell_tab_providers.h"
@@ -28,7 +27,7 @@ private Q_SLOTS:
             }
         });
 
-        auth::invalidateSessionScopedProviders(container);
+        state::resetSessionScope(container);
 
         const QStringList expected{
             "dashboardProvider",
@@ -40,35 +39,14 @@ private Q_SLOTS:
             "courseProgressProvider",
             "lessonDetailProvider",
             "documentAuthHeadersProvider",
-            "quizAttemptHistoryProvider",
-            "quizAttemptControllerProvider",
-            "assignmentSubmissionsProvider (assignments)",
-            "assignmentTextDraftProvider",
-            "assignmentSubmissionsProvider (grading)",
-            "assignmentIdForLessonProvider",
-            "quizIdForGradingProvider",
-            "adminUserDevicesProvider",
             "courseListControllerProvider",
             "courseDetailProvider",
             "categoryTreeProvider",
             "courseSearchControllerProvider",
             "lessonSearchControllerProvider",
-            "adminUserListControllerProvider",
-            "adminCourseListControllerProvider",
-            "adminAuditListControllerProvider",
-            "adminCategoryTreeProvider",
-            "adminRolesProvider",
-            "courseCategoryOptionsProvider",
             "adminCourseByIdProvider",
             "courseSectionsProvider",
             "sectionLessonsProvider",
-            "courseEmailCourseOptionsProvider",
-            "courseEmailTemplateProvider",
-            "adminEnrollmentListControllerProvider",
-            "adminUserEnrollmentsProvider",
-            "quizQuestionsProvider",
-            "questionBankListControllerProvider",
-            "quizAttemptsProvider",
             "adminContentEditModeProvider",
             "studentShellTabProvider",
             "adminShellTabProvider",
@@ -78,6 +56,9 @@ private Q_SLOTS:
             "courseChatLaunchCourseIdProvider",
         };
         QCOMPARE(resets, expected);
+        // The hook runs at its rank, between the lessons and the document headers.
+        QCOMPARE(state::sessionScopeOrder().mid(8, 2),
+                 QStringList({"clearHotlinkedEmbedDocumentCache", "documentAuthHeadersProvider"}));
         // The embedded player pages are dropped between the lesson details and the document headers.
         QCOMPARE(embedGenerationAtNinth, embedGenerationBefore + 1);
         QCOMPARE(course_content::hotlinkedEmbedCacheGeneration(), embedGenerationBefore + 1);
@@ -86,24 +67,19 @@ private Q_SLOTS:
     void resetStateGoesBackToItsInitialValues()
     {
         state::Container container;
-        const assignments::CourseLessonKey draftKey{QStringLiteral("c1"), QStringLiteral("l1")};
-        state::setState(container, shell::studentShellTabProvider, 3);
-        state::setState(container, shell::adminShellTabProvider, 7);
-        state::setState(container, admin_courses::adminContentEditModeProvider, true);
+        state::setState(container, shell::studentShellTabProvider, shell::StudentTab::alerts);
+        state::setState(container, shell::adminShellTabProvider, shell::AdminTab::auditLog);
         state::setState(container, murvex::courseChatLaunchCourseIdProvider, std::optional<QString>(QStringLiteral("c1")));
-        state::setState(container, assignments::assignmentTextDraftProvider(draftKey), QStringLiteral("half an essay"));
         QStringList heard;
         auto tabs = container.listen(shell::studentShellTabProvider,
-                                     [&heard](const int *, const int &next) { heard << QString::number(next); });
+                                     [&heard](const shell::StudentTab *, const shell::StudentTab &next) { heard << QString::number(int(next)); });
 
-        auth::invalidateSessionScopedProviders(container);
+        state::resetSessionScope(container);
 
         QCOMPARE(heard, QStringList{"0"}); // a watched provider is rebuilt at once
-        QCOMPARE(container.read(shell::studentShellTabProvider), 0);
-        QCOMPARE(container.read(shell::adminShellTabProvider), 0);
-        QCOMPARE(container.read(admin_courses::adminContentEditModeProvider), false);
+        QCOMPARE(container.read(shell::studentShellTabProvider), shell::StudentTab::home);
+        QCOMPARE(container.read(shell::adminShellTabProvider), shell::AdminTab::overview);
         QCOMPARE(container.read(murvex::courseChatLaunchCourseIdProvider), std::optional<QString>());
-        QCOMPARE(container.read(assignments::assignmentTextDraftProvider(draftKey)), QString());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/sign_in_rules.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 

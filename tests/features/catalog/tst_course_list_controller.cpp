@@ -1,9 +1,10 @@
 // The catalog data against the fake service: the requests the repository sends, the Explore
-// list's paging, and the order of overlapping answers (a stale first page, a next page that
-// started before a refresh, a next page asked for while a new search is pending).
+// list's search, and the order of overlapping answers (a stale first page, a next page asked for
+// while a new search is pending). The paging rules that every list shares are checked in
+// tests/features/tst_paging_rules.cpp.
 
 #include "core/network/api_exception.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -106,41 +107,6 @@ private Q_SLOTS:
         }
     }
 
-    void readsThreePagesThenStops()
-    {
-        QCOMPARE(loadedList().items.size(), 20);
-        test::await(controller().loadMore());
-        test::await(controller().loadMore());
-        const CourseListState list = loadedList();
-        QCOMPARE(list.items.size(), 45);
-        QCOMPARE(list.items.first().id, "course-001");
-        QCOMPARE(list.items.last().id, "course-045");
-        QCOMPARE(list.meta.currentPage, 3);
-        QVERIFY(!list.hasNextPage());
-
-        test::await(controller().loadMore());
-        QCOMPARE(courseRequests(), 3);
-        QCOMPARE(loadedList().items.size(), 45);
-    }
-
-    void failedNextPageKeepsTheList()
-    {
-        loadedList();
-        app_->service.script("GET", "/courses",
-                             test::FakeResponse::json(500, QJsonObject{{"errorCode", "INTERNAL_ERROR"}, {"message", "x"}}));
-        test::await(controller().loadMore());
-        CourseListState list = loadedList();
-        QVERIFY(list.loadMoreFailed);
-        QVERIFY(!list.isLoadingMore);
-        QCOMPARE(list.items.size(), 20);
-
-        // The retry is an explicit call, which an earlier failure does not block.
-        test::await(controller().loadMore());
-        list = loadedList();
-        QVERIFY(!list.loadMoreFailed);
-        QCOMPARE(list.items.size(), 40);
-    }
-
     void searchIsKeptByRefreshAndDroppedBySessionReset()
     {
         loadedList();
@@ -153,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(lastCourseRequest()->queryValue("search"), "Course 4");
         QCOMPARE(loadedList().search, std::optional<QString>("Course 4"));
 
-        auth::invalidateSessionScopedProviders(container());
+        state::resetSessionScope(container());
         const CourseListState fresh = loadedList();
         QVERIFY(!fresh.search);
         QVERIFY(!lastCourseRequest()->hasQuery("search"));
@@ -188,33 +154,6 @@ private Q_SLOTS:
         test::await(std::move(older));
         QCOMPARE(loadedList().search, std::optional<QString>("Course 2"));
         QCOMPARE(loadedList().items.first().id, "course-002");
-    }
-
-    // A next page asked for before a refresh must not land on the refreshed list.
-    void nextPageStartedBeforeRefreshIsDropped()
-    {
-        loadedList();
-        holdNextCoursesAnswer();
-        auto nextPage = controller().loadMore();
-        QTRY_COMPARE(courseRequests(), 2);
-        QVERIFY(loadedList().isLoadingMore);
-
-        // The catalog changed meanwhile: the refresh reads a new first page.
-        QJsonObject renamed = catalog().courses().at(0).toObject();
-        renamed["title"] = "Renamed";
-        QJsonArray courses = catalog().courses();
-        courses[0] = renamed;
-        catalog().setCourses(courses);
-        test::await(controller().refresh());
-        QCOMPARE(loadedList().items.first().title, "Renamed");
-
-        releaseHeldAnswers();
-        test::await(std::move(nextPage));
-        const CourseListState list = loadedList();
-        QCOMPARE(list.items.size(), 20);
-        QCOMPARE(list.meta.currentPage, 1);
-        QVERIFY(!list.isLoadingMore);
-        QVERIFY(!list.loadMoreFailed);
     }
 
     // A next page asked for while a new search is pending would be a page of the old list (or of

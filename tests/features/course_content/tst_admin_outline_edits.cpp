@@ -5,11 +5,11 @@
 // and the edit-mode switch.
 
 #include "core/errors/snack_bar.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/sheet_menu.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/menus/sheet_menu.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
 #include "features/course_content/application/course_content_providers.h"

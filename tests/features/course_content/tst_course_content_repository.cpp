@@ -4,7 +4,7 @@
 
 #include "core/network/api_exception.h"
 #include "core/network/json_read.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "course_content_fixture.h"
 #include "support/await.h"
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTRY_VERIFY(container().read(courseOutlineProvider("course-1")).isData());
         container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset = 320;
         const int before = f_->service().count("GET", "/courses/:id/outline");
-        auth::invalidateSessionScopedProviders(container());
+        state::resetSessionScope(container());
         QTRY_COMPARE(f_->service().count("GET", "/courses/:id/outline"), before + 1);
         QCOMPARE(container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset, 320.0);
     }

@@ -5,16 +5,16 @@
 
 #include "core/errors/snack_bar.h"
 #include "core/router/app_routes.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/application/lesson_completion_toggle.h"
 #include "features/course_content/presentation/screens/course_module_screen.h"
-#include "features/course_content/presentation/widgets/course_card_marks.h"
 #include "features/course_content/presentation/widgets/admin_outline_edit_chrome.h"
+#include "features/course_content/presentation/widgets/course_card_marks.h"
 #include "features/course_content/presentation/widgets/course_swipe.h"
 #include "features/course_content/presentation/widgets/module_section_block.h"
 #include "course_content_fixture.h"
@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace vardek;

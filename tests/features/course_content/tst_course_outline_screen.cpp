@@ -4,13 +4,13 @@
 // controls, the compact arrangement, and the scroll position kept for the run.
 
 #include "core/router/app_routes.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_tabs.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/search_field.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -239,7 +239,7 @@ private Q_SLOTS:
         router_->push(AppRoutes::courseOutlinePath("course-1"));
         QVERIFY(showLoaded());
         screen_->allCoursesButton()->click();
-        QCOMPARE(container().read(shell::studentShellTabProvider), 2);
+        QCOMPARE(container().read(shell::studentShellTabProvider), shell::StudentTab::learning);
         QCOMPARE(router_->currentLocation().toString(), QString("/home"));
         QCOMPARE(router_->pages().size(), 1);
     }

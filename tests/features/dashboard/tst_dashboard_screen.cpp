@@ -1,18 +1,18 @@
 // The student's Home tab through the real screen: greeting, card and row limits, links, the
 // locked cover's dialog, the placeholder for other account types, and failures.
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_quiet_link.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/dashboard/presentation/dashboard_parts.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/enrollment_test_fixture.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(f.location(), "/courses/course-003/lessons/lesson-3");
 
         QTest::mouseClick(home.screen->viewAllLink(), Qt::LeftButton);
-        QCOMPARE(f.container().read(shell::studentShellTabProvider), 2);
+        QCOMPARE(f.container().read(shell::studentShellTabProvider), shell::StudentTab::learning);
 
         QTest::mouseClick(qobject_cast<QToolButton *>(home.screen->searchAction()), Qt::LeftButton);
         QCOMPARE(f.location(), "/search");

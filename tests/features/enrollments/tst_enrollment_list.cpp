@@ -1,7 +1,8 @@
-// The shared enrolment list against the fake service: paging to the end, failures, and the two
-// races in which an older answer must not land on a newer list.
+// The shared enrolment list against the fake service: the pages it asks for, failures of the
+// first page, and the two races in which an older answer must not land on a newer list. The
+// paging rules that every list shares are checked in tests/features/tst_paging_rules.cpp.
 
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/enrollments/enrollment_test_fixture.h"
 #include "support/await.h"
 
@@ -45,26 +46,6 @@ private Q_SLOTS:
             pages << r.queryValue("page");
         }
         QCOMPARE(pages, QStringList({"1", "2", "3"}));
-    }
-
-    void failedNextPageKeepsItemsUntilRetried()
-    {
-        EnrollmentFixture f;
-        f.seedStudent(25);
-        f.signIn(f.app.student());
-        auto subscription = f.container().listen(enrollmentListControllerProvider, [](auto, auto &) {});
-        QTRY_VERIFY(f.list().isData());
-
-        f.app.service.script("GET", "/enrollments", test::FakeProviderService::failure(500, "INTERNAL_ERROR", "Down"));
-        test::await(f.controller().loadMore());
-        QVERIFY(f.list().isData());
-        QCOMPARE(f.courseIds().size(), 20);
-        QVERIFY(f.list().valueOrNull()->loadMoreFailed);
-        QVERIFY(!f.list().valueOrNull()->loadingMore);
-
-        test::await(f.controller().retry());
-        QCOMPARE(f.courseIds().size(), 25);
-        QVERIFY(!f.list().valueOrNull()->loadMoreFailed);
     }
 
     void firstLoadFailureIsTheErrorStateAndRefreshRecovers_data()
@@ -175,7 +156,7 @@ private Q_SLOTS:
         test::await(f.controller().loadMore());
         QCOMPARE(f.courseIds().size(), 25);
 
-        auth::invalidateSessionScopedProviders(f.container());
+        state::resetSessionScope(f.container());
         QTRY_VERIFY(f.list().isData() && f.courseIds().size() == 20);
         QCOMPARE(f.app.service.last("GET", "/enrollments")->queryValue("page"), "1");
     }

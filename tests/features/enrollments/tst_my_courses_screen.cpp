@@ -1,10 +1,10 @@
 // My learning: what each enrolment card reads, where its clicks lead, the lock explanation, the
 // empty state and the failed first load, through the real screen against the fake service.
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/enrollments/enrollment_test_fixture.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"
@@ -12,7 +12,7 @@
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(s.screen->list()->isShowingEmptyState());
         QCOMPARE(s.screen->list()->emptyView()->title(), "Your learning starts here");
         QTest::mouseClick(s.screen->exploreButton(), Qt::LeftButton);
-        QCOMPARE(f.container().read(shell::studentShellTabProvider), 1);
+        QCOMPARE(f.container().read(shell::studentShellTabProvider), shell::StudentTab::explore);
     }
 
     void failedFirstLoadOffersRetry()

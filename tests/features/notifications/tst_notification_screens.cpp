@@ -4,17 +4,17 @@
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/notifications/presentation/notifications_screen.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QSignalSpy closed(host, &NotificationPanelHost::closed);
         QTest::mouseClick(host->panel()->viewAllButton(), Qt::LeftButton);
         QTRY_COMPARE(closed.size(), 1);
-        QCOMPARE(f.app.container->read(shell::studentShellTabProvider), 3);
+        QCOMPARE(f.app.container->read(shell::studentShellTabProvider), shell::StudentTab::alerts);
     }
 
     void panelTapOnAReadNotificationWithoutCourseClosesAndStays()

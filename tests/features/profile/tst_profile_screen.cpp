@@ -3,33 +3,44 @@
 
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/menu_account.h"
-#include "core/widgets/menu_popup.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
-#include "features/administration/shared/presentation/logout_action.h"
+#include "features/shell/presentation/menu_account.h"
+#include "core/widgets/menus/menu_popup.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "features/shell/presentation/account_menu.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/profile_screen.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
 #include "support/test_app.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace vardek;
 using namespace vardek::profile;
+using vardek::shell::StudentPageAppBar;
 using namespace vardek::test;
 
 namespace {
+
+// Whether the bar holds the administrators' account menu (search and avatar).
+bool hasAdministratorMenu(QWidget *bar)
+{
+    const auto menus = bar->findChildren<shell::AccountMenu *>();
+    return std::any_of(menus.begin(), menus.end(),
+                       [](const shell::AccountMenu *menu) { return menu->role() == shell::AccountRole::administrator; });
+}
 
 struct Fixture {
     explicit Fixture(std::function<void(TestApp &)> prepare = {})
@@ -114,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(rows.count("Android"), 2);
         QCOMPARE(rows.count("Current"), 1);
         QVERIFY(rows.contains("Desktop"));
-        QVERIFY(!screen->appBar()->findChild<admin_shared::LogoutAction *>());
+        QVERIFY(!hasAdministratorMenu(screen->appBar()));
         QVERIFY(qobject_cast<StudentPageAppBar *>(screen->appBar()));
     }
 
@@ -150,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(screen->groupTitles(), groups);
         QCOMPARE(screen->row("Email templates") != nullptr, administrator);
         QCOMPARE(screen->row("Audit log") != nullptr, audit);
-        QCOMPARE(screen->appBar()->findChild<admin_shared::LogoutAction *>() != nullptr, administrator);
+        QCOMPARE(hasAdministratorMenu(screen->appBar()), administrator);
         QCOMPARE(qobject_cast<StudentPageAppBar *>(screen->appBar()) != nullptr, !administrator);
         if (!opens.isEmpty()) {
             QTest::mouseClick(screen->row(administrator ? "Email templates" : "Audit log"), Qt::LeftButton);
@@ -253,7 +264,7 @@ private Q_SLOTS:
         }
         QVERIFY(chosen);
         QTest::mouseClick(chosen, Qt::LeftButton);
-        QTRY_COMPARE(f.app.container->read(shell::studentShellTabProvider), tab);
+        QTRY_COMPARE(f.app.container->read(shell::studentShellTabProvider), shell::StudentTab(tab));
         QTRY_COMPARE(f.router->currentLocation().toString(), location);
     }
 };

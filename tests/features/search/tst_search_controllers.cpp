@@ -1,9 +1,10 @@
-// The global search's data against the fake service: how a hit reads, what a search sends,
-// the paging of one result list, and the order of overlapping answers (an older query's answer,
-// a next page of an older query, a next page asked for while a newer query is pending).
+// The global search's data against the fake service: how a hit reads, what a search sends, and
+// the order of overlapping answers (an older query's answer, a next page of an older query, a next
+// page asked for while a newer query is pending). The paging rules that every list shares are
+// checked in tests/features/tst_paging_rules.cpp.
 
 #include "core/network/json_read.h"
-#include "features/auth/application/session_scope.h"
+#include "core/state/session_scope.h"
 #include "features/search/application/search_providers.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -132,29 +133,6 @@ private Q_SLOTS:
         QCOMPARE(searchRequests(), 1);
     }
 
-    void readsThreePagesThenStops()
-    {
-        test::await(courses().search(QStringLiteral("Course")));
-        test::await(courses().loadMore());
-        test::await(courses().loadMore());
-        QCOMPARE(courseList().items.size(), 45);
-        QCOMPARE(courseList().items.last().id, "course-045");
-        test::await(courses().loadMore());
-        QCOMPARE(searchRequests(), 3);
-    }
-
-    void failedNextPageKeepsTheHits()
-    {
-        test::await(courses().search(QStringLiteral("Course")));
-        app_->service.script("GET", "/search", test::FakeResponse::json(500, QJsonObject{{"errorCode", "X"}}));
-        test::await(courses().loadMore());
-        QVERIFY(courseList().loadMoreFailed);
-        QCOMPARE(courseList().items.size(), 20);
-        test::await(courses().loadMore());
-        QVERIFY(!courseList().loadMoreFailed);
-        QCOMPARE(courseList().items.size(), 40);
-    }
-
     void failedSearchIsThatListsError()
     {
         app_->service.script("GET", "/search", test::FakeResponse::json(503, QJsonObject{{"errorCode", "X"}}));
@@ -211,7 +189,7 @@ private Q_SLOTS:
     void sessionResetForgetsTheHits()
     {
         test::await(courses().search(QStringLiteral("Course")));
-        auth::invalidateSessionScopedProviders(container());
+        state::resetSessionScope(container());
         QCOMPARE(courseList(), SearchResultListState::empty());
         QCOMPARE(courses().query(), QString());
     }

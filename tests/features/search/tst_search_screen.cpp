@@ -4,9 +4,9 @@
 
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_glyphs.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/state_views.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_enrollment.h"
 #include "features/search/application/search_providers.h"

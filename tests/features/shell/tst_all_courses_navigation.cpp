@@ -34,8 +34,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("administrator");
         QTest::addColumn<int>("adminTab");
         QTest::addColumn<int>("studentTab");
-        QTest::newRow("administrator: Courses") << true << 1 << 0;
-        QTest::newRow("student: My learning") << false << 0 << 2;
+        QTest::newRow("administrator: Courses") << true << int(shell::AdminTab::courses) << int(shell::StudentTab::home);
+        QTest::newRow("student: My learning") << false << int(shell::AdminTab::overview) << int(shell::StudentTab::learning);
     }
 
     void returnsToTheTabOfTheUsersShell()
@@ -52,8 +52,8 @@ private Q_SLOTS:
 
         shell::returnToAllCourses(*app.container);
 
-        QCOMPARE(app.container->read(shell::adminShellTabProvider), adminTab);
-        QCOMPARE(app.container->read(shell::studentShellTabProvider), studentTab);
+        QCOMPARE(int(app.container->read(shell::adminShellTabProvider)), adminTab);
+        QCOMPARE(int(app.container->read(shell::studentShellTabProvider)), studentTab);
         // The stack is replaced by "/home", even though a page could have been popped.
         QCOMPARE(r->pages().size(), 1);
         QCOMPARE(r->currentLocation().path, QString("/home"));
@@ -66,7 +66,7 @@ private Q_SLOTS:
         app.container->overrideWithValue(routerProvider, r);
         app.authState();
         shell::returnToAllCourses(*app.container);
-        QCOMPARE(app.container->read(shell::studentShellTabProvider), 2);
+        QCOMPARE(app.container->read(shell::studentShellTabProvider), shell::StudentTab::learning);
     }
 
     void backPopsWhenItCan()
@@ -79,10 +79,10 @@ private Q_SLOTS:
         r->push("/courses/c1");
         shell::backToAllCourses(*app.container);
         QCOMPARE(r->currentLocation().path, QString("/search"));
-        QCOMPARE(app.container->read(shell::adminShellTabProvider), 0);
+        QCOMPARE(app.container->read(shell::adminShellTabProvider), shell::AdminTab::overview);
         shell::backToAllCourses(*app.container);
         QCOMPARE(r->currentLocation().path, QString("/home"));
-        QCOMPARE(app.container->read(shell::adminShellTabProvider), 1);
+        QCOMPARE(app.container->read(shell::adminShellTabProvider), shell::AdminTab::courses);
     }
 
     void popOrOpen()

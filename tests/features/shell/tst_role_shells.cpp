@@ -4,11 +4,11 @@
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
-#include "core/widgets/bottom_nav.h"
+#include "core/widgets/navigation/bottom_nav.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/sheet_menu.h"
-#include "core/widgets/side_rail.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/menus/sheet_menu.h"
+#include "core/widgets/navigation/side_rail.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_alerts.h"
 #include "features/shell/application/shell_tab_providers.h"
@@ -147,7 +147,7 @@ private Q_SLOTS:
         StudentShell shell(*app.container);
         showAt(shell, 700);
         tapBar(shell, 2);
-        QCOMPARE(app.container->read(studentShellTabProvider), 2);
+        QCOMPARE(app.container->read(studentShellTabProvider), StudentTab::learning);
         QCOMPARE(pageText(shell), QStringLiteral("vardek::enrollments::MyCoursesScreen"));
         QCOMPARE(shell.bottomNav()->items().at(2)->destination().label, QStringLiteral("Learning"));
 
@@ -212,13 +212,13 @@ private Q_SLOTS:
         auto count = std::make_shared<int>(0);
         app.container->overrideWith(shellRefreshNotificationsProvider,
                                     [count](state::Ref &) { return std::function<void()>([count] { ++*count; }); });
-        state::setState(*app.container, studentShellTabProvider, 3);
+        state::setState(*app.container, studentShellTabProvider, StudentTab::alerts);
         StudentShell shell(*app.container);
         showAt(shell, 1000);
         QCOMPARE(shell.rail()->selectedIndex(), 3);
-        state::setState(*app.container, studentShellTabProvider, 0);
+        state::setState(*app.container, studentShellTabProvider, StudentTab::home);
         QCOMPARE(*count, 0);
-        state::setState(*app.container, studentShellTabProvider, 3);
+        state::setState(*app.container, studentShellTabProvider, StudentTab::alerts);
         QCOMPARE(*count, 1);
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
                                       "Reports", "Audit log", "Settings"}));
         QCOMPARE(shell.rail()->groupStarts(), (QSet<int>{4}));
         tapRail(shell, 6);
-        QCOMPARE(app.container->read(adminShellTabProvider), 6);
+        QCOMPARE(app.container->read(adminShellTabProvider), AdminTab::reports);
         QCOMPARE(pageText(shell), QStringLiteral("Reports"));
     }
 
@@ -277,7 +277,7 @@ private Q_SLOTS:
     {
         TestApp app;
         signIn(app, app.admin());
-        state::setState(*app.container, adminShellTabProvider, 4);
+        state::setState(*app.container, adminShellTabProvider, AdminTab::devices);
         AdministratorShell shell(*app.container);
         showAt(shell, 700);
         QStringList labels;
@@ -292,9 +292,9 @@ private Q_SLOTS:
         tapBar(shell, 2);
         QCOMPARE(shell.bottomNav()->selectedIndex(), 2);
         QCOMPARE(shell.bottomNav()->destinations().at(4).playCount, 0);
-        QCOMPARE(app.container->read(adminShellTabProvider), 3);
+        QCOMPARE(app.container->read(adminShellTabProvider), AdminTab::users);
 
-        state::setState(*app.container, adminShellTabProvider, 4);
+        state::setState(*app.container, adminShellTabProvider, AdminTab::devices);
         resizeTo(shell, 900);
         QCOMPARE(shell.rail()->selectedIndex(), 4);
     }
@@ -334,7 +334,7 @@ private Q_SLOTS:
 
         // "Categories" becomes the shell's tab; "More" stays selected in the bar.
         QTest::mouseClick(menu->rows().at(2), Qt::LeftButton);
-        QTRY_COMPARE(app.container->read(adminShellTabProvider), 5);
+        QTRY_COMPARE(app.container->read(adminShellTabProvider), AdminTab::categories);
         QCOMPARE(shell.bottomNav()->selectedIndex(), 4);
         QCOMPARE(pageText(shell), QStringLiteral("Categories"));
         QTRY_VERIFY(!openSheet());
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTest::mouseClick(openSheet()->rows().at(4), Qt::LeftButton);
         QTRY_COMPARE(router->currentLocation().path, routes::adminAudit);
         QCOMPARE(router->pages().size(), 2); // pushed above "/home"
-        QCOMPARE(app.container->read(adminShellTabProvider), 0);
+        QCOMPARE(app.container->read(adminShellTabProvider), AdminTab::overview);
     }
 
     void dismissedSheetChangesNothing()
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QTRY_VERIFY(openSheet());
         QTest::keyClick(AppModalRoute::of(openSheet()), Qt::Key_Escape);
         QTRY_VERIFY(!openSheet());
-        QCOMPARE(app.container->read(adminShellTabProvider), 0);
+        QCOMPARE(app.container->read(adminShellTabProvider), AdminTab::overview);
         QCOMPARE(shell.bottomNav()->selectedIndex(), 0);
     }
 

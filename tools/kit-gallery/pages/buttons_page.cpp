@@ -4,11 +4,11 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_pressable.h"
-#include "core/widgets/app_quiet_link.h"
-#include "core/widgets/hover_reset.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/buttons/hover_reset.h"
+#include "core/widgets/base/motion.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

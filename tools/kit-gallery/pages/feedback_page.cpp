@@ -8,7 +8,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/update_gate_views.h"
+#include "features/update_gate/presentation/update_gate_views.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -7,15 +7,15 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/data_table.h"
-#include "core/widgets/filter_bar.h"
-#include "core/widgets/filter_chip.h"
-#include "core/widgets/filter_select.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/pick_list.h"
-#include "core/widgets/pick_list_view.h"
-#include "core/widgets/search_field.h"
-#include "core/widgets/select_field.h"
+#include "core/widgets/lists/data_table.h"
+#include "core/widgets/fields/filter_bar.h"
+#include "core/widgets/fields/filter_chip.h"
+#include "core/widgets/fields/filter_select.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/lists/pick_list.h"
+#include "core/widgets/lists/pick_list_view.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/fields/select_field.h"
 
 #include <QGridLayout>
 #include <QStandardItemModel>

@@ -6,9 +6,9 @@
 
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_html_editor.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/text_controller.h"
+#include "core/widgets/html/app_html_editor.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/fields/text_controller.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_html_text.h"
+#include "core/widgets/html/app_html_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

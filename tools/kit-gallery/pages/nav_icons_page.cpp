@@ -1,7 +1,7 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 
 #include <QGridLayout>
 #include <QLabel>

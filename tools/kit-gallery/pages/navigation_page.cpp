@@ -4,13 +4,13 @@
 
 #include "gallery_page.h"
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_tabs.h"
-#include "core/widgets/bottom_nav.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/side_rail.h"
-#include "core/widgets/side_rail_window_width.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/navigation/bottom_nav.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/navigation/side_rail.h"
+#include "core/widgets/navigation/side_rail_window_width.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

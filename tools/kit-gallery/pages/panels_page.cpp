@@ -7,13 +7,13 @@
 #include "core/images/cached_network_image.h"
 #include "core/images/image_cache.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/course_thumbnail.h"
-#include "core/widgets/course_thumbnail_cover.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/panel.h"
-#include "core/widgets/panel_illustration.h"
-#include "core/widgets/progress_bar.h"
-#include "core/widgets/status_pill.h"
+#include "features/catalog/presentation/course_thumbnail.h"
+#include "features/catalog/presentation/course_thumbnail_cover.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/panels/panel.h"
+#include "core/widgets/panels/panel_illustration.h"
+#include "core/widgets/feedback/progress_bar.h"
+#include "core/widgets/feedback/status_pill.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -6,13 +6,13 @@
 #include "gallery_page.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/paginated_list_controller.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/state/paginated_list_controller.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QFrame>
 #include <QGridLayout>

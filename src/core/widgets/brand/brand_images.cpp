@@ -1,6 +1,6 @@
 #include "core/widgets/brand/brand_images.h"
 
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "core/widgets/brand/page_transitions.h"
 
 #include "core/widgets/brand/brand_images.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>

@@ -4,10 +4,10 @@
 #include "core/device/device_providers.h"
 #include "core/network/json_read.h"
 #include "core/network/network_providers.h"
+#include "core/state/session_scope.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/auth/application/session_scope.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/murvex/application/course_chat_providers.h"
 
@@ -253,7 +253,7 @@ QCoro::Task<> AuthController::clearSession()
 void AuthController::endWith(AuthState state)
 {
     setData(std::move(state));
-    invalidateSessionScopedProviders(ref().container());
+    state::resetSessionScope(ref().container());
 }
 
 void AuthController::handleSessionExpired(ErrorCode reason)

@@ -1,11 +1,11 @@
 #include "features/auth/presentation/auth_form_views.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -5,6 +5,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/catalog/application/course_list_controller.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 
@@ -23,7 +24,7 @@ inline const state::Provider<std::shared_ptr<CatalogRepository>> catalogReposito
     {.name = "catalogRepositoryProvider"}};
 
 inline const state::AsyncNotifierProvider<CourseListController> courseListControllerProvider{
-    {.name = "courseListControllerProvider"}};
+    {.name = "courseListControllerProvider", .sessionRank = state::session_rank::catalogAndSearch + 1}};
 
 // A course by id, kept for the run (not released when unwatched); a screen reloads one by
 // invalidating its member. Read by the catalog course page, the course outline and module pages
@@ -33,13 +34,13 @@ inline const state::FutureProviderFamily<QString, Course> courseDetailProvider{
         auto repository = ref.watch(catalogRepositoryProvider);
         co_return co_await repository->getCourseById(courseId);
     },
-    {.name = "courseDetailProvider"}};
+    {.name = "courseDetailProvider", .sessionRank = state::session_rank::catalogAndSearch + 2}};
 
 inline const state::FutureProvider<QList<Category>> categoryTreeProvider{
     [](state::Ref ref) -> QCoro::Task<QList<Category>> {
         auto repository = ref.watch(catalogRepositoryProvider);
         co_return co_await repository->getCategoryTree();
     },
-    {.name = "categoryTreeProvider"}};
+    {.name = "categoryTreeProvider", .sessionRank = state::session_rank::catalogAndSearch + 3}};
 
 } // namespace vardek::catalog

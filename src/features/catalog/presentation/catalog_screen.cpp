@@ -1,23 +1,23 @@
 #include "features/catalog/presentation/catalog_screen.h"
 
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include "core/async/clock_provider.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_quiet_link.h"
-#include "core/widgets/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/paginated_list_rules.h"
-#include "core/widgets/search_field.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
-#include "core/widgets/state_views_skeletons.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
+#include "core/widgets/lists/paginated_list_rules.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/catalog/domain/catalog_rules.h"
 #include "features/catalog/presentation/course_list_tile.h"
@@ -50,7 +50,7 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
     auto *layout = column(this);
 
     // The student app bar: the bell and the account menu.
-    appBar_ = new profile::StudentPageAppBar(container_, {}, this);
+    appBar_ = new shell::StudentPageAppBar(container_, {}, this);
     appBar_->setAutomaticallyImplyLeading(false);
     layout->addWidget(appBar_);
 

@@ -1,8 +1,8 @@
 #include "features/catalog/presentation/course_list_tile.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/course_thumbnail.h"
-#include "core/widgets/motion.h"
+#include "features/catalog/presentation/course_thumbnail.h"
+#include "core/widgets/base/motion.h"
 #include "features/catalog/domain/catalog_rules.h"
 
 #include <QEasingCurve>

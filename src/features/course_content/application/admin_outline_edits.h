@@ -5,7 +5,7 @@
 // failure. Links attached before a failure stand, so the outcome names both what was attached and
 // what was not, and the caller refreshes the course either way.
 
-#include "features/administration/courses/data/admin_course_structure_repository.h"
+#include "features/administration/courses/application/admin_course_providers.h" // the structure repository
 
 #include <QList>
 #include <QString>

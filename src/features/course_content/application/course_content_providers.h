@@ -7,6 +7,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
@@ -32,21 +33,21 @@ inline const state::FutureProviderFamily<QString, CourseOutline> courseOutlinePr
         auto repository = ref.watch(courseContentRepositoryProvider);
         co_return co_await repository->getOutline(courseId);
     },
-    {.name = "courseOutlineProvider"}};
+    {.name = "courseOutlineProvider", .sessionRank = state::session_rank::coursePlayer + 1}};
 
 inline const state::FutureProviderFamily<QString, CourseProgressSummary> courseProgressProvider{
     [](state::Ref ref, QString courseId) -> QCoro::Task<CourseProgressSummary> {
         auto repository = ref.watch(courseContentRepositoryProvider);
         co_return co_await repository->getCourseProgress(courseId);
     },
-    {.name = "courseProgressProvider"}};
+    {.name = "courseProgressProvider", .sessionRank = state::session_rank::coursePlayer + 2}};
 
 inline const state::FutureProviderFamily<CourseLessonKey, LessonDetail> lessonDetailProvider{
     [](state::Ref ref, CourseLessonKey key) -> QCoro::Task<LessonDetail> {
         auto repository = ref.watch(courseContentRepositoryProvider);
         co_return co_await repository->getLesson(std::get<0>(key), std::get<1>(key));
     },
-    {.name = "lessonDetailProvider"}};
+    {.name = "lessonDetailProvider", .sessionRank = state::session_rank::coursePlayer + 3}};
 
 // The view memory of one course's pages (scroll offsets), changed in place by the screens. Lives
 // for the whole run; never reset, also not at sign-out.
@@ -60,7 +61,9 @@ inline const state::FutureProvider<DocumentHeaders> documentAuthHeadersProvider{
         auto repository = ref.watch(courseContentRepositoryProvider);
         co_return co_await repository->documentAuthHeaders();
     },
-    {.autoDispose = true, .name = "documentAuthHeadersProvider"}};
+    {.autoDispose = true,
+     .name = "documentAuthHeadersProvider",
+     .sessionRank = state::session_rank::coursePlayer + 5}};
 
 // Raises the embed cache's generation and empties the cache of embedded player pages and the
 // table of their downloads in flight.

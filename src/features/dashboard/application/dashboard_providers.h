@@ -2,6 +2,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
 
 #include <memory>
@@ -23,6 +24,6 @@ inline const state::FutureProvider<DashboardSummary> dashboardProvider{
         const std::shared_ptr<DashboardRepository> repository = ref.watch(dashboardRepositoryProvider);
         co_return co_await repository->getDashboard();
     },
-    {.name = "dashboardProvider"}};
+    {.name = "dashboardProvider", .sessionRank = state::session_rank::studentHome + 1}};
 
 } // namespace vardek::dashboard

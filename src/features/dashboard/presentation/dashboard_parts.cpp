@@ -3,13 +3,13 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_tones.h"
 #include "core/utils/app_date_format.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_pressable.h"
-#include "core/widgets/course_thumbnail.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/progress_bar.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "features/catalog/presentation/course_thumbnail.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/feedback/progress_bar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

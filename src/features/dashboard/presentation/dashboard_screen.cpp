@@ -5,22 +5,22 @@
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/app_quiet_link.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/panel_surface.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_skeletons.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
+#include "core/widgets/panels/panel_surface.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/dashboard/application/dashboard_providers.h"
 #include "features/dashboard/domain/dashboard_rules.h"
 #include "features/dashboard/presentation/dashboard_parts.h"
 #include "features/enrollments/application/enrollment_providers.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QLabel>
@@ -130,7 +130,7 @@ DashboardScreen::DashboardScreen(state::Container &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new profile::StudentPageAppBar(container_, {search_}));
+    layout->addWidget(new shell::StudentPageAppBar(container_, {search_}));
     layout->addWidget(body_, 1);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
@@ -202,7 +202,7 @@ void DashboardScreen::showLearning(const state::AsyncValue<enrollments::Enrollme
             replaceLearningBlock(error);
         } else {
             auto *explore = new AppButton(QStringLiteral("Explore courses"), AppButtonVariant::primary,
-                                          [this] { state::setState(container_, shell::studentShellTabProvider, 1); });
+                                          [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::explore); });
             explore->setMinHeight(44);
             explore->setBorderRadius(10);
             auto *empty = new EmptyStateView(
@@ -233,7 +233,7 @@ void DashboardScreen::showLearning(const state::AsyncValue<enrollments::Enrollme
     auto *collection = new LearningCollection;
     collection->setCards(cards);
     auto *viewAll = new AppQuietLink(QStringLiteral("View all"),
-                                     [this] { state::setState(container_, shell::studentShellTabProvider, 2); });
+                                     [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::learning); });
     replaceLearningBlock(section(QStringLiteral("My learning"), viewAll, collection));
     collection_ = collection;
     viewAll_ = viewAll;

@@ -6,7 +6,7 @@
 // Explore and My learning tabs. The student shell builds it once and keeps it.
 
 #include "core/state/container.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/dashboard/domain/dashboard_summary.h"
 #include "features/enrollments/application/enrollment_list_controller.h"
 

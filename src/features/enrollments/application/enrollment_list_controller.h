@@ -10,7 +10,7 @@
 // pages of two reads.
 
 #include "core/state/paged_list_notifier.h"
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "features/enrollments/domain/enrollment.h"
 
 #include <memory>

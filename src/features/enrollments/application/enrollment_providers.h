@@ -2,6 +2,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/enrollments/application/enrollment_list_controller.h"
 #include "features/enrollments/data/enrollments_repository_impl.h"
 
@@ -18,6 +19,6 @@ inline const state::Provider<std::shared_ptr<EnrollmentsRepository>> enrollments
 
 // The one paged list of the student's enrolments; kept for the run, reset with the session.
 inline const state::AsyncNotifierProvider<EnrollmentListController> enrollmentListControllerProvider{
-    {.name = "enrollmentListControllerProvider"}};
+    {.name = "enrollmentListControllerProvider", .sessionRank = state::session_rank::studentHome + 2}};
 
 } // namespace vardek::enrollments

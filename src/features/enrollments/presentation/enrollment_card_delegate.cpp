@@ -2,9 +2,9 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_tones.h"
-#include "core/widgets/course_thumbnail.h"
-#include "core/widgets/progress_bar.h"
-#include "core/widgets/status_pill_style.h"
+#include "features/catalog/presentation/course_thumbnail.h"
+#include "core/widgets/feedback/progress_bar.h"
+#include "core/widgets/feedback/status_pill_style.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -8,7 +8,7 @@
 // "Details" explains the lock); the chat button opens the course chat; anywhere else on the card
 // opens the course, or explains the lock on a locked card.
 
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "features/enrollments/domain/enrollment.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"
 

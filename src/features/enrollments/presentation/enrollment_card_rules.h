@@ -2,8 +2,8 @@
 
 // What an enrolment card of My learning shows, as pure decisions of the enrolment.
 
-#include "core/widgets/app_button_style.h"
-#include "core/widgets/status_pill_style.h"
+#include "core/widgets/buttons/app_button_style.h"
+#include "core/widgets/feedback/status_pill_style.h"
 #include "features/enrollments/domain/enrollment.h"
 #include "features/enrollments/domain/learning_state.h"
 

@@ -1,10 +1,10 @@
 #include "features/enrollments/presentation/enrollment_lock_view.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/base/kit_label.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"
 
 #include <QLabel>

@@ -2,16 +2,16 @@
 
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/side_rail_dimens.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/navigation/side_rail_dimens.h"
 #include "features/enrollments/application/enrollment_providers.h"
 #include "features/enrollments/presentation/enrollment_card_delegate.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QEvent>
@@ -56,7 +56,7 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     list_->setSeparatorBuilder([](int) { return ListSeparator{.height = 0}; });
     list_->setHeader(pageHeader());
     explore_ = new AppButton(QStringLiteral("Explore courses"), AppButtonVariant::primary,
-                             [this] { state::setState(container_, shell::studentShellTabProvider, 1); });
+                             [this] { state::setState(container_, shell::studentShellTabProvider, shell::StudentTab::explore); });
     explore_->setMinHeight(44);
     explore_->setBorderRadius(10);
     list_->setEmptyState(QStringLiteral("Your learning starts here"),
@@ -74,7 +74,7 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new profile::StudentPageAppBar(container_));
+    layout->addWidget(new shell::StudentPageAppBar(container_));
     layout->addWidget(body_, 1);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);

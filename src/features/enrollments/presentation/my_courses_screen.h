@@ -5,8 +5,8 @@
 // list's empty state leads to the Explore tab. The student shell builds it once and keeps it.
 
 #include "core/state/container.h"
-#include "core/widgets/paginated_list_controller.h"
-#include "core/widgets/state_views_async.h"
+#include "core/state/paginated_list_controller.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/enrollments/application/enrollment_list_controller.h"
 #include "features/enrollments/domain/enrollment.h"
 

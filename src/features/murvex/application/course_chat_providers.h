@@ -5,6 +5,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "core/state/stand_in.h"
 #include "features/murvex/application/course_chat_push_registrar.h"
 
@@ -17,16 +18,16 @@ namespace vardek::murvex {
 
 inline const state::ProviderFamily<QString, state::StandIn> courseChatControllerProvider{
     [](state::Ref &, const QString &) { return state::StandIn{}; },
-    {.autoDispose = true, .name = "courseChatControllerProvider"}};
+    {.autoDispose = true, .name = "courseChatControllerProvider", .sessionRank = state::session_rank::courseChat + 1}};
 inline const state::Provider<state::StandIn> murvexIsStaffProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "murvexIsStaffProvider"}};
+    [](state::Ref &) { return state::StandIn{}; }, {.name = "murvexIsStaffProvider", .sessionRank = state::session_rank::courseChat + 2}};
 inline const state::StateProvider<std::optional<state::StandIn>> openCourseChatConversationProvider{
-    [](state::Ref &) { return std::optional<state::StandIn>(); }, {.name = "openCourseChatConversationProvider"}};
+    [](state::Ref &) { return std::optional<state::StandIn>(); }, {.name = "openCourseChatConversationProvider", .sessionRank = state::session_rank::courseChat + 3}};
 
 // The course chosen from a course-chat desktop notification, or none. The root view sets it
 // back to none after reading it.
 inline const state::StateProvider<std::optional<QString>> courseChatLaunchCourseIdProvider{
-    [](state::Ref &) { return std::optional<QString>(); }, {.name = "courseChatLaunchCourseIdProvider"}};
+    [](state::Ref &) { return std::optional<QString>(); }, {.name = "courseChatLaunchCourseIdProvider", .sessionRank = state::session_rank::courseChat + 4}};
 
 // The one push registrar of the run.
 inline const state::Provider<std::shared_ptr<CourseChatPushRegistrar>> courseChatPushRegistrarProvider{

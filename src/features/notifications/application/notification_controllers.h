@@ -5,7 +5,7 @@
 #include "core/async/clock.h"
 #include "core/state/paged_list_notifier.h"
 #include "core/state/providers.h"
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "features/notifications/data/notifications_repository.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "core/state/bind.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/nav_icon.h"
+#include "core/widgets/navigation/nav_icon.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/domain/notification_display_rules.h"
 #include "features/notifications/presentation/notification_slide_panel.h"

@@ -1,7 +1,7 @@
 #include "features/notifications/presentation/notification_icon_button.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/kit_glyphs.h"
+#include "core/widgets/base/kit_glyphs.h"
 
 namespace vardek::notifications {
 

@@ -2,12 +2,12 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/domain/notification_display_rules.h"
@@ -286,7 +286,7 @@ NotificationSlidePanel::NotificationSlidePanel(state::Container &container, Noti
         [this] {
             state::Container &container = container_;
             host_->closePanel();
-            state::setState(container, shell::studentShellTabProvider, 3);
+            state::setState(container, shell::studentShellTabProvider, shell::StudentTab::alerts);
         },
         this);
     footer->addWidget(viewAll_);

@@ -5,7 +5,7 @@
 // are white with a ring. Dense (the panel): 12 px padding, two body lines and the contextual time;
 // normal (the page): 16 × 14 px padding, four body lines, the full time and the course title.
 
-#include "core/widgets/paginated_list_controller.h"
+#include "core/state/paginated_list_controller.h"
 #include "features/notifications/domain/app_notification.h"
 
 #include <QStyledItemDelegate>

@@ -1,17 +1,17 @@
 #include "features/notifications/presentation/notifications_screen.h"
 
-#include "core/widgets/app_button.h"
-#include "core/widgets/motion.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding.h"
-#include "core/widgets/paginated_list_view.h"
-#include "core/widgets/state_views_async.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding.h"
+#include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/presentation/notification_icon_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/notifications/presentation/notification_tap.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include <QEvent>
 #include <QListView>
@@ -63,7 +63,7 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     column->setSpacing(0);
 
     markAllRead_ = new MarkAllReadAction([this] { markAllReadQuietly(controller()); });
-    appBar_ = new profile::StudentPageAppBar(container_, {markAllRead_}, this);
+    appBar_ = new shell::StudentPageAppBar(container_, {markAllRead_}, this);
     column->addWidget(appBar_);
 
     model_ = new NotificationItemsModel(

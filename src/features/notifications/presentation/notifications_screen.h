@@ -25,7 +25,7 @@ namespace vardek::state {
 class Container;
 }
 
-namespace vardek::profile {
+namespace vardek::shell {
 class StudentPageAppBar;
 }
 
@@ -57,7 +57,7 @@ class NotificationsScreen : public QWidget {
 public:
     explicit NotificationsScreen(state::Container &container, QWidget *parent = nullptr);
 
-    profile::StudentPageAppBar *appBar() const { return appBar_; }
+    shell::StudentPageAppBar *appBar() const { return appBar_; }
     MarkAllReadAction *markAllRead() const { return markAllRead_; }
     AsyncValueView<NotificationListState> *content() const { return content_; }
     PaginatedListView *list() const { return list_; }
@@ -72,7 +72,7 @@ private:
     NotificationListController &controller();
 
     state::Container &container_;
-    profile::StudentPageAppBar *appBar_;
+    shell::StudentPageAppBar *appBar_;
     MarkAllReadAction *markAllRead_;
     NotificationItemsModel *model_;
     PaginatedListView *list_;

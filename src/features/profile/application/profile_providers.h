@@ -2,6 +2,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/profile/data/devices_repository_impl.h"
 
 #include <memory>
@@ -22,6 +23,6 @@ inline const state::FutureProvider<QList<RegisteredDevice>> myDevicesProvider{
         const auto repository = ref.watch(devicesRepositoryProvider);
         co_return co_await repository->getMyDevices();
     },
-    {.name = "myDevicesProvider"}};
+    {.name = "myDevicesProvider", .sessionRank = state::session_rank::studentHome + 5}};
 
 } // namespace vardek::profile

@@ -5,22 +5,22 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/kit_glyphs.h"
-#include "core/widgets/kit_label.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/page_header.h"
-#include "core/widgets/page_padding_scroll_area.h"
-#include "core/widgets/panel.h"
-#include "core/widgets/state_views.h"
-#include "core/widgets/state_views_async.h"
-#include "core/widgets/workspace_views.h"
-#include "features/administration/shared/presentation/logout_action.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_header.h"
+#include "core/widgets/pages/page_padding_scroll_area.h"
+#include "core/widgets/pages/workspace_views.h"
+#include "core/widgets/panels/panel.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/account_rules.h"
-#include "features/profile/presentation/account_actions.h"
-#include "features/profile/presentation/student_page_app_bar.h"
+#include "features/shell/presentation/account_actions.h"
+#include "features/shell/presentation/account_menu.h"
+#include "features/shell/presentation/student_page_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,7 +135,7 @@ void AccountSettingsRow::paintEvent(QPaintEvent *)
                          subtitleMetrics.elidedText(subtitle_, Qt::ElideRight, right - 16));
     }
     if (chevron_) {
-        const QPixmap chevron = tintedPixmap(accountIcon("chevron_right"), 20, scheme.onSurfaceVariant, devicePixelRatioF());
+        const QPixmap chevron = tintedPixmap(shell::accountIcon("chevron_right"), 20, scheme.onSurfaceVariant, devicePixelRatioF());
         painter.drawPixmap(width() - 16 - 20, (height() - 20) / 2, chevron);
     }
 }
@@ -191,7 +191,7 @@ ProfileScreen::ProfileScreen(state::Container &container, const QString &title, 
     root_->addWidget(scroll, 1);
 
     state::bind(this, container_, auth::authControllerProvider,
-                [this](const state::AsyncValue<auth::AuthState> &session) { showUser(sessionUserOf(session)); });
+                [this](const state::AsyncValue<auth::AuthState> &session) { showUser(shell::sessionUserOf(session)); });
     devices_->bindTo(container_, myDevicesProvider);
 }
 
@@ -212,9 +212,9 @@ void ProfileScreen::showUser(const auth::AuthenticatedUser *user)
         if (admin) {
             appBar_ = new AppPageAppBar;
             appBar_->setAutomaticallyImplyLeading(false);
-            appBar_->setActions({new admin_shared::LogoutAction(container_)});
+            appBar_->setActions({new shell::AccountMenu(container_, shell::AccountRole::administrator)});
         } else {
-            appBar_ = new StudentPageAppBar(container_);
+            appBar_ = new shell::StudentPageAppBar(container_);
         }
         adminBar_ = admin;
         root_->insertWidget(0, appBar_);
@@ -252,7 +252,7 @@ void ProfileScreen::showUser(const auth::AuthenticatedUser *user)
     groupsColumn_->addWidget(security);
     groupsColumn_->addSpacing(sectionGap);
     auto *session = new AppSettingsGroup(QStringLiteral("Session"));
-    addRow(session, QStringLiteral("Log out"), {}, false, true, [this] { confirmLogout(this, container_); });
+    addRow(session, QStringLiteral("Log out"), {}, false, true, [this] { shell::confirmLogout(this, container_); });
     groupsColumn_->addWidget(session);
     if (user && (user->isAdministrator() || user->canReadAudit())) {
         groupsColumn_->addSpacing(sectionGap);

@@ -5,6 +5,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/search/application/search_result_list_controller.h"
 #include "features/search/data/search_repository.h"
 
@@ -19,8 +20,8 @@ inline const state::Provider<std::shared_ptr<SearchRepository>> searchRepository
     {.name = "searchRepositoryProvider"}};
 
 inline const state::AsyncNotifierProvider<CourseSearchController> courseSearchControllerProvider{
-    {.name = "courseSearchControllerProvider"}};
+    {.name = "courseSearchControllerProvider", .sessionRank = state::session_rank::catalogAndSearch + 4}};
 inline const state::AsyncNotifierProvider<LessonSearchController> lessonSearchControllerProvider{
-    {.name = "lessonSearchControllerProvider"}};
+    {.name = "lessonSearchControllerProvider", .sessionRank = state::session_rank::catalogAndSearch + 5}};
 
 } // namespace vardek::search

@@ -22,9 +22,9 @@ void returnToAllCourses(state::Container &container)
     const auto session = container.read(auth::authControllerProvider);
     const auth::AuthState *state = session.valueOrNull();
     if (state && state->user && state->user->isAdministrator()) {
-        state::setState(container, adminShellTabProvider, adminCoursesTab);
+        state::setState(container, adminShellTabProvider, AdminTab::courses);
     } else {
-        state::setState(container, studentShellTabProvider, studentMyLearningTab);
+        state::setState(container, studentShellTabProvider, StudentTab::learning);
     }
     container.read(routerProvider)->go(routes::home);
 }

@@ -12,10 +12,6 @@ class Container;
 
 namespace vardek::shell {
 
-// The shells' all-courses tabs.
-inline constexpr int adminCoursesTab = 1;
-inline constexpr int studentMyLearningTab = 2;
-
 // Pops the current page when the router can pop, else goes to the location (replacing the stack).
 void popOrOpen(state::Container &container, const QString &location);
 // Selects the all-courses tab of the signed-in user's shell (an administrator's tab 1, anyone

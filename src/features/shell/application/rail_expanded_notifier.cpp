@@ -15,7 +15,7 @@ QCoro::Task<> RailExpandedNotifier::hydrate()
 {
     const auto self = keepAlive();
     auto storage = ref().read(secureStorageProvider);
-    const std::optional<bool> stored = co_await storage->readRailExpanded();
+    const std::optional<bool> stored = co_await storage->read(railExpandedKey);
     if (!mounted() || changedByUser_ || !stored || *stored == state()) {
         co_return;
     }
@@ -28,7 +28,7 @@ QCoro::Task<> RailExpandedNotifier::setExpanded(bool expanded)
     auto storage = ref().read(secureStorageProvider);
     changedByUser_ = true;
     setState(expanded);
-    co_await storage->saveRailExpanded(expanded);
+    co_await storage->write(railExpandedKey, expanded);
 }
 
 QCoro::Task<> RailExpandedNotifier::toggle()

@@ -5,10 +5,14 @@
 // is stored. Shared by both shells; not part of the session reset.
 
 #include "core/state/providers.h"
+#include "core/storage/keychain_key.h"
 
 #include <qcoro/qcorotask.h>
 
 namespace vardek::shell {
+
+// The shell's key in the keychain: "true" or "false".
+inline constexpr KeychainKey<bool> railExpandedKey{"shell.rail_expanded"};
 
 class RailExpandedNotifier final : public state::Notifier<bool> {
 public:

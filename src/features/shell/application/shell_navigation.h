@@ -4,6 +4,8 @@
 // administrators' "Workspace" sheet. The shells keep one ShellNavigation for as long as they are
 // shown; the selected tab itself lives in the shell's tab provider.
 
+#include "features/shell/application/shell_tab_providers.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -37,7 +39,7 @@ private:
 };
 
 // The student tab whose list is refreshed when the user returns to it.
-inline constexpr int studentAlertsTab = 3;
+inline constexpr int studentAlertsTab = int(StudentTab::alerts);
 
 // The administrators' bottom bar: four tabs and "More" for the others.
 inline constexpr int adminBarMoreIndex = 4;

@@ -3,14 +3,14 @@
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/nav_icon.h"
-#include "core/widgets/sheet_menu.h"
-#include "core/widgets/side_rail.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/menus/sheet_menu.h"
+#include "core/widgets/navigation/nav_icon.h"
+#include "core/widgets/navigation/side_rail.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_alerts.h"
 #include "features/shell/application/shell_tab_providers.h"
-#include "features/shell/presentation/shell_tab_pages.h"
+#include "features/shell/presentation/shell_pages.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -20,16 +20,16 @@ namespace vardek::shell {
 
 namespace {
 
-constexpr int kStudentTabs = 5;
-constexpr int kAdminTabs = 9;
+constexpr int kStudentTabs = studentTabCount;
+constexpr int kAdminTabs = adminTabCount;
 
-struct StudentTab {
+struct StudentTabEntry {
     RailIconKind kind;
     const char *railLabel;
     const char *barLabel;
 };
 
-constexpr StudentTab kStudentTabTable[kStudentTabs] = {
+constexpr StudentTabEntry kStudentTabTable[kStudentTabs] = {
     {RailIconKind::home, QT_TRANSLATE_NOOP("Shell", "Home"), QT_TRANSLATE_NOOP("Shell", "Home")},
     {RailIconKind::explore, QT_TRANSLATE_NOOP("Shell", "Explore"), QT_TRANSLATE_NOOP("Shell", "Explore")},
     {RailIconKind::play, QT_TRANSLATE_NOOP("Shell", "My learning"), QT_TRANSLATE_NOOP("Shell", "Learning")},
@@ -37,12 +37,12 @@ constexpr StudentTab kStudentTabTable[kStudentTabs] = {
     {RailIconKind::person, QT_TRANSLATE_NOOP("Shell", "Account"), QT_TRANSLATE_NOOP("Shell", "Account")},
 };
 
-struct AdminTab {
+struct AdminTabEntry {
     RailIconKind kind;
     const char *label;
 };
 
-constexpr AdminTab kAdminTabTable[kAdminTabs] = {
+constexpr AdminTabEntry kAdminTabTable[kAdminTabs] = {
     {RailIconKind::dashboard, QT_TRANSLATE_NOOP("Shell", "Overview")},
     {RailIconKind::book, QT_TRANSLATE_NOOP("Shell", "Courses")},
     {RailIconKind::quiz, QT_TRANSLATE_NOOP("Shell", "Question library")},
@@ -107,7 +107,8 @@ StudentShell::StudentShell(state::Container &container, QWidget *parent) : RoleS
         unreadCount_ = count;
         refresh();
     });
-    state::bind(this, container_, studentShellTabProvider, [this](int tab) {
+    state::bind(this, container_, studentShellTabProvider, [this](StudentTab selected) {
+        const int tab = int(selected);
         // Coming back to "Alerts" refreshes its list; the first visit loads it anyway.
         if (navigation_.select(tab) && tab == studentAlertsTab) {
             container_.read(shellRefreshNotificationsProvider)();
@@ -119,7 +120,7 @@ StudentShell::StudentShell(state::Container &container, QWidget *parent) : RoleS
 
 QWidget *StudentShell::buildPage(int tab)
 {
-    return buildStudentTabPage(tab, container_);
+    return container_.read(shellPagesProvider)->student(StudentTab(tab), container_);
 }
 
 QList<AppSideRailDestination> StudentShell::railDestinations() const
@@ -161,7 +162,7 @@ void StudentShell::select(int tab)
 {
     navigation_.press(tab);
     refresh();
-    state::setState(container_, studentShellTabProvider, tab);
+    state::setState(container_, studentShellTabProvider, StudentTab(tab));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,8 +199,8 @@ AdministratorShell::AdministratorShell(state::Container &container, QWidget *par
     : RoleShell(container, kAdminTabs, parent)
 {
     setObjectName(QStringLiteral("AdministratorShell"));
-    state::bind(this, container_, adminShellTabProvider, [this](int tab) {
-        navigation_.select(tab);
+    state::bind(this, container_, adminShellTabProvider, [this](AdminTab tab) {
+        navigation_.select(int(tab));
         refresh();
     });
     start();
@@ -207,13 +208,13 @@ AdministratorShell::AdministratorShell(state::Container &container, QWidget *par
 
 QWidget *AdministratorShell::buildPage(int tab)
 {
-    return buildAdminTabPage(tab, container_);
+    return container_.read(shellPagesProvider)->admin(AdminTab(tab), container_);
 }
 
 QList<AppSideRailDestination> AdministratorShell::railDestinations() const
 {
     QList<AppSideRailDestination> destinations;
-    for (const AdminTab &tab : kAdminTabTable) {
+    for (const AdminTabEntry &tab : kAdminTabTable) {
         destinations.append({tab.kind, shellText(tab.label), 0});
     }
     return destinations;
@@ -266,7 +267,7 @@ void AdministratorShell::onDestinationSelected(int tab)
     navigation_.visit(tab);
     navigation_.press(tab);
     refresh();
-    state::setState(container_, adminShellTabProvider, tab);
+    state::setState(container_, adminShellTabProvider, AdminTab(tab));
 }
 
 QCoro::Task<> AdministratorShell::openMoreSheet()

@@ -1,10 +1,10 @@
 #include "features/shell/presentation/role_shell.h"
 
 #include "core/state/bind.h"
-#include "core/widgets/bottom_nav.h"
-#include "core/widgets/hover_scope.h"
-#include "core/widgets/side_rail.h"
-#include "core/widgets/workspace_views.h"
+#include "core/widgets/navigation/bottom_nav.h"
+#include "core/widgets/buttons/hover_scope.h"
+#include "core/widgets/navigation/side_rail.h"
+#include "core/widgets/pages/workspace_views.h"
 #include "features/shell/application/rail_expanded_notifier.h"
 
 #include <QResizeEvent>

@@ -6,8 +6,8 @@
 // stack stands above the bottom bar. Crossing 900 px builds the frame and the visited pages anew
 // in the other form; the selection and the visited set carry over.
 
-#include "core/widgets/bottom_nav.h"
-#include "core/widgets/side_rail_item.h"
+#include "core/widgets/navigation/bottom_nav.h"
+#include "core/widgets/navigation/side_rail_item.h"
 #include "features/shell/application/shell_navigation.h"
 
 #include <QList>

@@ -2,10 +2,10 @@
 // that names the page and the lesson.
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_button.h"
-#include "core/widgets/dialog_frame.h"
-#include "core/widgets/dialog_route.h"
-#include "core/widgets/kit_label.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "features/administration/assessments/presentation/grading_pages.h"
 
 namespace vardek::grading {

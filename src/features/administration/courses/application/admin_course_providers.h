@@ -1,12 +1,12 @@
 #pragma once
 
-// Course authoring — stand-ins until it lands — and what the student course screens use of it:
-// the administrators' edit mode, the course structure repository with a course's section links
-// and a section's lesson links, and one administrators' course record.
+// What the student course screens use of course authoring: the administrators' edit mode, the
+// course structure repository with a course's section links and a section's lesson links, and one
+// administrators' course record.
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
-#include "core/state/stand_in.h"
+#include "core/state/session_rank.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
 
 #include <QList>
@@ -14,16 +14,8 @@
 
 #include <memory>
 #include <optional>
-#include <tuple>
 
 namespace vardek::admin_courses {
-
-using TemplateKey = std::tuple<std::optional<QString>, QString>; // course id or none, template kind
-
-inline const state::Provider<state::StandIn> adminCourseListControllerProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "adminCourseListControllerProvider"}};
-inline const state::Provider<state::StandIn> courseCategoryOptionsProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "courseCategoryOptionsProvider"}};
 
 // The course structure repository, over the ApiClient of apiClientProvider (watched).
 inline const state::Provider<std::shared_ptr<AdminCourseStructureRepository>> adminCourseStructureRepositoryProvider{
@@ -32,13 +24,16 @@ inline const state::Provider<std::shared_ptr<AdminCourseStructureRepository>> ad
     },
     {.name = "adminCourseStructureRepositoryProvider"}};
 
+// The session reset ranks below leave room for the administration providers still to come
+// (docs/architecture.md, "The session reset").
+
 // One administrators' course record by id, kept until invalidated.
 inline const state::FutureProviderFamily<QString, AdminCourse> adminCourseByIdProvider{
     [](state::Ref ref, QString courseId) -> QCoro::Task<AdminCourse> {
         auto repository = ref.watch(adminCourseStructureRepositoryProvider);
         co_return co_await repository->getCourse(courseId);
     },
-    {.name = "adminCourseByIdProvider"}};
+    {.name = "adminCourseByIdProvider", .sessionRank = state::session_rank::administration + 7}};
 
 // A course's section links in course order, kept until invalidated.
 inline const state::FutureProviderFamily<QString, QList<CourseSection>> courseSectionsProvider{
@@ -46,7 +41,7 @@ inline const state::FutureProviderFamily<QString, QList<CourseSection>> courseSe
         auto repository = ref.watch(adminCourseStructureRepositoryProvider);
         co_return co_await repository->listCourseSections(courseId);
     },
-    {.name = "courseSectionsProvider"}};
+    {.name = "courseSectionsProvider", .sessionRank = state::session_rank::administration + 8}};
 
 // A library section's lesson links in order, keyed by the library section id.
 inline const state::FutureProviderFamily<QString, QList<SectionLesson>> sectionLessonsProvider{
@@ -54,15 +49,11 @@ inline const state::FutureProviderFamily<QString, QList<SectionLesson>> sectionL
         auto repository = ref.watch(adminCourseStructureRepositoryProvider);
         co_return co_await repository->listSectionLessons(sectionId);
     },
-    {.name = "sectionLessonsProvider"}};
-inline const state::Provider<state::StandIn> courseEmailCourseOptionsProvider{
-    [](state::Ref &) { return state::StandIn{}; }, {.name = "courseEmailCourseOptionsProvider"}};
-inline const state::ProviderFamily<TemplateKey, state::StandIn> courseEmailTemplateProvider{
-    [](state::Ref &, const TemplateKey &) { return state::StandIn{}; }, {.name = "courseEmailTemplateProvider"}};
+    {.name = "sectionLessonsProvider", .sessionRank = state::session_rank::administration + 9}};
 
 // Whether an administrator has switched the student course screens into edit mode (off at start).
 inline const state::StateProvider<bool> adminContentEditModeProvider{
-    [](state::Ref &) { return false; }, {.name = "adminContentEditModeProvider"}};
+    [](state::Ref &) { return false; }, {.name = "adminContentEditModeProvider", .sessionRank = state::session_rank::administration + 17}};
 
 // True when the signed-in user is an administrator; false while signed out or while the session
 // loads. Watches the session state.

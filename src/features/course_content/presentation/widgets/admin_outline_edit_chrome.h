@@ -13,7 +13,7 @@
 // and says which were attached and which were not.
 
 #include "core/state/container.h"
-#include "core/widgets/menu_button.h"
+#include "core/widgets/menus/menu_button.h"
 #include "features/administration/courses/domain/course_structure.h"
 #include "features/course_content/domain/course_outline.h"
 

@@ -1,7 +1,7 @@
 #include "features/course_content/presentation/widgets/course_card_marks.h"
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
 #include "features/course_content/presentation/widgets/course_cards_style.h"
 
 #include <QEvent>

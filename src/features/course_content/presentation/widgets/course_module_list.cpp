@@ -1,9 +1,9 @@
 #include "features/course_content/presentation/widgets/course_module_list.h"
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/menu_button.h"
-#include "core/widgets/menu_popup.h"
-#include "core/widgets/motion.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/menus/menu_button.h"
+#include "core/widgets/menus/menu_popup.h"
 #include "features/course_content/domain/course_card_rules.h"
 #include "features/course_content/presentation/widgets/course_card_marks.h"
 #include "features/course_content/presentation/widgets/course_cards_style.h"

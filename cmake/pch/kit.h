@@ -1,0 +1,27 @@
+// Precompiled header of vardek_kit: the Qt Widgets, Gui and standard headers the kit uses most.
+#pragma once
+#include <QColor>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRectF>
+#include <QScrollArea>
+#include <QString>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>

@@ -1,0 +1,1 @@
+// Translation unit that owns a precompiled header (cmake/pch/<layer>.h).

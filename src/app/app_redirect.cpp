@@ -1,0 +1,69 @@
+#include "app/app_redirect.h"
+
+#include "core/router/app_routes.h"
+
+namespace vardek {
+
+namespace {
+
+void remember(const RouteLocation &location, RedirectMemory &memory)
+{
+    if (location.path != routes::changePassword) {
+        memory.pendingDeepLink = location.toString();
+    }
+}
+
+std::optional<QString> goUnlessAt(const RouteLocation &location, const QString &target)
+{
+    return location.path == target ? std::nullopt : std::optional<QString>(target);
+}
+
+} // namespace
+
+std::optional<QString> appRedirect(const RouteLocation &location, const state::AsyncValue<auth::AuthState> &session,
+                                   bool splashReleased, RedirectMemory &memory)
+{
+    const QString &path = location.path;
+    const bool atSplash = path == routes::splash;
+    const bool atPublic = publicLocations.contains(path);
+
+    if (session.isLoading() || (!session.hasValue() && !session.hasError())) {
+        if (!atSplash && !atPublic) {
+            remember(location, memory);
+        }
+        return goUnlessAt(location, routes::splash);
+    }
+    if (session.isError() || !session.hasValue()) {
+        return goUnlessAt(location, routes::login);
+    }
+
+    const auth::AuthState &state = *session.valueOrNull();
+    switch (state.status) {
+    case auth::AuthStatus::mustChangePassword:
+        return goUnlessAt(location, routes::changePassword);
+    case auth::AuthStatus::authenticated: {
+        const bool isAdministrator = state.user && state.user->isAdministrator();
+        const bool canReadAudit = state.user && state.user->canReadAudit();
+        if (const auto redirect = adminDeepLinkRedirect(path, canReadAudit, isAdministrator)) {
+            return redirect;
+        }
+        if (!atSplash && path != routes::login && !atPublic) {
+            return std::nullopt;
+        }
+        const std::optional<QString> remembered = std::exchange(memory.pendingDeepLink, std::nullopt);
+        return restorePendingDeepLink(remembered, canReadAudit, isAdministrator);
+    }
+    case auth::AuthStatus::unauthenticated:
+        if (!splashReleased && atSplash) {
+            return std::nullopt;
+        }
+        if (!atSplash && !atPublic) {
+            remember(location, memory);
+            memory.skipLoginEntrance = true;
+        }
+        return atPublic ? std::nullopt : std::optional<QString>(routes::login);
+    }
+    return std::nullopt;
+}
+
+} // namespace vardek

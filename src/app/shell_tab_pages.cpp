@@ -1,0 +1,73 @@
+#include "app/shell_tab_pages.h"
+
+#include "core/widgets/pages/placeholder_page.h"
+#include "features/catalog/presentation/catalog_screen.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/enrollments/presentation/my_courses_screen.h"
+#include "features/notifications/presentation/notifications_screen.h"
+#include "features/profile/presentation/profile_screen.h"
+#include "features/shell/presentation/shell_pages.h"
+
+#include <QCoreApplication>
+
+namespace vardek::app {
+
+namespace {
+
+QWidget *buildStudentTabPage(shell::StudentTab tab, state::Container &container)
+{
+    switch (tab) {
+    case shell::StudentTab::home:
+        return new dashboard::DashboardScreen(container);
+    case shell::StudentTab::explore:
+        return new catalog::CatalogScreen(container);
+    case shell::StudentTab::learning:
+        return new enrollments::MyCoursesScreen(container);
+    case shell::StudentTab::alerts:
+        return new notifications::NotificationsScreen(container);
+    case shell::StudentTab::account:
+        break;
+    }
+    return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Account"));
+}
+
+QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
+{
+    switch (tab) {
+    case shell::AdminTab::overview:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Overview"));
+    case shell::AdminTab::courses:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Courses"));
+    case shell::AdminTab::questionLibrary:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
+    case shell::AdminTab::users:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Users"));
+    case shell::AdminTab::devices:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Devices"));
+    case shell::AdminTab::categories:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
+    case shell::AdminTab::reports:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Reports"));
+    case shell::AdminTab::auditLog:
+        return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
+    case shell::AdminTab::settings:
+        break;
+    }
+    return new profile::ProfileScreen(container, QCoreApplication::translate("Shell", "Settings"));
+}
+
+} // namespace
+
+std::shared_ptr<const shell::ShellPages> shellTabPages()
+{
+    static const auto pages =
+        std::make_shared<const shell::ShellPages>(shell::ShellPages{&buildStudentTabPage, &buildAdminTabPage});
+    return pages;
+}
+
+void useShellTabPages(state::Container &container)
+{
+    container.overrideWithValue(shell::shellPagesProvider, shellTabPages());
+}
+
+} // namespace vardek::app

@@ -1,0 +1,54 @@
+#pragma once
+
+// The session reset: after every change of user (sign-in, sign-out, a forced end, a password
+// change) the session owner calls resetSessionScope, so that no screen shows the previous
+// session's data.
+//
+// A feature joins it where it defines its providers, never in a list elsewhere:
+// - a provider that holds the user's data declares {.sessionRank = …} (core/state/session_rank.h);
+// - other work that must follow a change of user (a cache to empty, a session of its own to
+//   renew) is a SessionHook, a top-level constant beside the feature's providers:
+//
+//       inline const state::SessionHook clearLessonCacheOnSessionChange{
+//           state::session_rank::coursePlayer + 4, "clearLessonCache",
+//           [](state::Container &container) { ... }};
+//
+// Everything runs in ascending rank (equal ranks by name), providers reset with
+// Container::invalidate.
+
+#include "core/state/session_rank.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace vardek::state {
+
+class Container;
+
+class SessionHook {
+public:
+    // `run` must not throw; a failure is logged and the reset goes on.
+    SessionHook(int rank, const char *name, std::function<void(Container &)> run);
+    ~SessionHook();
+    SessionHook(const SessionHook &) = delete;
+    SessionHook &operator=(const SessionHook &) = delete;
+
+    int rank() const { return rank_; }
+    const char *name() const { return name_; }
+    void run(Container &container) const;
+
+private:
+    int rank_;
+    const char *name_;
+    std::function<void(Container &)> run_;
+};
+
+// Resets every session-scoped provider and runs every session hook of the program, in order.
+// Never fails.
+void resetSessionScope(Container &container);
+
+// The names of the session-scoped providers and hooks, in the order of the reset.
+QStringList sessionScopeOrder();
+
+} // namespace vardek::state

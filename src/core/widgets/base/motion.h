@@ -1,0 +1,90 @@
+#pragma once
+
+// Motion: whether animations run at all, and the kit's one entrance animation.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace vardek {
+
+// True when the desktop asks to disable animations (read once, on first use, from the desktop
+// settings). Every kit animation is skipped while it is true.
+bool shouldReduceMotion();
+// Overrides the desktop setting for the whole process; nullopt reads the desktop again on next
+// use. Meant for tests and for an in-app setting.
+void setShouldReduceMotion(std::optional<bool> reduce);
+// How the desktop setting is read: the host installs the platform's reader
+// (desktopDisablesAnimations, platform/desktop_motion_settings.h) before anything animates.
+// Without a reader, or when it has no answer, animations run.
+void setDesktopMotionReader(std::function<std::optional<bool>()> reader);
+
+// Shows its child fading in from transparent while moving up from `offset` px below its place,
+// over `duration` with an ease-out cubic curve, starting `delay` after the widget is first
+// shown. Without animation (animate false, or reduced motion) the child shows at once. Either
+// way onComplete runs exactly once, after the first frame that shows the child in its place.
+// The animation plays at most once per widget.
+class FadeSlideIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit FadeSlideIn(QWidget *child, QWidget *parent = nullptr);
+    ~FadeSlideIn() override;
+
+    QWidget *child() const { return child_; }
+
+    void setDelay(int milliseconds) { delayMs_ = milliseconds; }
+    void setDuration(int milliseconds) { durationMs_ = milliseconds; }
+    void setOffset(int pixels) { offset_ = pixels; }
+    void setAnimate(bool animate) { animate_ = animate; }
+    void setOnComplete(std::function<void()> onComplete) { onComplete_ = std::move(onComplete); }
+
+    bool isFinished() const { return finished_; }
+    bool isNotified() const { return notified_; }
+    // The child's current opacity and its offset below its place (1.0 and 0 once finished).
+    qreal currentOpacity() const;
+    qreal currentOffset() const { return currentOffset_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+signals:
+    void completed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void start();
+    void setProgress(qreal progress);
+    void finish();
+    void scheduleNotify();
+    void notify();
+    void framePainted();
+    void placeChild();
+
+    QWidget *child_;
+    int delayMs_ = 0;
+    int durationMs_ = 220;
+    int offset_ = 8;
+    bool animate_ = true;
+    std::function<void()> onComplete_;
+
+    bool started_ = false;
+    bool finished_ = false;
+    bool notified_ = false;
+    bool notifyPending_ = false;
+    qreal currentOffset_ = 0;
+    QGraphicsOpacityEffect *opacity_ = nullptr;
+    QVariantAnimation *animation_ = nullptr;
+};
+
+} // namespace vardek

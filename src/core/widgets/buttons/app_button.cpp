@@ -1,0 +1,379 @@
+#include "core/widgets/buttons/app_button.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/buttons/hold_click_cursor.h"
+#include "core/widgets/buttons/hover_reset.h"
+#include "core/widgets/base/motion.h"
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QtMath>
+
+namespace vardek {
+
+namespace {
+
+constexpr int spinnerCycleMs = 1400;
+
+QVariantAnimation *progressAnimation(QObject *parent, int durationMs, QEasingCurve curve)
+{
+    auto *animation = new QVariantAnimation(parent);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(curve);
+    return animation;
+}
+
+} // namespace
+
+AppButton::AppButton(const QString &label, AppButtonVariant variant, std::function<void()> onPressed, QWidget *parent)
+    : QAbstractButton(parent),
+      variant_(variant),
+      onPressed_(std::move(onPressed)),
+      hover_(new HoverReset(this)),
+      cursor_(new HoldClickCursor(this)),
+      backgroundAnimation_(progressAnimation(this, AppButtonMetrics::colorDurationMs, QEasingCurve::Linear)),
+      scaleAnimation_(progressAnimation(this, AppButtonMetrics::pressDurationMs, QEasingCurve::OutCubic)),
+      spinnerAnimation_(progressAnimation(this, spinnerCycleMs, QEasingCurve::Linear))
+{
+    setText(label);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover, false);
+    setIconSize(QSize(AppButtonMetrics::iconSize, AppButtonMetrics::iconSize));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    spinnerAnimation_->setLoopCount(-1);
+
+    connect(backgroundAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        background_ = AppColorMath::lerp(backgroundFrom_, backgroundTo_, value.toReal());
+        update();
+    });
+    connect(scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * value.toReal();
+        update();
+    });
+    connect(spinnerAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        spinnerPhase_ = value.toReal();
+        update();
+    });
+    connect(hover_, &HoverReset::changed, this, &AppButton::refreshLooks);
+    // Press-highlight changes, including a press dragged off and back onto the button.
+    connect(this, &QAbstractButton::pressed, this, [this] { hover_->setHoverResetPressed(true); });
+    connect(this, &QAbstractButton::released, this, [this] { hover_->setHoverResetPressed(false); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPressed_) {
+            onPressed_();
+        }
+    });
+
+    backgroundTo_ = background_ = targetColors().background;
+    updateEnabled();
+}
+
+AppButton::~AppButton()
+{
+    // Hiding during destruction must not reach this half-destroyed button.
+    delete hover_;
+    delete cursor_;
+}
+
+void AppButton::setLabel(const QString &label)
+{
+    setText(label);
+    updateGeometry();
+    update();
+}
+
+void AppButton::setOnPressed(std::function<void()> onPressed)
+{
+    onPressed_ = std::move(onPressed);
+    updateEnabled();
+}
+
+void AppButton::setVariant(AppButtonVariant variant)
+{
+    variant_ = variant;
+    refreshLooks();
+}
+
+void AppButton::setIcon(const QIcon &icon)
+{
+    QAbstractButton::setIcon(icon);
+    updateGeometry();
+}
+
+void AppButton::setLoading(bool loading)
+{
+    if (loading_ == loading) {
+        return;
+    }
+    loading_ = loading;
+    updateEnabled();
+    updateSpinner();
+    updateGeometry();
+    refreshLooks();
+}
+
+void AppButton::setExpand(bool expand)
+{
+    expand_ = expand;
+    setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void AppButton::setMinHeight(int minHeight)
+{
+    minHeight_ = minHeight;
+    updateGeometry();
+}
+
+void AppButton::setBorderRadius(qreal radius)
+{
+    radius_ = radius;
+    update();
+}
+
+AppButtonState AppButton::visualState() const
+{
+    return appButtonState(isEnabled(), hover_->pressed(), hover_->hovered());
+}
+
+AppButtonColors AppButton::targetColors() const
+{
+    return appButtonColors(variant_, visualState());
+}
+
+QFont AppButton::labelFont() const
+{
+    return AppTheme::textStyle(AppTextRole::labelLarge).withWeight(AppButtonMetrics::labelWeight).font;
+}
+
+QSize AppButton::sizeHint() const
+{
+    const QFontMetricsF metrics(labelFont());
+    qreal content = AppButtonMetrics::spinnerSize;
+    if (!loading_) {
+        content = metrics.horizontalAdvance(text());
+        if (!icon().isNull()) {
+            content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
+        }
+    }
+    const int lineHeight = qMax(AppButtonMetrics::iconSize, qCeil(metrics.height()));
+    return QSize(qCeil(content) + 2 * AppButtonMetrics::paddingHorizontal,
+                 qMax(minHeight_, lineHeight + 2 * AppButtonMetrics::paddingVertical));
+}
+
+QSize AppButton::minimumSizeHint() const
+{
+    if (loading_) {
+        return sizeHint();
+    }
+    const QFontMetricsF metrics(labelFont());
+    qreal content = text().isEmpty() ? 0 : metrics.horizontalAdvance(QStringLiteral("…"));
+    if (!icon().isNull()) {
+        content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
+    }
+    return QSize(qCeil(content) + 2 * AppButtonMetrics::paddingHorizontal, sizeHint().height());
+}
+
+void AppButton::updateEnabled()
+{
+    setEnabled(onPressed_ && !loading_);
+    hover_->setInteractive(isEnabled());
+}
+
+void AppButton::refreshLooks()
+{
+    const QColor target = targetColors().background;
+    if (target != backgroundTo_) {
+        backgroundAnimation_->stop();
+        backgroundFrom_ = background_;
+        backgroundTo_ = target;
+        if (isVisible() && !shouldReduceMotion()) {
+            backgroundAnimation_->start();
+        } else {
+            background_ = target;
+        }
+    }
+
+    const qreal scale = appButtonScale(isEnabled(), hover_->pressed(), shouldReduceMotion());
+    if (scale != scaleTo_) {
+        scaleAnimation_->stop();
+        scaleFrom_ = scale_;
+        scaleTo_ = scale;
+        if (isVisible() && !shouldReduceMotion()) {
+            scaleAnimation_->start();
+        } else {
+            scale_ = scale;
+        }
+    }
+    update();
+}
+
+void AppButton::updateSpinner()
+{
+    if (loading_ && isVisible()) {
+        if (spinnerAnimation_->state() != QAbstractAnimation::Running) {
+            spinnerAnimation_->start();
+        }
+    } else {
+        spinnerAnimation_->stop();
+    }
+}
+
+bool AppButton::showsFocusRing() const
+{
+    return hasFocus() && keyboardFocus_ && isEnabled();
+}
+
+void AppButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppButtonColors colors = targetColors();
+    const QRectF box = rect();
+    if (scale_ != 1.0) {
+        painter.translate(box.center());
+        painter.scale(scale_, scale_);
+        painter.translate(-box.center());
+    }
+
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius_, radius_);
+    painter.fillPath(shape, background_);
+
+    painter.setBrush(Qt::NoBrush);
+    if (!colors.border.isNone()) {
+        const qreal half = colors.border.width / 2;
+        painter.setPen(QPen(colors.border.color, colors.border.width));
+        painter.drawRoundedRect(box.adjusted(half, half, -half, -half), radius_ - half, radius_ - half);
+    }
+    if (showsFocusRing()) {
+        const AppBorder ring = focusRing(WidgetState::focused);
+        const qreal half = ring.width / 2;
+        painter.setPen(QPen(ring.color, ring.width));
+        painter.drawRoundedRect(box.adjusted(half, half, -half, -half), radius_ - half, radius_ - half);
+    }
+
+    const QRectF content = box.adjusted(AppButtonMetrics::paddingHorizontal, AppButtonMetrics::paddingVertical,
+                                        -AppButtonMetrics::paddingHorizontal, -AppButtonMetrics::paddingVertical);
+    if (loading_) {
+        paintSpinner(painter, content, colors.foreground);
+    } else {
+        paintContent(painter, content, colors.foreground);
+    }
+}
+
+void AppButton::paintContent(QPainter &painter, const QRectF &content, const QColor &foreground)
+{
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    const bool hasIcon = !icon().isNull();
+    const qreal iconWidth = hasIcon ? AppButtonMetrics::iconSize + AppButtonMetrics::iconGap : 0;
+    const QString label = metrics.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, content.width() - iconWidth));
+    const qreal labelWidth = metrics.horizontalAdvance(label);
+    qreal x = content.center().x() - (iconWidth + labelWidth) / 2;
+
+    if (hasIcon) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap = icon().pixmap(QSize(AppButtonMetrics::iconSize, AppButtonMetrics::iconSize), ratio);
+        {
+            QPainter tint(&pixmap);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(pixmap.rect(), foreground);
+        }
+        const QRectF target(x, content.center().y() - AppButtonMetrics::iconSize / 2.0, AppButtonMetrics::iconSize,
+                            AppButtonMetrics::iconSize);
+        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+        x += iconWidth;
+    }
+    painter.setFont(font);
+    painter.setPen(foreground);
+    painter.drawText(QRectF(x, content.top(), labelWidth + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     label);
+}
+
+void AppButton::paintSpinner(QPainter &painter, const QRectF &content, const QColor &foreground)
+{
+    const qreal size = AppButtonMetrics::spinnerSize;
+    const qreal stroke = AppButtonMetrics::spinnerStroke;
+    const QRectF circle(content.center().x() - size / 2 + stroke / 2, content.center().y() - size / 2 + stroke / 2,
+                        size - stroke, size - stroke);
+    // The arc turns twice per cycle while it grows and shrinks.
+    const qreal rotation = spinnerPhase_ * 720.0;
+    const qreal sweep = 60.0 + 210.0 * (0.5 - 0.5 * qCos(2 * M_PI * spinnerPhase_));
+    QPen pen(foreground, stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawArc(circle, qRound(-rotation * 16), qRound(-sweep * 16));
+}
+
+void AppButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        hover_->setInteractive(isEnabled());
+        refreshLooks();
+    }
+}
+
+void AppButton::keyPressEvent(QKeyEvent *event)
+{
+    keyboardFocus_ = true;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    update();
+    QAbstractButton::keyPressEvent(event);
+}
+
+void AppButton::focusInEvent(QFocusEvent *event)
+{
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        keyboardFocus_ = true;
+        break;
+    case Qt::MouseFocusReason:
+        keyboardFocus_ = false;
+        break;
+    default:
+        break;
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+void AppButton::mousePressEvent(QMouseEvent *event)
+{
+    keyboardFocus_ = false;
+    QAbstractButton::mousePressEvent(event);
+}
+
+void AppButton::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    updateSpinner();
+}
+
+void AppButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    updateSpinner();
+}
+
+} // namespace vardek

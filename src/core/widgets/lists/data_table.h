@@ -1,0 +1,97 @@
+#pragma once
+
+// AppDataTable: the report tables. A heading row 44 high (label-large text, weight 600, in the
+// secondary text colour) over data rows 44 to 52 high (body-medium text) with 1 px dividers,
+// 24 px between columns and no margin before the first or after the last column; no check box
+// column and no sort indicator. The table is at least minWidth wide and scrolls sideways when
+// its space is narrower; it is as tall as its rows (the page scrolls, not the table).
+//
+// Rows react to the pointer when the table has a row action (setOnRowTap) or a selection mode:
+// the click cursor over rows, and the accent-soft colour at 55 % on a pressed or selected row.
+//
+// Any table model works; AppDataTableModel holds plain rows of texts.
+
+#include "core/widgets/lists/data_table_style.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+
+namespace vardek {
+
+class AppDataTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit AppDataTableModel(QStringList columns = {}, QList<QStringList> rows = {}, QObject *parent = nullptr);
+
+    void setColumns(QStringList columns);
+    void setRows(QList<QStringList> rows);
+    QStringList columns() const { return columns_; }
+    QList<QStringList> rows() const { return rows_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList columns_;
+    QList<QStringList> rows_;
+};
+
+class AppDataTable : public QTableView {
+    Q_OBJECT
+public:
+    // With columns and rows: the table shows them through its own AppDataTableModel.
+    explicit AppDataTable(const QStringList &columns = {}, const QList<QStringList> &rows = {},
+                          QWidget *parent = nullptr);
+
+    // The built-in model (null after setModel gave another one).
+    AppDataTableModel *tableModel() const { return ownModel_; }
+    void setModel(QAbstractItemModel *model) override;
+
+    // The table is at least this wide (the reports use 680, 720 and 760).
+    void setMinWidth(int minWidth);
+    int minWidth() const { return minWidth_; }
+
+    // Called with the row index when a row is clicked; makes rows react to the pointer.
+    void setOnRowTap(std::function<void(int row)> onRowTap);
+
+    // Whether rows react to the pointer (a row action or a selection mode).
+    bool rowsAreInteractive() const;
+    DataTableRowState rowState(int row) const;
+    int pressedRow() const { return pressedRow_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void rowClicked(int row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    class Delegate;
+    class Heading;
+
+    void modelChanged();
+    void fitColumns();
+    void fitHeight();
+    void setPressedRow(int row);
+    void updateCursor(const QPoint &position);
+
+    AppDataTableModel *ownModel_ = nullptr;
+    int minWidth_ = 0;
+    int pressedRow_ = -1;
+    std::function<void(int)> onRowTap_;
+    QList<QMetaObject::Connection> modelConnections_;
+};
+
+} // namespace vardek

@@ -1,0 +1,2 @@
+// Compiled against core's include root: the feature's header must not be found.
+#include "features/auth/domain/auth_state.h"
