@@ -3,6 +3,7 @@
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -786,12 +787,40 @@ QList<std::pair<QString, QString>> lessonsFor(const QString &topic, int seed)
     return lessons;
 }
 
+// The demo lessons that the rest of the demo data names (the dashboard's upcoming assignments,
+// the notifications) keep the type and title those name.
+struct NamedLesson {
+    const char *id;
+    const char *type;
+    const char *title; // nullptr: the planned title
+};
+const QList<NamedLesson> kNamedLessons{
+    {"lesson-001-02", "QUIZ", "Module 1 quiz"},
+    {"lesson-001-03", "QUIZ", "Timed check: key terms"},
+    {"lesson-001-04", "ASSIGNMENT", "Reflection essay"},
+    {"lesson-002-06", "QUIZ", "Module 2 quiz"},
+    {"lesson-003-02", "ASSIGNMENT", "Case study brief"},
+    {"lesson-004-03", "ASSIGNMENT", "Case study: portfolio risk"},
+    {"lesson-006-07", "ASSIGNMENT", "Project proposal"},
+};
+
+// "course-001" gives "001"; any other id its number in the catalog, three digits.
+QString courseDigits(const QString &courseId, int number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^course-(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(courseId);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 void CourseContentModule::seedCourse(const QString &courseId, const QString &subject, int number)
 {
     const bool flat = number % 3 == 0;
     int seed = number;
+    // Lessons are numbered in reading order: "lesson-001-01", "lesson-001-02", …
+    const QString digits = courseDigits(courseId, number);
+    int lessonNumber = 0;
     const auto addSectionWithLessons = [&](const QString &title, const std::optional<QString> &moduleId, bool empty) {
         const QString sectionId = QStringLiteral("%1-s%2").arg(courseId).arg(sections_.size() + 1);
         const QString colour = kSectionColours.at(seed % kSectionColours.size());
@@ -806,8 +835,17 @@ void CourseContentModule::seedCourse(const QString &courseId, const QString &sub
             const qsizetype colon = title.indexOf(QStringLiteral(": "));
             const auto planned = lessonsFor(colon < 0 ? title : title.mid(colon + 2), seed);
             for (int i = 0; i < planned.size(); ++i) {
-                const QString lessonId = QStringLiteral("%1-l%2").arg(sectionId).arg(i + 1);
-                addLesson(Lesson{.id = lessonId, .title = planned.at(i).second, .type = planned.at(i).first});
+                const QString lessonId =
+                    QStringLiteral("lesson-%1-%2").arg(digits).arg(++lessonNumber, 2, 10, QLatin1Char('0'));
+                QString type = planned.at(i).first;
+                QString lessonTitle = planned.at(i).second;
+                for (const NamedLesson &named : kNamedLessons) {
+                    if (lessonId == QLatin1String(named.id)) {
+                        type = QString::fromLatin1(named.type);
+                        lessonTitle = named.title ? QString::fromLatin1(named.title) : lessonTitle;
+                    }
+                }
+                addLesson(Lesson{.id = lessonId, .title = lessonTitle, .type = type});
                 linkLesson(sectionId, lessonId);
             }
         }
