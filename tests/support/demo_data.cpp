@@ -7,6 +7,9 @@
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
+#include "support/quizzes_module.h"
+#include "support/assignments_module.h"
+#include "support/documents_module.h"
 
 namespace vardek::demo {
 
@@ -70,6 +73,9 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::EnrollmentsModule>();
     // After the catalog and the enrolments: every course gets an outline, progress follows them.
     service.addModule<test::CourseContentModule>();
+    service.addModule<test::QuizzesModule>();
+    service.addModule<test::AssignmentsModule>();
+    service.addModule<test::DocumentsModule>();
     service.seedDemoData();
 }
 

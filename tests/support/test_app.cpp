@@ -14,6 +14,8 @@
 #include "support/enrollments_module.h"
 #include "support/fake_device_info_source.h"
 #include "support/search_module.h"
+#include "support/quizzes_module.h"
+#include "support/assignments_module.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -70,6 +72,8 @@ TestApp::TestApp(Options options) : service(options.clock)
                    .id;
     service.addModule<NotificationsModule>();
     service.addModule<DevicesModule>();
+    service.addModule<QuizzesModule>();
+    service.addModule<AssignmentsModule>();
 }
 
 TestApp::~TestApp()

@@ -1,9 +1,10 @@
 // app-screenshots: starts the fake provider service with the demo data inside this process, runs
 // the app against it offscreen (an in-memory keychain, temporary application data), signs in as
 // the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
-// 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page and the
-// administrator's shell, a course's outline (modular and flat), a module page, the assessments
-// tab and the administrator's outline in edit mode), as <name>-<width>x<height>.png.
+// 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page, the
+// administrator's shell, the quiz and assignment panes, a course's outline (modular and flat), a
+// module page, the assessments tab and the administrator's outline in edit mode), as
+// <name>-<width>x<height>.png.
 //
 //   app-screenshots --out docs/screenshots
 
@@ -23,6 +24,7 @@
 #include "support/fake_device_info_source.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
+#include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
 
@@ -280,6 +282,11 @@ int main(int argc, char *argv[])
             ++failures;
         }
     }
+    // The quiz and assignment panes, each in a plain page until the lesson player holds them.
+    // The student's application data: the same device identity as the student's scenes.
+    const QString quizData = home.filePath(QStringLiteral("app-") + account(false)->email);
+    QDir().mkpath(quizData);
+    failures += screenshots::shootQuizScenes(service, quizData, out);
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

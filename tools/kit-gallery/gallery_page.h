@@ -5,7 +5,9 @@
 //   static const vardek::gallery::Registration buttons{
 //       "Buttons", 10, [] { return new ButtonsPage; }};
 //
-// Pages are shown in ascending order, then by title.
+// Pages are shown in ascending order, then by title. A page that shows something only after work
+// of its own (a document loading) sets the property "galleryReady" to false and to true when it
+// is ready: screenshots wait for it.
 
 #include <QString>
 #include <QWidget>

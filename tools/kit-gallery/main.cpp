@@ -71,6 +71,20 @@ int renderScreenshots(const QString &directory, QSize size)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
+        // A page that loads something says when it is ready (gallery_page.h).
+        QElapsedTimer loading;
+        loading.start();
+        while (page->property("galleryReady") == QVariant(false) && loading.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        if (page->property("galleryReady").isValid()) {
+            settling.restart();
+            while (settling.elapsed() < 400) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(10);
+            }
+        }
         const QString path = QDir(directory).filePath(fileNameFor(entry.title));
         if (!page->grab().save(path)) {
             qCritical("could not write %s", qPrintable(path));

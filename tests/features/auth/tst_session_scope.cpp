@@ -3,6 +3,8 @@
 // this is the one place that sees the whole order.
 
 #include "core/state/session_scope.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/assignments/application/assignment_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/shell/application/shell_tab_providers.h"
@@ -39,6 +41,10 @@ private Q_SLOTS:
             "courseProgressProvider",
             "lessonDetailProvider",
             "documentAuthHeadersProvider",
+            "quizAttemptHistoryProvider",
+            "quizAttemptControllerProvider",
+            "assignmentSubmissionsProvider (assignments)",
+            "assignmentTextDraftProvider",
             "courseListControllerProvider",
             "courseDetailProvider",
             "categoryTreeProvider",
@@ -67,9 +73,12 @@ private Q_SLOTS:
     void resetStateGoesBackToItsInitialValues()
     {
         state::Container container;
+        const assignments::CourseLessonKey draftKey{QStringLiteral("c1"), QStringLiteral("l1")};
         state::setState(container, shell::studentShellTabProvider, shell::StudentTab::alerts);
         state::setState(container, shell::adminShellTabProvider, shell::AdminTab::auditLog);
         state::setState(container, murvex::courseChatLaunchCourseIdProvider, std::optional<QString>(QStringLiteral("c1")));
+        state::setState(container, admin_courses::adminContentEditModeProvider, true);
+        state::setState(container, assignments::assignmentTextDraftProvider(draftKey), QStringLiteral("half an essay"));
         QStringList heard;
         auto tabs = container.listen(shell::studentShellTabProvider,
                                      [&heard](const shell::StudentTab *, const shell::StudentTab &next) { heard << QString::number(int(next)); });
@@ -80,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(container.read(shell::studentShellTabProvider), shell::StudentTab::home);
         QCOMPARE(container.read(shell::adminShellTabProvider), shell::AdminTab::overview);
         QCOMPARE(container.read(murvex::courseChatLaunchCourseIdProvider), std::optional<QString>());
+        QCOMPARE(container.read(admin_courses::adminContentEditModeProvider), false);
+        QCOMPARE(container.read(assignments::assignmentTextDraftProvider(draftKey)), QString());
     }
 };
 

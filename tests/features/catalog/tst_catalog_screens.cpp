@@ -26,6 +26,7 @@
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -334,6 +335,57 @@ private Q_SLOTS:
         QCOMPARE(router_->currentLocation().path, "/catalog/courses/course-002");
     }
 
+    // From the keyboard the cards are one stop: Tab reaches them from the search field, the
+    // arrows move between courses (a row down is a column count on) and Enter opens one.
+    void aCardIsReachedWithTabAndOpenedWithEnter()
+    {
+        catalog().addCourses(9);
+        CatalogScreen *screen = showCatalog();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        CourseListTile *tiles = screen->results();
+        QTRY_COMPARE(tiles->courses().size(), 9);
+        QVERIFY(tiles->columns() >= 2);
+        QVERIFY(!tiles->showsFocusRing());
+
+        screen->searchLine()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != tiles; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), tiles);
+        QVERIFY(tiles->showsFocusRing());
+        QCOMPARE(tiles->accessibleName(), tiles->courses().first().title);
+
+        QTest::keyClick(tiles, Qt::Key_Right);
+        QCOMPARE(tiles->currentIndex(), 1);
+        QTest::keyClick(tiles, Qt::Key_Down);
+        QCOMPARE(tiles->currentIndex(), 1 + tiles->columns());
+        QTest::keyClick(tiles, Qt::Key_End);
+        QCOMPARE(tiles->currentIndex(), 8);
+        QTest::keyClick(tiles, Qt::Key_Down);
+        QCOMPARE(tiles->currentIndex(), 8);
+        QTest::keyClick(tiles, Qt::Key_Home);
+        QTest::keyClick(tiles, Qt::Key_Right);
+        QCOMPARE(tiles->accessibleName(), tiles->courses().at(1).title);
+        QTest::keyClick(tiles, Qt::Key_Return);
+        QCOMPARE(router_->currentLocation().path, "/catalog/courses/course-002");
+    }
+
+    // A click opens a course without giving the cards the focus or showing the ring.
+    void aClickNeitherFocusesNorShowsTheRing()
+    {
+        catalog().addCourses(3);
+        CatalogScreen *screen = showCatalog();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        screen->searchLine()->setFocus(Qt::OtherFocusReason);
+        CourseListTile *tiles = screen->results();
+        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(0).center());
+        QVERIFY(!tiles->hasFocus());
+        QVERIFY(!tiles->showsFocusRing());
+        QCOMPARE(router_->currentLocation().path, "/catalog/courses/course-001");
+    }
+
     // --- The catalog course page
 
     void courseAction_data()
@@ -382,6 +434,8 @@ private Q_SLOTS:
             // A book for an administrator's view of the content, a lesson to play for a student.
             const QImage shown = page->actionButton()->icon().pixmap(16).toImage();
             QCOMPARE(shown, QIcon(":/catalog/" + icon + ".svg").pixmap(16).toImage());
+            // The click lands where the layout has put the button: wait for its layout pass.
+            QTRY_VERIFY(!page->actionButton()->geometry().isEmpty());
             QTest::mouseClick(page->actionButton(), Qt::LeftButton);
             QCOMPARE(router_->currentLocation().path, "/courses/course-002");
         }

@@ -7,6 +7,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding.h"
+#include "core/widgets/lists/keyboard_list_view.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
@@ -21,6 +22,7 @@
 #include "support/notifications_module.h"
 #include "support/test_app.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -278,6 +280,42 @@ private Q_SLOTS:
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(f.location(), "/home");
         QCOMPARE(f.patches("n-1"), 0);
+    }
+
+    // From the keyboard: the bell opens the panel, Tab reaches its list, the arrows choose a
+    // notification and Enter opens it as a tap would.
+    void panelIsWalkedWithTabAndDrivenWithEnter()
+    {
+        const QJsonObject course{{"courseId", "course-001"}};
+        Fixture f(QJsonArray{NotificationsModule::notification("n-1", true),
+                             NotificationsModule::notification("n-2", false, course)});
+        NotificationsScreen *screen = f.openPage();
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        NotificationBellButton *bell = screen->appBar()->bell();
+        bell->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bell, Qt::Key_Space);
+        NotificationPanelHost *host = bell->openPanel();
+        QVERIFY(host);
+        QTRY_COMPARE(host->panel()->model()->rowCount(), 2);
+        auto *list = qobject_cast<KeyboardListView *>(host->panel()->listView());
+        QVERIFY(list);
+        QVERIFY(!list->showsFocusRing());
+
+        for (int i = 0; i < 10 && QApplication::focusWidget() != list; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->showsFocusRing());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        QSignalSpy closed(host, &NotificationPanelHost::closed);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(f.location(), "/courses/course-001");
+        QTRY_COMPARE(f.patches("n-2"), 1);
+        QTRY_COMPARE(closed.size(), 1);
     }
 
     void emptyPanelAndBarrier()

@@ -4,8 +4,8 @@
 #include "core/widgets/base/kit_sizing.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/lists/keyboard_list_view.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -201,23 +201,6 @@ private:
     std::optional<ListSeparator> separator_;
 };
 
-// The list itself: Enter and Return activate the current item.
-class PagedListWidget : public QListView {
-public:
-    std::function<void(const QModelIndex &)> onActivate;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-            onActivate(currentIndex());
-            event->accept();
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 // Sizes every row (content, the list's padding on the first and last rows, the separator after
@@ -360,7 +343,7 @@ PaginatedListView::PaginatedListView(QWidget *parent)
     emptyScroll_->setWidgetResizable(true);
     emptyScroll_->setWidget(empty_);
 
-    auto *list = new PagedListWidget;
+    auto *list = new KeyboardListView;
     list_ = list;
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -413,13 +396,16 @@ PaginatedListView::PaginatedListView(QWidget *parent)
     footerSlot_ = new RowSlot(footer);
     list_->setIndexWidget(rows_->index(rows_->footerRow()), footerSlot_);
 
-    list->onActivate = [this](const QModelIndex &index) {
+    // Only item rows are chosen, and the ring runs around an item's content.
+    connect(list, &KeyboardListView::itemChosen, this, [this](const QModelIndex &index) {
         const QModelIndex source = rows_->sourceIndex(index.row());
         if (source.isValid()) {
             emit itemActivated(source.row());
         }
-    };
-    connect(list_, &QListView::clicked, this, [list](const QModelIndex &index) { list->onActivate(index); });
+    });
+    list->setFocusRect([this](const QModelIndex &index, const QRect &row) {
+        return rows_->sourceIndex(index.row()).isValid() ? row.marginsRemoved(rowDelegate_->frame(index.row())) : QRect();
+    });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PaginatedListView::scrolled);
     connect(rows_, &QAbstractItemModel::rowsInserted, this, [this] {
         updateEmpty();

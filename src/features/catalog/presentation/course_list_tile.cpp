@@ -1,14 +1,18 @@
 #include "features/catalog/presentation/course_list_tile.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/base/motion.h"
 #include "features/catalog/domain/catalog_rules.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -26,6 +30,7 @@ constexpr qreal radius = 12;
 // The pressable looks of the kit.
 constexpr qreal hoverOpacity = 0.94;
 constexpr qreal pressOpacity = 0.88;
+constexpr qreal ringWidth = 2;
 
 AppTextStyle titleStyle(bool card)
 {
@@ -99,10 +104,56 @@ void CourseListTile::setCourses(const QList<Course> &courses)
     }
     hovered_ = -1;
     pressed_ = -1;
+    // The keyboard stays on its course when the list grows; a new list starts at its first.
+    if (kept == 0 || current_ >= courses_.size()) {
+        current_ = courses_.isEmpty() ? -1 : 0;
+    }
+    updateFocusPolicy();
+    setAccessibleName(current_ >= 0 ? courses_.at(current_).title : QString());
     if (!shouldReduceMotion() && !entrancesFinished()) {
         frames_->start();
     }
     updateGeometry();
+    update();
+}
+
+void CourseListTile::setOnTap(std::function<void(const Course &)> onTap)
+{
+    onTap_ = std::move(onTap);
+    updateFocusPolicy();
+}
+
+void CourseListTile::updateFocusPolicy()
+{
+    // One stop in the Tab chain while there is a course to open; a click never takes the focus.
+    setFocusPolicy(onTap_ && !courses_.isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool CourseListTile::showsFocusRing() const
+{
+    return keyboardFocus_ && hasFocus() && current_ >= 0;
+}
+
+void CourseListTile::setCurrent(int index)
+{
+    if (courses_.isEmpty()) {
+        return;
+    }
+    index = qBound(0, index, int(courses_.size()) - 1);
+    if (index == current_) {
+        return;
+    }
+    current_ = index;
+    setAccessibleName(courses_.at(current_).title);
+    // The tile the keyboard moved to comes into view in the page that scrolls this list.
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(ancestor); area && area->widget()) {
+            const QRect tile = tileRect(current_);
+            const QPoint center = mapTo(area->widget(), tile.center());
+            area->ensureVisible(center.x(), center.y(), tile.width() / 2 + 16, tile.height() / 2 + 16);
+            break;
+        }
+    }
     update();
 }
 
@@ -253,6 +304,12 @@ void CourseListTile::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(colors.outlineVariant, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
+        if (i == current_ && showsFocusRing()) {
+            const qreal half = ringWidth / 2;
+            painter.setOpacity(1);
+            painter.setPen(QPen(AppColors::accent, ringWidth));
+            painter.drawRoundedRect(QRectF(rect).adjusted(half, half, -half, -half), radius, radius);
+        }
         painter.restore();
     }
 }
@@ -297,6 +354,62 @@ void CourseListTile::leaveEvent(QEvent *event)
 {
     setHovered(-1);
     QWidget::leaveEvent(event);
+}
+
+void CourseListTile::keyPressEvent(QKeyEvent *event)
+{
+    if (current_ < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    keyboardFocus_ = true;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setCurrent(current_ - 1);
+        break;
+    case Qt::Key_Right:
+        setCurrent(current_ + 1);
+        break;
+    case Qt::Key_Up:
+        setCurrent(current_ - columns_);
+        break;
+    case Qt::Key_Down:
+        setCurrent(current_ + columns_);
+        break;
+    case Qt::Key_Home:
+        setCurrent(0);
+        break;
+    case Qt::Key_End:
+        setCurrent(int(courses_.size()) - 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onTap_) {
+            onTap_(courses_.at(current_));
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    update();
+}
+
+void CourseListTile::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CourseListTile::focusOutEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace vardek::catalog

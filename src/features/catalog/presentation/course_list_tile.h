@@ -8,6 +8,11 @@
 //
 // Card form: the cover at 16:9 with square corners, then inside 14 px padding the title (title
 // medium, weight 600, line height 1.25, letter spacing −0.2) in a box two lines high.
+// From the keyboard the list is one stop in the Tab chain: the arrow keys (and Home, End) move
+// the current tile, Space, Enter and Return open it, and while the focus came from the keyboard the
+// current tile carries a 2 px ring in the accent colour and is scrolled into view. Assistive
+// technology reads the current course's title as the list's name.
+//
 // Row form: inside 14 px horizontal and 12 px vertical padding, the cover at 176 × 99 with corner
 // radius 6, 14 px, the title (title large, letter spacing −0.3) in a box two lines high; 10 px
 // below each row.
@@ -36,7 +41,10 @@ public:
     void setColumns(int columns);
     int columns() const { return columns_; }
     bool isCardForm() const { return columns_ >= 2; }
-    void setOnTap(std::function<void(const Course &)> onTap) { onTap_ = std::move(onTap); }
+    void setOnTap(std::function<void(const Course &)> onTap);
+    // The tile the keyboard is on (−1 when there are no courses).
+    int currentIndex() const { return current_; }
+    bool showsFocusRing() const;
 
     // The tile of course `index` in this view's coordinates.
     QRect tileRect(int index) const;
@@ -58,6 +66,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int tileHeight(int width) const;
@@ -65,12 +76,16 @@ private:
     // The entrance progress of tile i (0..1, 1 when done).
     qreal entranceOf(int index) const;
     void setHovered(int index);
+    void setCurrent(int index);
+    void updateFocusPolicy();
 
     QList<Course> courses_;
     int columns_ = 1;
     std::function<void(const Course &)> onTap_;
     int hovered_ = -1;
     int pressed_ = -1;
+    int current_ = -1;
+    bool keyboardFocus_ = false;
     // When each tile was first shown, in ms of clock_.
     QList<qint64> shownAt_;
     QElapsedTimer clock_;

@@ -8,11 +8,13 @@
 #include "core/widgets/base/motion.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/lists/keyboard_list_view.h"
 #include "features/notifications/application/notification_providers.h"
 #include "features/notifications/application/notification_target.h"
 #include "features/notifications/domain/notification_display_rules.h"
 #include "features/notifications/presentation/notification_icon_button.h"
 #include "features/notifications/presentation/notification_tap.h"
+#include "features/notifications/presentation/notification_tile.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QEasingCurve>
@@ -226,7 +228,8 @@ NotificationSlidePanel::NotificationSlidePanel(state::Container &container, Noti
     dataStack_ = new QStackedWidget;
     model_ = new NotificationItemsModel(
         [](const AppNotification &n, int role) { return notificationItemData(n, role, true); }, this);
-    list_ = new QListView;
+    auto *list = new KeyboardListView;
+    list_ = list;
     list_->setModel(model_);
     list_->setItemDelegate(new NotificationTile(true, list_));
     list_->setFrameShape(QFrame::NoFrame);
@@ -239,11 +242,10 @@ NotificationSlidePanel::NotificationSlidePanel(state::Container &container, Noti
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setUniformItemSizes(false);
     list_->setResizeMode(QListView::Adjust);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
-            onTap(model_->item(index.row()));
-        }
-    });
+    list->setFocusRingRadius(12);
+    list->setFocusRect([](const QModelIndex &, const QRect &row) { return row.adjusted(0, 0, 0, -NotificationTile::cardGap); });
+    connect(list, &KeyboardListView::itemChosen, this,
+            [this](const QModelIndex &index) { onTap(model_->item(index.row())); });
     // With the list's 2 px spacing: 8 px around the tiles, 12 below, 4 between them.
     auto *listBox = new QWidget;
     auto *listColumn = new QVBoxLayout(listBox);

@@ -1,0 +1,250 @@
+#include "core/pdf/pdf_byte_range.h"
+
+#include "core/config/build_config.h"
+#include "core/pdf/pdf_address.h"
+#include "core/pdf/pdf_errors.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vardek {
+
+QByteArray pdfByteRangeHeader(qint64 first, qint64 last)
+{
+    return "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last);
+}
+
+std::optional<qint64> pdfContentRangeTotal(const std::optional<QByteArray> &contentRange)
+{
+    if (!contentRange || contentRange->isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression pattern(QStringLiteral("bytes\\s+(\\d+)-(\\d+)/(\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(*contentRange));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 total = match.captured(3).toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+QCoro::Task<qint64> probePdfContentLength(PdfHttpClient &client, PdfHeaders headers, std::chrono::milliseconds timeout,
+                                          QUrl url)
+{
+    {
+        const std::shared_ptr<PdfHttpAnswer> head = co_await client.send("HEAD", url, headers, std::nullopt, timeout);
+        const std::optional<qint64> length = head->declaredLength();
+        co_await head->drain();
+        if (head->status() >= 200 && head->status() <= 299 && length) {
+            co_return *length;
+        }
+    }
+    const std::shared_ptr<PdfHttpAnswer> get =
+        co_await client.send("GET", url, headers, pdfByteRangeHeader(0, 0), timeout);
+    const QByteArray contentRange = get->header("content-range");
+    const std::optional<qint64> total =
+        pdfContentRangeTotal(contentRange.isNull() ? std::nullopt : std::optional<QByteArray>(contentRange));
+    // A server that ignores the range sends the whole document here; all of it is read first.
+    co_await get->drain();
+    if (get->status() == 206 && total && *total > 0) {
+        co_return *total;
+    }
+    throw HttpStatusException(QStringLiteral("Could not read the PDF size (%1).").arg(get->status()), get->status());
+}
+
+QCoro::Task<QByteArray> fetchPdfByteRange(PdfHttpClient &client, QUrl url, PdfHeaders headers, qint64 first,
+                                          qint64 last, std::chrono::milliseconds timeout)
+{
+    const std::shared_ptr<PdfHttpAnswer> answer =
+        co_await client.send("GET", url, headers, pdfByteRangeHeader(first, last), timeout);
+    const qint64 expected = last - first + 1;
+    // The body is read before the status is judged, for every status.
+    const QByteArray body = co_await answer->readBounded(expected, timeout);
+    const int status = answer->status();
+    if (status == 401) {
+        throw HttpStatusException(QStringLiteral("PDF request was not authorized."), 401);
+    }
+    if (status < 200 || status > 299) {
+        throw HttpStatusException(QStringLiteral("PDF request failed (%1).").arg(status), status);
+    }
+    if (status == 206) {
+        if (body.size() < expected) {
+            throw PdfFormatError(
+                QStringLiteral("PDF range %1-%2 returned %3 bytes.").arg(first).arg(last).arg(body.size()));
+        }
+        co_return body.left(expected);
+    }
+    // A server that ignored the range: usable only for a range from the start.
+    if (first == 0 && body.size() >= expected) {
+        co_return body.left(expected);
+    }
+    throw HttpStatusException(QStringLiteral("PDF server did not return a byte range (%1).").arg(status), status);
+}
+
+// --- PdfRangeBlockCache
+
+PdfRangeBlockCache::PdfRangeBlockCache(FetchFunction fetch, qint64 length) : fetch_(std::move(fetch)), length_(length)
+{
+}
+
+QCoro::Task<qint64> PdfRangeBlockCache::read(std::shared_ptr<QByteArray> buffer, qint64 position, qint64 size)
+{
+    std::shared_ptr<PdfRangeBlockCache> self = shared_from_this();
+    return chain_.run([self, buffer, position, size] { return readNow(self, buffer, position, size); });
+}
+
+QCoro::Task<qint64> PdfRangeBlockCache::readNow(std::shared_ptr<PdfRangeBlockCache> self,
+                                                std::shared_ptr<QByteArray> buffer, qint64 position, qint64 size)
+{
+    if (position < 0 || size < 0 || position >= self->length_) {
+        co_return -1;
+    }
+    if (size == 0) {
+        co_return 0;
+    }
+    const qint64 count = std::min(size, self->length_ - position);
+    if (!buffer || buffer->size() < count) {
+        throw std::out_of_range("PDF read buffer is shorter than the requested size");
+    }
+    qint64 copied = 0;
+    while (copied < count) {
+        const qint64 offset = position + copied;
+        const QByteArray block = co_await self->loadBlock(offset / kBlockSize);
+        const qint64 start = offset % kBlockSize;
+        const qint64 n = std::min(static_cast<qint64>(block.size()) - start, count - copied);
+        std::memcpy(buffer->data() + copied, block.constData() + start, static_cast<size_t>(n));
+        copied += n;
+    }
+    co_return count;
+}
+
+QCoro::Task<QByteArray> PdfRangeBlockCache::loadBlock(qint64 index)
+{
+    if (const auto found = blocks_.find(index); found != blocks_.end()) {
+        // A copy first: GCC 12 moves a non-local lvalue given to co_return, which would empty
+        // the stored block.
+        QByteArray stored = found->second;
+        co_return stored;
+    }
+    const qint64 first = index * kBlockSize;
+    const qint64 last = std::min(first + kBlockSize, length_) - 1;
+    const qint64 expected = last - first + 1;
+    QByteArray bytes = co_await fetch_(first, last);
+    if (bytes.size() < expected) {
+        throw PdfFormatError(QStringLiteral("PDF range %1-%2 returned %3 bytes.").arg(first).arg(last).arg(bytes.size()));
+    }
+    if (bytes.size() > expected) {
+        bytes.truncate(expected);
+    }
+    blocks_[index] = bytes;
+    co_return bytes;
+}
+
+// --- PdfAuthorizedRangeSession
+
+std::shared_ptr<PdfAuthorizedRangeSession> PdfAuthorizedRangeSession::create(QUrl uri, HeadersProvider headersProvider,
+                                                                              std::chrono::milliseconds timeout,
+                                                                              Clock &clock)
+{
+    return create(std::move(uri), std::move(headersProvider), timeout, clock,
+                  QString::fromLatin1(config::kLegacySiteOrigin));
+}
+
+std::shared_ptr<PdfAuthorizedRangeSession> PdfAuthorizedRangeSession::create(QUrl uri, HeadersProvider headersProvider,
+                                                                              std::chrono::milliseconds timeout,
+                                                                              Clock &clock, QString legacySiteOrigin)
+{
+    return std::shared_ptr<PdfAuthorizedRangeSession>(new PdfAuthorizedRangeSession(
+        std::move(uri), std::move(headersProvider), timeout, clock, std::move(legacySiteOrigin)));
+}
+
+PdfAuthorizedRangeSession::PdfAuthorizedRangeSession(QUrl uri, HeadersProvider headersProvider,
+                                                     std::chrono::milliseconds timeout, Clock &clock,
+                                                     QString legacySiteOrigin)
+    : uri_(std::move(uri)), headersProvider_(std::move(headersProvider)), timeout_(timeout),
+      client_(std::make_unique<PdfHttpClient>(clock, legacySiteOrigin)), legacySiteOrigin_(legacySiteOrigin)
+{
+}
+
+QCoro::Task<qint64> PdfAuthorizedRangeSession::open()
+{
+    std::shared_ptr<PdfAuthorizedRangeSession> self = shared_from_this();
+    if (!isAllowedDocumentAddress(uri_, legacySiteOrigin_)) {
+        throw PdfAddressError(QStringLiteral("The document address is not allowed: only https addresses are read."));
+    }
+    if (closed_) {
+        throw PdfClientClosedError();
+    }
+    self->headers_ = co_await self->headersProvider_();
+    const qint64 size = co_await probe(self);
+    std::weak_ptr<PdfAuthorizedRangeSession> weak = self;
+    self->cache_ = std::make_shared<PdfRangeBlockCache>(
+        [weak](qint64 first, qint64 last) { return fetchBlock(weak, first, last); }, size);
+    co_return size;
+}
+
+QCoro::Task<qint64> PdfAuthorizedRangeSession::probe(std::shared_ptr<PdfAuthorizedRangeSession> self)
+{
+    try {
+        co_return co_await probePdfContentLength(*self->client_, self->headers_, self->timeout_, self->uri_);
+    } catch (const HttpStatusException &error) {
+        if (error.statusCode() != 401) {
+            throw;
+        }
+    }
+    self->headers_ = co_await self->headersProvider_();
+    co_return co_await probePdfContentLength(*self->client_, self->headers_, self->timeout_, self->uri_);
+}
+
+QCoro::Task<QByteArray> PdfAuthorizedRangeSession::fetchBlock(std::weak_ptr<PdfAuthorizedRangeSession> weak,
+                                                              qint64 first, qint64 last)
+{
+    std::shared_ptr<PdfAuthorizedRangeSession> self = weak.lock();
+    if (!self) {
+        throw PdfClientClosedError();
+    }
+    try {
+        co_return co_await fetchPdfByteRange(*self->client_, self->uri_, self->headers_, first, last, self->timeout_);
+    } catch (const HttpStatusException &error) {
+        if (error.statusCode() != 401) {
+            throw;
+        }
+    }
+    self->headers_ = co_await self->headersProvider_();
+    co_return co_await fetchPdfByteRange(*self->client_, self->uri_, self->headers_, first, last, self->timeout_);
+}
+
+PdfRangeBlockCache &PdfAuthorizedRangeSession::cache() const
+{
+    if (!cache_) {
+        throw PdfStateError(QStringLiteral("PDF size has not been probed yet."));
+    }
+    return *cache_;
+}
+
+std::shared_ptr<PdfRangeBlockCache> PdfAuthorizedRangeSession::sharedCache() const
+{
+    cache();
+    return cache_;
+}
+
+void PdfAuthorizedRangeSession::close()
+{
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (cache_) {
+        cache_->clear();
+    }
+    client_->close();
+}
+
+} // namespace vardek

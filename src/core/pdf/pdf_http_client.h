@@ -1,0 +1,114 @@
+#pragma once
+
+// The plain HTTP client of the ranged document reads (not the provider's REST client): one per
+// reader, with its own connection pool. It sends exactly the headers it is given (plus the
+// transport's own), waits for an answer's head within a time-out, and lets the caller read the
+// body as a stream (bounded, or to its end). `close` aborts every transfer and refuses later
+// requests without sending anything.
+//
+// Redirects are followed here, by hand: at most five, each to an address the reader may read,
+// and the caller's headers (the Authorization header and the legacy site's) go along only while
+// the redirect stays on the first address's origin. The Range header always goes along.
+
+#include "core/async/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vardek {
+
+// Request headers by name (as given by the headers provider).
+using PdfHeaders = QMap<QByteArray, QByteArray>;
+
+class PdfHttpAnswer;
+
+class PdfHttpClient {
+public:
+    static constexpr int kMaxRedirects = 5;
+
+    // legacySiteOrigin: the one origin besides loopback that may be read over plain http.
+    explicit PdfHttpClient(Clock &clock, QString legacySiteOrigin);
+    ~PdfHttpClient();
+
+    PdfHttpClient(const PdfHttpClient &) = delete;
+    PdfHttpClient &operator=(const PdfHttpClient &) = delete;
+
+    // Sends the request and completes with the answer's head once it has come (status and
+    // headers; the body is read through the answer). `headers` are the caller's (they follow a
+    // redirect only on the same origin); `range` is the Range header's value, if any. Fails with
+    // PdfTimeoutError when no head came within `timeout`, PdfConnectionError when the
+    // connection failed, PdfAddressError for a refused address, PdfClientClosedError once closed.
+    QCoro::Task<std::shared_ptr<PdfHttpAnswer>> send(QByteArray method, QUrl url, PdfHeaders headers,
+                                                     std::optional<QByteArray> range,
+                                                     std::chrono::milliseconds timeout);
+
+    // Aborts every transfer (their readers fail) and refuses every later request. Idempotent.
+    void close();
+    bool isClosed() const { return closed_; }
+
+    // Requests sent so far (redirect hops included) and body bytes received; for benchmarks.
+    qint64 requestCount() const { return requestCount_; }
+    qint64 bytesReceived() const { return *bytesReceived_; }
+
+private:
+    friend class PdfHttpAnswer;
+    struct Exchange;
+    QCoro::Task<std::shared_ptr<PdfHttpAnswer>> sendOnce(QByteArray method, QUrl url, PdfHeaders headers,
+                                                         std::optional<QByteArray> range,
+                                                         std::chrono::milliseconds timeout);
+
+    Clock &clock_;
+    QString legacySiteOrigin_;
+    QNetworkAccessManager *manager_ = nullptr;
+    bool closed_ = false;
+    qint64 requestCount_ = 0;
+    std::shared_ptr<qint64> bytesReceived_ = std::make_shared<qint64>(0);
+    std::unordered_set<std::shared_ptr<Exchange>> live_;
+};
+
+// One answer: status, headers, and its body as a stream.
+class PdfHttpAnswer {
+public:
+    ~PdfHttpAnswer();
+
+    int status() const { return status_; }
+    // The value of a header (name without regard to case), or a null array.
+    QByteArray header(const QByteArray &name) const;
+    // The content length when the transport reports one above 0, else the Content-Length header
+    // read as a decimal integer, else none.
+    std::optional<qint64> declaredLength() const;
+
+    // Reads at most `expected` bytes of the body: stops the transfer once they have come; ends
+    // with fewer when the body ends first; fails with the stream's error, or with PdfTimeoutError
+    // "PDF range body stalled after <held> of <expected> bytes" when `timeout` (over the whole
+    // body) passes first.
+    QCoro::Task<QByteArray> readBounded(qint64 expected, std::chrono::milliseconds timeout);
+    // Reads the body to its end and drops it; fails with the stream's error.
+    QCoro::Task<> drain();
+
+private:
+    friend class PdfHttpClient;
+    struct Body;
+    PdfHttpAnswer() = default;
+
+    int status_ = 0;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    std::optional<qint64> transportLength_;
+    std::shared_ptr<PdfHttpClient::Exchange> exchange_;
+    Clock *clock_ = nullptr;
+};
+
+} // namespace vardek

@@ -1,0 +1,852 @@
+#include "pdf/pdf_page_view.h"
+
+#include "pdf/pdf_engine.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTouchEvent>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vardek::pdf {
+
+namespace {
+
+// The largest page image rendered, in pixels (a page at zoom 5 on a 2× screen stays under it).
+constexpr qint64 kMaxImagePixels = 40LL * 1000 * 1000;
+
+QString imageKey(int index, QSize pixels)
+{
+    return QStringLiteral("%1:%2x%3").arg(index).arg(pixels.width()).arg(pixels.height());
+}
+
+bool textPointLess(const PdfTextPoint &a, const PdfTextPoint &b)
+{
+    return a.page != b.page ? a.page < b.page : a.index < b.index;
+}
+
+} // namespace
+
+QString PdfPageTextRange::selectedText() const
+{
+    if (!text || end <= start) {
+        return QString();
+    }
+    return text->fullText.mid(start, end - start);
+}
+
+PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent)
+    : QAbstractScrollArea(parent), document_(std::move(document))
+{
+    images_.setMaxCost(static_cast<int>(kImageCacheBytes / 1024));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(false);
+    selectionColor_ = QColor(0x1F, 0x5E, 0xFF, 102);
+    relayout();
+}
+
+PdfPageView::~PdfPageView() = default;
+
+void PdfPageView::setMargin(double margin)
+{
+    if (qFuzzyCompare(margin, margin_)) {
+        return;
+    }
+    margin_ = margin;
+    relayout();
+}
+
+void PdfPageView::setSelectable(bool selectable)
+{
+    selectable_ = selectable;
+    if (!selectable) {
+        clearTextSelection();
+    }
+    viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void PdfPageView::setSelectionColor(QColor color)
+{
+    selectionColor_ = color;
+    viewport()->update();
+}
+
+void PdfPageView::setPagePainters(QList<PagePainter> painters)
+{
+    painters_ = std::move(painters);
+    viewport()->update();
+}
+
+int PdfPageView::pageCount() const
+{
+    return document_ ? document_->pageCount() : 0;
+}
+
+PdfPageInfo PdfPageView::pageInfo(int page) const
+{
+    PdfPageInfo info;
+    info.number = page;
+    if (document_) {
+        info.size = document_->pageSize(page - 1);
+    }
+    return info;
+}
+
+void PdfPageView::relayout()
+{
+    QList<QSizeF> sizes;
+    for (int i = 0; i < pageCount(); ++i) {
+        sizes.append(document_->pageSize(i));
+    }
+    layout_ = layoutPages(sizes, margin_);
+    if (ready_) {
+        setTransform(zoom_, offset_);
+    } else {
+        becomeReadyIfPossible();
+    }
+}
+
+void PdfPageView::pageInfoLoaded()
+{
+    relayout();
+    viewport()->update();
+}
+
+ZoomLimits PdfPageView::limits() const
+{
+    const int index = std::max(0, currentPage_.value_or(1) - 1);
+    const QSizeF page = document_ ? document_->pageSize(index) : QSizeF();
+    return zoomLimits(QSizeF(viewSize()), layout_.documentSize, page, margin_);
+}
+
+QSize PdfPageView::viewSize() const
+{
+    return viewport()->size();
+}
+
+void PdfPageView::becomeReadyIfPossible()
+{
+    if (ready_ || !document_ || pageCount() == 0 || viewSize().isEmpty() || layout_.pageRects.isEmpty()) {
+        return;
+    }
+    const std::optional<double> fit = fitWidthZoom(1);
+    zoom_ = limits().clamp(fit.value_or(1));
+    offset_ = clampOffset(QPointF(0, 0), QSizeF(viewSize()), layout_.documentSize, zoom_);
+    ready_ = true;
+    updateCurrentPage();
+    viewport()->update();
+    emit ready();
+    emit changed();
+}
+
+std::optional<double> PdfPageView::fitWidthZoom(int page) const
+{
+    if (page < 1 || page > layout_.pageRects.size()) {
+        return std::nullopt;
+    }
+    return pdf::fitWidthZoom(viewSize().width(), margin_, layout_.pageRects.at(page - 1).width());
+}
+
+void PdfPageView::setTransform(double zoom, QPointF offset)
+{
+    if (!ready_) {
+        return;
+    }
+    const double z = limits().clamp(zoom);
+    const QPointF o = clampOffset(offset, QSizeF(viewSize()), layout_.documentSize, z);
+    const bool moved = !qFuzzyCompare(z, zoom_) || o != offset_;
+    zoom_ = z;
+    offset_ = o;
+    updateCurrentPage();
+    if (moved) {
+        viewport()->update();
+        emit changed();
+    }
+}
+
+QRectF PdfPageView::visibleRect() const
+{
+    if (zoom_ <= 0) {
+        return {};
+    }
+    return QRectF(offset_, QSizeF(viewSize()) / zoom_);
+}
+
+QPointF PdfPageView::centerPosition() const
+{
+    return visibleRect().center();
+}
+
+QPointF PdfPageView::documentToView(QPointF p) const
+{
+    return (p - offset_) * zoom_;
+}
+
+QPointF PdfPageView::viewToDocument(QPointF p) const
+{
+    return p / zoom_ + offset_;
+}
+
+std::optional<QPointF> PdfPageView::globalToDocument(QPoint global) const
+{
+    if (!ready_) {
+        return std::nullopt;
+    }
+    const QPoint local = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(local)) {
+        return std::nullopt;
+    }
+    return viewToDocument(QPointF(local));
+}
+
+std::optional<PdfPageHit> PdfPageView::hitTest(QPointF documentPosition) const
+{
+    for (int i = 0; i < layout_.pageRects.size(); ++i) {
+        const QRectF &r = layout_.pageRects.at(i);
+        if (r.left() <= documentPosition.x() && documentPosition.x() < r.right() && r.top() <= documentPosition.y()
+            && documentPosition.y() < r.bottom()) {
+            const PdfPageInfo info = pageInfo(i + 1);
+            return PdfPageHit{i + 1, fromScreen(documentPosition, info.frame(), r)};
+        }
+    }
+    return std::nullopt;
+}
+
+void PdfPageView::updateCurrentPage()
+{
+    const QRectF visible = visibleRect();
+    std::optional<int> best;
+    double bestArea = 0;
+    for (int i = 0; i < layout_.pageRects.size(); ++i) {
+        const QRectF overlap = layout_.pageRects.at(i).intersected(visible);
+        const double area = overlap.width() * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = i + 1;
+        }
+    }
+    if (best && best != currentPage_) {
+        currentPage_ = best;
+        emit currentPageChanged(*best);
+    }
+}
+
+void PdfPageView::animateTo(QPointF documentPosition, double zoom)
+{
+    if (!ready_) {
+        return;
+    }
+    if (animation_) {
+        animation_->stop();
+        animation_->deleteLater();
+    }
+    const double fromZoom = zoom_;
+    const QPointF fromCentre = centerPosition();
+    const double toZoom = limits().clamp(zoom);
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(200);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [=, this](const QVariant &value) {
+        const double t = value.toDouble();
+        const double z = fromZoom + (toZoom - fromZoom) * t;
+        const QPointF centre = fromCentre + (documentPosition - fromCentre) * t;
+        setTransform(z, centre - QPointF(viewSize().width(), viewSize().height()) / (2 * z));
+    });
+    animation_->start();
+}
+
+void PdfPageView::goToPage(int page)
+{
+    if (!ready_ || page < 1 || page > layout_.pageRects.size()) {
+        return;
+    }
+    setTransform(zoom_, QPointF(offset_.x(), layout_.pageRects.at(page - 1).top()));
+}
+
+void PdfPageView::setZoomAround(double zoom, QPointF documentPosition)
+{
+    if (!ready_) {
+        return;
+    }
+    const double z = limits().clamp(zoom);
+    // Keep the document position under the same view point.
+    const QPointF view = documentToView(documentPosition);
+    setTransform(z, documentPosition - view / z);
+}
+
+void PdfPageView::zoomIn()
+{
+    setZoomAround(zoom_ * 1.25, centerPosition());
+}
+
+void PdfPageView::zoomOut()
+{
+    setZoomAround(zoom_ / 1.25, centerPosition());
+}
+
+void PdfPageView::invalidate()
+{
+    viewport()->update();
+}
+
+QRectF PdfPageView::pageViewRect(int index) const
+{
+    const QRectF &r = layout_.pageRects.at(index);
+    return QRectF(documentToView(r.topLeft()), r.size() * zoom_);
+}
+
+void PdfPageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (!ready_) {
+        becomeReadyIfPossible();
+    } else {
+        setTransform(zoom_, offset_);
+        emit changed();
+    }
+}
+
+void PdfPageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), kBackground);
+    if (!ready_) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double dpr = devicePixelRatioF();
+    const QRectF visible = visibleRect();
+    for (int i = 0; i < layout_.pageRects.size(); ++i) {
+        if (!layout_.pageRects.at(i).intersects(visible)) {
+            continue;
+        }
+        const QRectF rect = pageViewRect(i);
+        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2.
+        for (int step = 0; step < 4; ++step) {
+            const double grow = 2 + 4 - step;
+            painter.fillRect(rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2),
+                             QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4)));
+        }
+        painter.fillRect(rect, Qt::white);
+        QSize pixels(static_cast<int>(std::ceil(rect.width() * dpr)), static_cast<int>(std::ceil(rect.height() * dpr)));
+        if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxImagePixels) {
+            const double shrink =
+                std::sqrt(static_cast<double>(kMaxImagePixels) / (static_cast<double>(pixels.width()) * pixels.height()));
+            pixels = QSize(static_cast<int>(pixels.width() * shrink), static_cast<int>(pixels.height() * shrink));
+        }
+        const QImage *image = images_.object(imageKey(i, pixels));
+        if (!image) {
+            requestRender(i, pixels);
+            // Meanwhile the best image of the page at another size, scaled.
+            for (const QString &key : images_.keys()) {
+                if (key.startsWith(QString::number(i) + QLatin1Char(':'))) {
+                    image = images_.object(key);
+                    break;
+                }
+            }
+        }
+        if (image) {
+            painter.drawImage(rect, *image);
+            if (!painted_.contains(i)) {
+                painted_.insert(i);
+                emit pagePainted(i + 1);
+            }
+        }
+        paintSelection(painter, i, rect);
+        const PdfPageInfo info = pageInfo(i + 1);
+        for (const PagePainter &paintPage : painters_) {
+            painter.save();
+            paintPage(painter, rect, info);
+            painter.restore();
+        }
+    }
+}
+
+void PdfPageView::requestRender(int index, QSize pixels)
+{
+    if (!document_ || pixels.isEmpty()) {
+        return;
+    }
+    wanted_.insert(index, pixels);
+    if (inFlight_.contains(index)) {
+        return;
+    }
+    inFlight_.insert(index, pixels);
+    renderPage(QPointer<PdfPageView>(this), document_, index, pixels);
+}
+
+QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_ptr<PdfEngineDocument> document,
+                                      int index, QSize pixels)
+{
+    QImage image;
+    try {
+        image = co_await document->render(index, pixels);
+    } catch (...) {
+        // A failed render leaves the page blank; the next paint asks again.
+    }
+    if (!self) {
+        co_return;
+    }
+    self->inFlight_.remove(index);
+    if (!image.isNull()) {
+        ++self->renderCount_;
+        const int costKb = static_cast<int>(image.sizeInBytes() / 1024) + 1;
+        self->images_.insert(imageKey(index, pixels), new QImage(std::move(image)), costKb);
+        self->viewport()->update();
+    }
+    const QSize wanted = self->wanted_.value(index);
+    if (wanted.isValid() && wanted != pixels && !self->images_.contains(imageKey(index, wanted))) {
+        self->requestRender(index, wanted);
+    }
+}
+
+void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pageRect)
+{
+    if (!selStart_ || !selEnd_) {
+        return;
+    }
+    const int page = index + 1;
+    PdfTextPoint a = *selStart_;
+    PdfTextPoint b = *selEnd_;
+    if (textPointLess(b, a)) {
+        std::swap(a, b);
+    }
+    if (page < a.page || page > b.page) {
+        return;
+    }
+    const auto text = texts_.value(page);
+    if (!text) {
+        return;
+    }
+    const int first = std::max(0, page == a.page ? a.index : 0);
+    const int end = std::min(page == b.page ? b.index + 1 : text->characterCount(), text->characterCount());
+    if (end <= first) {
+        return;
+    }
+    const SelectionRectsKey key{page, first, end};
+    const auto known = selectionRects_.constFind(key);
+    if (known == selectionRects_.constEnd()) {
+        if (!selectionRectsRequested_.contains(key)) {
+            selectionRectsRequested_.insert(key);
+            fetchSelectionRects(QPointer<PdfPageView>(this), key);
+        }
+        return;
+    }
+    const PdfPageFrame frame = pageInfo(page).frame();
+    QPainterPath path;
+    for (const PdfRect &r : *known) {
+        if (!r.isDegenerate()) {
+            path.addRect(toScreen(r, frame, pageRect));
+        }
+    }
+    painter.fillPath(path.simplified(), selectionColor_);
+}
+
+QCoro::Task<> PdfPageView::fetchSelectionRects(QPointer<PdfPageView> self, SelectionRectsKey key)
+{
+    const auto document = self->document_;
+    QList<PdfRect> rects;
+    try {
+        rects = co_await document->rangeRectangles(key.page - 1, key.first, key.end);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    self->selectionRectsRequested_.remove(key);
+    // The rectangles of the last few selections are kept (a drag asks for many).
+    if (self->selectionRects_.size() >= 64) {
+        self->selectionRects_.clear();
+    }
+    self->selectionRects_.insert(key, rects);
+    self->viewport()->update();
+}
+
+QCoro::Task<std::shared_ptr<const PdfPageText>> PdfPageView::pageText(int page)
+{
+    if (auto cached = texts_.value(page)) {
+        co_return cached;
+    }
+    const auto document = document_;
+    QPointer<PdfPageView> self(this);
+    std::shared_ptr<const PdfPageText> text = co_await document->pageText(page - 1);
+    if (self) {
+        self->texts_.insert(page, text);
+    }
+    co_return text;
+}
+
+std::shared_ptr<const PdfPageText> PdfPageView::cachedPageText(int page) const
+{
+    return texts_.value(page);
+}
+
+QCoro::Task<> PdfPageView::fetchText(QPointer<PdfPageView> self, int page)
+{
+    try {
+        co_await self->pageText(page);
+    } catch (...) {
+    }
+    if (self) {
+        self->textsRequested_.remove(page);
+        self->viewport()->update();
+    }
+}
+
+void PdfPageView::requestText(int page)
+{
+    if (!texts_.contains(page) && !textsRequested_.contains(page)) {
+        textsRequested_.insert(page);
+        fetchText(QPointer<PdfPageView>(this), page);
+    }
+}
+
+void PdfPageView::setTextSelection(int page, int start, int end)
+{
+    selStart_ = PdfTextPoint{page, start};
+    selEnd_ = PdfTextPoint{page, end};
+    requestText(page);
+    viewport()->update();
+    emit selectionChanged(true);
+}
+
+void PdfPageView::clearTextSelection()
+{
+    if (!selStart_ && !selEnd_) {
+        return;
+    }
+    selStart_.reset();
+    selEnd_.reset();
+    viewport()->update();
+    emit selectionChanged(false);
+}
+
+QCoro::Task<QList<PdfPageTextRange>> PdfPageView::selectedTextRanges()
+{
+    QList<PdfPageTextRange> ranges;
+    if (!selStart_ || !selEnd_) {
+        co_return ranges;
+    }
+    PdfTextPoint a = *selStart_;
+    PdfTextPoint b = *selEnd_;
+    if (textPointLess(b, a)) {
+        std::swap(a, b);
+    }
+    QPointer<PdfPageView> self(this);
+    for (int page = a.page; page <= b.page; ++page) {
+        std::shared_ptr<const PdfPageText> text = co_await pageText(page);
+        if (!self) {
+            co_return QList<PdfPageTextRange>();
+        }
+        const int start = page == a.page ? a.index : 0;
+        const int end = page == b.page ? b.index + 1 : text->characterCount();
+        if (end > start) {
+            ranges.append(PdfPageTextRange{page, text, start, std::min(end, text->characterCount())});
+        }
+    }
+    co_return ranges;
+}
+
+QCoro::Task<QString> PdfPageView::selectedText()
+{
+    const QList<PdfPageTextRange> ranges = co_await selectedTextRanges();
+    QStringList parts;
+    for (const PdfPageTextRange &range : ranges) {
+        parts.append(range.selectedText());
+    }
+    co_return parts.join(QLatin1Char('\n'));
+}
+
+void PdfPageView::trackDragPoint(QPointF viewPosition)
+{
+    dragTarget_ = viewPosition;
+    if (!dragLookupRunning_) {
+        dragLookupRunning_ = true;
+        followDrag(QPointer<PdfPageView>(this));
+    }
+}
+
+QCoro::Task<std::optional<PdfTextPoint>> PdfPageView::textPointAt(QPointF viewPosition)
+{
+    const auto hit = hitTest(viewToDocument(viewPosition));
+    if (!hit) {
+        co_return std::nullopt;
+    }
+    const auto document = document_;
+    const int page = hit->page;
+    const std::optional<int> index = co_await document->characterNear(page - 1, hit->pdfPoint);
+    if (!index) {
+        co_return std::nullopt;
+    }
+    co_return PdfTextPoint{page, *index};
+}
+
+// The drag's character lookups, one at a time: the anchor under the press first, then the
+// character under the latest pointer position (moves made while a lookup runs are merged).
+QCoro::Task<> PdfPageView::followDrag(QPointer<PdfPageView> self)
+{
+    while (self && (self->dragTarget_ || (self->pressPosition_ && !self->dragAnchor_))) {
+        const int generation = self->dragGeneration_;
+        if (!self->dragAnchor_) {
+            const QPointF press = *self->pressPosition_;
+            std::optional<PdfTextPoint> anchor;
+            try {
+                anchor = co_await self->textPointAt(press);
+            } catch (...) {
+                break;
+            }
+            if (!self) {
+                co_return;
+            }
+            if (generation != self->dragGeneration_) {
+                continue; // a new press: its own anchor is looked up next
+            }
+            if (!anchor) {
+                break;
+            }
+            self->dragAnchor_ = anchor;
+            continue;
+        }
+        const QPointF target = *self->dragTarget_;
+        self->dragTarget_.reset();
+        std::optional<PdfTextPoint> end;
+        try {
+            end = co_await self->textPointAt(target);
+        } catch (...) {
+            break;
+        }
+        if (!self) {
+            co_return;
+        }
+        if (generation != self->dragGeneration_) {
+            continue;
+        }
+        if (end && self->dragAnchor_) {
+            self->selStart_ = self->dragAnchor_;
+            self->selEnd_ = end;
+            for (int page = std::min(self->dragAnchor_->page, end->page);
+                 page <= std::max(self->dragAnchor_->page, end->page); ++page) {
+                self->requestText(page);
+            }
+            self->viewport()->update();
+            emit self->selectionChanged(true);
+        }
+    }
+    if (self) {
+        self->dragLookupRunning_ = false;
+    }
+}
+
+QCoro::Task<> PdfPageView::selectWordAtViewPosition(QPointer<PdfPageView> self, QPointF viewPosition)
+{
+    const auto hit = self->hitTest(self->viewToDocument(viewPosition));
+    if (!hit) {
+        co_return;
+    }
+    const auto document = self->document_;
+    const int page = hit->page;
+    std::optional<std::pair<int, int>> word;
+    try {
+        word = co_await document->wordAt(page - 1, hit->pdfPoint);
+    } catch (...) {
+        co_return;
+    }
+    if (self && word) {
+        self->setTextSelection(page, word->first, word->second);
+    }
+}
+
+void PdfPageView::wheelEvent(QWheelEvent *event)
+{
+    if (!ready_) {
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double notches = event->angleDelta().y() / 120.0;
+        setZoomAround(zoom_ * std::pow(1.1, notches), viewToDocument(event->position()));
+        event->accept();
+        return;
+    }
+    const bool trackpad = !event->pixelDelta().isNull()
+                          || (event->device() && event->device()->type() == QInputDevice::DeviceType::TouchPad);
+    if (trackpad) {
+        // The viewer pans trackpad scrolling itself.
+        event->accept();
+        return;
+    }
+    QPointF delta = QPointF(event->angleDelta()) / 120.0 * kWheelNotchPixels * kWheelFactor;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        delta = QPointF(delta.y(), delta.x());
+    }
+    setTransform(zoom_, offset_ - delta / zoom_);
+    event->accept();
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent *event)
+{
+    if (keyHook_ && keyHook_(event)) {
+        event->accept();
+        return;
+    }
+    if (!ready_) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const double page = viewSize().height() / zoom_ * 0.9;
+    switch (event->key()) {
+    case Qt::Key_Up: setTransform(zoom_, offset_ - QPointF(0, kArrowStep / zoom_)); break;
+    case Qt::Key_Down: setTransform(zoom_, offset_ + QPointF(0, kArrowStep / zoom_)); break;
+    case Qt::Key_Left: setTransform(zoom_, offset_ - QPointF(kArrowStep / zoom_, 0)); break;
+    case Qt::Key_Right: setTransform(zoom_, offset_ + QPointF(kArrowStep / zoom_, 0)); break;
+    case Qt::Key_PageUp: setTransform(zoom_, offset_ - QPointF(0, page)); break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space: setTransform(zoom_, offset_ + QPointF(0, page)); break;
+    case Qt::Key_Home: setTransform(zoom_, QPointF(offset_.x(), 0)); break;
+    case Qt::Key_End: setTransform(zoom_, QPointF(offset_.x(), layout_.documentSize.height())); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (!control) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        zoomIn();
+        break;
+    case Qt::Key_Minus:
+        if (!control) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        zoomOut();
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (!selectable_ || event->button() != Qt::LeftButton) {
+        return;
+    }
+    pressPosition_ = event->position();
+    dragging_ = false;
+    dragAnchor_.reset();
+    dragTarget_.reset();
+    ++dragGeneration_;
+    if (!dragLookupRunning_) {
+        dragLookupRunning_ = true;
+        followDrag(QPointer<PdfPageView>(this));
+    }
+}
+
+void PdfPageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+    doubleClicked_ = selectable_ && event->button() == Qt::LeftButton;
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selectable_ || !pressPosition_ || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    if (!dragging_ && QLineF(*pressPosition_, event->position()).length() < 3) {
+        return;
+    }
+    dragging_ = true;
+    trackDragPoint(event->position());
+}
+
+void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!selectable_ || event->button() != Qt::LeftButton || !pressPosition_) {
+        return;
+    }
+    const bool wasDrag = dragging_;
+    const bool wasDoubleClick = doubleClicked_;
+    pressPosition_.reset();
+    dragging_ = false;
+    doubleClicked_ = false;
+    if (wasDrag || tapsOutside_) {
+        return;
+    }
+    // The view's own reactions: a double click selects the word, a click clears the selection.
+    if (wasDoubleClick) {
+        selectWordAtViewPosition(QPointer<PdfPageView>(this), event->position());
+    } else {
+        clearTextSelection();
+    }
+}
+
+bool PdfPageView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        const auto points = touch->points();
+        const int count = static_cast<int>(points.size());
+        QPointF focal;
+        for (const auto &point : points) {
+            focal += point.position();
+        }
+        if (count > 0) {
+            focal /= count;
+        }
+        const double distance =
+            count >= 2 ? QLineF(points.at(0).position(), points.at(1).position()).length() : 0.0;
+        if (event->type() == QEvent::TouchBegin || (count != touchPointers_ && event->type() == QEvent::TouchUpdate)) {
+            touchPointers_ = count;
+            touchFocal_ = focal;
+            touchStartDistance_ = distance;
+            touchStartZoom_ = zoom_;
+            emit interactionStarted(count);
+        } else if (event->type() == QEvent::TouchUpdate) {
+            const double scale = touchStartDistance_ > 0 && distance > 0 ? distance / touchStartDistance_ : 1.0;
+            const QPointF delta = focal - touchFocal_;
+            touchFocal_ = focal;
+            if (std::abs(scale - 1) > 0.001) {
+                setZoomAround(touchStartZoom_ * scale, viewToDocument(focal));
+            }
+            emit interactionUpdated(count, scale, delta);
+        } else {
+            emit interactionEnded(touchPointers_);
+            touchPointers_ = 0;
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            setZoomAround(zoom_ * (1 + gesture->value()), viewToDocument(gesture->position()));
+            return true;
+        }
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+} // namespace vardek::pdf

@@ -1,0 +1,255 @@
+#pragma once
+
+// The page view of the secure document viewer: the pages of one engine document in one centred
+// column on QAbstractScrollArea, with its own zoom and position (no scroll bars of its own; the
+// viewer adds the edge scrollbar), page images rendered on the engine thread and cached up to
+// 100 MiB, drag selection of text, page painters drawn over every page, and the operations that
+// the viewer's owners (the annotation layer, the lesson player) call. It never calls QtPdf
+// itself: everything goes through PdfEngineDocument.
+//
+// Coordinates: "document" coordinates are PDF units at zoom 1 in the column (layoutPages);
+// "view" coordinates are the viewport's pixels; page space is PDF units with y up (see
+// pdf_page_space.h). Pages are numbered from 1 in this interface.
+
+#include "pdf/pdf_page_space.h"
+#include "pdf/pdf_text_rules.h"
+#include "pdf/pdf_view_rules.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QVariantAnimation;
+
+namespace vardek::pdf {
+
+class PdfEngineDocument;
+
+struct PdfPageInfo {
+    int number = 0;  // from 1
+    QSizeF size;     // PDF units, as displayed
+    int rotation = 0;
+    PdfPageFrame frame() const { return PdfPageFrame{size, rotation}; }
+};
+
+// Called for every painted page, after its image and the text selection: the painter in view
+// coordinates, the page's rectangle in the view, the page.
+using PagePainter = std::function<void(QPainter &, const QRectF &, const PdfPageInfo &)>;
+
+struct PdfTextPoint {
+    int page = 0;  // from 1
+    int index = 0; // character index in the page's text
+    friend bool operator==(const PdfTextPoint &, const PdfTextPoint &) = default;
+};
+
+// One page's part of the selection: characters start .. end − 1.
+struct PdfPageTextRange {
+    int page = 0;
+    std::shared_ptr<const PdfPageText> text;
+    int start = 0;
+    int end = 0;
+    QString selectedText() const;
+};
+
+struct PdfPageHit {
+    int page = 0;
+    QPointF pdfPoint;
+};
+
+class PdfPageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr qint64 kImageCacheBytes = 100LL * 1024 * 1024;
+    static constexpr double kWheelFactor = 0.55;
+    static constexpr double kWheelNotchPixels = 100;
+    static constexpr double kArrowStep = 25;
+    static inline const QColor kBackground = QColor(0xF3, 0xF2, 0xF0);
+
+    explicit PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent = nullptr);
+    ~PdfPageView() override;
+
+    // --- Settings
+    void setMargin(double margin);
+    double margin() const { return margin_; }
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return selectable_; }
+    void setSelectionColor(QColor color);
+    void setPagePainters(QList<PagePainter> painters);
+    // Asked first for every key press; true consumes it.
+    void setKeyHook(std::function<bool(QKeyEvent *)> hook) { keyHook_ = std::move(hook); }
+    // Clicks and double clicks are handled outside (multi-click selection): the view neither
+    // clears the selection on a click nor selects a word on a double click.
+    void setTapsHandledOutside(bool outside) { tapsOutside_ = outside; }
+
+    // --- State
+    bool isReady() const { return ready_; }
+    std::shared_ptr<PdfEngineDocument> document() const { return document_; }
+    int pageCount() const;
+    std::optional<int> currentPage() const { return currentPage_; }
+    PdfPageInfo pageInfo(int page) const;
+
+    // --- Transformation (setting keeps it within the allowed range)
+    double zoom() const { return zoom_; }
+    QPointF offset() const { return offset_; }
+    void setTransform(double zoom, QPointF offset);
+    double minimumZoom() const { return limits().min; }
+    double maximumZoom() const { return limits().max; }
+    QSize viewSize() const;
+    QRectF visibleRect() const;
+    QSizeF documentSize() const { return layout_.documentSize; }
+    // Page rectangles in document coordinates (zoom 1), page 1 first.
+    const QList<QRectF> &pageRects() const { return layout_.pageRects; }
+    QPointF centerPosition() const;
+    std::optional<double> fitWidthZoom(int page) const;
+
+    // --- Moves
+    void animateTo(QPointF documentPosition, double zoom);
+    void goToPage(int page);
+    void setZoomAround(double zoom, QPointF documentPosition);
+    void zoomIn();
+    void zoomOut();
+
+    // --- Conversions and hit test
+    std::optional<QPointF> globalToDocument(QPoint global) const;
+    QPointF documentToView(QPointF documentPosition) const;
+    QPointF viewToDocument(QPointF viewPosition) const;
+    // The page under a document position and the point in its page space; none between pages.
+    std::optional<PdfPageHit> hitTest(QPointF documentPosition) const;
+
+    // --- Text and selection
+    // The page's text (asked of the engine once; per-character boxes are asked only for what an
+    // interaction needs).
+    QCoro::Task<std::shared_ptr<const PdfPageText>> pageText(int page);
+    std::shared_ptr<const PdfPageText> cachedPageText(int page) const;
+    void setTextSelection(int page, int start, int end);
+    void clearTextSelection();
+    std::optional<PdfTextPoint> selectionStart() const { return selStart_; }
+    std::optional<PdfTextPoint> selectionEnd() const { return selEnd_; }
+    // The selection in text order, one range per page (page texts are loaded as needed).
+    QCoro::Task<QList<PdfPageTextRange>> selectedTextRanges();
+    QCoro::Task<QString> selectedText();
+
+    // Paints the visible pages again, page painters included.
+    void invalidate();
+
+    // --- Document changes from the viewer's progressive page loading
+    void pageInfoLoaded();
+
+    // Images in the cache and their bytes (for tests and benchmarks).
+    int cachedImageCount() const { return images_.count(); }
+    qint64 cachedImageBytes() const { return static_cast<qint64>(images_.totalCost()) * 1024; }
+    // Renders finished so far.
+    int renderCount() const { return renderCount_; }
+
+signals:
+    void ready();
+    // Zoom, position, layout or current page changed.
+    void changed();
+    void currentPageChanged(int page);
+    // The selection changed; bothEnds when it has a start and an end.
+    void selectionChanged(bool bothEnds);
+    // Two-finger gestures (touch): pointer count, scale since the start, focal movement.
+    void interactionStarted(int pointers);
+    void interactionUpdated(int pointers, double scale, QPointF focalDelta);
+    void interactionEnded(int pointers);
+    // A page image was painted for the first time.
+    void pagePainted(int page);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int, int) override {}
+
+private:
+    void relayout();
+    void becomeReadyIfPossible();
+    ZoomLimits limits() const;
+    void updateCurrentPage();
+    QRectF pageViewRect(int index) const;
+    void requestRender(int index, QSize pixels);
+    struct SelectionRectsKey {
+        int page = 0;
+        int first = 0;
+        int end = 0;
+        friend bool operator==(const SelectionRectsKey &, const SelectionRectsKey &) = default;
+        friend size_t qHash(const SelectionRectsKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.page, key.first, key.end);
+        }
+    };
+    void paintSelection(QPainter &painter, int index, const QRectF &pageRect);
+    static QCoro::Task<> fetchSelectionRects(QPointer<PdfPageView> self, SelectionRectsKey key);
+    void requestText(int page);
+    QCoro::Task<std::optional<PdfTextPoint>> textPointAt(QPointF viewPosition);
+    void trackDragPoint(QPointF viewPosition);
+    static QCoro::Task<> followDrag(QPointer<PdfPageView> self);
+    static QCoro::Task<> renderPage(QPointer<PdfPageView> self, std::shared_ptr<PdfEngineDocument> document, int index,
+                                    QSize pixels);
+    static QCoro::Task<> fetchText(QPointer<PdfPageView> self, int page);
+    static QCoro::Task<> selectWordAtViewPosition(QPointer<PdfPageView> self, QPointF viewPosition);
+
+    std::shared_ptr<PdfEngineDocument> document_;
+    double margin_ = 180;
+    bool selectable_ = false;
+    QColor selectionColor_;
+    QList<PagePainter> painters_;
+    std::function<bool(QKeyEvent *)> keyHook_;
+    bool tapsOutside_ = false;
+
+    PdfDocumentLayout layout_;
+    bool ready_ = false;
+    double zoom_ = 1;
+    QPointF offset_;
+    std::optional<int> currentPage_;
+
+    QCache<QString, QImage> images_;
+    QHash<int, QSize> inFlight_;
+    QHash<int, QSize> wanted_;
+    QSet<int> painted_;
+    int renderCount_ = 0;
+
+    QHash<int, std::shared_ptr<const PdfPageText>> texts_;
+    QSet<int> textsRequested_;
+    // The run rectangles of selected ranges, as painted.
+    QHash<SelectionRectsKey, QList<PdfRect>> selectionRects_;
+    QSet<SelectionRectsKey> selectionRectsRequested_;
+    std::optional<PdfTextPoint> selStart_;
+    std::optional<PdfTextPoint> selEnd_;
+
+    // Drag selection.
+    std::optional<QPointF> pressPosition_;
+    bool dragging_ = false;
+    bool doubleClicked_ = false;
+    std::optional<PdfTextPoint> dragAnchor_;
+    // The latest pointer position of a drag whose character is not looked up yet.
+    std::optional<QPointF> dragTarget_;
+    bool dragLookupRunning_ = false;
+    int dragGeneration_ = 0;
+
+    // Touch gestures.
+    int touchPointers_ = 0;
+    QPointF touchFocal_;
+    double touchStartDistance_ = 0;
+    double touchStartZoom_ = 1;
+
+    QVariantAnimation *animation_ = nullptr;
+};
+
+} // namespace vardek::pdf

@@ -1,0 +1,365 @@
+// The secure document viewer over real PDFs (made with QPdfWriter) served by the range-serving
+// fake on loopback: opening through the engine thread, pages as they arrive, ranged reading, load
+// generations (a changed address, a removed viewer), the two error views and retry, the progress
+// debounce and page information, a close while the engine waits for bytes, multi-click selection,
+// page painters.
+
+#include "core/widgets/documents/document_clipboard_guard.h"
+#include "core/widgets/feedback/state_views.h"
+#include "pdf/pdf_viewer_overlays.h"
+#include "pdf/pdf_engine.h"
+#include "pdf/secure_document_viewer.h"
+#include "support/await.h"
+#include "support/demo_pdfs.h"
+#include "support/fake_range_server.h"
+#include "support/manual_clock.h"
+
+#include <QtTest>
+
+using namespace vardek;
+using namespace vardek::pdf;
+using namespace std::chrono_literals;
+using vardek::test::await;
+using vardek::test::FakeRangeServer;
+using vardek::test::ManualClock;
+
+namespace {
+
+PdfAuthorizedRangeSession::HeadersProvider bearer()
+{
+    return []() -> QCoro::Task<PdfHeaders> { co_return PdfHeaders{{"Authorization", "Bearer demo"}}; };
+}
+
+const QByteArray &readingPdf()
+{
+    static const QByteArray bytes = test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Reading"), 12, 20, 0});
+    return bytes;
+}
+
+const QByteArray &largePdf()
+{
+    static const QByteArray bytes =
+        test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Large"), 10, 4, 2'000'000});
+    return bytes;
+}
+
+const QStringList &shortLines()
+{
+    static const QStringList lines{QStringLiteral("Offer and acceptance form a contract"),
+                                   QStringLiteral("Duty of care applies here")};
+    return lines;
+}
+
+} // namespace
+
+class TestSecureDocumentViewer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeRangeServer> server_;
+    std::unique_ptr<QWidget> window_;
+
+    SecureDocumentViewer *makeViewer(SecureDocumentViewerOptions options, Clock &clock = Clock::system())
+    {
+        if (!options.headersProvider) {
+            options.headersProvider = bearer();
+        }
+        auto *viewer = new SecureDocumentViewer(std::move(options), window_.get(), clock);
+        viewer->setGeometry(0, 0, 900, 700);
+        viewer->show();
+        return viewer;
+    }
+
+    static bool isReady(SecureDocumentViewer *viewer)
+    {
+        return viewer->pageView() && viewer->pageView()->isReady();
+    }
+
+private slots:
+    void init()
+    {
+        server_ = std::make_unique<FakeRangeServer>();
+        QVERIFY(server_->listen());
+        server_->addDocument("/reading.pdf", readingPdf());
+        server_->addDocument("/large.pdf", largePdf());
+        server_->addDocument("/short.pdf", test::makeShortTextPdf(shortLines()));
+        server_->addDocument("/not-a-pdf.pdf", QByteArray(5000, 'x'));
+        window_ = std::make_unique<QWidget>();
+        window_->resize(900, 700);
+        window_->show();
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        server_.reset();
+    }
+
+    void opensAndShowsPagesAsTheyArriveWithoutFetchingTheWholeFile()
+    {
+        QVERIFY2(largePdf().size() > 4 * PdfRangeBlockCache::kBlockSize, QByteArray::number(largePdf().size()).constData());
+        QList<int> painted;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        options.pagePainters = {[&](QPainter &, const QRectF &rect, const PdfPageInfo &page) {
+            QVERIFY(!rect.isEmpty());
+            QCOMPARE(page.size, QSizeF(612, 792));
+            painted.append(page.number);
+        }};
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        QTRY_VERIFY(!painted.isEmpty());
+        QCOMPARE(painted.first(), 1);
+        QCOMPARE(viewer->pageInfo(), std::make_pair(1, 10));
+        // Pages 1 to 3 are loaded, no further.
+        QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
+        QVERIFY(!viewer->document()->isPageLoaded(3));
+        QVERIFY(viewer->reader()->bytesReceived() < largePdf().size());
+        for (const QByteArray &range : server_->ranges()) {
+            QVERIFY2(range.startsWith("bytes="), range.constData());
+        }
+        // A page change loads two pages further.
+        viewer->handlePageChanged(4);
+        QTRY_COMPARE(viewer->document()->loadedPageCount(), 6);
+    }
+
+    void urlChangeDuringTheProbeDropsTheFirstLoad()
+    {
+        FakeRangeServer::Reply hang;
+        hang.hang = true;
+        server_->enqueue(hang, "HEAD");
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_COMPARE(server_->requestCount("HEAD"), 1);
+        QCOMPARE(server_->openConnections(), 1);
+        const int firstGeneration = viewer->loadGeneration();
+        viewer->setUrl(server_->url(QStringLiteral("/reading.pdf")).toString());
+        QCOMPARE(viewer->loadGeneration(), firstGeneration + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        QCOMPARE(viewer->reader()->uri().path(), QStringLiteral("/reading.pdf"));
+        QCOMPARE(viewer->pageInfo().second, 12);
+        // The first load's reader was closed: its hanging connection is gone.
+        for (const auto &request : server_->requests()) {
+            QVERIFY(request.path != "/large.pdf" || request.method == "HEAD");
+        }
+        QTRY_VERIFY(server_->openConnections() <= 1);
+    }
+
+    void removedDuringOpenClosesTheReader()
+    {
+        FakeRangeServer::Reply hang;
+        hang.hang = true;
+        server_->enqueue(hang, "HEAD");
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_COMPARE(server_->openConnections(), 1);
+        delete viewer;
+        QTRY_COMPARE(server_->openConnections(), 0);
+    }
+
+    void loadErrorThenRetry()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/later.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY(viewer->loadError().has_value());
+        QVERIFY(!viewer->isLoading());
+        auto *error = viewer->findChild<ErrorView *>();
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->message(), SecureDocumentViewer::kLoadErrorText);
+        const QString firstId = viewer->documentId();
+        server_->addDocument("/later.pdf", readingPdf());
+        viewer->reload();
+        QVERIFY(viewer->documentId() != firstId);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        QCOMPARE(viewer->pageView()->objectName(), viewer->documentId());
+    }
+
+    void malformedAddressIsALoadError()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = QStringLiteral("file:///etc/hosts");
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY(viewer->loadError().has_value());
+        QCOMPARE(server_->requestCount(), 0);
+    }
+
+    void bytesThatAreNoPdfAreAnOpenError()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/not-a-pdf.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->hasOpenError(), 20000);
+        QCOMPARE(viewer->findChild<ErrorView *>()->message(), SecureDocumentViewer::kOpenErrorText);
+        QVERIFY(!viewer->loadError());
+    }
+
+    void progressIsDebouncedAndPageInfoIsNot()
+    {
+        ManualClock clock;
+        QList<DocumentProgress> reports;
+        QList<std::pair<int, int>> infos;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        options.onProgress = [&](DocumentProgress progress) { reports.append(progress); };
+        options.onPageInfo = [&](int page, int total) { infos.append({page, total}); };
+        options.showPageIndicator = true;
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        clock.advance(700ms);
+        reports.clear();
+        infos.clear();
+        viewer->handlePageChanged(3);
+        clock.advance(200ms);
+        viewer->handlePageChanged(4);
+        clock.advance(200ms);
+        viewer->handlePageChanged(5);
+        clock.advance(699ms);
+        QVERIFY(reports.isEmpty());
+        clock.advance(1ms);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().page, 5);
+        QCOMPARE(reports.first().totalPages, 12);
+        QVERIFY(!reports.first().reachedEnd);
+        // The same page again reports nothing; page information is published every time.
+        viewer->handlePageChanged(5);
+        clock.advance(700ms);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(infos, (QList<std::pair<int, int>>{{3, 12}, {4, 12}, {5, 12}, {5, 12}}));
+        auto *pill = viewer->findChild<PdfPagePill *>();
+        QVERIFY(pill && pill->isVisible());
+        QCOMPARE(pill->text(), QStringLiteral("5 / 12"));
+        viewer->handlePageChanged(12);
+        clock.advance(700ms);
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.last().page, 12);
+        QVERIFY(reports.last().reachedEnd);
+    }
+
+    void closeWhileTheEngineWaitsForBytes()
+    {
+        // Every ranged answer stalls: the engine's first read waits on the main loop.
+        server_->knobs().stallAfter = 100;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_COMPARE(server_->requestCount("GET"), 1);
+        QTRY_VERIFY(PdfEngine::instance().pendingJobs() > 0);
+        delete viewer;
+        // The waiting read got −1, the engine is free, the transfer was aborted.
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        QTRY_COMPARE(server_->openConnections(), 0);
+        server_->knobs().stallAfter.reset();
+        SecureDocumentViewerOptions next;
+        next.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        auto *again = makeViewer(next);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(again), 20000);
+    }
+
+    void doubleAndTripleClicksSelectAWordAndALine()
+    {
+        ManualClock clock;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        options.selectable = true;
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        const auto text = await(view->pageText(1), 60s);
+        QVERIFY(text->fullText.startsWith(shortLines().first()));
+        const int word = static_cast<int>(text->fullText.indexOf(QStringLiteral("acceptance")));
+        QVERIFY(word > 0);
+        const PdfRect box = await(view->document()->characterBoxes(0, word + 2, word + 3), 60s).first();
+        const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
+                              view->pageRects().first().size() * view->zoom());
+        const QPointF local = toScreen(box, view->pageInfo(1).frame(), pageRect).center();
+        const QPointF global = view->viewport()->mapToGlobal(local);
+
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global);
+        clock.advance(150ms);
+        viewer->textClickPointerDown(global + QPointF(3, 0), true);
+        viewer->textClickPointerUp(global + QPointF(3, 0));
+        QTRY_VERIFY(view->selectionStart().has_value());
+        QCOMPARE(view->selectionStart()->index, word);
+        QCOMPARE(view->selectionEnd()->index, word + 9);
+        QCOMPARE(await(view->selectedText()), QStringLiteral("acceptance"));
+        QTRY_COMPARE(viewer->clipboardGuard().watchedSelection(), std::optional<QString>(QStringLiteral("acceptance")));
+
+        clock.advance(150ms);
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global);
+        QTRY_COMPARE(view->selectionStart()->index, 0);
+        QCOMPARE(await(view->selectedText()), shortLines().first());
+
+        // Clicks 600 ms apart are single clicks: the selection goes 280 ms after the second.
+        clock.advance(600ms);
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global);
+        clock.advance(279ms);
+        QVERIFY(view->selectionStart().has_value());
+        clock.advance(1ms);
+        QVERIFY(!view->selectionStart().has_value());
+
+        // A drag (press and release 20 px apart) restarts the chain and keeps the selection.
+        view->setTextSelection(1, 0, 4);
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global + QPointF(20, 0));
+        clock.advance(300ms);
+        QVERIFY(view->selectionStart().has_value());
+    }
+
+    void aDragSelectsFromThePressedCharacterToThePointer()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        options.selectable = true;
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        const auto text = await(view->pageText(1), 60s);
+        const int last = static_cast<int>(text->fullText.indexOf(QStringLiteral("acceptance"))) + 9;
+        const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
+                              view->pageRects().first().size() * view->zoom());
+        auto at = [&](int character) {
+            const PdfRect box = await(view->document()->characterBoxes(0, character, character + 1), 60s).first();
+            return toScreen(box, view->pageInfo(1).frame(), pageRect).center();
+        };
+        const QPointF from = at(1);
+        const QPointF middle = at(7);
+        const QPointF to = at(last);
+        auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, view->viewport()->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, middle, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        // The character lookups finish after the release; the last position wins.
+        QTRY_VERIFY(view->selectionEnd().has_value() && view->selectionEnd()->index == last);
+        QCOMPARE(view->selectionStart()->index, 1);
+        QCOMPARE(await(view->selectedText()), QStringLiteral("ffer and acceptance"));
+    }
+
+    void clicksAreIgnoredWithoutSelection()
+    {
+        ManualClock clock;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        const QPointF global = viewer->pageView()->viewport()->mapToGlobal(QPointF(300, 100));
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global);
+        viewer->textClickPointerDown(global, true);
+        viewer->textClickPointerUp(global);
+        clock.advance(1s);
+        QVERIFY(!viewer->pageView()->selectionStart());
+    }
+};
+
+QTEST_MAIN(TestSecureDocumentViewer)
+#include "tst_secure_document_viewer.moc"

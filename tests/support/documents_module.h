@@ -1,0 +1,40 @@
+#pragma once
+
+// The lesson documents of the fake provider service: HEAD and GET
+// "/courses/:courseId/lessons/:lessonId/document" for signed-in callers, with "Range: bytes=a-b"
+// answered 206 and Content-Range, as the service serves protected PDFs. The demo data: real PDFs
+// made with QPdfWriter for the first demo course's lessons — a short reading of several pages and
+// a long handbook of 120 pages.
+
+#include "support/fake_provider_service.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <functional>
+
+namespace vardek::test {
+
+class DocumentsModule final : public FakeServiceModule {
+public:
+    static inline const QString kDemoCourseId = QStringLiteral("course-001");
+    static inline const QString kReadingLessonId = QStringLiteral("course-001-lesson-pdf-1");
+    static inline const QString kHandbookLessonId = QStringLiteral("course-001-lesson-pdf-2");
+
+    void install(FakeProviderService &service) override;
+    void seedDemoData(FakeProviderService &service) override;
+
+    void addDocument(const QString &courseId, const QString &lessonId, QByteArray bytes);
+    // A document made on its first request (the demo PDFs take a moment to make).
+    void addDocument(const QString &courseId, const QString &lessonId, std::function<QByteArray()> make);
+    // The path of a lesson's document under the API base.
+    static QString documentPath(const QString &courseId, const QString &lessonId);
+
+private:
+    const QByteArray *document(const QString &key);
+
+    QHash<QString, QByteArray> documents_;
+    QHash<QString, std::function<QByteArray()>> pending_;
+};
+
+} // namespace vardek::test
