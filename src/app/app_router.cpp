@@ -8,6 +8,8 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"
 #include "features/catalog/presentation/course_detail_screen.h"
+#include "features/course_content/presentation/screens/course_module_screen.h"
+#include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/search/presentation/search_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
@@ -56,6 +58,19 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new catalog::CourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
 
+    RouteDefinition courseModule = placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"));
+    courseModule.build = [&container](const RouteMatch &match) -> QWidget * {
+        const QString section = match.location.queryValue(QStringLiteral("section"));
+        return new course_content::CourseModuleScreen(container, match.param(QStringLiteral("courseId")),
+                                                      match.param(QStringLiteral("moduleId")),
+                                                      section.isNull() ? std::nullopt : std::optional<QString>(section));
+    };
+    RouteDefinition courseOutline =
+        placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"), {courseModule});
+    courseOutline.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
+    };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
@@ -67,8 +82,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         screen<auth::ChangePasswordScreen>(routes::changePassword, container),
         screen<shell::AppShell>(routes::home, container),
         catalogCourse,
-        placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"),
-                    {placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"))}),
+        courseOutline,
         lesson,
         placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat")),
         screen<search::SearchScreen>(routes::search, container),

@@ -3,6 +3,7 @@
 #include "support/annotations_module.h"
 #include "support/app_config_module.h"
 #include "support/catalog_module.h"
+#include "support/course_content_module.h"
 #include "support/search_module.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
@@ -71,6 +72,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
+    // After the catalog and the enrolments: every course gets an outline, progress follows them.
+    service.addModule<test::CourseContentModule>();
     service.addModule<test::QuizzesModule>();
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();

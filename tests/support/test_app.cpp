@@ -8,6 +8,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
+#include "support/course_content_module.h"
 #include "support/devices_module.h"
 #include "support/notifications_module.h"
 #include "support/enrollments_module.h"
@@ -51,6 +52,7 @@ TestApp::TestApp(Options options) : service(options.clock)
     service.addModule<CatalogModule>();
     service.addModule<SearchModule>();
     service.addModule<EnrollmentsModule>();
+    service.addModule<CourseContentModule>();
 
     studentId_ = service
                      .addUser(FakeUser{.email = QStringLiteral("student@halvora.example"),
@@ -112,6 +114,11 @@ IssuedSession TestApp::storeSession(const FakeUser &user)
 EnrollmentsModule &TestApp::enrollments()
 {
     return *service.module<EnrollmentsModule>();
+}
+
+CourseContentModule &TestApp::courseContent()
+{
+    return *service.module<CourseContentModule>();
 }
 
 auth::AuthController &TestApp::auth()

@@ -23,6 +23,7 @@ namespace vardek::test {
 
 class ManualClock;
 class EnrollmentsModule;
+class CourseContentModule;
 
 class TestApp {
 public:
@@ -48,6 +49,7 @@ public:
 
     // The endpoint families installed on the service (empty until a test fills them).
     EnrollmentsModule &enrollments();
+    CourseContentModule &courseContent();
 
     // Puts a signed-in session of the user in the keychain, as an earlier run would have left it.
     IssuedSession storeSession(const FakeUser &user);

@@ -2,7 +2,9 @@
 // the app against it offscreen (an in-memory keychain, temporary application data), signs in as
 // the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
 // 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page, the
-// administrator's shell, and the quiz and assignment panes), as <name>-<width>x<height>.png.
+// administrator's shell, the quiz and assignment panes, a course's outline (modular and flat), a
+// module page, the assessments tab and the administrator's outline in edit mode), as
+// <name>-<width>x<height>.png.
 //
 //   app-screenshots --out docs/screenshots
 
@@ -12,7 +14,10 @@
 #include "core/router/router.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
 #include "support/demo_data.h"
@@ -55,6 +60,10 @@ struct Scene {
     QString push = {};
     // Presses the app bar's bell, so that its panel is open over the tab.
     bool openBellPanel = false;
+    // Turns the administrators' edit mode on before the pushed page opens.
+    bool editMode = false;
+    // The outline page's administrator tab to select (0: Content).
+    int outlineTab = 0;
 };
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
@@ -106,6 +115,27 @@ bool openBellPanel(QWidget &view)
     return true;
 }
 
+// Waits for the course outline page and selects its administrator tab.
+bool selectOutlineTab(QWidget &view, int tab)
+{
+    course_content::CourseOutlineScreen *outline = nullptr;
+    const auto loaded = [&] {
+        for (auto *candidate : view.findChildren<course_content::CourseOutlineScreen *>()) {
+            if (candidate->isVisible() && candidate->body()->shownState() == AsyncViewState::data) {
+                outline = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!waitFor(loaded, 10s)) {
+        err() << "app-screenshots: the course outline did not load\n";
+        return false;
+    }
+    outline->outlineBody()->selectTab(tab);
+    return true;
+}
+
 // One run of the app: a container of its own over the shared service, with a fresh keychain.
 bool shoot(test::FakeProviderService &service, const Scene &scene, const QString &appData, const QDir &out)
 {
@@ -146,8 +176,12 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
             return false;
         }
         state::setState(*container, shell::studentShellTabProvider, scene.studentTab);
+        state::setState(*container, admin_courses::adminContentEditModeProvider, scene.editMode);
         if (!scene.push.isEmpty()) {
             view->router().push(scene.push);
+        }
+        if (scene.outlineTab > 0 && !selectOutlineTab(*view, scene.outlineTab)) {
+            return false;
         }
         if (scene.openBellPanel && !openBellPanel(*view)) {
             return false;
@@ -232,6 +266,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("student-account"), account(false), shell::StudentTab::account},
         {QStringLiteral("student-search"), account(false), shell::StudentTab::home, QStringLiteral("/search")},
         {QStringLiteral("admin-shell"), account(true)},
+        {QStringLiteral("course-outline"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001")},
+        {QStringLiteral("course-outline-flat"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-003")},
+        {QStringLiteral("course-module"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001/modules/course-001-m2")},
+        {QStringLiteral("course-assessments"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-003"), false, false, 2},
+        {QStringLiteral("admin-course-edit-mode"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true},
     };
     int failures = 0;
     for (const Scene &scene : scenes) {

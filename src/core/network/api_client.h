@@ -65,6 +65,8 @@ public:
 
     // The build's service origin followed by "/api/v1".
     static QUrl defaultBaseUrl();
+    // The base address this client puts before every path.
+    QUrl baseUrl() const { return options_.baseUrl; }
 
     // --- verbs: paths begin with "/"; each returns the answer's "data" or throws ApiException.
     // Query values are sent as text (null values are left out of the address). Identical GETs in

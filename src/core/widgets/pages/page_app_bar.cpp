@@ -131,6 +131,12 @@ AppPageAppBar::AppPageAppBar(QWidget *parent)
     updateLeading();
 }
 
+void AppPageAppBar::setLeadingWidth(std::optional<int> width)
+{
+    leadingWidth_ = width;
+    placeChildren();
+}
+
 void AppPageAppBar::setTitle(QWidget *title)
 {
     if (title == title_) {
@@ -253,14 +259,15 @@ void AppPageAppBar::updateLeading()
 void AppPageAppBar::placeChildren()
 {
     const int toolbar = Metrics::toolbarHeight;
-    const int leadingWidth = leadingKind_ == AppBarLeading::none ? 0 : Metrics::leadingWidth;
+    const int slot = leadingWidth_.value_or(Metrics::leadingWidth);
+    const int leadingWidth = leadingKind_ == AppBarLeading::none ? 0 : slot;
     if (QWidget *leading = leadingWidget()) {
         if (leadingKind_ == AppBarLeading::brandMark) {
             leading->setGeometry(Metrics::brandMarkLeft, (toolbar - Metrics::brandMarkSize) / 2, Metrics::brandMarkSize,
                                  Metrics::brandMarkSize);
         } else {
-            const QSize size = preferredSize(leading, Metrics::leadingWidth, toolbar);
-            leading->setGeometry((Metrics::leadingWidth - size.width()) / 2, (toolbar - size.height()) / 2,
+            const QSize size = preferredSize(leading, slot, toolbar);
+            leading->setGeometry((slot - size.width()) / 2, (toolbar - size.height()) / 2,
                                  size.width(), size.height());
         }
     }
@@ -283,7 +290,7 @@ QSize AppPageAppBar::sizeHint() const
 {
     int width = 0;
     if (leadingKind_ != AppBarLeading::none) {
-        width += Metrics::leadingWidth;
+        width += leadingWidth_.value_or(Metrics::leadingWidth);
     }
     if (const QWidget *title = shownTitle()) {
         width += preferredSize(title, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width() + int(2 * titleSpacing());

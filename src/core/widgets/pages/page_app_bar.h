@@ -49,6 +49,8 @@ public:
     QList<QWidget *> actions() const { return actions_; }
     // Replaces the back button or the brand mark (owned; null for none).
     void setLeading(QWidget *leading);
+    // The room at the start for the leading view; 56 when none is given.
+    void setLeadingWidth(std::optional<int> width);
     // True on pages pushed over others (a back button when the page can be popped); false on the
     // shells' own tab pages. Default true.
     void setAutomaticallyImplyLeading(bool imply);
@@ -86,6 +88,7 @@ private:
     QToolButton *backButton_;
     bool automaticallyImplyLeading_ = true;
     std::optional<double> titleSpacing_;
+    std::optional<int> leadingWidth_;
     bool showBottomDivider_ = false;
     AppBarLeading leadingKind_ = AppBarLeading::none;
 };

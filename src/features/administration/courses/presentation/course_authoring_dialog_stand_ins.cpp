@@ -1,0 +1,287 @@
+// Stand-ins of the course-authoring dialogs, until the course authoring screens provide them:
+// plain forms and pickers on the kit's dialog frame, enough to add, attach, edit and colour
+// sections and module cards from the student course screens.
+
+#include "core/errors/error_presenter.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/fields/select_field.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/presentation/course_authoring_dialogs.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/domain/course_card_rules.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vardek::admin_courses {
+
+namespace {
+
+QWidget *formColumn(QList<QWidget *> rows)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (QWidget *row : rows) {
+        column->addWidget(row);
+    }
+    return content;
+}
+
+QLineEdit *lineEdit(const QString &placeholder, const QString &text = {})
+{
+    auto *edit = new QLineEdit(text);
+    edit->setPlaceholderText(placeholder);
+    edit->setMinimumHeight(40);
+    return edit;
+}
+
+AppSelect *colourSelect(const QString &label, const QStringList &keys, const std::optional<QString> &value,
+                        bool allowNone)
+{
+    QList<AppSelectOption> options;
+    for (const QString &key : keys) {
+        QString name = key;
+        name[0] = name[0].toUpper();
+        options.append({key, name});
+    }
+    auto *select = new AppSelect(options);
+    select->setLabel(label);
+    if (allowNone) {
+        select->setNoneLabel(QStringLiteral("None"));
+    }
+    if (value) {
+        select->setValue(*value);
+    }
+    return select;
+}
+
+std::optional<QString> keyOf(const AppSelect *select)
+{
+    const QVariant value = select->value();
+    return value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// A list of library records with a check box each; "Add" closes with the checked rows in the
+// order they were checked.
+template <typename Record>
+QCoro::Task<std::optional<QList<Record>>> pickFromLibrary(QWidget *context, QString title, QString hint,
+                                                          QList<Record> records, QString emptyText)
+{
+    auto order = std::make_shared<QList<int>>();
+    const AppModalBuilder builder = [=](AppModalRoute &route) -> QWidget * {
+        auto *list = new QListWidget;
+        list->setMinimumHeight(240);
+        for (const Record &record : records) {
+            auto *item = new QListWidgetItem(record.title, list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        auto *hintLabel = styledLabel(records.isEmpty() ? emptyText : hint,
+                                      AppTheme::textStyle(AppTextRole::bodyMedium)
+                                          .withColor(AppTheme::colorScheme().onSurfaceVariant));
+        hintLabel->setWordWrap(true);
+        auto *add = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary);
+        add->setOnPressed({});
+        QObject::connect(list, &QListWidget::itemChanged, add, [list, add, order](QListWidgetItem *item) {
+            const int row = list->row(item);
+            order->removeAll(row);
+            if (item->checkState() == Qt::Checked) {
+                order->append(row);
+            }
+            add->setLabel(order->size() >= 2 ? QStringLiteral("Add %1").arg(order->size()) : QStringLiteral("Add"));
+            if (order->isEmpty()) {
+                add->setOnPressed({});
+            } else {
+                add->setOnPressed([add] { AppModalRoute::of(add)->closeWith(true); });
+            }
+        });
+        auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
+                                     [&route] { route.closeWith(false); });
+        auto *frame = new AppDialogFrame(title, formColumn({hintLabel, list}), {cancel, add});
+        frame->setMaxWidth(440);
+        frame->setScrollable(false);
+        return frame;
+    };
+    const std::optional<bool> added = co_await showAppDialog<bool>(context, builder);
+    if (!added || !*added || order->isEmpty()) {
+        co_return std::nullopt;
+    }
+    QList<Record> chosen;
+    for (int row : *order) {
+        chosen.append(records.at(row));
+    }
+    co_return chosen;
+}
+
+class StandInDialogs final : public CourseAuthoringDialogs {
+public:
+    explicit StandInDialogs(state::Container &container) : container_(container) {}
+
+    QCoro::Task<std::optional<SectionFormResult>> showSectionFormDialog(QWidget *context,
+                                                                       std::optional<CourseSection> existing,
+                                                                       std::function<void()>) override
+    {
+        auto result = std::make_shared<std::optional<SectionFormResult>>();
+        const AppModalBuilder builder = [existing, result](AppModalRoute &route) -> QWidget * {
+            auto *title = lineEdit(QStringLiteral("Title"), existing ? existing->section.title : QString());
+            auto *description = lineEdit(QStringLiteral("Description (optional)"),
+                                         existing ? existing->section.description.value_or(QString()) : QString());
+            auto *background = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
+                                            existing ? existing->section.backgroundColorKey : std::nullopt, true);
+            auto *badge = colourSelect(QStringLiteral("Badge colour"), course_content::badgeColorKeys(),
+                                       existing ? existing->section.badgeColorKey : std::nullopt, true);
+            auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary, [=, &route] {
+                const QString text = title->text().trimmed();
+                if (text.isEmpty()) {
+                    title->setFocus();
+                    return;
+                }
+                const QString about = description->text().trimmed();
+                *result = SectionFormResult{.title = text,
+                                            .description = about.isEmpty() ? std::nullopt : std::optional<QString>(about),
+                                            .backgroundColorKey = keyOf(background),
+                                            .badgeColorKey = keyOf(badge),
+                                            .strategy = ContentEditStrategy::updateAll};
+                route.closeWith(true);
+            });
+            auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
+                                         [&route] { route.closeWith(false); });
+            auto *frame = new AppDialogFrame(existing ? QStringLiteral("Edit section") : QStringLiteral("New section"),
+                                             formColumn({title, description, background, badge}), {cancel, save});
+            frame->setMaxWidth(480);
+            return frame;
+        };
+        const std::optional<bool> saved = co_await showAppDialog<bool>(context, builder);
+        if (!saved || !*saved) {
+            co_return std::nullopt;
+        }
+        co_return *result;
+    }
+
+    QCoro::Task<> showLessonEditorDialog(QWidget *context, QString, QString, std::optional<SectionLesson> link) override
+    {
+        const QString message = link ? QStringLiteral("“%1” is edited in the course builder.").arg(link->lesson.title)
+                                     : QStringLiteral("New lessons are written in the course builder.");
+        const AppModalBuilder builder = [message](AppModalRoute &route) -> QWidget * {
+            auto *text = styledLabel(message, AppTheme::textStyle(AppTextRole::bodyMedium));
+            text->setWordWrap(true);
+            auto *ok = new AppButton(QStringLiteral("OK"), AppButtonVariant::primary, [&route] { route.closeWith(true); });
+            auto *frame = new AppDialogFrame(QStringLiteral("Lesson editor"), text, {ok});
+            frame->setMaxWidth(440);
+            return frame;
+        };
+        co_await showAppDialog<bool>(context, builder);
+    }
+
+    QCoro::Task<std::optional<QList<AdminSection>>> showAttachSectionDialog(QWidget *context) override
+    {
+        const QPointer<QWidget> guard(context);
+        auto repository = container_.read(adminCourseStructureRepositoryProvider);
+        QList<AdminSection> records;
+        try {
+            records = (co_await repository->searchSections(1, QString())).items;
+        } catch (...) {
+            if (guard) {
+                ErrorPresenter::showSnackBar(guard, std::current_exception());
+            }
+            co_return std::nullopt;
+        }
+        if (!guard) {
+            co_return std::nullopt;
+        }
+        co_return co_await pickFromLibrary<AdminSection>(
+            guard, QStringLiteral("Reuse section from library"),
+            QStringLiteral("Select one or more shared sections, then tap Add."), records,
+            QStringLiteral("No shared sections found."));
+    }
+
+    QCoro::Task<std::optional<QList<AdminLesson>>> showAttachLessonDialog(QWidget *context) override
+    {
+        const QPointer<QWidget> guard(context);
+        auto repository = container_.read(adminCourseStructureRepositoryProvider);
+        QList<AdminLesson> records;
+        try {
+            records = (co_await repository->searchLessons(1, QString())).items;
+        } catch (...) {
+            if (guard) {
+                ErrorPresenter::showSnackBar(guard, std::current_exception());
+            }
+            co_return std::nullopt;
+        }
+        if (!guard) {
+            co_return std::nullopt;
+        }
+        co_return co_await pickFromLibrary<AdminLesson>(
+            guard, QStringLiteral("Reuse lesson from library"),
+            QStringLiteral("Select one or more shared lessons, then tap Add."), records,
+            QStringLiteral("No shared lessons found."));
+    }
+
+    QCoro::Task<> showEditModuleCardDialog(QWidget *context, ModuleCardEdit card) override
+    {
+        state::Container *container = &container_;
+        const AppModalBuilder builder = [card, container](AppModalRoute &route) -> QWidget * {
+            auto *title = lineEdit(QStringLiteral("Title"), card.title);
+            auto *colour = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
+                                        course_content::moduleColorKey(card.backgroundColorKey, card.index), false);
+            auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary);
+            save->setOnPressed([=, &route] {
+                const QString text = title->text().trimmed();
+                if (text.isEmpty()) {
+                    title->setFocus();
+                    return;
+                }
+                save->setLoading(true);
+                saveCard(*container, QPointer<AppModalRoute>(&route), save, card, text, colour->value().toString());
+            });
+            auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
+                                         [&route] { route.closeWith(false); });
+            auto *frame = new AppDialogFrame(QStringLiteral("Edit card"), formColumn({title, colour}), {cancel, save});
+            frame->setMaxWidth(440);
+            return frame;
+        };
+        co_await showAppDialog<bool>(context, builder);
+    }
+
+private:
+    static QCoro::Task<> saveCard(state::Container &container, QPointer<AppModalRoute> route, QPointer<AppButton> save,
+                                  ModuleCardEdit card, QString title, QString colourKey)
+    {
+        auto repository = container.read(adminCourseStructureRepositoryProvider);
+        try {
+            co_await repository->updateModuleCard(card.moduleId, title, colourKey);
+        } catch (...) {
+            if (save) {
+                save->setLoading(false);
+                ErrorPresenter::showSnackBar(save, std::current_exception());
+            }
+            co_return;
+        }
+        container.invalidate(course_content::courseOutlineProvider(card.courseId));
+        container.invalidate(courseSectionsProvider(card.courseId));
+        if (route) {
+            route->closeWith(true);
+        }
+    }
+
+    state::Container &container_;
+};
+
+} // namespace
+
+std::shared_ptr<CourseAuthoringDialogs> makeCourseAuthoringDialogStandIns(state::Container &container)
+{
+    return std::make_shared<StandInDialogs>(container);
+}
+
+} // namespace vardek::admin_courses

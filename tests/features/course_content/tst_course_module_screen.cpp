@@ -1,0 +1,314 @@
+// The module page through its widgets against the fake service: the first open section and the
+// one scroll to it, opening and closing blocks, the pager and the fling and edge thresholds, the
+// completion toggle with one change in flight, what administrators and quiz rows offer, the
+// course title's fallbacks and an unknown module.
+
+#include "core/errors/snack_bar.h"
+#include "core/router/app_routes.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/application/lesson_completion_toggle.h"
+#include "features/course_content/presentation/screens/course_module_screen.h"
+#include "features/course_content/presentation/widgets/admin_outline_edit_chrome.h"
+#include "features/course_content/presentation/widgets/course_card_marks.h"
+#include "features/course_content/presentation/widgets/course_swipe.h"
+#include "features/course_content/presentation/widgets/module_section_block.h"
+#include "course_content_fixture.h"
+#include "support/await.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::course_content;
+
+namespace {
+constexpr int waitMs = 10000;
+}
+
+class CourseModuleScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::CourseContentFixture> f_;
+    std::shared_ptr<Router> router_;
+    std::unique_ptr<CourseModuleScreen> screen_;
+
+    state::Container &container() { return f_->container(); }
+
+    // The module page as the router would stack it: home, the course, the module.
+    ModuleBody *open(const QString &moduleId, std::optional<QString> section = std::nullopt, int height = 800)
+    {
+        router_->push(AppRoutes::courseOutlinePath("course-1"));
+        router_->push(AppRoutes::courseModulePath("course-1", moduleId, section));
+        screen_ = std::make_unique<CourseModuleScreen>(container(), "course-1", moduleId, section);
+        screen_->resize(1100, height);
+        screen_->show();
+        if (!QTest::qWaitFor([this] { return screen_->body()->shownState() == AsyncViewState::data; }, waitMs)) {
+            return nullptr;
+        }
+        return screen_->moduleBody();
+    }
+
+    QString snackBarText() const
+    {
+        const AppSnackBar *bar = SnackBarHost::of(*screen_).current();
+        return bar ? bar->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setShouldReduceMotion(true); }
+
+    void init()
+    {
+        f_ = std::make_unique<test::CourseContentFixture>();
+        router_ = test::CourseContentFixture::recordingRouter();
+        container().overrideWithValue(routerProvider, router_);
+    }
+
+    void cleanup()
+    {
+        screen_.reset();
+        f_.reset();
+        router_.reset();
+    }
+
+    void theRequestedSectionOpensAndScrollsOnce()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1", QString("s2"), 300);
+        QVERIFY(body);
+        QCOMPARE(body->openIndex(), 1);
+        QTRY_VERIFY(body->hasScrolled());
+        QVERIFY(body->block("s2")->isOpen());
+        QVERIFY(!body->block("s1")->isOpen());
+    }
+
+    void withoutARequestNothingScrolls()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m2");
+        QVERIFY(body);
+        // The first section holding a lesson in progress.
+        QCOMPARE(body->openIndex(), 0);
+        test::processEventsFor(std::chrono::milliseconds(50));
+        QVERIFY(!body->hasScrolled());
+    }
+
+    void aRequestedSectionOfAnotherModuleStillScrollsToTheOpenOne()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1", QString("s3"), 300);
+        QVERIFY(body);
+        QCOMPARE(body->openIndex(), 0);
+        QTRY_VERIFY(body->hasScrolled());
+    }
+
+    void blocksOpenOneAtATime()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QCOMPARE(body->openIndex(), 0);
+        QTest::mouseClick(body->block("s2")->header(), Qt::LeftButton);
+        QCOMPARE(body->openIndex(), 1);
+        QVERIFY(!body->block("s1")->isOpen());
+        QTest::mouseClick(body->block("s2")->header(), Qt::LeftButton);
+        QVERIFY(!body->openIndex());
+        QCOMPARE(body->block("s1")->countLabel()->text(), QString("1 of 2 lessons"));
+    }
+
+    void theHeaderAndCrumb()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m2");
+        QVERIFY(body);
+        QCOMPARE(body->kickerLabel()->text(), QString("MODULE 2 OF 3"));
+        QCOMPARE(body->metaLabel()->text(), QString("1 section · 2 lessons · 0% complete"));
+        QCOMPARE(body->headerSurface()->objectName(), QString("module-title-m2"));
+        // The catalog does not know the course: its title falls back.
+        QTRY_COMPARE(screen_->courseTitle(), QString("Your course"));
+        QVERIFY(screen_->crumbModule()->text().contains("Physiology"));
+    }
+
+    void anUnknownModuleIsNotFound()
+    {
+        f_->signIn(f_->app->student());
+        open("nope");
+        QTRY_VERIFY(screen_->notFound()->isVisible());
+        QCOMPARE(screen_->notFound()->title(), QString("Card not found"));
+        QVERIFY(screen_->crumbModule()->text().contains("Card"));
+    }
+
+    void thePager()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QVERIFY(!body->previousButton()->isActive());
+        QCOMPARE(body->nextButton()->subtitle(), QString("Physiology"));
+        QTest::mouseClick(body->nextButton(), Qt::LeftButton);
+        // Replaced: going back still returns to the course.
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m2"));
+        QCOMPARE(router_->pages().size(), 3);
+    }
+
+    void flingThresholds_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<double>("velocity");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("exactly 700 right stays") << "m2" << 700.0 << "/courses/course-1/modules/m2";
+        QTest::newRow("right goes to the previous") << "m2" << 701.0 << "/courses/course-1/modules/m1";
+        QTest::newRow("right on the first goes back to the course") << "m1" << 800.0 << "/courses/course-1";
+        QTest::newRow("exactly 700 left stays") << "m1" << -700.0 << "/courses/course-1/modules/m1";
+        QTest::newRow("left goes to the next") << "m1" << -701.0 << "/courses/course-1/modules/m2";
+        QTest::newRow("left on the last stays") << "other" << -2000.0 << "/courses/course-1/modules/other";
+    }
+
+    void flingThresholds()
+    {
+        QFETCH(QString, module);
+        QFETCH(double, velocity);
+        QFETCH(QString, location);
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open(module);
+        QVERIFY(body);
+        body->swipe()->handleDragEnd(velocity);
+        QCOMPARE(router_->currentLocation().toString(), location);
+    }
+
+    void edgeSwipeThreshold()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(open("m2"));
+        QVERIFY(!screen_->edgeBack()->handleDragEnd(QPointF(10, 200), 250));
+        QVERIFY(!screen_->edgeBack()->handleDragEnd(QPointF(40, 200), 900));
+        QCOMPARE(router_->pages().size(), 3);
+        QVERIFY(screen_->edgeBack()->handleDragEnd(QPointF(10, 200), 251));
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1"));
+    }
+
+    void aDragWithTheMouseFlings()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QWidget *target = body->scrollArea()->viewport();
+        const QPoint start(600, 300);
+        QMouseEvent press(QEvent::MouseButtonPress, start, target->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+        press.setTimestamp(1000);
+        QApplication::sendEvent(target, &press);
+        for (int step = 1; step <= 5; ++step) {
+            QMouseEvent move(QEvent::MouseMove, start - QPoint(step * 60, 0), target->mapToGlobal(start - QPoint(step * 60, 0)),
+                             Qt::NoButton, Qt::LeftButton, {});
+            move.setTimestamp(ulong(1000 + step * 10));
+            QApplication::sendEvent(target, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, start - QPoint(300, 0), target->mapToGlobal(start - QPoint(300, 0)),
+                            Qt::LeftButton, Qt::NoButton, {});
+        release.setTimestamp(1060);
+        QApplication::sendEvent(target, &release);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m2"));
+    }
+
+    void oneCompletionChangeAtATime()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        LessonRows *rows = body->block("s1")->rows();
+        QVERIFY(rows->offersToggle("l2"));
+        QCOMPARE(rows->markTooltip("l1"), QString("Mark as incomplete"));
+        QCOMPARE(rows->markTooltip("l2"), QString("Mark as complete"));
+        const int outlineReads = f_->service().count("GET", "/courses/:id/outline");
+        f_->service().script("PUT", "/courses/:id/lessons/:lessonId/progress",
+                             test::FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(200)));
+
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("mark-complete-l2").center());
+        QTRY_COMPARE(body->completion()->markingLessonId(), std::optional<QString>("l2"));
+        QVERIFY(rows->isBusy("l2"));
+        // A second toggle while the first runs is ignored.
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("mark-complete-l1").center());
+        QVERIFY(!body->completion()->toggle(OutlineLesson{.id = "l1"}, false));
+
+        QTRY_VERIFY(!body->completion()->markingLessonId());
+        QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
+        QCOMPARE(f_->content().progress(f_->app->student().id, "l2")->status, QString("COMPLETED"));
+        QCOMPARE(QJsonDocument::fromJson(f_->service().last("PUT", "/courses/:id/lessons/:lessonId/progress")->body).object(),
+                 (QJsonObject{{"status", "COMPLETED"}, {"progressPercent", 100}}));
+        // The outline is read again, and the block shows the new count.
+        QTRY_VERIFY(f_->service().count("GET", "/courses/:id/outline") > outlineReads);
+        QTRY_COMPARE(screen_->moduleBody()->block("s1")->countLabel()->text(), QString("2 of 2 lessons"));
+    }
+
+    void aFailedChangeShowsTheErrorAndFreesTheToggle()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        f_->service().script("PUT", "/courses/:id/lessons/:lessonId/progress",
+                             test::FakeProviderService::failure(500, "INTERNAL_SERVER_ERROR", "Down."));
+        LessonRows *rows = body->block("s1")->rows();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("mark-complete-l1").center());
+        QTRY_VERIFY(!snackBarText().isEmpty());
+        QTRY_VERIFY(!body->completion()->markingLessonId());
+        QCOMPARE(f_->content().progress(f_->app->student().id, "l1")->status, QString("COMPLETED"));
+        QCOMPARE(QJsonDocument::fromJson(f_->service().last("PUT", "/courses/:id/lessons/:lessonId/progress")->body).object(),
+                 (QJsonObject{{"status", "NOT_STARTED"}, {"progressPercent", 0}}));
+    }
+
+    void quizRowsAndAdministratorsGetNoToggle()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QTest::mouseClick(body->block("s2")->header(), Qt::LeftButton);
+        QVERIFY(!body->block("s2")->rows()->offersToggle("l3"));
+        QCOMPARE(body->block("s2")->rows()->markTooltip("l3"), QString());
+        screen_.reset();
+
+        f_ = std::make_unique<test::CourseContentFixture>();
+        container().overrideWithValue(routerProvider, router_);
+        f_->signIn(f_->app->admin());
+        ModuleBody *adminBody = open("m1");
+        QVERIFY(adminBody);
+        QVERIFY(!adminBody->block("s1")->rows()->offersToggle("l2"));
+        QVERIFY(!adminBody->completion()->toggle(OutlineLesson{.id = "l2"}, true));
+    }
+
+    void editModeAddsMenusAndAddLesson()
+    {
+        f_->signIn(f_->app->admin());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QVERIFY(!body->block("s1")->editMenu());
+        QVERIFY(!body->block("s1")->addLessonButton());
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QTRY_VERIFY(screen_->moduleBody()->block("s1")->editMenu());
+        ModuleSectionBlock *block = screen_->moduleBody()->block("s1");
+        QVERIFY(block->addLessonButton());
+        QTRY_VERIFY(block->rows()->showsLessonMenu("l2"));
+        QTRY_VERIFY(block->editMenu()->overflow());
+    }
+
+    void lessonRowsOpenTheLesson()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        LessonRows *rows = body->block("s1")->rows();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("lesson-type-l2").center());
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/lessons/l2"));
+    }
+};
+
+QTEST_MAIN(CourseModuleScreenTest)
+#include "tst_course_module_screen.moc"

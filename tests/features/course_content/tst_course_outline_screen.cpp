@@ -1,0 +1,339 @@
+// The course outline page through its widgets against the fake service: the enrolment lock (also
+// before the outline arrives), the header's totals and Continue, the lesson search, the module
+// cards and their links, "All courses", the empty course, the administrator's tabs and edit
+// controls, the compact arrangement, and the scroll position kept for the run.
+
+#include "core/router/app_routes.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/catalog/application/catalog_providers.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/presentation/screens/course_outline_screen.h"
+#include "features/course_content/presentation/widgets/admin_outline_edit_chrome.h"
+#include "features/course_content/presentation/widgets/course_assessments_pane.h"
+#include "features/course_content/presentation/widgets/course_module_list.h"
+#include "features/enrollments/application/enrollment_providers.h"
+#include "features/enrollments/presentation/enrollment_lock_view.h"
+#include "features/shell/application/shell_tab_providers.h"
+#include "course_content_fixture.h"
+#include "support/await.h"
+#include "support/catalog_module.h"
+#include "support/enrollments_module.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::course_content;
+
+namespace {
+constexpr int waitMs = 10000;
+}
+
+class CourseOutlineScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::CourseContentFixture> f_;
+    std::shared_ptr<Router> router_;
+    std::unique_ptr<CourseOutlineScreen> screen_;
+    std::optional<state::Subscription> enrollmentWatch_;
+
+    state::Container &container() { return f_->container(); }
+
+    CourseOutlineScreen *show(int width = 1280, int height = 800, const QString &courseId = "course-1")
+    {
+        screen_ = std::make_unique<CourseOutlineScreen>(container(), courseId);
+        screen_->resize(width, height);
+        screen_->show();
+        return screen_.get();
+    }
+
+    CourseOutlineScreen *showLoaded(int width = 1280, int height = 800, const QString &courseId = "course-1")
+    {
+        show(width, height, courseId);
+        if (!QTest::qWaitFor([this] { return screen_->body()->shownState() == AsyncViewState::data; }, waitMs)) {
+            return nullptr;
+        }
+        return screen_.get();
+    }
+
+    void loadEnrollments(const QString &status)
+    {
+        f_->app->enrollments().setEnrollments(
+            f_->app->student().id,
+            QJsonArray{test::EnrollmentsModule::record({.userId = f_->app->student().id, .courseId = "course-1", .status = status})});
+        enrollmentWatch_ = container().listen(enrollments::enrollmentListControllerProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY(container().read(enrollments::enrollmentListControllerProvider).isData());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setShouldReduceMotion(true); }
+
+    void init()
+    {
+        f_ = std::make_unique<test::CourseContentFixture>();
+        router_ = test::CourseContentFixture::recordingRouter();
+        container().overrideWithValue(routerProvider, router_);
+        f_->service().module<test::CatalogModule>()->addCourse(test::CatalogModule::courseJson("course-1", "Human body"));
+    }
+
+    void cleanup()
+    {
+        screen_.reset();
+        enrollmentWatch_.reset();
+        f_.reset();
+        router_.reset();
+    }
+
+    void aCancelledEnrolmentLocksBeforeTheOutlineArrives()
+    {
+        f_->signIn(f_->app->student());
+        loadEnrollments("CANCELLED");
+        f_->service().scriptForever("GET", "/courses/:id/outline", test::FakeResponse::hang());
+        show();
+        QTRY_VERIFY(screen_->lockView());
+        QCOMPARE(screen_->lockView()->explanation().title, QString("Enrollment cancelled"));
+        QVERIFY(!screen_->showsChatFab());
+    }
+
+    void anAdministratorIsNeverLocked()
+    {
+        f_->signIn(f_->app->admin());
+        f_->content().setRequireEnrollment(true);
+        QVERIFY(showLoaded());
+        QVERIFY(!screen_->lockView());
+        QCOMPARE(screen_->outlineBody()->moduleList()->modules().size(), 3);
+    }
+
+    void aRefusedOutlineLocksWithoutAKnownEnrolment()
+    {
+        f_->signIn(f_->app->student());
+        f_->content().setRequireEnrollment(true);
+        show();
+        QTRY_VERIFY(screen_->lockView());
+        QCOMPARE(screen_->lockView()->explanation().title, QString("Not enrolled"));
+    }
+
+    void aFailedOutlineShowsTheErrorAndRetries()
+    {
+        f_->signIn(f_->app->student());
+        f_->service().script("GET", "/courses/:id/outline", test::FakeProviderService::failure(500, "INTERNAL_SERVER_ERROR", "Down."));
+        show();
+        QTRY_COMPARE(screen_->body()->shownState(), AsyncViewState::error);
+        QVERIFY(!screen_->lockView());
+        screen_->body()->errorView()->retryButton()->click();
+        QTRY_COMPARE(screen_->body()->shownState(), AsyncViewState::data);
+    }
+
+    void headerTotalsAndContinue()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        CourseTitleHeader *header = screen_->outlineBody()->header();
+        QTRY_COMPARE(header->titleText()->text(), QString("Human body"));
+        QCOMPARE(header->metaLabel()->text(), QString("3 modules · 4 sections · 6 lessons · 17% complete"));
+        QVERIFY(header->continueButton());
+        QCOMPARE(header->continueButton()->toolTip(), QString("Heart handout"));
+        header->continueButton()->click();
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m2?section=s3"));
+        QCOMPARE(router_->pages().size(), 2);
+    }
+
+    void noContinueWhenEverythingIsDone()
+    {
+        f_->signIn(f_->app->student());
+        for (const QString id : {"l2", "l3", "l4", "l5", "l6"}) {
+            f_->content().setProgress(f_->app->student().id, id, {"COMPLETED", 100});
+        }
+        QVERIFY(showLoaded());
+        QVERIFY(!screen_->outlineBody()->header()->continueButton());
+        QVERIFY(!screen_->outlineBody()->moduleList()->hasItem("continue-chip"));
+    }
+
+    void cardsLinksAndTheContinueChip()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        CourseModuleList *list = screen_->outlineBody()->moduleList();
+        QVERIFY(list->hasItem("module-card-m1"));
+        QVERIFY(list->hasItem("module-card-other"));
+        QVERIFY(list->hasItem("section-badge-s1"));
+        QVERIFY(!list->hasItem("section-badge-s2"));
+        // The chip sits on the card that holds the lesson to continue.
+        QVERIFY(list->rectOf("continue-chip").intersects(list->rectOf("module-card-m2")));
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rectOf("module-section-s2").center());
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m1?section=s2"));
+        router_->pop();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rectOf("module-header-m2").topLeft() + QPoint(40, 30));
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m2"));
+    }
+
+    void moreSectionsLink_data()
+    {
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("link"); // empty: none
+        QTest::newRow("six") << 6 << 6 << "";
+        QTest::newRow("seven") << 7 << 6 << "+ 1 more section";
+        QTest::newRow("nine") << 9 << 6 << "+ 3 more sections";
+    }
+
+    void moreSectionsLink()
+    {
+        QFETCH(int, sections);
+        QFETCH(int, rows);
+        QFETCH(QString, link);
+        f_->signIn(f_->app->student());
+        f_->content().addModule("course-2", {.id = "big", .title = "Big module"});
+        for (int i = 1; i <= sections; ++i) {
+            f_->content().addSection({.id = QString("b%1").arg(i), .title = QString("Part %1").arg(i)});
+            f_->content().linkSection("course-2", QString("b%1").arg(i), QString("big"));
+        }
+        QVERIFY(showLoaded(1280, 800, "course-2"));
+        CourseModuleList *list = screen_->outlineBody()->moduleList();
+        int shown = 0;
+        for (const QString &key : list->keys()) {
+            shown += key.startsWith("module-section-") ? 1 : 0;
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(list->hasItem("module-more-big"), !link.isEmpty());
+        if (!link.isEmpty()) {
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->rectOf("module-more-big").center());
+            QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-2/modules/big"));
+        }
+    }
+
+    void searchShowsLessonHits()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        OutlineBody *body = screen_->outlineBody();
+        CourseModuleList *list = body->moduleList();
+        QCOMPARE(body->listGap(), 28);
+        QTest::keyClicks(body->header()->searchField(), "ANAT");
+        QVERIFY(list->showsSearch());
+        // The module "Anatomy" brings in all three of its lessons.
+        QCOMPARE(list->hits().size(), 3);
+        QVERIFY(list->hasItem("search-hit-l3"));
+        QCOMPARE(body->listGap(), 22);
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rectOf("search-hit-l3").center());
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m1?section=s2"));
+        body->header()->searchField()->setText("  zebra ");
+        QCOMPARE(list->noMatchText(), QString("No lessons match \u201Czebra\u201D."));
+        body->header()->searchField()->setText("   ");
+        QVERIFY(!list->showsSearch());
+        QCOMPARE(body->listGap(), 28);
+    }
+
+    void allCoursesLeadsToTheStudentsLearningTab()
+    {
+        f_->signIn(f_->app->student());
+        router_->push(AppRoutes::courseOutlinePath("course-1"));
+        QVERIFY(showLoaded());
+        screen_->allCoursesButton()->click();
+        QCOMPARE(container().read(shell::studentShellTabProvider), shell::StudentTab::learning);
+        QCOMPARE(router_->currentLocation().toString(), QString("/home"));
+        QCOMPARE(router_->pages().size(), 1);
+    }
+
+    void anEmptyCourseSaysSo()
+    {
+        f_->signIn(f_->app->admin());
+        f_->content().addSection({.id = "g", .title = "General"});
+        f_->content().linkSection("course-3", "g");
+        QVERIFY(showLoaded(1280, 800, "course-3"));
+        OutlineBody *body = screen_->outlineBody();
+        QVERIFY(body->emptyState()->isVisible());
+        QCOMPARE(body->emptyState()->title(), QString("No content yet"));
+        QVERIFY(!body->emptyAddSectionButton()->isVisible());
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(body->emptyAddSectionButton()->isVisible());
+    }
+
+    void administratorsGetTabsBreadcrumbsAndEditControls()
+    {
+        f_->signIn(f_->app->admin());
+        QVERIFY(showLoaded());
+        OutlineBody *body = screen_->outlineBody();
+        QVERIFY(body->tabs()->isVisible());
+        QCOMPARE(screen_->appBar()->breadcrumb() != nullptr, true);
+        QVERIFY(screen_->adminActions()->isVisible());
+        QVERIFY(!body->header()->addSectionButton()->isVisible());
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(body->header()->addSectionButton()->isVisible());
+        QVERIFY(body->moduleList()->hasItem("module-menu-m1"));
+        QVERIFY(!body->moduleList()->hasItem("module-menu-other"));
+        body->tabs()->buttons().at(2)->tapped(2);
+        QCOMPARE(body->selectedTab(), 2);
+        QVERIFY(body->assessments());
+        QCOMPARE(body->assessments()->shownEmptyState() != nullptr, true); // modular: no top-level sections
+        screen_->adminActions()->manageButton()->click();
+        QCOMPARE(router_->currentLocation().toString(), QString("/admin/courses/course-1"));
+    }
+
+    void studentsSeeNeitherTabsNorSwitch()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        QVERIFY(!screen_->outlineBody()->tabs()->isVisible());
+        QVERIFY(!screen_->adminActions()->manageButton()->isVisible());
+        QVERIFY(!screen_->adminActions()->modeSwitch()->isVisible());
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(!screen_->outlineBody()->moduleList()->isEditMode());
+    }
+
+    void narrowWindowsGetTheCompactArrangement()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded(590, 800));
+        QTRY_VERIFY(screen_->outlineBody()->isCompact());
+        QCOMPARE(screen_->outlineBody()->listPadding().left(), 12);
+        screen_->resize(1280, 800);
+        QTRY_VERIFY(!screen_->outlineBody()->isCompact());
+        // 32, and the centring of the 1240 px column.
+        QVERIFY(screen_->outlineBody()->listPadding().left() >= 32);
+    }
+
+    void theScrollPositionIsKeptForTheRun()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded(900, 300));
+        QScrollBar *bar = screen_->outlineBody()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 120);
+        bar->setValue(120);
+        screen_.reset();
+        QCOMPARE(container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset, 120.0);
+        QVERIFY(showLoaded(900, 300));
+        QTRY_COMPARE(screen_->outlineBody()->scrollArea()->verticalScrollBar()->value(), 120);
+        // Clamped when the page is now shorter.
+        screen_.reset();
+        container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset = 100000;
+        QVERIFY(showLoaded(900, 300));
+        QScrollBar *again = screen_->outlineBody()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(again->value() > 0);
+        QCOMPARE(again->value(), again->maximum());
+    }
+
+    void refreshReadsOutlineAndProgressAgain()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        const int outlines = f_->service().count("GET", "/courses/:id/outline");
+        f_->service().script("GET", "/courses/:id/outline", test::FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(150)));
+        screen_->refresh();
+        QVERIFY(screen_->isRefreshing());
+        QTRY_VERIFY(!screen_->isRefreshing());
+        QCOMPARE(f_->service().count("GET", "/courses/:id/outline"), outlines + 1);
+    }
+};
+
+QTEST_MAIN(CourseOutlineScreenTest)
+#include "tst_course_outline_screen.moc"

@@ -1,0 +1,178 @@
+#pragma once
+
+// Course content and course structure on the fake provider service, for signed-in callers.
+//
+// Students (the caller's own progress):
+//   GET  "/courses/:id/outline"                 modules, loose sections or flat sections, with the
+//                                               caller's progress on every lesson; 404 for an
+//                                               unknown course
+//   GET  "/courses/:id/progress"                the caller's course progress summary
+//   GET  "/courses/:id/lessons/:lessonId"       one lesson of the course with its content and the
+//                                               caller's progress; 404 when the course holds no
+//                                               such lesson
+//   POST "/courses/:id/lessons/:lessonId/view"  records {"viewId"}; answers null
+//   PUT  "/courses/:id/lessons/:lessonId/progress"  stores the caller's progress ("status" one of
+//                                               the three states, "progressPercent" 0…100, the
+//                                               optional "lastPositionSeconds", "lastPageNumber");
+//                                               400 VALIDATION_ERROR otherwise; answers the
+//                                               lesson's progress record
+// With requireEnrollment(true), a caller who is not an administrator and whose enrolment of the
+// course (EnrollmentsModule) is neither ACTIVE nor COMPLETED, or missing, is refused with 403
+// FORBIDDEN ("Your enrollment has expired." for an expired one).
+//
+// Administrators (others get 403 FORBIDDEN):
+//   GET    "/courses/:id/sections"                   the course's section links, in course order
+//   POST   "/courses/:id/sections"                   {"sectionId"} attaches a library section;
+//                                                    {"title", …} creates one and attaches it (a
+//                                                    modular course gets it as a loose section)
+//   PATCH  "/courses/:id/sections/reorder"           {"positions": [{"courseSectionId", "position"}]}
+//                                                    (every link of the course, positions 0…n−1)
+//   PATCH  "/courses/:id/sections/:linkId"           title, description, colours, "strategy"
+//   DELETE "/courses/:id/sections/:linkId"           detaches the link (the section stays)
+//   GET    "/sections/:id/lessons"                   the library section's lesson links
+//   POST   "/sections/:id/lessons"                   {"lessonId"} attaches a library lesson
+//   PATCH  "/sections/:id/lessons/reorder"           {"positions": [{"sectionLessonId", "position"}]}
+//   DELETE "/sections/:id/lessons/:linkId"           detaches the link (the lesson stays)
+//   PATCH  "/modules/:id"                            {"title", "backgroundColorKey"}
+//   GET    "/sections", GET "/lessons"               the library, paged ("page", "limit"), "search"
+//                                                    on the title, ignoring case
+// Failures and delays of any of these are scripted per route on the service:
+//     service.script("PUT", "/courses/:id/lessons/:lessonId/progress", FakeProviderService::failure(…));
+//
+// Tests build content with the add…/link… calls or answer an outline as is (setRawOutline). The
+// demo data gives every catalog course ("course-001" … "course-048") an outline: modular courses
+// with coloured modules (one with more than six sections) and a loose "Other content" section,
+// flat courses (one with an empty "General" section), lessons of all six types, and the demo
+// student's progress following their enrolments.
+
+#include "support/fake_provider_service.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vardek::test {
+
+class CourseContentModule final : public FakeServiceModule {
+public:
+    struct Lesson {
+        QString id;
+        QString title;
+        QString type = QStringLiteral("TEXT"); // the wire value
+        // The lesson's "content"; every required key of the type when empty.
+        QJsonObject content{};
+    };
+    struct Section {
+        QString id;
+        QString title;
+        std::optional<QString> description{};
+        std::optional<QString> backgroundColorKey{};
+        std::optional<QString> badgeColorKey{};
+    };
+    struct Module {
+        QString id;
+        QString title;
+        std::optional<QString> backgroundColorKey{};
+    };
+    struct Progress {
+        QString status = QStringLiteral("NOT_STARTED");
+        int percent = 0;
+        std::optional<qint64> lastPositionSeconds{};
+        std::optional<qint64> lastPageNumber{};
+    };
+    struct View {
+        QString userId;
+        QString courseId;
+        QString lessonId;
+        QString viewId;
+    };
+
+    void install(FakeProviderService &service) override;
+    void seedDemoData(FakeProviderService &service) override;
+
+    // --- Library
+    void addLesson(const Lesson &lesson);
+    void addSection(const Section &section);
+    // Links a library lesson at the end of a library section; returns the link id.
+    QString linkLesson(const QString &sectionId, const QString &lessonId);
+
+    // --- Courses
+    // Makes the course modular (it then answers "modules" and "looseSections").
+    void addModule(const QString &courseId, const Module &module);
+    // Links a library section at the end of the course, into a module or loose; returns the
+    // link id.
+    QString linkSection(const QString &courseId, const QString &sectionId, const std::optional<QString> &moduleId = {});
+    // Answers the outline of the course with exactly this "data" (any JSON value).
+    void setRawOutline(const QString &courseId, const QJsonValue &outline);
+    // Every course that has content.
+    QStringList courseIds() const { return courses_.keys(); }
+
+    // --- Progress and views
+    void setProgress(const QString &userId, const QString &lessonId, const Progress &progress);
+    std::optional<Progress> progress(const QString &userId, const QString &lessonId) const;
+    const QList<View> &views() const { return views_; }
+    void setRequireEnrollment(bool require) { requireEnrollment_ = require; }
+
+    // --- What the routes answer, for tests that compare
+    QJsonObject outlineJson(const QString &courseId, const QString &userId) const;
+    // The course's section links as GET "/courses/:id/sections" answers them.
+    QJsonArray courseSectionsJson(const QString &courseId) const;
+    QJsonArray sectionLessonsJson(const QString &sectionId) const;
+    // The lessons of the course in reading order (ids).
+    QStringList lessonIdsOf(const QString &courseId) const;
+    // A module's current title and colour key.
+    std::optional<Module> module(const QString &moduleId) const;
+
+    // A content object with every key the service sends for the type.
+    static QJsonObject defaultContent(const QString &type, const QString &lessonId, const QString &title);
+
+private:
+    struct LessonLink {
+        QString id;
+        QString lessonId;
+    };
+    struct StoredSection {
+        Section section;
+        QList<LessonLink> lessons;
+        QDateTime createdAt;
+    };
+    struct SectionLink {
+        QString id;
+        QString sectionId;
+        std::optional<QString> moduleId;
+    };
+    struct Course {
+        QList<Module> modules;
+        QList<SectionLink> links;
+    };
+
+    // Why the caller may not read the course's content, or none.
+    std::optional<FakeResponse> refusal(FakeProviderService &service, const AuthContext &context,
+                                        const QString &courseId) const;
+    QJsonObject sectionJson(const QString &sectionId, const QString &userId, int position) const;
+    QJsonObject lessonJson(const QString &lessonId, const QString &userId, int position) const;
+    QJsonObject lessonRecord(const QString &lessonId) const;
+    QJsonObject librarySectionRecord(const QString &sectionId) const;
+    QJsonObject progressRecord(const QString &userId, const QString &courseId, const QString &lessonId) const;
+    bool courseHoldsLesson(const QString &courseId, const QString &lessonId) const;
+    QString nextId(const QString &prefix);
+    void seedCourse(const QString &courseId, const QString &subject, int number);
+
+    QHash<QString, Lesson> lessons_;
+    QHash<QString, StoredSection> sections_;
+    QHash<QString, Course> courses_;
+    QHash<QString, QJsonValue> rawOutlines_;
+    QHash<QString, QHash<QString, Progress>> progress_; // user id -> lesson id -> progress
+    QList<View> views_;
+    QList<QString> lessonOrder_;  // library order of lessons
+    QList<QString> sectionOrder_; // library order of sections
+    bool requireEnrollment_ = false;
+    int counter_ = 0;
+};
+
+} // namespace vardek::test
