@@ -11,6 +11,8 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace vardek {
 
 namespace {
@@ -88,11 +90,19 @@ void WebEngineVisualEditorPage::loadContent(const QString &content)
     view_->setHtml(visualEditorDocument(newScriptNonce(), channelScript()));
 }
 
+WebEngineVisualEditorPage::~WebEngineVisualEditorPage()
+{
+    // The view goes here, while this page is whole: the engine answers the scripts still owed as
+    // the view is deleted, and those answers are dropped.
+    closing_ = true;
+    delete std::exchange(view_, nullptr);
+}
+
 void WebEngineVisualEditorPage::evaluate(const QString &script, ScriptDone done)
 {
     QPointer<WebEngineVisualEditorPage> guard(this);
     view_->page()->runJavaScript(script, [guard, done = std::move(done)](const QVariant &answer) {
-        if (!guard || !done) {
+        if (!guard || guard->closing_ || !done) {
             return;
         }
         done(answer.isValid() ? std::optional<QVariant>(answer) : std::nullopt);

@@ -57,6 +57,7 @@ class WebEngineVisualEditorPage final : public VisualEditorPageView {
     Q_OBJECT
 public:
     explicit WebEngineVisualEditorPage(QWidget *parent = nullptr);
+    ~WebEngineVisualEditorPage() override;
 
     void loadContent(const QString &content) override;
     void evaluate(const QString &script, ScriptDone done) override;
@@ -72,6 +73,8 @@ private:
     QWebEngineView *view_;
     VisualEditorBridge *bridge_;
     QWebChannel *channel_;
+    // Set when destruction begins (a QPointer to the page clears only later).
+    bool closing_ = false;
 };
 
 } // namespace vardek

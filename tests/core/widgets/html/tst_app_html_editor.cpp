@@ -256,6 +256,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controller->text(), QStringLiteral("<p><b>word</b></p>"), kPageTimeoutMs);
     }
 
+    // Closing the editor while the page still owes answers is quiet: no answer arrives once the
+    // view is going, so nothing runs on a half-destroyed editor.
+    void closingWithAnswersOwedRunsNothing()
+    {
+        auto *editor = makeEditor(QStringLiteral("<p>word</p>"), {.label = QStringLiteral("Body")});
+        QTRY_VERIFY_WITH_TIMEOUT(editor->pageView(), kPageTimeoutMs);
+        QVERIFY(waitForMarkup(editor->pageView(), QStringLiteral("<p>word</p>")));
+        int answers = 0;
+        editor->pageView()->evaluate(QStringLiteral("1 + 1"), [&answers](std::optional<QVariant>) { ++answers; });
+        editor->runTool(AppHtmlEditor::Tool::bold);
+        window.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(answers, 0);
+    }
+
     // The page never scrolls by itself: a step it has room for scrolls it, the rest scrolls the
     // enclosing area.
     void scrollingChainsToTheEnclosingArea()
