@@ -61,6 +61,15 @@ void login(TestApp &app, const FakeUser &user)
     await(app.auth().login(user.email, user.password));
 }
 
+// A sign-in is followed by the chat's session exchange, a request with the session's token. A
+// test that scripts the answers of later requests lets it finish first, so it takes none of them.
+void settleChatExchange(TestApp &app)
+{
+    const auto exchanger = app.container->read(murvex::murvexSessionExchangerProvider);
+    QTRY_VERIFY(exchanger->exchanges() > 0);
+    await(exchanger->settled());
+}
+
 ErrorCode failureCode(QCoro::Task<> task)
 {
     try {
@@ -389,6 +398,7 @@ private Q_SLOTS:
     {
         TestApp app;
         login(app, app.student());
+        settleChatExchange(app);
         // The first end waits on the push registration's removal, so the second signal arrives
         // while it is still being handled; keychain deletes fail so the second refresh can run.
         auto registrar = app.container->read(murvex::courseChatPushRegistrarProvider);
@@ -455,6 +465,7 @@ private Q_SLOTS:
         QFETCH(bool, sameUser);
         TestApp app;
         login(app, app.student());
+        settleChatExchange(app);
         FakeUser refreshed = sameUser ? app.student() : app.admin();
         refreshed.lastName = QStringLiteral("Refreshed");
         app.service.expireAccessTokens();
