@@ -1,6 +1,7 @@
 #include "support/annotations_module.h"
 
 #include "core/async/clock.h"
+#include "support/documents_module.h"
 
 #include <QJsonArray>
 #include <QPointF>
@@ -229,10 +230,10 @@ QList<RecordedRequest> AnnotationsModule::requests(const QByteArray &method) con
 
 QList<std::pair<QString, QString>> AnnotationsModule::demoLessons()
 {
+    // The two PDF lessons whose documents the documents module serves.
     return {
-        {QStringLiteral("course-001"), QStringLiteral("lesson-001-02")},
-        {QStringLiteral("course-001"), QStringLiteral("lesson-001-03")},
-        {QStringLiteral("course-002"), QStringLiteral("lesson-002-01")},
+        {DocumentsModule::kDemoCourseId, DocumentsModule::kReadingLessonId},
+        {DocumentsModule::kDemoCourseId, DocumentsModule::kHandbookLessonId},
     };
 }
 
@@ -274,14 +275,10 @@ void AnnotationsModule::seedDemoData(FakeProviderService &service)
                    record(QStringLiteral("demo-ann-7"), student->id, QStringLiteral("HIGHLIGHT"), 1,
                           QJsonObject{{"bounds", QJsonArray{72, 420, 210, 14}}, {"color", "yellow"}},
                           QStringLiteral("PRIVATE"), QStringLiteral("2025-11-02T08:30:00.000Z")),
-               });
-    const auto &[course3, lesson3] = lessons.at(2);
-    setRecords(course3, lesson3,
-               {
-                   record(QStringLiteral("demo-ann-8"), admin->id, QStringLiteral("NOTE"), 1,
+                   record(QStringLiteral("demo-ann-8"), admin->id, QStringLiteral("NOTE"), 3,
                           notePayload(QStringLiteral("Instructor note: this section is examinable."), 60, 760),
                           QStringLiteral("SHARED")),
-                   record(QStringLiteral("demo-ann-9"), student->id, QStringLiteral("HIGHLIGHT"), 1,
+                   record(QStringLiteral("demo-ann-9"), student->id, QStringLiteral("HIGHLIGHT"), 3,
                           highlightPayload({{90, 520, 380, 508}}, QStringLiteral("Listen before you advise")),
                           QStringLiteral("PRIVATE"), QStringLiteral("2026-01-14T11:00:00.000Z")),
                });

@@ -103,6 +103,12 @@ std::optional<CourseContentModule::Progress> CourseContentModule::progress(const
     return user->value(lessonId);
 }
 
+std::optional<CourseContentModule::Lesson> CourseContentModule::lesson(const QString &lessonId) const
+{
+    const auto found = lessons_.constFind(lessonId);
+    return found == lessons_.cend() ? std::nullopt : std::optional<Lesson>(*found);
+}
+
 std::optional<CourseContentModule::Module> CourseContentModule::module(const QString &moduleId) const
 {
     for (const Course &course : courses_) {
@@ -787,20 +793,26 @@ QList<std::pair<QString, QString>> lessonsFor(const QString &topic, int seed)
     return lessons;
 }
 
-// The demo lessons that the rest of the demo data names (the dashboard's upcoming assignments,
-// the notifications) keep the type and title those name.
+// The demo lessons that the rest of the demo data names (the quizzes, the assignments, the
+// dashboard's upcoming assignments, the notifications, the documents and their annotations) keep
+// the type and title those name.
 struct NamedLesson {
     const char *id;
     const char *type;
     const char *title; // nullptr: the planned title
+    int pageCount = 0; // PDF lessons: the pages of the document the documents module serves
 };
 const QList<NamedLesson> kNamedLessons{
+    // The documents module's reading and handbook. No "sourceUrl": the app then reads the
+    // service's own document address of the lesson, which the documents module serves.
+    {"lesson-001-01", "PDF", "Reading: medication safety basics", 6},
+    {"lesson-001-05", "PDF", "Medication safety handbook", 120},
     {"lesson-001-02", "QUIZ", "Module 1 quiz"},
     {"lesson-001-03", "QUIZ", "Timed check: key terms"},
     {"lesson-001-04", "ASSIGNMENT", "Reflection essay"},
     {"lesson-002-06", "QUIZ", "Module 2 quiz"},
     {"lesson-003-02", "ASSIGNMENT", "Case study brief"},
-    {"lesson-004-03", "ASSIGNMENT", "Case study: portfolio risk"},
+    {"lesson-004-03", "ASSIGNMENT", "Data request walkthrough"},
     {"lesson-006-07", "ASSIGNMENT", "Project proposal"},
 };
 
@@ -839,13 +851,18 @@ void CourseContentModule::seedCourse(const QString &courseId, const QString &sub
                     QStringLiteral("lesson-%1-%2").arg(digits).arg(++lessonNumber, 2, 10, QLatin1Char('0'));
                 QString type = planned.at(i).first;
                 QString lessonTitle = planned.at(i).second;
+                QJsonObject content;
                 for (const NamedLesson &named : kNamedLessons) {
                     if (lessonId == QLatin1String(named.id)) {
                         type = QString::fromLatin1(named.type);
                         lessonTitle = named.title ? QString::fromLatin1(named.title) : lessonTitle;
+                        if (named.pageCount > 0) {
+                            content = defaultContent(type, lessonId, lessonTitle);
+                            content.insert(QStringLiteral("pageCount"), named.pageCount);
+                        }
                     }
                 }
-                addLesson(Lesson{.id = lessonId, .title = lessonTitle, .type = type});
+                addLesson(Lesson{.id = lessonId, .title = lessonTitle, .type = type, .content = content});
                 linkLesson(sectionId, lessonId);
             }
         }

@@ -43,7 +43,9 @@
 // demo data gives every catalog course ("course-001" … "course-048") an outline: modular courses
 // with coloured modules (one with more than six sections) and a loose "Other content" section,
 // flat courses (one with an empty "General" section), lessons of all six types, and the demo
-// student's progress following their enrolments.
+// student's progress following their enrolments. The lessons other demo data names keep the type
+// and title that data needs (course-001's first lesson and lesson-001-05 are the documents
+// module's reading and handbook).
 
 #include "support/fake_provider_service.h"
 
@@ -125,6 +127,8 @@ public:
     QJsonArray sectionLessonsJson(const QString &sectionId) const;
     // The lessons of the course in reading order (ids).
     QStringList lessonIdsOf(const QString &courseId) const;
+    // A library lesson, or none.
+    std::optional<Lesson> lesson(const QString &lessonId) const;
     // A module's current title and colour key.
     std::optional<Module> module(const QString &moduleId) const;
 

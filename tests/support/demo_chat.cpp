@@ -1,7 +1,9 @@
 #include "support/demo_chat.h"
 
 #include "core/async/clock.h"
+#include "support/catalog_module.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
@@ -98,6 +100,12 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
     auto &provider = service.addModule<test::ChatProviderModule>(&chat);
     // A comment line every 15 s keeps the live streams from going idle.
     chat.sse.heartbeat = std::chrono::seconds(15);
+    QHash<QString, QString> courseTitles;
+    if (const auto *catalog = service.module<test::CatalogModule>()) {
+        for (const QJsonValue &course : catalog->courses()) {
+            courseTitles.insert(course[u"id"].toString(), course[u"title"].toString());
+        }
+    }
     QStringList groups;
     for (int i = 0; i < 25; ++i) {
         if (i % 3 == 2) {
@@ -105,7 +113,8 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
         }
         const QString courseId = QStringLiteral("course-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
         const QString groupId = QStringLiteral("group-") + courseId;
-        const QString title = QStringLiteral("Course %1").arg(i + 1);
+        // The chat carries the course's name, as the enrolment does.
+        const QString title = courseTitles.value(courseId, QStringLiteral("Course %1").arg(i + 1));
         chat.addGroup(groupId, title);
         chat.addMember(groupId, kStudent, QStringLiteral("Amara Okafor"));
         chat.addMember(groupId, kClassmate, QStringLiteral("Bo Lind"));

@@ -68,12 +68,13 @@ void installDemoData(test::FakeProviderService &service)
     }
     service.addModule<test::AppConfigModule>();
     service.addModule<test::CatalogModule>();
-    service.addModule<test::SearchModule>();
     service.addModule<test::NotificationsModule>();
     service.addModule<test::DevicesModule>();
     service.addModule<test::EnrollmentsModule>();
     // After the catalog and the enrolments: every course gets an outline, progress follows them.
     service.addModule<test::CourseContentModule>();
+    // After the content: the lesson hits are lessons of the outlines.
+    service.addModule<test::SearchModule>();
     service.addModule<test::QuizzesModule>();
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();

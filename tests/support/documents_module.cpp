@@ -31,6 +31,12 @@ void DocumentsModule::addDocument(const QString &courseId, const QString &lesson
     pending_.insert(keyOf(courseId, lessonId), std::move(make));
 }
 
+bool DocumentsModule::hasDocument(const QString &courseId, const QString &lessonId) const
+{
+    const QString key = keyOf(courseId, lessonId);
+    return documents_.contains(key) || pending_.contains(key);
+}
+
 const QByteArray *DocumentsModule::document(const QString &key)
 {
     if (const auto make = pending_.take(key)) {
@@ -81,10 +87,10 @@ void DocumentsModule::install(FakeProviderService &service)
 void DocumentsModule::seedDemoData(FakeProviderService &)
 {
     addDocument(kDemoCourseId, kReadingLessonId, std::function<QByteArray()>([] {
-                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law basics: reading"), 6, 36, 0});
+                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Medication safety basics: reading"), 6, 36, 0});
                 }));
     addDocument(kDemoCourseId, kHandbookLessonId, std::function<QByteArray()>([] {
-                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Contract law handbook"), 120, 30, 0});
+                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Medication safety handbook"), 120, 30, 0});
                 }));
 }
 

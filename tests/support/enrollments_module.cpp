@@ -52,14 +52,15 @@ QJsonObject EnrollmentsModule::record(const EnrollmentSeed &seed)
 }
 
 QJsonObject EnrollmentsModule::upcomingAssignment(const QString &courseId, const QString &lessonId,
-                                                  const QString &title, const QDateTime &dueAt)
+                                                  const QString &title, const QDateTime &dueAt,
+                                                  const QString &lessonTitle)
 {
     return QJsonObject{
         {QStringLiteral("assignmentId"), QStringLiteral("assignment-") + lessonId},
         {QStringLiteral("title"), title},
         {QStringLiteral("dueAt"), iso(dueAt)},
         {QStringLiteral("lessonId"), lessonId},
-        {QStringLiteral("lessonTitle"), QStringLiteral("Lesson ") + lessonId},
+        {QStringLiteral("lessonTitle"), lessonTitle.isEmpty() ? QStringLiteral("Lesson ") + lessonId : lessonTitle},
         {QStringLiteral("courseId"), courseId},
     };
 }
@@ -230,11 +231,14 @@ void EnrollmentsModule::seedDemoData(FakeProviderService &service)
     enrollments_[student] = list;
     upcoming_[student] = QJsonArray{
         upcomingAssignment(QStringLiteral("course-001"), QStringLiteral("lesson-001-04"),
-                           QStringLiteral("Reflection essay"), now.addDays(-1)),
+                           QStringLiteral("Reflection essay"), now.addDays(-1),
+                           QStringLiteral("Reflection essay")),
         upcomingAssignment(QStringLiteral("course-003"), QStringLiteral("lesson-003-02"),
-                           QStringLiteral("Case study brief"), now.addDays(3)),
+                           QStringLiteral("Case study brief"), now.addDays(3),
+                           QStringLiteral("Case study brief")),
         upcomingAssignment(QStringLiteral("course-006"), QStringLiteral("lesson-006-07"),
-                           QStringLiteral("Project proposal"), now.addDays(9)),
+                           QStringLiteral("Project proposal"), now.addDays(9),
+                           QStringLiteral("Project proposal")),
     };
 }
 

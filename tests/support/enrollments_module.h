@@ -48,9 +48,10 @@ public:
 
     // An enrolment record as the service sends it.
     static QJsonObject record(const EnrollmentSeed &seed);
-    // An upcoming-assignment entry of the student dashboard.
+    // An upcoming-assignment entry of the student dashboard; the lesson's title is "Lesson <id>"
+    // when none is given.
     static QJsonObject upcomingAssignment(const QString &courseId, const QString &lessonId, const QString &title,
-                                          const QDateTime &dueAt);
+                                          const QDateTime &dueAt, const QString &lessonTitle = {});
 
     // Appends a record (any JSON object, so tests can send malformed ones) to the user's list.
     void addEnrollment(const QString &userId, const QJsonObject &enrollment);
@@ -58,6 +59,7 @@ public:
     QJsonArray enrollments(const QString &userId) const { return enrollments_.value(userId); }
 
     void setUpcomingAssignments(const QString &userId, const QJsonArray &assignments);
+    QJsonArray upcomingAssignments(const QString &userId) const { return upcoming_.value(userId); }
     // Answers "/dashboard" for this user with exactly this "data".
     void setDashboard(const QString &userId, const QJsonValue &data);
     // Counts the student summary's "unreadNotificationCount" carries.

@@ -1,6 +1,9 @@
 #include "support/search_module.h"
 
 #include "support/catalog_module.h"
+#include "support/course_content_module.h"
+
+#include <algorithm>
 
 namespace vardek::test {
 
@@ -58,17 +61,18 @@ void SearchModule::seedDemoData(FakeProviderService &service)
 {
     lessons_ = {};
     const auto *catalog = service.module<CatalogModule>();
-    if (catalog) {
+    const auto *content = service.module<CourseContentModule>();
+    if (catalog && content) {
+        // The first three lessons of each course's outline, so that a hit opens a real lesson.
+        static const QStringList kSnippets{QStringLiteral("How the course is organised and what you will practise."),
+                                           QStringLiteral("The ideas the rest of the course builds on."), QString()};
         for (const QJsonValue &value : catalog->courses()) {
-            const QJsonObject course = value.toObject();
-            const QString id = course.value(u"id").toString();
-            const QString title = course.value(u"title").toString();
-            lessons_.append(lessonHit(id + QStringLiteral("-lesson-1"), QStringLiteral("Welcome to %1").arg(title), id,
-                                      QStringLiteral("How the course is organised and what you will practise.")));
-            lessons_.append(lessonHit(id + QStringLiteral("-lesson-2"), QStringLiteral("%1: key ideas").arg(title), id,
-                                      QStringLiteral("The ideas the rest of the course builds on.")));
-            lessons_.append(lessonHit(id + QStringLiteral("-lesson-3"), QStringLiteral("%1: check your understanding").arg(title),
-                                      id));
+            const QString courseId = value.toObject().value(u"id").toString();
+            const QStringList ids = content->lessonIdsOf(courseId);
+            for (int i = 0; i < std::min<qsizetype>(ids.size(), kSnippets.size()); ++i) {
+                const auto lesson = content->lesson(ids.at(i));
+                lessons_.append(lessonHit(ids.at(i), lesson ? lesson->title : ids.at(i), courseId, kSnippets.at(i)));
+            }
         }
     }
     lessons_.append(lessonHit(QStringLiteral("lesson-orphan-1"), QStringLiteral("Archived welcome video"), {},

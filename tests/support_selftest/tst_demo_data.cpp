@@ -1,0 +1,277 @@
+// The demo data as one whole: every lesson another module names is a lesson of its course's outline
+// with the type that module needs, every course named is a catalog course under its catalog title,
+// each course chat is the one its enrolment names, and the PDF lessons open the documents the
+// documents module serves when read the way the app reads them.
+
+#include "core/network/api_client.h"
+#include "core/pdf/pdf_byte_range.h"
+#include "core/storage/secure_storage.h"
+#include "features/course_content/data/course_content_repository_impl.h"
+#include "features/course_content/domain/lesson_detail.h"
+#include "support/annotations_module.h"
+#include "support/assignments_module.h"
+#include "support/await.h"
+#include "support/catalog_module.h"
+#include "support/course_content_module.h"
+#include "support/demo_chat.h"
+#include "support/demo_data.h"
+#include "support/documents_module.h"
+#include "support/enrollments_module.h"
+#include "support/fake_chat_service.h"
+#include "support/memory_keychain.h"
+#include "support/notifications_module.h"
+#include "support/quizzes_module.h"
+#include "support/search_module.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vardek;
+using namespace std::chrono_literals;
+using test::await;
+
+namespace {
+
+const QString kStudentId = QStringLiteral("user-student-1");
+
+// A lesson one module names, with what that module needs of it (empty: anything).
+struct LessonReference {
+    QString who;
+    QString courseId;
+    QString lessonId;
+    QString type;
+    QString title;
+};
+
+} // namespace
+
+class TestDemoData : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::FakeProviderService> service_;
+    std::unique_ptr<test::FakeChatService> chat_;
+
+    template <typename M>
+    M &module() const
+    {
+        M *found = service_->module<M>();
+        if (!found) {
+            qFatal("the demo data has no such module");
+        }
+        return *found;
+    }
+
+    QList<LessonReference> lessonReferences() const
+    {
+        QList<LessonReference> references;
+        for (const test::FakeQuiz &quiz : module<test::QuizzesModule>().quizzes()) {
+            references.append({QStringLiteral("quiz"), quiz.courseId, quiz.lessonId, QStringLiteral("QUIZ"), {}});
+        }
+        for (const test::FakeAssignment &assignment : module<test::AssignmentsModule>().assignments()) {
+            references.append({QStringLiteral("assignment"), assignment.courseId, assignment.lessonId,
+                               QStringLiteral("ASSIGNMENT"), assignment.title});
+        }
+        for (const QJsonValue &upcoming : module<test::EnrollmentsModule>().upcomingAssignments(kStudentId)) {
+            references.append({QStringLiteral("upcoming assignment"), upcoming[u"courseId"].toString(),
+                               upcoming[u"lessonId"].toString(), QStringLiteral("ASSIGNMENT"),
+                               upcoming[u"lessonTitle"].toString()});
+        }
+        for (const QJsonValue &notification : module<test::NotificationsModule>().notifications(kStudentId)) {
+            const QJsonObject metadata = notification[u"metadata"].toObject();
+            if (metadata.contains(u"lessonId")) {
+                // A quiz or an assignment notification opens a lesson of its own kind.
+                references.append({QStringLiteral("notification"), metadata[u"courseId"].toString(),
+                                   metadata[u"lessonId"].toString(), notification[u"type"].toString(), {}});
+            }
+        }
+        for (const QString &lessonId : {test::DocumentsModule::kReadingLessonId, test::DocumentsModule::kHandbookLessonId}) {
+            references.append({QStringLiteral("document"), test::DocumentsModule::kDemoCourseId, lessonId,
+                               QStringLiteral("PDF"), {}});
+        }
+        for (const auto &[courseId, lessonId] : test::AnnotationsModule::demoLessons()) {
+            references.append({QStringLiteral("annotations"), courseId, lessonId, QStringLiteral("PDF"), {}});
+        }
+        return references;
+    }
+
+    QHash<QString, QString> catalogTitles() const
+    {
+        QHash<QString, QString> titles;
+        for (const QJsonValue &course : module<test::CatalogModule>().courses()) {
+            titles.insert(course[u"id"].toString(), course[u"title"].toString());
+        }
+        return titles;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // As the demo service puts it together.
+        service_ = std::make_unique<test::FakeProviderService>();
+        demo::installDemoData(*service_);
+        chat_ = std::make_unique<test::FakeChatService>(*service_);
+        demo::installDemoChat(*service_, *chat_);
+        QVERIFY(service_->listen());
+    }
+
+    void namedLessonsAreInTheirCourseOutline_data()
+    {
+        QTest::addColumn<QString>("courseId");
+        QTest::addColumn<QString>("lessonId");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("title");
+        QSet<QString> seen; // the notifications repeat over several pages
+        for (const LessonReference &reference : lessonReferences()) {
+            const QString key = reference.who + u' ' + reference.courseId + u'/' + reference.lessonId;
+            if (seen.contains(key)) {
+                continue;
+            }
+            seen.insert(key);
+            QTest::addRow("%s %s/%s", qPrintable(reference.who), qPrintable(reference.courseId),
+                          qPrintable(reference.lessonId))
+                << reference.courseId << reference.lessonId << reference.type << reference.title;
+        }
+    }
+
+    void namedLessonsAreInTheirCourseOutline()
+    {
+        QFETCH(QString, courseId);
+        QFETCH(QString, lessonId);
+        QFETCH(QString, type);
+        QFETCH(QString, title);
+        const auto &content = module<test::CourseContentModule>();
+        QVERIFY2(content.lessonIdsOf(courseId).contains(lessonId), "not a lesson of the course's outline");
+        const auto lesson = content.lesson(lessonId);
+        QVERIFY(lesson);
+        QCOMPARE(lesson->type, type);
+        if (!title.isEmpty()) {
+            QCOMPARE(lesson->title, title);
+        }
+    }
+
+    void searchHitsOpenLessonsOfTheirCourse()
+    {
+        // Every lesson hit with a course opens a lesson of that course's outline, under its title.
+        const auto &content = module<test::CourseContentModule>();
+        int withCourse = 0;
+        for (const QJsonValue &hit : module<test::SearchModule>().lessons()) {
+            if (!hit.toObject().contains(u"courseId")) {
+                continue;
+            }
+            ++withCourse;
+            const QString lessonId = hit[u"id"].toString();
+            QVERIFY2(content.lessonIdsOf(hit[u"courseId"].toString()).contains(lessonId), qPrintable(lessonId));
+            QCOMPARE(hit[u"title"].toString(), content.lesson(lessonId)->title);
+        }
+        QVERIFY(withCourse > 0);
+    }
+
+    void namedCoursesAreCatalogCourses()
+    {
+        const QHash<QString, QString> titles = catalogTitles();
+        const auto &content = module<test::CourseContentModule>();
+        for (const QJsonValue &enrollment : module<test::EnrollmentsModule>().enrollments(kStudentId)) {
+            const QString courseId = enrollment[u"courseId"].toString();
+            QVERIFY2(titles.contains(courseId), qPrintable(courseId));
+            QCOMPARE(enrollment[u"course"][u"title"].toString(), titles.value(courseId));
+            QVERIFY2(!content.lessonIdsOf(courseId).isEmpty(), qPrintable(courseId));
+        }
+        for (const QJsonValue &notification : module<test::NotificationsModule>().notifications(kStudentId)) {
+            const QJsonObject metadata = notification[u"metadata"].toObject();
+            if (metadata.contains(u"courseId")) {
+                const QString courseId = metadata[u"courseId"].toString();
+                QVERIFY2(titles.contains(courseId), qPrintable(courseId));
+                QCOMPARE(metadata[u"courseTitle"].toString(), titles.value(courseId));
+            }
+        }
+    }
+
+    void courseChatsAreTheOnesTheEnrolmentsName()
+    {
+        const QHash<QString, QString> titles = catalogTitles();
+        int chats = 0;
+        for (const QJsonValue &enrollment : module<test::EnrollmentsModule>().enrollments(kStudentId)) {
+            const QJsonObject course = enrollment[u"course"].toObject();
+            if (!course[u"murvexGroupId"].isString()) {
+                continue;
+            }
+            ++chats;
+            const test::FakeChatService::Group *group = chat_->group(course[u"murvexGroupId"].toString());
+            QVERIFY2(group, qPrintable(course[u"murvexGroupId"].toString()));
+            QCOMPARE(group->conversationId, course[u"murvexConversationId"].toString());
+            QCOMPARE(group->name, titles.value(enrollment[u"courseId"].toString()));
+        }
+        QVERIFY(chats > 0);
+    }
+
+    void annotatedLessonsHaveTheirDocument()
+    {
+        const auto &documents = module<test::DocumentsModule>();
+        const auto &annotations = module<test::AnnotationsModule>();
+        for (const auto &[courseId, lessonId] : test::AnnotationsModule::demoLessons()) {
+            QVERIFY2(documents.hasDocument(courseId, lessonId), qPrintable(lessonId));
+            QVERIFY(!annotations.records(courseId, lessonId).isEmpty());
+        }
+    }
+
+    void pdfLessonsOpenTheServedDocument_data()
+    {
+        QTest::addColumn<QString>("lessonId");
+        QTest::newRow("reading") << test::DocumentsModule::kReadingLessonId;
+        QTest::newRow("handbook") << test::DocumentsModule::kHandbookLessonId;
+    }
+
+    // The lesson as the app reads it: a PDF lesson with no source address, so the viewer is given
+    // the repository's document address of the lesson, which must be a served PDF.
+    void pdfLessonsOpenTheServedDocument()
+    {
+        QFETCH(QString, lessonId);
+        const QString courseId = test::DocumentsModule::kDemoCourseId;
+        auto keychain = std::make_shared<test::MemoryKeychainBackend>();
+        QTemporaryDir appData;
+        SecureStorage::Options storageOptions;
+        storageOptions.appSupportDirectory = appData.path();
+        auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
+        const test::FakeUser *student = service_->user(kStudentId);
+        QVERIFY(student);
+        const test::IssuedSession session = service_->issueSession(kStudentId);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kAccessToken), session.accessToken);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kRefreshToken), session.refreshToken);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kCachedUser),
+                                   QString::fromUtf8(QJsonDocument(student->toJson()).toJson(QJsonDocument::Compact)));
+        ApiClient::Options apiOptions;
+        apiOptions.baseUrl = service_->apiBaseUrl();
+        auto repository = std::make_shared<course_content::CourseContentRepositoryImpl>(
+            std::make_shared<ApiClient>(storage, apiOptions));
+
+        const course_content::LessonDetail lesson = await(repository->getLesson(courseId, lessonId));
+        QCOMPARE(lesson.type.wireValue(), QStringLiteral("PDF"));
+        QVERIFY(lesson.content);
+        const auto *pdf = std::get_if<course_content::PdfLessonContent>(&*lesson.content);
+        QVERIFY(pdf);
+        QVERIFY2(!pdf->sourceUrl, "a source address would send the viewer to the legacy site");
+
+        const QUrl address = repository->documentUrl(courseId, lessonId);
+        QCOMPARE(address.toString(), service_->apiBaseUrl().toString() + test::DocumentsModule::documentPath(courseId, lessonId));
+        auto headers = [repository]() -> QCoro::Task<PdfHeaders> {
+            const course_content::DocumentHeaders given = co_await repository->documentAuthHeaders();
+            PdfHeaders headers;
+            for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                headers.insert(it.key().toUtf8(), it.value().toUtf8());
+            }
+            co_return headers;
+        };
+        auto reader = PdfAuthorizedRangeSession::create(address, headers, 30s);
+        QVERIFY(await(reader->open(), 60s) > 1000);
+        auto head = std::make_shared<QByteArray>(5, '\0');
+        QCOMPARE(await(reader->cache().read(head, 0, 5)), qint64(5));
+        QCOMPARE(*head, QByteArray("%PDF-"));
+        reader->close();
+    }
+};
+
+QTEST_MAIN(TestDemoData)
+#include "tst_demo_data.moc"
