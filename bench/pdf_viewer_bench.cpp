@@ -61,7 +61,7 @@ int serve(const QString &path)
 {
     if (!QFile::exists(path)) {
         const QByteArray bytes = vardek::test::makeDemoPdf(
-            vardek::test::DemoPdfSpec{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage, false, 1});
+            vardek::test::DemoPdfRecipe{QStringLiteral("Benchmark handbook"), kPages, 20, kImageBytesPerPage, false, 1});
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             return 2;
@@ -131,7 +131,7 @@ DenseSelection measureDenseSelection()
 {
     using vardek::test::await;
     const QByteArray pdf =
-        vardek::test::makeDemoPdf(vardek::test::DemoPdfSpec{QStringLiteral("Dense"), 1, 32, 0, true});
+        vardek::test::makeDemoPdf(vardek::test::DemoPdfRecipe{QStringLiteral("Dense"), 1, 32, 0, true});
     DenseSelection result;
     // Where a word in the middle of the page is (asked on a document of its own).
     QPointF point;

@@ -72,7 +72,7 @@ private slots:
         QTest::newRow("two short lines")
             << test::makeShortTextPdf({QStringLiteral("Offer and acceptance form a contract"),
                                        QStringLiteral("Duty of care applies here")});
-        QTest::newRow("a page of sentences") << test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Rules"), 1, 6, 0});
+        QTest::newRow("a page of sentences") << test::makeDemoPdf(test::DemoPdfRecipe{QStringLiteral("Rules"), 1, 6, 0});
     }
 
     void wordLineAndCharacterAtAPointFollowTheRules()
@@ -146,7 +146,7 @@ private slots:
     void aWordOnADensePageCostsAFewEngineCalls()
     {
         // About 4,000 characters on one page.
-        const auto document = openBytes(test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Dense"), 1, 32, 0, true}));
+        const auto document = openBytes(test::makeDemoPdf(test::DemoPdfRecipe{QStringLiteral("Dense"), 1, 32, 0, true}));
         const auto text = await(document->pageText(0), 30s);
         QVERIFY2(text->characterCount() > 3500, QByteArray::number(text->characterCount()).constData());
         const int word = static_cast<int>(text->fullText.indexOf(QLatin1Char(' '), text->characterCount() / 2)) + 1;

@@ -32,14 +32,14 @@ PdfAuthorizedRangeSession::HeadersProvider bearer()
 
 const QByteArray &readingPdf()
 {
-    static const QByteArray bytes = test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Reading"), 12, 20, 0});
+    static const QByteArray bytes = test::makeDemoPdf(test::DemoPdfRecipe{QStringLiteral("Reading"), 12, 20, 0});
     return bytes;
 }
 
 const QByteArray &largePdf()
 {
     static const QByteArray bytes =
-        test::makeDemoPdf(test::DemoPdfSpec{QStringLiteral("Large"), 10, 4, 2'000'000});
+        test::makeDemoPdf(test::DemoPdfRecipe{QStringLiteral("Large"), 10, 4, 2'000'000});
     return bytes;
 }
 

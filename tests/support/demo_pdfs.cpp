@@ -40,14 +40,14 @@ QString demoSentence(int n)
     return sentence;
 }
 
-QByteArray makeDemoPdf(const DemoPdfSpec &spec)
+QByteArray makeDemoPdf(const DemoPdfRecipe &recipe)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setTitle(spec.title);
+        writer.setTitle(recipe.title);
         writer.setCreator(QStringLiteral("Halvora Vardek demo"));
         writer.setPageSize(QPageSize(QPageSize::Letter));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -60,18 +60,18 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
         body.setPixelSize(11);
         QFont small(QStringLiteral("DejaVu Sans"));
         small.setPixelSize(7);
-        const int side = static_cast<int>(std::sqrt(static_cast<double>(spec.imageBytesPerPage) / 3.0));
-        for (int page = 0; page < spec.pages; ++page) {
+        const int side = static_cast<int>(std::sqrt(static_cast<double>(recipe.imageBytesPerPage) / 3.0));
+        for (int page = 0; page < recipe.pages; ++page) {
             if (page > 0) {
                 writer.newPage();
             }
             painter.setFont(heading);
             painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("%1 — page %2").arg(spec.title).arg(page + 1));
-            painter.setFont(spec.dense ? small : body);
+                             QStringLiteral("%1 — page %2").arg(recipe.title).arg(page + 1));
+            painter.setFont(recipe.dense ? small : body);
             double y = 84;
-            for (int line = 0; line < spec.linesPerPage && y < 740; ++line) {
-                if (spec.dense) {
+            for (int line = 0; line < recipe.linesPerPage && y < 740; ++line) {
+                if (recipe.dense) {
                     painter.drawText(QRectF(36, y, 540, 10), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                                      demoSentence(page * 1000 + 2 * line) + QLatin1Char(' ')
                                          + demoSentence(page * 1000 + 2 * line + 1));
@@ -82,7 +82,7 @@ QByteArray makeDemoPdf(const DemoPdfSpec &spec)
                     y += 17;
                 }
             }
-            if (side > 0 && page >= spec.imagesFromPage) {
+            if (side > 0 && page >= recipe.imagesFromPage) {
                 QImage noise(side, side, QImage::Format_RGB888);
                 quint32 state = 0x9E3779B9u ^ static_cast<quint32>(page);
                 for (int row = 0; row < side; ++row) {

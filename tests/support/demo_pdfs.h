@@ -11,7 +11,7 @@
 
 namespace vardek::test {
 
-struct DemoPdfSpec {
+struct DemoPdfRecipe {
     QString title;
     int pages = 3;
     // Lines of text per page (each a sentence of about 80 characters).
@@ -25,7 +25,7 @@ struct DemoPdfSpec {
     int imagesFromPage = 0;
 };
 
-QByteArray makeDemoPdf(const DemoPdfSpec &spec);
+QByteArray makeDemoPdf(const DemoPdfRecipe &recipe);
 
 // A few short lines on one page: the fixture of word and line selection.
 QByteArray makeShortTextPdf(const QStringList &lines);

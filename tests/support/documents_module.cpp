@@ -87,10 +87,10 @@ void DocumentsModule::install(FakeProviderService &service)
 void DocumentsModule::seedDemoData(FakeProviderService &)
 {
     addDocument(kDemoCourseId, kReadingLessonId, std::function<QByteArray()>([] {
-                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Medication safety basics: reading"), 6, 36, 0});
+                    return makeDemoPdf(DemoPdfRecipe{QStringLiteral("Medication safety basics: reading"), 6, 36, 0});
                 }));
     addDocument(kDemoCourseId, kHandbookLessonId, std::function<QByteArray()>([] {
-                    return makeDemoPdf(DemoPdfSpec{QStringLiteral("Medication safety handbook"), 120, 30, 0});
+                    return makeDemoPdf(DemoPdfRecipe{QStringLiteral("Medication safety handbook"), 120, 30, 0});
                 }));
 }
 
