@@ -348,7 +348,10 @@ QString stripUnsupportedFontCss(const QString &html)
 
 QString stripMoodleTableDimensions(const QString &html)
 {
-    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")}, [](const OpenTag &tag) {
+    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")},
+                           [](const OpenTag &tag) -> std::optional<QString> {
+        if (tag.attributes.isEmpty())
+            return std::nullopt; // nothing to remove: the tag stays as written
         QString attributes = removeMatches(tag.attributes.toString(), dimensionAttr());
         attributes = removeMatches(attributes, dimensionStyle());
         return u'<' + tag.name.toString() + attributes + u'>';
@@ -357,14 +360,7 @@ QString stripMoodleTableDimensions(const QString &html)
 
 QString flattenTrivialMoodleTables(const QString &html)
 {
-    QString out = html;
-    for (int pass = 0; pass < 8; ++pass) {
-        bool changed = false;
-        out = unwrapInnermostSingleCellTables(out, &changed);
-        if (!changed)
-            break;
-    }
-    return out;
+    return unwrapSingleCellTables(html, 8);
 }
 
 QString collapseBrokenImgAttributes(const QString &html)
