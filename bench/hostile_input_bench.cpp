@@ -7,6 +7,8 @@
 // Goals, per entry point and shape: the 4 MiB text takes at most five times the 1 MiB text (below
 // 10 ms the times are too small to tell and count as met), and no 4 MiB text takes more than 1 s.
 // Prints a table and the misses; exits with 1 when a goal is missed.
+// `--entry TEXT` and `--shape TEXT` measure only the entry points and shapes whose names hold TEXT
+// (to rerun one case alone, away from the noise of the others).
 
 #include "core/html/html_text.h"
 #include "core/network/json_read.h"
