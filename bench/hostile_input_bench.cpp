@@ -7,6 +7,8 @@
 // Goals, per entry point and shape: the 4 MiB text takes at most five times the 1 MiB text (below
 // 10 ms the times are too small to tell and count as met), and no 4 MiB text takes more than 1 s.
 // Prints a table and the misses; exits with 1 when a goal is missed.
+// `--entry TEXT` and `--shape TEXT` measure only the entry points and shapes whose names hold TEXT
+// (to rerun one case alone, away from the noise of the others).
 
 #include "core/html/html_text.h"
 #include "core/network/json_read.h"
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QString>
 
 #include <algorithm>
@@ -206,13 +209,26 @@ double bestOf3(const EntryPoint &entry, const QString &text)
 
 int misses = 0;
 
+// Only the entry points and shapes whose names contain these texts (all when empty).
+QString entryFilter;
+QString shapeFilter;
+
+bool chosen(const char *name, const QString &filter)
+{
+    return filter.isEmpty() || QString::fromUtf8(name).contains(filter, Qt::CaseInsensitive);
+}
+
 void measure(const char *family, const std::vector<EntryPoint> &entries, const std::vector<Shape> &shapes)
 {
     std::printf("\n%s\n%-52s %-42s %10s %10s %7s\n", family, "entry point", "shape", "1 MiB ms", "4 MiB ms", "ratio");
     for (const Shape &shape : shapes) {
+        if (!chosen(shape.name, shapeFilter))
+            continue;
         const QString small = shape.make(kMiB);
         const QString large = shape.make(4 * kMiB);
         for (const EntryPoint &entry : entries) {
+            if (!chosen(entry.name, entryFilter))
+                continue;
             const double t1 = bestOf3(entry, small);
             const double t4 = t1 > kNoLargerAfter ? -1 : bestOf3(entry, large);
             const bool linear = t4 >= 0 && (t4 < kTooSmallToTell || t4 <= kLinearFactor * t1);
@@ -233,6 +249,14 @@ void measure(const char *family, const std::vector<EntryPoint> &entries, const s
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // --entry TEXT and --shape TEXT measure only the entry points and shapes named so.
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1StringView("--entry"))
+            entryFilter = arguments[++i];
+        else if (arguments[i] == QLatin1StringView("--shape"))
+            shapeFilter = arguments[++i];
+    }
     measure("HTML", htmlEntryPoints(), htmlShapes());
     measure("JSON", jsonEntryPoints(), jsonShapes());
     std::printf("\nGoals: 4 MiB at most %.0f x the 1 MiB time (times under %.0f ms count as met), at most %.0f s "

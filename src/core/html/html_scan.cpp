@@ -210,6 +210,8 @@ QString replaceMatches(const QString &text, const QRegularExpression &re,
     auto it = re.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
+        if (out.isNull())
+            out.reserve(text.size());
         out += QStringView(text).sliced(copied, m.capturedStart() - copied);
         out += replace(m);
         copied = m.capturedEnd();
@@ -258,6 +260,8 @@ QString rewriteOpenTags(const QString &html, std::initializer_list<QLatin1String
         tag.attributes = s.sliced(nameEnd, gt - nameEnd);
         tag.whole = s.sliced(i, gt + 1 - i);
         if (const std::optional<QString> replacement = rewrite(tag)) {
+            if (!any)
+                out.reserve(s.size());
             out += s.sliced(copied, i - copied);
             out += *replacement;
             copied = tag.end;
@@ -496,13 +500,13 @@ QString removeDeclarations(const QString &html, Declaration declaration)
 
 namespace {
 
-enum class Kind { Table, Tbody, Tr, Td, Th };
+enum class Kind : unsigned char { Table, Tbody, Tr, Td, Th };
 
 struct Token {
-    Kind kind;
-    bool close;
     qsizetype start;
     qsizetype end;
+    Kind kind;
+    bool close;
 };
 
 std::optional<Kind> kindOf(QStringView name)
@@ -511,6 +515,8 @@ std::optional<Kind> kindOf(QStringView name)
         {QLatin1StringView("table"), Kind::Table}, {QLatin1StringView("tbody"), Kind::Tbody},
         {QLatin1StringView("tr"), Kind::Tr},       {QLatin1StringView("td"), Kind::Td},
         {QLatin1StringView("th"), Kind::Th}};
+    if (name.size() < 2 || name.size() > 5)
+        return std::nullopt;
     for (const auto &[word, kind] : kinds) {
         if (name.size() == word.size() && startsWithCi(name, 0, word))
             return kind;
@@ -518,9 +524,9 @@ std::optional<Kind> kindOf(QStringView name)
     return std::nullopt;
 }
 
-std::vector<Token> tableTokens(QStringView s)
+void tableTokens(QStringView s, std::vector<Token> &tokens)
 {
-    std::vector<Token> tokens;
+    tokens.clear();
     GreaterFinder greater(s);
     for (qsizetype i = s.indexOf(u'<'); i >= 0; i = s.indexOf(u'<', i + 1)) {
         const bool close = i + 1 < s.size() && s[i + 1] == u'/';
@@ -532,7 +538,7 @@ std::vector<Token> tableTokens(QStringView s)
         if (close) {
             const qsizetype gt = skipSpaces(s, nameEnd, s.size());
             if (gt < s.size() && s[gt] == u'>') {
-                tokens.push_back({*kind, true, i, gt + 1});
+                tokens.push_back({i, gt + 1, *kind, true});
                 i = gt;
             }
             continue;
@@ -540,10 +546,9 @@ std::vector<Token> tableTokens(QStringView s)
         const qsizetype gt = greater.next(nameEnd);
         if (gt < 0)
             break; // neither this nor any later opening tag closes
-        tokens.push_back({*kind, false, i, gt + 1});
+        tokens.push_back({i, gt + 1, *kind, false});
         i = gt;
     }
-    return tokens;
 }
 
 struct SingleCell {
@@ -553,63 +558,80 @@ struct SingleCell {
     qsizetype end;
 };
 
-} // namespace
+// The buffers of one pass, kept for the next: every pass reads a text about as long as the last,
+// so the passes after the first allocate nothing.
+struct SingleCellWork {
+    std::vector<Token> tokens;
+    std::vector<qsizetype> cellClose;   // by token: an opened cell's closing tag, or -1
+    std::vector<qsizetype> waitingLink; // by token: the cell of its kind that waited before it
+    std::vector<qsizetype> waitingTd;   // by table depth: the last opened td still waiting, or -1
+    std::vector<qsizetype> waitingTh;   // the same for th
+    std::vector<SingleCell> cells;
+};
 
-QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
+// Each cell's own closing tag: the first closing tag of its kind at its table depth, unless its
+// table closes first. The cells waiting at a depth are chained by kind, newest first, so a closing
+// tag touches only the cells it closes and every cell is handled once. No depth holds waiting cells
+// once its table closed, so the chains need no memory per depth beyond their heads.
+void findCellCloses(SingleCellWork &work)
 {
-    *changed = false;
-    const QStringView s(html);
-    const std::vector<Token> tokens = tableTokens(s);
+    const std::vector<Token> &tokens = work.tokens;
     const qsizetype count = qsizetype(tokens.size());
-
-    // Each cell's own closing tag: the first closing tag of its kind at its table depth, unless
-    // its table closes first. The cells waiting at a depth are kept apart by kind, so a closing
-    // tag touches only the cells it closes and every cell is handled once: the pass stays linear
-    // however many cells of the other kind wait beside them.
-    std::vector<qsizetype> cellClose(tokens.size(), -1);
-    {
-        struct Waiting {
-            std::vector<qsizetype> td;
-            std::vector<qsizetype> th;
-            std::vector<qsizetype> &of(Kind kind) { return kind == Kind::Td ? td : th; }
-        };
-        std::vector<Waiting> pending; // by depth: opened cells waiting
-        qsizetype depth = 0;
-        for (qsizetype k = 0; k < count; ++k) {
-            const Token &t = tokens[k];
-            if (t.kind == Kind::Table) {
-                if (!t.close) {
-                    ++depth;
-                } else if (depth > 0) {
-                    if (qsizetype(pending.size()) > depth) {
-                        pending[depth].td.clear();
-                        pending[depth].th.clear();
-                    }
-                    --depth;
-                }
-                continue;
-            }
-            if (t.kind != Kind::Td && t.kind != Kind::Th)
-                continue;
-            if (qsizetype(pending.size()) <= depth)
-                pending.resize(depth + 1);
-            std::vector<qsizetype> &waiting = pending[depth].of(t.kind);
+    work.cellClose.assign(tokens.size(), -1);
+    work.waitingLink.resize(tokens.size());
+    work.waitingTd.clear();
+    work.waitingTh.clear();
+    qsizetype depth = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        const Token &t = tokens[k];
+        if (t.kind == Kind::Table) {
             if (!t.close) {
-                waiting.push_back(k);
-                continue;
+                ++depth;
+            } else if (depth > 0) {
+                if (qsizetype(work.waitingTd.size()) > depth) {
+                    work.waitingTd[depth] = -1;
+                    work.waitingTh[depth] = -1;
+                }
+                --depth;
             }
-            for (qsizetype open : waiting)
-                cellClose[open] = k;
-            waiting.clear();
+            continue;
         }
+        if (t.kind != Kind::Td && t.kind != Kind::Th)
+            continue;
+        if (qsizetype(work.waitingTd.size()) <= depth) {
+            work.waitingTd.resize(depth + 1, -1);
+            work.waitingTh.resize(depth + 1, -1);
+        }
+        qsizetype &head = (t.kind == Kind::Td ? work.waitingTd : work.waitingTh)[depth];
+        if (!t.close) {
+            work.waitingLink[k] = head;
+            head = k;
+            continue;
+        }
+        for (qsizetype open = head; open >= 0; open = work.waitingLink[open])
+            work.cellClose[open] = k;
+        head = -1;
     }
+}
+
+// One pass: the single-cell tables that hold no single-cell table, replaced by their trimmed
+// content, written to `out` (whose memory is reused). Returns false when there is none (`out` then
+// holds nothing of use).
+bool unwrapInnermost(const QString &html, QString &out, SingleCellWork &work)
+{
+    const QStringView s(html);
+    tableTokens(s, work.tokens);
+    const std::vector<Token> &tokens = work.tokens;
+    const qsizetype count = qsizetype(tokens.size());
+    findCellCloses(work);
 
     const auto next = [&](qsizetype k, qsizetype at, Kind kind, bool close) {
         return k < count && tokens[k].start == skipSpaces(s, at, s.size()) && tokens[k].kind == kind
                && tokens[k].close == close;
     };
 
-    std::vector<SingleCell> cells;
+    std::vector<SingleCell> &cells = work.cells;
+    cells.clear();
     for (qsizetype t = 0; t < count; ++t) {
         if (tokens[t].kind != Kind::Table || tokens[t].close)
             continue;
@@ -621,7 +643,7 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
         ++k;
         if (!next(k, tokens[k - 1].end, Kind::Td, false) && !next(k, tokens[k - 1].end, Kind::Th, false))
             continue;
-        const qsizetype c = cellClose[k];
+        const qsizetype c = work.cellClose[k];
         if (c < 0)
             continue;
         qsizetype e = c + 1;
@@ -634,9 +656,13 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
             continue;
         cells.push_back({tokens[t].start, tokens[k].end, tokens[c].start, tokens[e].end});
     }
+    if (cells.empty())
+        return false;
 
-    QString out;
+    out.resize(0);
+    out.reserve(s.size());
     qsizetype copied = 0;
+    bool changed = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const SingleCell &cell = cells[i];
         // Cells are in order of their start and nest properly: one holds another exactly when
@@ -646,14 +672,37 @@ QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
         if (cell.start < copied)
             continue;
         out += s.sliced(copied, cell.start - copied);
-        out += trimmed(s.sliced(cell.contentStart, cell.contentEnd - cell.contentStart));
+        const QStringView content = s.sliced(cell.contentStart, cell.contentEnd - cell.contentStart);
+        const qsizetype begin = skipSpaces(content, 0, content.size());
+        out += trimmedEnd(content.sliced(begin));
         copied = cell.end;
-        *changed = true;
+        changed = true;
     }
-    if (!*changed)
-        return html;
     out += s.sliced(copied);
-    return out;
+    return changed;
+}
+
+} // namespace
+
+QString unwrapInnermostSingleCellTables(const QString &html, bool *changed)
+{
+    SingleCellWork work;
+    QString out;
+    *changed = unwrapInnermost(html, out, work);
+    return *changed ? out : html;
+}
+
+QString unwrapSingleCellTables(const QString &html, int passes)
+{
+    SingleCellWork work;
+    QString current = html;
+    QString spare; // the text of the pass before last: its memory takes the next pass's result
+    for (int pass = 0; pass < passes; ++pass) {
+        if (!unwrapInnermost(current, spare, work))
+            break;
+        std::swap(current, spare);
+    }
+    return current;
 }
 
 } // namespace vardek::html_scan

@@ -83,4 +83,7 @@ QString removeDeclarations(const QString &html, Declaration declaration);
 // Gives the text unchanged (and `changed` false) when there is none.
 QString unwrapInnermostSingleCellTables(const QString &html, bool *changed);
 
+// unwrapInnermostSingleCellTables repeated until nothing changes, at most `passes` times.
+QString unwrapSingleCellTables(const QString &html, int passes);
+
 } // namespace vardek::html_scan

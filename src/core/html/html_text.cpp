@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <utility>
 
 namespace vardek {
 
@@ -193,6 +194,38 @@ QString decodeNumericReferences(const QString &text, bool hex)
     return out;
 }
 
+// Replaces each of the named references below, in one scan. The names hold no "&" and no ";"
+// inside, so no two can overlap, and no character they stand for starts or ends another: one scan
+// gives what replacing them one name after another gives (a decoded "&amp;" is not read again).
+QString decodeNamedReferences(const QString &text)
+{
+    static const std::pair<QLatin1StringView, char16_t> names[] = {
+        {QLatin1StringView("&nbsp;"), u' '}, {QLatin1StringView("&lt;"), u'<'},
+        {QLatin1StringView("&gt;"), u'>'},   {QLatin1StringView("&quot;"), u'"'},
+        {QLatin1StringView("&#39;"), u'\''}, {QLatin1StringView("&apos;"), u'\''},
+        {QLatin1StringView("&amp;"), u'&'}};
+    const QStringView s(text);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = s.indexOf(u'&'); i >= 0; i = s.indexOf(u'&', i + 1)) {
+        for (const auto &[name, decoded] : names) {
+            if (!s.sliced(i).startsWith(name))
+                continue;
+            if (out.isNull())
+                out.reserve(s.size());
+            out += s.sliced(copied, i - copied);
+            out += QChar(decoded);
+            copied = i + name.size();
+            i = copied - 1;
+            break;
+        }
+    }
+    if (copied == 0)
+        return text;
+    out += s.sliced(copied);
+    return out;
+}
+
 QString prepareStart(const QString &html)
 {
     const QString text = trimmed(html);
@@ -306,14 +339,7 @@ QString unescapeHtmlEntities(const QString &text)
 {
     if (!text.contains(u'&'))
         return text;
-    QString out = text;
-    out.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
-    out.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
-    out.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
-    out.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
-    out.replace(QLatin1StringView("&#39;"), QLatin1StringView("'"));
-    out.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
-    out.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    QString out = decodeNamedReferences(text);
     out = decodeNumericReferences(out, true);
     return decodeNumericReferences(out, false);
 }
@@ -348,7 +374,10 @@ QString stripUnsupportedFontCss(const QString &html)
 
 QString stripMoodleTableDimensions(const QString &html)
 {
-    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")}, [](const OpenTag &tag) {
+    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")},
+                           [](const OpenTag &tag) -> std::optional<QString> {
+        if (tag.attributes.isEmpty())
+            return std::nullopt; // nothing to remove: the tag stays as written
         QString attributes = removeMatches(tag.attributes.toString(), dimensionAttr());
         attributes = removeMatches(attributes, dimensionStyle());
         return u'<' + tag.name.toString() + attributes + u'>';
@@ -357,14 +386,7 @@ QString stripMoodleTableDimensions(const QString &html)
 
 QString flattenTrivialMoodleTables(const QString &html)
 {
-    QString out = html;
-    for (int pass = 0; pass < 8; ++pass) {
-        bool changed = false;
-        out = unwrapInnermostSingleCellTables(out, &changed);
-        if (!changed)
-            break;
-    }
-    return out;
+    return unwrapSingleCellTables(html, 8);
 }
 
 QString collapseBrokenImgAttributes(const QString &html)
