@@ -3,7 +3,6 @@
 #include "core/html/html_text.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -134,10 +133,7 @@ QString visualPageContent(const QString &html)
 
 QString normalizeVisualHtml(const QString &html)
 {
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    QString compact = html;
-    compact.remove(space);
-    compact = compact.toLower();
+    // The empty forms the visual page leaves behind, compared without white space and case.
     static const QStringList empties = {
         QString(),
         QStringLiteral("<br>"),
@@ -148,6 +144,22 @@ QString normalizeVisualHtml(const QString &html)
         QStringLiteral("<div><br></div>"),
         QStringLiteral("<div><br/></div>"),
     };
+    constexpr qsizetype longestEmpty = 15;
+    // One scan that stops as soon as the text is longer than every empty form: white space is
+    // the ASCII kind a "\s" pattern matches, and letters of another script never fold into the
+    // forms' ASCII letters.
+    QString compact;
+    compact.reserve(longestEmpty);
+    for (const QChar c : html) {
+        const char16_t code = c.unicode();
+        if (code == u' ' || (code >= u'\t' && code <= u'\r')) {
+            continue;
+        }
+        if (compact.size() == longestEmpty) {
+            return html;
+        }
+        compact += (code >= u'A' && code <= u'Z') ? QChar(code + (u'a' - u'A')) : c;
+    }
     return empties.contains(compact) ? QString() : html;
 }
 

@@ -139,6 +139,10 @@ private Q_SLOTS:
         QTest::newRow("empty paragraph") << "<p></p>" << "";
         QTest::newRow("text stays as written") << "<p> a </p>" << "<p> a </p>";
         QTest::newRow("two empty paragraphs stay") << "<p><br></p><p><br></p>" << "<p><br></p><p><br></p>";
+        QTest::newRow("white space of every ASCII kind") << "\t<p>\n\v\f\r<br>\r\n</p> " << "";
+        QTest::newRow("much white space") << "<p>" + QString(5000, u' ') + "<br></p>" << "";
+        const QString noBreak = QStringLiteral("<p>\u00a0</p>");
+        QTest::newRow("a no-break space is text") << noBreak << noBreak;
     }
     void emptyEditingArea()
     {
