@@ -334,6 +334,13 @@ private Q_SLOTS:
         QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier);
         QTRY_COMPARE(f_->content().progress(f_->app->student().id, "l2")->status, QString("COMPLETED"));
         QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
+        // The reload rebuilds the rows; the keyboard stays on the lesson.
+        QTRY_COMPARE(screen_->moduleBody()->block("s1")->countLabel()->text(), QString("2 of 2 lessons"));
+        LessonRows *rebuilt = screen_->moduleBody()->block("s1")->rows();
+        QCOMPARE(QApplication::focusWidget(), rebuilt);
+        QCOMPARE(rebuilt->currentRow(), 1);
+        QVERIFY(rebuilt->keyboard()->showsFocusRing());
+        QCOMPARE(rebuilt->accessibleDescription(), QString("Mark as incomplete"));
     }
 
     // A quiz row offers no completion toggle, so Ctrl+Enter on it changes nothing; Space opens it.
