@@ -7,6 +7,8 @@
 #include "core/router/app_routes.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/lists/drawn_list_keys.h"
+#include "core/widgets/menus/menu_button.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/courses/application/admin_course_providers.h"
@@ -297,6 +299,108 @@ private Q_SLOTS:
         QVERIFY(block->addLessonButton());
         QTRY_VERIFY(block->rows()->showsLessonMenu("l2"));
         QTRY_VERIFY(block->editMenu()->overflow());
+    }
+
+    // From the keyboard the lesson rows are one stop after their section's header: the arrows move
+    // the current row, Enter opens its lesson and Ctrl+Space marks it complete.
+    void lessonRowsAreWalkedWithTabAndDrivenFromTheKeyboard()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        screen_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_.get()));
+        LessonRows *rows = body->block("s1")->rows();
+        QVERIFY(!rows->keyboard()->showsFocusRing());
+        body->block("s1")->header()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != rows; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), rows);
+        QVERIFY(rows->keyboard()->showsFocusRing());
+        QCOMPARE(rows->currentRow(), 0);
+        QCOMPARE(rows->accessibleName(), QString("Welcome video"));
+        QCOMPARE(rows->accessibleDescription(), QString("Mark as incomplete"));
+
+        QTest::keyClick(rows, Qt::Key_Down);
+        QCOMPARE(rows->currentRow(), 1);
+        QTest::keyClick(rows, Qt::Key_Down);
+        QCOMPARE(rows->currentRow(), 1);
+        QCOMPARE(rows->accessibleName(), QString("Reading the skeleton"));
+        QCOMPARE(rows->accessibleDescription(), QString("Mark as complete"));
+        QTest::keyClick(rows, Qt::Key_Return);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/lessons/l2"));
+
+        QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier);
+        QTRY_COMPARE(f_->content().progress(f_->app->student().id, "l2")->status, QString("COMPLETED"));
+        QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
+        // The reload rebuilds the rows; the keyboard stays on the lesson.
+        QTRY_COMPARE(screen_->moduleBody()->block("s1")->countLabel()->text(), QString("2 of 2 lessons"));
+        LessonRows *rebuilt = screen_->moduleBody()->block("s1")->rows();
+        QCOMPARE(QApplication::focusWidget(), rebuilt);
+        QCOMPARE(rebuilt->currentRow(), 1);
+        QVERIFY(rebuilt->keyboard()->showsFocusRing());
+        QCOMPARE(rebuilt->accessibleDescription(), QString("Mark as incomplete"));
+    }
+
+    // A quiz row offers no completion toggle, so Ctrl+Enter on it changes nothing; Space opens it.
+    void theToggleKeyDoesNothingWhereTheRowOffersNoToggle()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        QTest::mouseClick(body->block("s2")->header(), Qt::LeftButton);
+        LessonRows *rows = body->block("s2")->rows();
+        QVERIFY(rows);
+        rows->setFocus(Qt::TabFocusReason);
+        QCOMPARE(rows->accessibleDescription(), QString());
+        QTest::keyClick(rows, Qt::Key_Enter, Qt::ControlModifier);
+        // A toggle would be in flight at once.
+        QVERIFY(!body->completion()->markingLessonId());
+        QTest::keyClick(rows, Qt::Key_Space);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/lessons/l3"));
+    }
+
+    // A click opens the lesson without taking the focus or showing the ring.
+    void aClickOnARowNeitherFocusesNorShowsTheRing()
+    {
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m1");
+        QVERIFY(body);
+        LessonRows *rows = body->block("s1")->rows();
+        QCOMPARE(rows->focusPolicy(), Qt::TabFocus);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("lesson-type-l1").center());
+        QVERIFY(!rows->hasFocus());
+        QVERIFY(!rows->keyboard()->showsFocusRing());
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/lessons/l1"));
+    }
+
+    void theMenuKeysOpenTheLessonMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << Qt::KeyboardModifiers();
+        QTest::newRow("shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    }
+
+    void theMenuKeysOpenTheLessonMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        f_->signIn(f_->app->admin());
+        QVERIFY(open("m1"));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QTRY_VERIFY(screen_->moduleBody()->block("s1")->rows());
+        LessonRows *rows = screen_->moduleBody()->block("s1")->rows();
+        QTRY_VERIFY(rows->showsLessonMenu("l2"));
+        rows->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows, Qt::Key_End);
+        QCOMPARE(rows->currentRow(), 1);
+        QTest::keyClick(rows, Qt::Key(key), modifiers);
+        QVERIFY(rows->lessonMenu());
+        QTRY_VERIFY(rows->lessonMenu()->isMenuOpen());
+        QCOMPARE(rows->lessonMenu()->geometry(), rows->rectOf("lesson-menu-l2"));
+        rows->lessonMenu()->closeMenu();
     }
 
     void lessonRowsOpenTheLesson()

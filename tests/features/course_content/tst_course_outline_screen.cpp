@@ -9,8 +9,11 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/fields/search_field.h"
+#include "core/widgets/lists/drawn_list_keys.h"
+#include "core/widgets/menus/menu_button.h"
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -26,6 +29,7 @@
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,7 +40,19 @@ using namespace vardek::course_content;
 
 namespace {
 constexpr int waitMs = 10000;
-}
+
+// The grading pages asked for, as "page lessonId".
+class RecordingGradingPages : public grading::GradingPages {
+public:
+    void openQuizQuestions(QWidget *, const QString &lessonId, const QString &) override { opened << "questions " + lessonId; }
+    void openQuizAttempts(QWidget *, const QString &lessonId, const QString &) override { opened << "attempts " + lessonId; }
+    void openAssignmentSubmissions(QWidget *, const QString &lessonId, const QString &) override
+    {
+        opened << "submissions " + lessonId;
+    }
+    QStringList opened;
+};
+} // namespace
 
 class CourseOutlineScreenTest : public QObject {
     Q_OBJECT
@@ -54,6 +70,16 @@ class CourseOutlineScreenTest : public QObject {
         screen_->resize(width, height);
         screen_->show();
         return screen_.get();
+    }
+
+    // Tabs from `from` until `target` has the focus (at most 12 steps).
+    static bool tabTo(QWidget *from, QWidget *target)
+    {
+        from->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == target;
     }
 
     CourseOutlineScreen *showLoaded(int width = 1280, int height = 800, const QString &courseId = "course-1")
@@ -231,6 +257,139 @@ private Q_SLOTS:
         body->header()->searchField()->setText("   ");
         QVERIFY(!list->showsSearch());
         QCOMPARE(body->listGap(), 28);
+    }
+
+    // From the keyboard the cards are one stop after the search field: the arrows visit each
+    // card's header, section rows and more-link in order, Enter and Space open what a tap opens.
+    void moduleCardsAreWalkedWithTabAndOpenedFromTheKeyboard()
+    {
+        f_->signIn(f_->app->student());
+        router_->push(AppRoutes::courseOutlinePath("course-1"));
+        QVERIFY(showLoaded());
+        screen_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_.get()));
+        OutlineBody *body = screen_->outlineBody();
+        CourseModuleList *list = body->moduleList();
+        QVERIFY(!list->keyboard()->showsFocusRing());
+        QVERIFY(tabTo(body->header()->searchField(), list));
+        QVERIFY(list->keyboard()->showsFocusRing());
+        QCOMPARE(list->currentKey(), QString("module-open-m1"));
+        QCOMPARE(list->accessibleName(), QString("Anatomy"));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentKey(), QString("module-section-s1"));
+        QCOMPARE(list->accessibleName(), QString("Bones"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m1?section=s1"));
+
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentKey(), QString("module-open-m1"));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m1"));
+
+        QTest::keyClick(list, Qt::Key_End);
+        const QString last = list->currentKey();
+        QVERIFY(last.startsWith("module-"));
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(list->currentKey(), last);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentKey(), QString("module-open-m1"));
+    }
+
+    // While the search has text the hits are the items, starting again at the first.
+    void searchHitsAreOpenedFromTheKeyboard()
+    {
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded());
+        screen_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_.get()));
+        OutlineBody *body = screen_->outlineBody();
+        CourseModuleList *list = body->moduleList();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClicks(body->header()->searchField(), "ANAT");
+        QVERIFY(tabTo(body->header()->searchField(), list));
+        QCOMPARE(list->currentKey(), QString("search-hit-l1"));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentKey(), QString("search-hit-l3"));
+        QCOMPARE(list->accessibleName(), QString("Bones quiz"));
+        QTest::keyClick(list, Qt::Key_Enter);
+        QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/modules/m1?section=s2"));
+
+        // Nothing matches: the list leaves the Tab chain.
+        body->header()->searchField()->setText("zebra");
+        QCOMPARE(list->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(list->accessibleName(), QString());
+    }
+
+    // The Menu key opens the card menu of the current item's module, where the card has one.
+    void theMenuKeyOpensTheCardMenu()
+    {
+        f_->signIn(f_->app->admin());
+        QVERIFY(showLoaded());
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        CourseModuleList *list = screen_->outlineBody()->moduleList();
+        QTRY_VERIFY(list->hasItem("module-menu-m1"));
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(!list->hasItem("module-menu-" + list->modules().last().id));
+        QTest::keyClick(list, Qt::Key_Menu);
+        QVERIFY(!list->cardMenu());
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentKey(), QString("module-section-s1"));
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(list->cardMenu());
+        QTRY_VERIFY(list->cardMenu()->isMenuOpen());
+        QCOMPARE(list->cardMenu()->geometry(), list->rectOf("module-menu-m1"));
+        list->cardMenu()->closeMenu();
+    }
+
+    // The assessment cards' buttons are one stop after the filter chips; the arrows go from button
+    // to button across the cards and Enter or Space opens the grading page.
+    void assessmentButtonsAreWalkedWithTabAndPressedFromTheKeyboard()
+    {
+        auto pages = std::make_shared<RecordingGradingPages>();
+        container().overrideWithValue(grading::gradingPagesProvider, std::shared_ptr<grading::GradingPages>(pages));
+        f_->signIn(f_->app->admin());
+        f_->content().addLesson({"q1", "Weekly quiz", "QUIZ"});
+        f_->content().addLesson({"a1", "Lab report", "ASSIGNMENT"});
+        f_->content().addSection({.id = "g", .title = "General"});
+        f_->content().linkLesson("g", "q1");
+        f_->content().linkLesson("g", "a1");
+        f_->content().linkSection("course-3", "g");
+        QVERIFY(showLoaded(1280, 800, "course-3"));
+        screen_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_.get()));
+        OutlineBody *body = screen_->outlineBody();
+        body->tabs()->buttons().at(2)->tapped(2);
+        QTRY_VERIFY(body->assessments());
+        AssessmentList *list = body->assessments()->list();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->items().size(), 2);
+
+        QVERIFY(tabTo(body->assessments()->chips().last(), list));
+        QVERIFY(list->keyboard()->showsFocusRing());
+        QCOMPARE(list->currentButton(), std::make_pair(0, AssessmentList::Button::questions));
+        QCOMPARE(list->accessibleName(), QString("Questions: Weekly quiz"));
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(list->currentButton(), std::make_pair(0, AssessmentList::Button::attempts));
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentButton(), std::make_pair(1, AssessmentList::Button::submissions));
+        QCOMPARE(list->accessibleName(), QString("Submissions: Lab report"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(pages->opened, (QStringList{"attempts q1", "submissions a1"}));
+
+        // Another filter starts again at its first button; a click opens without the focus.
+        body->assessments()->setFilter(AssessmentFilter::assignments);
+        QCOMPARE(list->currentButton(), std::make_pair(0, AssessmentList::Button::submissions));
+        list->clearFocus();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->buttonRect(0, AssessmentList::Button::submissions).center());
+        QVERIFY(!list->hasFocus());
+        QCOMPARE(pages->opened.size(), 3);
     }
 
     void allCoursesLeadsToTheStudentsLearningTab()

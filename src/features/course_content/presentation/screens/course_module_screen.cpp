@@ -1,5 +1,7 @@
 #include "features/course_content/presentation/screens/course_module_screen.h"
 
+#include "core/widgets/lists/drawn_list_keys.h"
+
 #include "core/errors/error_presenter.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
@@ -224,7 +226,20 @@ void ModuleBody::setOutline(const CourseOutline &outline, const OutlineModule &m
     if (openIndex_ && *openIndex_ >= module_.sections.size()) {
         openIndex_.reset();
     }
+    // The keyboard stays on its lesson row across the rebuild (a completion change reloads).
+    QString focusedSection;
+    int focusedRow = -1;
+    for (ModuleSectionBlock *block : blocks_) {
+        if (block->rows() && block->rows()->hasFocus()) {
+            focusedSection = block->section().id;
+            focusedRow = block->rows()->currentRow();
+        }
+    }
     build();
+    if (ModuleSectionBlock *again = focusedSection.isEmpty() ? nullptr : block(focusedSection); again && again->rows()) {
+        again->rows()->keyboard()->setCurrent(focusedRow);
+        again->rows()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 ModuleSectionBlock *ModuleBody::block(const QString &sectionId) const

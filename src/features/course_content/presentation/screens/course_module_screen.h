@@ -79,6 +79,7 @@ public:
                const OutlineModule &module, std::optional<QString> requestedSectionId, QWidget *parent = nullptr);
 
     // A reload of the outline: the blocks are rebuilt; the open section stays by its index.
+    // A lesson row list that had the focus gets it back, on the same row.
     void setOutline(const CourseOutline &outline, const OutlineModule &module);
 
     const OutlineModule &module() const { return module_; }

@@ -6,6 +6,7 @@
 #include "core/widgets/buttons/app_button_style.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/status_pill_style.h"
+#include "core/widgets/lists/drawn_list_keys.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/pages/page_padding.h"
 #include "features/administration/assessments/presentation/grading_pages.h"
@@ -154,14 +155,75 @@ AssessmentList::AssessmentList(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    keys_ = DrawnListKeys::install(
+        this,
+        [this](int index) {
+            const auto [entry, button] = keyButton(index);
+            return entry >= 0 && entry < entries_.size() ? entries_.at(entry).buttons.at(button).second.adjusted(-3, -3, 3, 3)
+                                                         : QRect();
+        },
+        [this](int index) {
+            const auto [entry, button] = keyButton(index);
+            if (entry < 0) {
+                return QString();
+            }
+            return buttonLabel(buttonsOf(entry).at(button)) + QStringLiteral(": ") + items_.at(entry).lesson.title;
+        });
+    keys_->setRingRadius(12);
+    keys_->setActive(false);
+    connect(keys_, &DrawnListKeys::activated, this, [this](int index) {
+        const auto [entry, button] = keyButton(index);
+        if (entry >= 0 && onButton_) {
+            const AssessmentItem item = items_.at(entry);
+            onButton_(item, buttonsOf(entry).at(button));
+        }
+    });
+}
+
+void AssessmentList::setOnButton(OnButton onButton)
+{
+    onButton_ = std::move(onButton);
+    keys_->setActive(bool(onButton_));
 }
 
 void AssessmentList::setItems(const QList<AssessmentItem> &items)
 {
     items_ = items;
     entries_ = layOut(width());
+    // Another filter or outline: the keyboard starts again at the first button.
+    keys_->reset(keyButtonCount());
     updateGeometry();
     update();
+}
+
+int AssessmentList::keyButtonCount() const
+{
+    int count = 0;
+    for (int i = 0; i < items_.size(); ++i) {
+        count += int(buttonsOf(i).size());
+    }
+    return count;
+}
+
+std::pair<int, int> AssessmentList::keyButton(int index) const
+{
+    if (index < 0) {
+        return {-1, -1};
+    }
+    for (int i = 0; i < items_.size(); ++i) {
+        const int buttons = int(buttonsOf(i).size());
+        if (index < buttons) {
+            return {i, index};
+        }
+        index -= buttons;
+    }
+    return {-1, -1};
+}
+
+std::pair<int, AssessmentList::Button> AssessmentList::currentButton() const
+{
+    const auto [entry, button] = keyButton(keys_->current());
+    return entry >= 0 ? std::make_pair(entry, buttonsOf(entry).at(button)) : std::make_pair(-1, Button::questions);
 }
 
 QList<AssessmentList::Button> AssessmentList::buttonsOf(int entry) const
@@ -329,6 +391,7 @@ void AssessmentList::paintEvent(QPaintEvent *event)
             painter.drawText(rect, Qt::AlignCenter, buttonLabel(button));
         }
     }
+    keys_->paintRing(painter);
 }
 
 void AssessmentList::mouseMoveEvent(QMouseEvent *event)

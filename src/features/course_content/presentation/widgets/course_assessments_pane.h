@@ -9,7 +9,11 @@
 // course has none; "No quizzes" / "No assignments" ("Nothing in this filter.") when the filter
 // leaves none. The filter starts at "All" each time the pane is made.
 //
-// The cards are painted in one view (AssessmentList), not a widget each.
+// The cards are painted in one view (AssessmentList), not a widget each. From the keyboard the
+// list is one stop in the Tab chain (DrawnListKeys): its buttons, card after card, are visited
+// with the arrow keys (Home, End), Space, Enter and Return press the current one, which carries
+// the accent ring while the focus came from the keyboard, is scrolled into view, and names the
+// list for assistive technology ("Questions: " and the lesson's title).
 
 #include "core/state/container.h"
 #include "features/course_content/domain/assessment_rules.h"
@@ -23,6 +27,7 @@ class QScrollArea;
 class QStackedLayout;
 
 namespace vardek {
+class DrawnListKeys;
 class EmptyStateView;
 }
 
@@ -56,13 +61,16 @@ public:
 
     void setItems(const QList<AssessmentItem> &items);
     const QList<AssessmentItem> &items() const { return items_; }
-    void setOnButton(OnButton onButton) { onButton_ = std::move(onButton); }
+    void setOnButton(OnButton onButton);
 
     // The group headings shown, in order.
     QStringList headings() const;
     // The button of an entry, as laid out now ("Questions", "Attempts", "Submissions").
     QRect buttonRect(int entry, Button button) const;
     QList<Button> buttonsOf(int entry) const;
+    // The keyboard's current button: its entry and button, or {−1, …} without items.
+    std::pair<int, Button> currentButton() const;
+    DrawnListKeys *keyboard() const { return keys_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -88,10 +96,14 @@ private:
     };
     QList<Entry> layOut(int width) const;
     std::pair<int, int> buttonAt(QPoint point) const; // entry, index in its buttons; -1 for none
+    // The keyboard's n-th button: entry, index in its buttons; -1 for none.
+    std::pair<int, int> keyButton(int index) const;
+    int keyButtonCount() const;
 
     QList<AssessmentItem> items_;
     QList<Entry> entries_;
     OnButton onButton_;
+    DrawnListKeys *keys_ = nullptr;
     std::pair<int, int> hovered_{-1, -1};
     std::pair<int, int> pressed_{-1, -1};
 };

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/base/motion.h"
+#include "core/widgets/lists/drawn_list_keys.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "features/course_content/domain/course_card_rules.h"
@@ -130,6 +131,79 @@ CourseModuleList::CourseModuleList(QWidget *parent) : QWidget(parent), ticker_(n
     ticker_->setInterval(16);
     connect(ticker_, &QTimer::timeout, this, &CourseModuleList::tick);
     clock_.start();
+    keys_ = DrawnListKeys::install(
+        this,
+        [this](int index) {
+            return index >= 0 && index < keyItems_.size() ? layout_.items.at(keyItems_.at(index)).rect : QRect();
+        },
+        [this](int index) { return keyItemName(index); });
+    keys_->setRingRadius(8);
+    keys_->setActive(false);
+    connect(keys_, &DrawnListKeys::activated, this, [this](int index) {
+        if (index >= 0 && index < keyItems_.size()) {
+            const Item chosen = layout_.items.at(keyItems_.at(index));
+            activate(chosen);
+        }
+    });
+    connect(keys_, &DrawnListKeys::menuRequested, this, [this](int index) {
+        if (index < 0 || index >= keyItems_.size()) {
+            return;
+        }
+        const int module = layout_.items.at(keyItems_.at(index)).module;
+        if (module >= 0 && module < modules_.size() && hasItem(QStringLiteral("module-menu-") + modules_.at(module).id)) {
+            openCardMenu(modules_.at(module).id);
+        }
+    });
+}
+
+void CourseModuleList::setOnOpenModule(OpenModule onOpen)
+{
+    onOpen_ = std::move(onOpen);
+    keys_->setActive(bool(onOpen_));
+}
+
+void CourseModuleList::collectKeyItems()
+{
+    keyItems_.clear();
+    for (int i = 0; i < layout_.items.size(); ++i) {
+        switch (layout_.items.at(i).kind) {
+        case Item::Kind::header:
+        case Item::Kind::sectionRow:
+        case Item::Kind::more:
+        case Item::Kind::hit:
+            keyItems_.append(i);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QString CourseModuleList::keyItemName(int index) const
+{
+    if (index < 0 || index >= keyItems_.size()) {
+        return {};
+    }
+    const Item &item = layout_.items.at(keyItems_.at(index));
+    switch (item.kind) {
+    case Item::Kind::header:
+        return modules_.at(item.module).title;
+    case Item::Kind::sectionRow:
+        return modules_.at(item.module).sections.at(item.section).title;
+    case Item::Kind::more:
+        return moreSectionsLabel(int(modules_.at(item.module).sections.size()) - moduleCardSectionLimit);
+    case Item::Kind::hit:
+        return hits_.at(item.hit).lesson.title;
+    default:
+        break;
+    }
+    return {};
+}
+
+QString CourseModuleList::currentKey() const
+{
+    const int current = keys_->current();
+    return current >= 0 && current < keyItems_.size() ? layout_.items.at(keyItems_.at(current)).key : QString();
 }
 
 CourseModuleList::~CourseModuleList() = default;
@@ -147,6 +221,8 @@ void CourseModuleList::setSearchText(const QString &text)
     if (trimmed != search_) {
         search_ = trimmed;
         rebuild();
+        // Other items now: the keyboard starts again at the first.
+        keys_->reset(int(keyItems_.size()));
     }
 }
 
@@ -176,6 +252,8 @@ void CourseModuleList::rebuild()
     }
     measured_.reset();
     layout_ = layOut(width());
+    collectKeyItems();
+    keys_->setCount(int(keyItems_.size()));
     hovered_.clear();
     if (menu_ && !menu_->isMenuOpen()) {
         menu_->hide();
@@ -201,6 +279,8 @@ void CourseModuleList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layout_ = layOut(width());
+    collectKeyItems();
+    keys_->setCount(int(keyItems_.size()));
 }
 
 CourseModuleList::Layout CourseModuleList::layOut(int width) const
@@ -376,13 +456,14 @@ void CourseModuleList::paintEvent(QPaintEvent *event)
                 paintHit(painter, item.hit);
             }
         }
-        return;
-    }
-    for (const Item &item : layout_.items) {
-        if (item.kind == Item::Kind::card && item.rect.adjusted(-16, -16, 16, 32).intersects(exposed)) {
-            paintCard(painter, item.module);
+    } else {
+        for (const Item &item : layout_.items) {
+            if (item.kind == Item::Kind::card && item.rect.adjusted(-16, -16, 16, 32).intersects(exposed)) {
+                paintCard(painter, item.module);
+            }
         }
     }
+    keys_->paintRing(painter);
 }
 
 void CourseModuleList::paintHover(QPainter &painter, const Item &item) const

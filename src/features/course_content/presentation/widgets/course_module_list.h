@@ -21,6 +21,13 @@
 // "Open card" with the module alone; a section row or a search hit with the module and the
 // section. The list never navigates and never loads data.
 //
+// From the keyboard the list is one stop in the Tab chain (DrawnListKeys) while it can open
+// something: its tappable items (a card's header, its section rows and more-link; the search
+// hits) are visited in order with the arrow keys, Home and End; Space, Enter and Return open the
+// current one as a tap does, and the Menu key or Shift+F10 opens the card menu of the current
+// item's module where the card has one. The current item carries the accent ring while the focus
+// came from the keyboard, is scrolled into view, and names the list for assistive technology.
+//
 // Items carry the keys of the course screens ("module-card-" + module id, "module-header-",
 // "module-header-splash-", "module-more-", "module-section-" + section id, "section-badge-",
 // "continue-chip", "search-hit-" + lesson id, "search-badge-" + section id; the card menu is
@@ -42,6 +49,7 @@ class QTimer;
 
 namespace vardek {
 class AppPopupMenuButton;
+class DrawnListKeys;
 }
 
 namespace vardek::course_content {
@@ -76,7 +84,7 @@ public:
     void setOutline(const QString &courseId, const CourseOutline &outline);
     void setSearchText(const QString &text);
     void setEditMode(bool editMode);
-    void setOnOpenModule(OpenModule onOpen) { onOpen_ = std::move(onOpen); }
+    void setOnOpenModule(OpenModule onOpen);
     void setOnEditCard(EditCard onEdit) { onEditCard_ = std::move(onEdit); }
 
     const QString &searchText() const { return search_; }
@@ -96,6 +104,10 @@ public:
     AppPopupMenuButton *cardMenu() const { return menu_; }
     // Opens the card menu of the module (as a click on its glyph does).
     void openCardMenu(const QString &moduleId);
+
+    // The keyboard's current item: its key, or empty.
+    QString currentKey() const;
+    DrawnListKeys *keyboard() const { return keys_; }
 
     // The bubbles of a band: spread and presence, from 0 to 1.
     struct BandMotion {
@@ -152,6 +164,9 @@ private:
     void paintHit(QPainter &painter, int hit) const;
     void paintHover(QPainter &painter, const Item &item) const;
     QRect firstRect(Item::Kind kind, int module, int section = -1) const;
+    // The items the keyboard visits (indices into layout_.items), in order.
+    void collectKeyItems();
+    QString keyItemName(int index) const;
 
     QString courseId_;
     CourseOutline outline_;
@@ -161,6 +176,8 @@ private:
     std::optional<QString> continueModuleId_;
     QList<OutlineSearchHit> hits_;
     Layout layout_;
+    QList<int> keyItems_;
+    DrawnListKeys *keys_ = nullptr;
     mutable std::optional<std::pair<int, int>> measured_; // width, height
 
     OpenModule onOpen_;

@@ -5,6 +5,7 @@
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/base/motion.h"
+#include "core/widgets/lists/drawn_list_keys.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "features/administration/courses/application/admin_course_providers.h"
@@ -101,6 +102,26 @@ LessonRows::LessonRows(state::Container &container, QString courseId, OutlineSec
     spinner_->setInterval(16);
     connect(spinner_, &QTimer::timeout, this, [this] { update(); });
     spinClock_.start();
+    keys_ = DrawnListKeys::install(
+        this, [this](int row) { return rowRect(row).adjusted(2, 2, -2, -2); },
+        [this](int row) { return section_.lessons.at(row).title; });
+    keys_->setRingRadius(8);
+    keys_->setActive(false);
+    keys_->setCount(rowCount());
+    connect(keys_, &DrawnListKeys::activated, this, [this](int row) {
+        if (onOpen_) {
+            const OutlineLesson lesson = section_.lessons.at(row);
+            onOpen_(lesson);
+        }
+    });
+    connect(keys_, &DrawnListKeys::alternateActivated, this, &LessonRows::toggleRow);
+    connect(keys_, &DrawnListKeys::menuRequested, this, [this](int row) {
+        const QString id = section_.lessons.at(row).id;
+        if (showsLessonMenu(id)) {
+            openLessonMenu(id);
+        }
+    });
+    connect(keys_, &DrawnListKeys::currentChanged, this, &LessonRows::describeCurrent);
     if (editMode_) {
         state::bind(this, container_, admin_courses::sectionLessonsProvider(section_.id),
                     [this](const state::AsyncValue<QList<admin_courses::SectionLesson>> &links) {
@@ -117,7 +138,36 @@ LessonRows::LessonRows(state::Container &container, QString courseId, OutlineSec
 void LessonRows::setToggleOffered(std::function<bool(const OutlineLesson &)> offered)
 {
     toggleOffered_ = std::move(offered);
+    describeCurrent();
     update();
+}
+
+void LessonRows::setOnOpen(LessonAction onOpen)
+{
+    onOpen_ = std::move(onOpen);
+    keys_->setActive(bool(onOpen_));
+}
+
+int LessonRows::currentRow() const
+{
+    return keys_->current();
+}
+
+void LessonRows::toggleRow(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    const OutlineLesson lesson = section_.lessons.at(row);
+    if (offersToggle(lesson.id) && !isBusy(lesson.id) && onToggle_) {
+        onToggle_(lesson);
+    }
+}
+
+void LessonRows::describeCurrent()
+{
+    const int row = keys_->current();
+    setAccessibleDescription(row >= 0 ? markTooltip(section_.lessons.at(row).id) : QString());
 }
 
 void LessonRows::setMarkingLessonId(const std::optional<QString> &lessonId)
@@ -317,6 +367,7 @@ void LessonRows::paintEvent(QPaintEvent *event)
             painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), dividerColor);
         }
     }
+    keys_->paintRing(painter);
 }
 
 void LessonRows::mouseMoveEvent(QMouseEvent *event)

@@ -18,6 +18,14 @@
 // in edit mode last the lesson's menu, once the section's lesson links have loaded and hold the
 // lesson (else an empty 32 × 32 place). A divider under every row but the last (in edit mode
 // under the last too). A tap on the row's main area opens the lesson.
+//
+// From the keyboard the rows are one stop in the Tab chain (DrawnListKeys) while a lesson can be
+// opened: Up and Down (Home, End) move the current row, Space, Enter and Return open its lesson,
+// Ctrl+Space, Ctrl+Enter or Ctrl+Return marks it complete or incomplete where the row offers the
+// toggle (not while its change is in flight), and the Menu key or Shift+F10 opens the lesson's
+// menu where the row shows one. The current row carries the accent ring while the focus came from
+// the keyboard, is scrolled into view, and names the rows for assistive technology (the lesson's
+// title; the toggle's label as the description).
 
 #include "core/state/container.h"
 #include "features/administration/courses/domain/course_structure.h"
@@ -36,6 +44,7 @@ class QVariantAnimation;
 
 namespace vardek {
 class AppPopupMenuButton;
+class DrawnListKeys;
 }
 
 namespace vardek::course_content {
@@ -55,7 +64,7 @@ public:
 
     // Whether a lesson's row offers the completion toggle.
     void setToggleOffered(std::function<bool(const OutlineLesson &)> offered);
-    void setOnOpen(LessonAction onOpen) { onOpen_ = std::move(onOpen); }
+    void setOnOpen(LessonAction onOpen);
     void setOnToggle(LessonAction onToggle) { onToggle_ = std::move(onToggle); }
     void setMarkingLessonId(const std::optional<QString> &lessonId);
 
@@ -72,6 +81,9 @@ public:
     // Opens the lesson's menu as a click on its glyph does.
     void openLessonMenu(const QString &lessonId);
     AppPopupMenuButton *lessonMenu() const { return menu_; }
+    // The keyboard's current row (−1 without lessons).
+    int currentRow() const;
+    DrawnListKeys *keyboard() const { return keys_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -97,6 +109,8 @@ private:
     QRect mainRect(int row) const;
     Hit hitAt(QPoint point) const;
     int linkIndexOf(const QString &lessonId) const;
+    void toggleRow(int row);
+    void describeCurrent();
 
     state::Container &container_;
     QString courseId_;
@@ -111,6 +125,7 @@ private:
     int hoveredRow_ = -1;
     Hit pressed_;
     AppPopupMenuButton *menu_ = nullptr;
+    DrawnListKeys *keys_ = nullptr;
     QTimer *spinner_;
     QElapsedTimer spinClock_;
 };
