@@ -1,18 +1,15 @@
 #include "features/catalog/presentation/course_list_tile.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/catalog/presentation/course_thumbnail.h"
 #include "core/widgets/base/motion.h"
+#include "core/widgets/lists/drawn_list_keys.h"
 #include "features/catalog/domain/catalog_rules.h"
 
 #include <QEasingCurve>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -30,7 +27,6 @@ constexpr qreal radius = 12;
 // The pressable looks of the kit.
 constexpr qreal hoverOpacity = 0.94;
 constexpr qreal pressOpacity = 0.88;
-constexpr qreal ringWidth = 2;
 
 AppTextStyle titleStyle(bool card)
 {
@@ -74,6 +70,15 @@ void drawTitle(QPainter &painter, const QRectF &box, const QString &title, const
 
 CourseListTile::CourseListTile(QWidget *parent) : QWidget(parent), frames_(new QTimer(this))
 {
+    keys_ = DrawnListKeys::install(
+        this, [this](int index) { return tileRect(index); }, [this](int index) { return courses_.at(index).title; });
+    keys_->setRingRadius(radius);
+    keys_->setActive(false);
+    connect(keys_, &DrawnListKeys::activated, this, [this](int index) {
+        if (onTap_) {
+            onTap_(courses_.at(index));
+        }
+    });
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     frames_->setInterval(16);
@@ -105,11 +110,11 @@ void CourseListTile::setCourses(const QList<Course> &courses)
     hovered_ = -1;
     pressed_ = -1;
     // The keyboard stays on its course when the list grows; a new list starts at its first.
-    if (kept == 0 || current_ >= courses_.size()) {
-        current_ = courses_.isEmpty() ? -1 : 0;
+    if (kept == 0) {
+        keys_->reset(int(courses_.size()));
+    } else {
+        keys_->setCount(int(courses_.size()));
     }
-    updateFocusPolicy();
-    setAccessibleName(current_ >= 0 ? courses_.at(current_).title : QString());
     if (!shouldReduceMotion() && !entrancesFinished()) {
         frames_->start();
     }
@@ -120,47 +125,24 @@ void CourseListTile::setCourses(const QList<Course> &courses)
 void CourseListTile::setOnTap(std::function<void(const Course &)> onTap)
 {
     onTap_ = std::move(onTap);
-    updateFocusPolicy();
+    keys_->setActive(bool(onTap_));
 }
 
-void CourseListTile::updateFocusPolicy()
+int CourseListTile::currentIndex() const
 {
-    // One stop in the Tab chain while there is a course to open; a click never takes the focus.
-    setFocusPolicy(onTap_ && !courses_.isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+    return keys_->current();
 }
 
 bool CourseListTile::showsFocusRing() const
 {
-    return keyboardFocus_ && hasFocus() && current_ >= 0;
-}
-
-void CourseListTile::setCurrent(int index)
-{
-    if (courses_.isEmpty()) {
-        return;
-    }
-    index = qBound(0, index, int(courses_.size()) - 1);
-    if (index == current_) {
-        return;
-    }
-    current_ = index;
-    setAccessibleName(courses_.at(current_).title);
-    // The tile the keyboard moved to comes into view in the page that scrolls this list.
-    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(ancestor); area && area->widget()) {
-            const QRect tile = tileRect(current_);
-            const QPoint center = mapTo(area->widget(), tile.center());
-            area->ensureVisible(center.x(), center.y(), tile.width() / 2 + 16, tile.height() / 2 + 16);
-            break;
-        }
-    }
-    update();
+    return keys_->showsFocusRing();
 }
 
 void CourseListTile::setColumns(int columns)
 {
     if (columns_ != columns) {
         columns_ = qMax(1, columns);
+        keys_->setRowStep(columns_);
         updateGeometry();
         update();
     }
@@ -304,14 +286,9 @@ void CourseListTile::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(colors.outlineVariant, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
-        if (i == current_ && showsFocusRing()) {
-            const qreal half = ringWidth / 2;
-            painter.setOpacity(1);
-            painter.setPen(QPen(AppColors::accent, ringWidth));
-            painter.drawRoundedRect(QRectF(rect).adjusted(half, half, -half, -half), radius, radius);
-        }
         painter.restore();
     }
+    keys_->paintRing(painter);
 }
 
 void CourseListTile::setHovered(int index)
@@ -354,62 +331,6 @@ void CourseListTile::leaveEvent(QEvent *event)
 {
     setHovered(-1);
     QWidget::leaveEvent(event);
-}
-
-void CourseListTile::keyPressEvent(QKeyEvent *event)
-{
-    if (current_ < 0) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    keyboardFocus_ = true;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        setCurrent(current_ - 1);
-        break;
-    case Qt::Key_Right:
-        setCurrent(current_ + 1);
-        break;
-    case Qt::Key_Up:
-        setCurrent(current_ - columns_);
-        break;
-    case Qt::Key_Down:
-        setCurrent(current_ + columns_);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(int(courses_.size()) - 1);
-        break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (onTap_) {
-            onTap_(courses_.at(current_));
-        }
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    update();
-}
-
-void CourseListTile::focusInEvent(QFocusEvent *event)
-{
-    const Qt::FocusReason reason = event->reason();
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void CourseListTile::focusOutEvent(QFocusEvent *event)
-{
-    keyboardFocus_ = false;
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 } // namespace vardek::catalog

@@ -27,6 +27,10 @@
 
 class QTimer;
 
+namespace vardek {
+class DrawnListKeys;
+}
+
 namespace vardek::catalog {
 
 class CourseListTile : public QWidget {
@@ -43,7 +47,7 @@ public:
     bool isCardForm() const { return columns_ >= 2; }
     void setOnTap(std::function<void(const Course &)> onTap);
     // The tile the keyboard is on (−1 when there are no courses).
-    int currentIndex() const { return current_; }
+    int currentIndex() const;
     bool showsFocusRing() const;
 
     // The tile of course `index` in this view's coordinates.
@@ -66,9 +70,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int tileHeight(int width) const;
@@ -76,16 +77,13 @@ private:
     // The entrance progress of tile i (0..1, 1 when done).
     qreal entranceOf(int index) const;
     void setHovered(int index);
-    void setCurrent(int index);
-    void updateFocusPolicy();
 
     QList<Course> courses_;
     int columns_ = 1;
     std::function<void(const Course &)> onTap_;
     int hovered_ = -1;
     int pressed_ = -1;
-    int current_ = -1;
-    bool keyboardFocus_ = false;
+    DrawnListKeys *keys_;
     // When each tile was first shown, in ms of clock_.
     QList<qint64> shownAt_;
     QElapsedTimer clock_;
