@@ -117,16 +117,16 @@ void CourseListTile::setCourses(const QList<Course> &courses)
     update();
 }
 
-void CourseListTile::setOnTap(std::function<void(const Course &)> onTap)
+void CourseListTile::setTapEnabled(bool enabled)
 {
-    onTap_ = std::move(onTap);
+    tapEnabled_ = enabled;
     updateFocusPolicy();
 }
 
 void CourseListTile::updateFocusPolicy()
 {
     // One stop in the Tab chain while there is a course to open; a click never takes the focus.
-    setFocusPolicy(onTap_ && !courses_.isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+    setFocusPolicy(tapEnabled_ && !courses_.isEmpty() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 bool CourseListTile::showsFocusRing() const
@@ -318,7 +318,7 @@ void CourseListTile::setHovered(int index)
 {
     if (hovered_ != index) {
         hovered_ = index;
-        if (index >= 0 && onTap_) {
+        if (index >= 0 && tapEnabled_) {
             setCursor(Qt::PointingHandCursor);
         } else {
             unsetCursor();
@@ -345,8 +345,8 @@ void CourseListTile::mouseReleaseEvent(QMouseEvent *event)
     const int pressed = std::exchange(pressed_, -1);
     update();
     if (event->button() == Qt::LeftButton && pressed >= 0 && pressed == indexAt(event->position().toPoint())
-        && onTap_) {
-        onTap_(courses_.at(pressed));
+        && tapEnabled_) {
+        emit tapped(courses_.at(pressed));
     }
 }
 
@@ -385,8 +385,8 @@ void CourseListTile::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (onTap_) {
-            onTap_(courses_.at(current_));
+        if (tapEnabled_) {
+            emit tapped(courses_.at(current_));
         }
         break;
     default:

@@ -41,7 +41,10 @@ public:
     void setColumns(int columns);
     int columns() const { return columns_; }
     bool isCardForm() const { return columns_ >= 2; }
-    void setOnTap(std::function<void(const Course &)> onTap);
+    // Whether a click or Space/Enter opens a course (tapped); off by default. Only then is the list
+    // a Tab stop and shows the click cursor.
+    void setTapEnabled(bool enabled);
+    bool isTapEnabled() const { return tapEnabled_; }
     // The tile the keyboard is on (−1 when there are no courses).
     int currentIndex() const { return current_; }
     bool showsFocusRing() const;
@@ -59,6 +62,11 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+
+signals:
+    // A course was chosen with a click, Space, Enter or Return.
+    void tapped(const Course &course);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,7 +89,7 @@ private:
 
     QList<Course> courses_;
     int columns_ = 1;
-    std::function<void(const Course &)> onTap_;
+    bool tapEnabled_ = false;
     int hovered_ = -1;
     int pressed_ = -1;
     int current_ = -1;
