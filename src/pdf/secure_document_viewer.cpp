@@ -167,11 +167,6 @@ void SecureDocumentViewer::setShowPageIndicator(bool show)
     pill_->setVisible(show && pageView_);
 }
 
-void SecureDocumentViewer::setOnProgress(std::function<void(DocumentProgress)> onProgress)
-{
-    options_.onProgress = std::move(onProgress);
-}
-
 void SecureDocumentViewer::reload()
 {
     load();

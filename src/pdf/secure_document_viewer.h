@@ -84,7 +84,6 @@ public:
     void setSelectable(bool selectable);
     void setPagePainters(QList<PagePainter> painters);
     void setShowPageIndicator(bool show);
-    void setOnProgress(std::function<void(DocumentProgress)> onProgress);
 
     // The page view of the shown document (its controller), or null before one is open.
     PdfPageView *pageView() const { return pageView_; }

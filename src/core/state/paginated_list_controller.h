@@ -7,8 +7,8 @@
 //   state::bind(this, container, enrollmentListControllerProvider, [this](const PagedListState<Enrollment> &s) {
 //       showPagedState(*list_, model_, s);
 //   });
-//   list_->setOnLoadMore([this] { controller().loadMore(); });
-//   list_->setOnRetry([this] { controller().retry(); });
+//   connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
+//   connect(list_, &PaginatedListView::retryRequested, this, [this] { controller().retry(); });
 //
 // The rules a controller follows (state::PagedListNotifier, core/state/paged_list_notifier.h,
 // applies them): a refresh or a new query starts a new generation and only its answer is applied,

@@ -232,7 +232,8 @@ AppPickListView *modelPickList(QObject *owner)
         model->appendRow(item);
     }
     auto *view = new AppPickListView(model, false, 300);
-    view->setOnTap([model](const QModelIndex &chosen) {
+    view->setTapEnabled(true);
+    QObject::connect(view, &AppPickListView::tapped, model, [model](const QModelIndex &chosen) {
         for (int row = 0; row < model->rowCount(); ++row) {
             model->setData(model->index(row, 0), row == chosen.row() ? Qt::Checked : Qt::Unchecked,
                            Qt::CheckStateRole);

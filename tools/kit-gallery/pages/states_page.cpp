@@ -237,8 +237,8 @@ QWidget *pagedList(const PagedListState<Course> &state, FakeCourseController *co
     if (controller) {
         controller->setParent(view);
         controller->changed = [view, model, controller] { showPagedState(*view, *model, controller->pagedState()); };
-        view->setOnLoadMore([controller] { controller->loadMore(); });
-        view->setOnRetry([controller] { controller->retry(); });
+        QObject::connect(view, &PaginatedListView::loadMoreRequested, controller, [controller] { controller->loadMore(); });
+        QObject::connect(view, &PaginatedListView::retryRequested, controller, [controller] { controller->retry(); });
         controller->changed();
     } else {
         showPagedState(*view, *model, state);

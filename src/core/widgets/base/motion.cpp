@@ -166,9 +166,6 @@ void FadeSlideIn::notify()
         return;
     }
     notified_ = true;
-    if (onComplete_) {
-        onComplete_();
-    }
     emit completed();
 }
 

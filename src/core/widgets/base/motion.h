@@ -26,7 +26,7 @@ void setDesktopMotionReader(std::function<std::optional<bool>()> reader);
 // Shows its child fading in from transparent while moving up from `offset` px below its place,
 // over `duration` with an ease-out cubic curve, starting `delay` after the widget is first
 // shown. Without animation (animate false, or reduced motion) the child shows at once. Either
-// way onComplete runs exactly once, after the first frame that shows the child in its place.
+// way completed() fires exactly once, after the first frame that shows the child in its place.
 // The animation plays at most once per widget.
 class FadeSlideIn : public QWidget {
     Q_OBJECT
@@ -40,7 +40,6 @@ public:
     void setDuration(int milliseconds) { durationMs_ = milliseconds; }
     void setOffset(int pixels) { offset_ = pixels; }
     void setAnimate(bool animate) { animate_ = animate; }
-    void setOnComplete(std::function<void()> onComplete) { onComplete_ = std::move(onComplete); }
 
     bool isFinished() const { return finished_; }
     bool isNotified() const { return notified_; }
@@ -76,7 +75,6 @@ private:
     int durationMs_ = 220;
     int offset_ = 8;
     bool animate_ = true;
-    std::function<void()> onComplete_;
 
     bool started_ = false;
     bool finished_ = false;

@@ -59,6 +59,7 @@ AppFilterBar::AppFilterBar(const QString &hint, QWidget *parent)
 {
     filterScroll_->setParent(this);
     search_->setFixedHeight(filterBarSearchHeight);
+    connect(search_, &QLineEdit::textChanged, this, &AppFilterBar::searchChanged);
     filterStripLayout_->setContentsMargins(0, 0, 0, 0);
     filterStripLayout_->setSpacing(0);
     filterStripLayout_->setSizeConstraint(QLayout::SetFixedSize);
@@ -74,11 +75,6 @@ AppFilterBar::AppFilterBar(const QString &hint, QWidget *parent)
 void AppFilterBar::setHint(const QString &hint)
 {
     search_->setHint(hint);
-}
-
-void AppFilterBar::setOnChanged(std::function<void(const QString &)> onChanged)
-{
-    search_->setOnChanged(std::move(onChanged));
 }
 
 void AppFilterBar::setFilters(const QList<QWidget *> &filters)

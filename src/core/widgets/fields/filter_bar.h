@@ -32,8 +32,6 @@ public:
     // The search field: its text is the bar's search text (the callers' controller).
     AppSearchField *searchField() const { return search_; }
     void setHint(const QString &hint);
-    // Called with the search text on every change (debouncing is the caller's).
-    void setOnChanged(std::function<void(const QString &)> onChanged);
 
     // The filters, usually AppChoiceChip (owned by the bar; replaces the previous ones).
     void setFilters(const QList<QWidget *> &filters);
@@ -57,6 +55,11 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+
+signals:
+    // The search text on every change (debouncing is the caller's).
+    void searchChanged(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -108,14 +108,11 @@ AppFilterSelect::AppFilterSelect(const QString &label, QList<AppFilterOption> op
         }
         return entries;
     });
-    button_->setOnSelected([this](const QVariant &value) {
+    connect(button_, &AppPopupMenuButton::selected, this, [this](const QVariant &value) {
         value_ = value;
         anchor_->updateGeometry();
         anchor_->update();
         updateGeometry();
-        if (onSelected_) {
-            onSelected_(value);
-        }
         emit selected(value);
     });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

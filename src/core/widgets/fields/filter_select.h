@@ -34,7 +34,6 @@ public:
     void setValue(const QVariant &value);
     QVariant value() const { return value_; }
     void setOptions(QList<AppFilterOption> options);
-    void setOnSelected(std::function<void(const QVariant &)> onSelected) { onSelected_ = std::move(onSelected); }
 
     QString shownText() const;
     AppPopupMenuButton *menuButton() const { return button_; }
@@ -57,7 +56,6 @@ private:
     QList<AppFilterOption> options_;
     QString allLabel_;
     QVariant value_;
-    std::function<void(const QVariant &)> onSelected_;
     AppPopupMenuButton *button_;
     Anchor *anchor_;
 };

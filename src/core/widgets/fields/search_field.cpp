@@ -193,11 +193,6 @@ AppLineSearch::AppLineSearch(const QString &hint, QWidget *parent) : QLineEdit(p
                                iconBox.center().y() - current.iconSize / 2.0, current.iconSize, current.iconSize),
                         current.iconColor);
     });
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (onChanged_) {
-            onChanged_(text);
-        }
-    });
 }
 
 LineSearchLook AppLineSearch::look() const

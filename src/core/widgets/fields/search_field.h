@@ -5,7 +5,7 @@
 // AppSearchField: a one-line field with a search icon before the text; the regular form has the
 // theme's field look with 16 px of padding (searchFieldDecoration), the compact form is 36 high
 // with small text (the filter bar's). The text is the field's own (QLineEdit::text); every change
-// reaches onChanged and textChanged. Debouncing is the caller's. Return emits returnPressed (the
+// emits textChanged. Debouncing is the caller's. Return emits returnPressed (the
 // search action).
 //
 // searchFieldDecoration: gives any QLineEdit the regular search look and hint.
@@ -34,7 +34,8 @@ public:
     void setHint(const QString &hint) { setPlaceholderText(hint); }
     bool isCompact() const { return compact_; }
     void setCompact(bool compact);
-    // Called with the text on every change.
+    // Called with the text on every change. Kept only for the course outline's search until it
+    // connects to textChanged; new code connects to textChanged.
     void setOnChanged(std::function<void(const QString &)> onChanged) { onChanged_ = std::move(onChanged); }
 
     // The look in the current state.
@@ -52,14 +53,9 @@ class AppLineSearch : public QLineEdit {
 public:
     explicit AppLineSearch(const QString &hint = {}, QWidget *parent = nullptr);
 
-    void setOnChanged(std::function<void(const QString &)> onChanged) { onChanged_ = std::move(onChanged); }
-
     LineSearchLook look() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-private:
-    std::function<void(const QString &)> onChanged_;
 };
 
 } // namespace vardek

@@ -150,7 +150,7 @@ AppSelect::AppSelect(QList<AppSelectOption> options, QWidget *parent)
         }
         return entries;
     });
-    button_->setOnSelected([this](const QVariant &rowValue) { choose(rowValue); });
+    connect(button_, &AppPopupMenuButton::selected, this, &AppSelect::choose);
     button_->installEventFilter(this);
 
     supporting_->setContentsMargins(paddingHorizontal, 4, paddingHorizontal, 0);
@@ -264,9 +264,6 @@ void AppSelect::choose(const QVariant &rowValue)
     }
     value_ = *chosen;
     refresh();
-    if (onChanged_) {
-        onChanged_(value_);
-    }
     emit changed(value_);
 }
 

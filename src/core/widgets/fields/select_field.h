@@ -5,12 +5,12 @@
 // least as wide as the field, with the current row marked. An optional none row ("noneLabel")
 // stands for no value.
 //
-// Choosing a row sets the field's value and reports it (onChanged and changed(); the none row
+// Choosing a row sets the field's value and reports it (changed(); the none row
 // reports an invalid QVariant). Dismissing the menu reports nothing. setValue() reports nothing.
 //
 //   auto *type = new AppSelect({{u"video"_s, tr("Video")}, {u"pdf"_s, tr("PDF document")}});
 //   type->setLabel(tr("Lesson type"));
-//   type->setOnChanged([this](const QVariant &value) { setType(value.toString()); });
+//   connect(type, &AppSelect::changed, this, [this](const QVariant &value) { setType(value.toString()); });
 
 #include "core/widgets/fields/select_field_model.h"
 
@@ -47,7 +47,6 @@ public:
     void setHelperText(const QString &text);
     void setErrorText(const QString &text);
     QString errorText() const { return errorText_; }
-    void setOnChanged(std::function<void(const QVariant &)> onChanged) { onChanged_ = std::move(onChanged); }
 
     // What the field shows and which rows its menu offers now.
     AppSelectPresentation presentation() const;
@@ -81,7 +80,6 @@ private:
     QString label_;
     QString helperText_;
     QString errorText_;
-    std::function<void(const QVariant &)> onChanged_;
     bool keyboardFocus_ = false;
 
     AppPopupMenuButton *button_;

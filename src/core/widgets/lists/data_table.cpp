@@ -247,14 +247,9 @@ void AppDataTable::setMinWidth(int minWidth)
     fitColumns();
 }
 
-void AppDataTable::setOnRowTap(std::function<void(int)> onRowTap)
-{
-    onRowTap_ = std::move(onRowTap);
-}
-
 bool AppDataTable::rowsAreInteractive() const
 {
-    return onRowTap_ != nullptr || selectionMode() != QAbstractItemView::NoSelection;
+    return rowTapEnabled_ || selectionMode() != QAbstractItemView::NoSelection;
 }
 
 DataTableRowState AppDataTable::rowState(int row) const
@@ -354,9 +349,6 @@ void AppDataTable::mouseReleaseEvent(QMouseEvent *event)
     QTableView::mouseReleaseEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && pressed >= 0 && index.isValid() && index.row() == pressed) {
-        if (onRowTap_) {
-            onRowTap_(pressed);
-        }
         emit rowClicked(pressed);
     }
 }

@@ -6,7 +6,7 @@
 // column and no sort indicator. The table is at least minWidth wide and scrolls sideways when
 // its space is narrower; it is as tall as its rows (the page scrolls, not the table).
 //
-// Rows react to the pointer when the table has a row action (setOnRowTap) or a selection mode:
+// Rows react to the pointer when the table takes row taps (setRowTapEnabled) or has a selection mode:
 // the click cursor over rows, and the accent-soft colour at 55 % on a pressed or selected row.
 //
 // Any table model works; AppDataTableModel holds plain rows of texts.
@@ -55,8 +55,9 @@ public:
     void setMinWidth(int minWidth);
     int minWidth() const { return minWidth_; }
 
-    // Called with the row index when a row is clicked; makes rows react to the pointer.
-    void setOnRowTap(std::function<void(int row)> onRowTap);
+    // Rows take taps (rowClicked) and react to the pointer; off by default.
+    void setRowTapEnabled(bool enabled) { rowTapEnabled_ = enabled; }
+    bool isRowTapEnabled() const { return rowTapEnabled_; }
 
     // Whether rows react to the pointer (a row action or a selection mode).
     bool rowsAreInteractive() const;
@@ -90,7 +91,7 @@ private:
     AppDataTableModel *ownModel_ = nullptr;
     int minWidth_ = 0;
     int pressedRow_ = -1;
-    std::function<void(int)> onRowTap_;
+    bool rowTapEnabled_ = false;
     QList<QMetaObject::Connection> modelConnections_;
 };
 

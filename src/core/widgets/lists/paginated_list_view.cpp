@@ -6,6 +6,7 @@
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/lists/keyboard_list_view.h"
 
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -385,10 +386,10 @@ PaginatedListView::PaginatedListView(QWidget *parent)
     AppTheme::setButtonLook(retry_, ThemedButtonLook::text);
     retry_->setCursor(Qt::PointingHandCursor);
     connect(retry_, &QPushButton::clicked, this, [this] {
-        if (onRetry_) {
-            onRetry_();
-        } else if (onLoadMore_) {
-            onLoadMore_();
+        if (isSignalConnected(QMetaMethod::fromSignal(&PaginatedListView::retryRequested))) {
+            emit retryRequested();
+        } else {
+            emit loadMoreRequested();
         }
     });
     footerLayout->addWidget(retry_, 0, Qt::AlignHCenter);
@@ -511,9 +512,9 @@ QRect PaginatedListView::itemRect(int row) const
 
 void PaginatedListView::scrolled(int position)
 {
-    if (onLoadMore_ && shouldLoadMore(hasMore_, loadingMore_, loadMoreFailed_, position,
+    if (shouldLoadMore(hasMore_, loadingMore_, loadMoreFailed_, position,
                                       list_->verticalScrollBar()->maximum())) {
-        onLoadMore_();
+        emit loadMoreRequested();
     }
 }
 

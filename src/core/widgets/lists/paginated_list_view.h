@@ -14,8 +14,8 @@
 //   list->setModel(&model);                 // a PagedItemsModel<T> or any list model
 //   list->setItemDelegate(new CourseRowDelegate(list));
 //   list->setEmptyState(tr("No courses yet"), tr("Courses you enrol in appear here."));
-//   list->setOnLoadMore([this] { controller().loadMore(); });
-//   list->setOnRetry([this] { controller().retry(); });
+//   connect(list, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
+//   connect(list, &PaginatedListView::retryRequested, this, [this] { controller().retry(); });
 //   showPagedState(*list, model, state);     // on every new state
 
 #include "core/state/paginated_list_controller.h"
@@ -69,11 +69,6 @@ public:
     bool isLoadingMore() const { return loadingMore_; }
     bool loadMoreFailed() const { return loadMoreFailed_; }
 
-    // Asks the owner for the next page.
-    void setOnLoadMore(std::function<void()> onLoadMore) { onLoadMore_ = std::move(onLoadMore); }
-    // Run by "Couldn't load more. Retry" (the load-more action when none is given).
-    void setOnRetry(std::function<void()> onRetry) { onRetry_ = std::move(onRetry); }
-
     // The empty state's texts, illustration and action (owned by the view).
     void setEmptyState(const QString &title, const QString &message, const QString &illustration = {},
                        QWidget *action = nullptr);
@@ -100,6 +95,11 @@ public:
 signals:
     // An item was clicked or chosen with Enter/Return (its row in the items model).
     void itemActivated(int row);
+    // Asks the owner for the next page (scrolled near the end while more pages exist).
+    void loadMoreRequested();
+    // "Couldn't load more. Retry" was pressed; with nothing connected here it asks for the next
+    // page (loadMoreRequested) instead.
+    void retryRequested();
 
 private:
     void scrolled(int position);
@@ -121,8 +121,6 @@ private:
     bool hasMore_ = false;
     bool loadingMore_ = false;
     bool loadMoreFailed_ = false;
-    std::function<void()> onLoadMore_;
-    std::function<void()> onRetry_;
 };
 
 // Shows a controller's state: the items in the model and the paging flags in the view.

@@ -74,7 +74,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool divider = hasDivider(index);
-        const bool active = bool(view_->onTap_);
+        const bool active = view_->tapEnabled_;
         const int row = index.row();
         painter->save();
         painter->setOpacity(appPressableOpacity(active, row == view_->pressedRow_, row == view_->hoveredRow_));
@@ -204,10 +204,10 @@ void AppPickListView::setLeadingSize(QSize size)
     updateGeometry();
 }
 
-void AppPickListView::setOnTap(std::function<void(const QModelIndex &)> onTap)
+void AppPickListView::setTapEnabled(bool enabled)
 {
-    onTap_ = std::move(onTap);
-    list_->viewport()->setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    tapEnabled_ = enabled;
+    list_->viewport()->setCursor(tapEnabled_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     list_->viewport()->update();
 }
 
@@ -311,7 +311,7 @@ bool AppPickListView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const int row = rowAt(mouse->position());
-        setHoveredRow(onTap_ ? row : -1);
+        setHoveredRow(tapEnabled_ ? row : -1);
         if (pressedRow_ >= 0 && row != pressedRow_) {
             setPressedRow(-1);
         }
@@ -319,7 +319,7 @@ bool AppPickListView::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && onTap_) {
+        if (mouse->button() == Qt::LeftButton && tapEnabled_) {
             setPressedRow(rowAt(mouse->position()));
         }
         break;
@@ -328,9 +328,8 @@ bool AppPickListView::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const int pressed = pressedRow_;
         setPressedRow(-1);
-        if (mouse->button() == Qt::LeftButton && pressed >= 0 && rowAt(mouse->position()) == pressed && onTap_) {
+        if (mouse->button() == Qt::LeftButton && pressed >= 0 && rowAt(mouse->position()) == pressed && tapEnabled_) {
             const QModelIndex index = list_->model()->index(pressed, 0, list_->rootIndex());
-            onTap_(index);
             emit tapped(index);
         }
         break;

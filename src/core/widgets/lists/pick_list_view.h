@@ -5,10 +5,10 @@
 //
 // Each row of the model is one pick row: Qt::DisplayRole the title, SubtitleRole an optional
 // subtitle, Qt::CheckStateRole whether it is selected (Qt::Checked), Qt::DecorationRole an
-// optional leading picture (QIcon or QPixmap, drawn at leadingSize). A click on a row runs the
-// tap action with its index; the caller changes the model's check state, and a check box then
-// fills (or empties) over 140 ms. Rows show the kit's press and hover looks and the click cursor
-// while there is a tap action.
+// optional leading picture (QIcon or QPixmap, drawn at leadingSize). While rows are tappable
+// (setTapEnabled, off by default) a click on a row emits tapped() with its index; the caller
+// changes the model's check state, and a check box then fills (or empties) over 140 ms. Tappable
+// rows show the kit's press and hover looks and the click cursor.
 
 #include <QModelIndex>
 #include <QPersistentModelIndex>
@@ -44,7 +44,9 @@ public:
     bool showsDividers() const { return showDividers_; }
     void setLeadingSize(QSize size);
     QSize leadingSize() const { return leadingSize_; }
-    void setOnTap(std::function<void(const QModelIndex &)> onTap);
+    // Whether a click on a row is taken and reported (tapped); off by default.
+    void setTapEnabled(bool enabled);
+    bool isTapEnabled() const { return tapEnabled_; }
 
     // How far the check box of a row has filled (0 … 1).
     qreal markProgress(int row) const;
@@ -80,7 +82,7 @@ private:
     int maxHeight_;
     bool showDividers_ = true;
     QSize leadingSize_{28, 28};
-    std::function<void(const QModelIndex &)> onTap_;
+    bool tapEnabled_ = false;
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     // Rows whose check box is moving, and where it stands.

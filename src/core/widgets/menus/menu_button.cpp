@@ -164,9 +164,7 @@ void AppPopupMenuButton::onEntryChosen(AppMenuEntry *entry)
     bool itemTapped = false;
     if (auto *item = qobject_cast<AppPopupMenuItem *>(entry)) {
         itemTapped = true;
-        if (item->onTap()) {
-            item->onTap()();
-        }
+        emit item->tapped();
     }
     const QVariant value = entry->value();
     if (menu_) {

@@ -53,11 +53,6 @@ public:
 
     QWidget *child() const { return child_; }
 
-    // Runs when the item is chosen, after the menu has closed and before its button reports the
-    // value.
-    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-    const std::function<void()> &onTap() const { return onTap_; }
-
     void setItemHeight(int height);
     int itemHeight() const { return height_; }
     void setPadding(const QMargins &padding);
@@ -72,6 +67,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+
+signals:
+    // The item was chosen: emitted by its menu button after the menu has closed and before the
+    // button reports the value.
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -90,7 +91,6 @@ private:
 
     QVariant value_;
     QWidget *child_;
-    std::function<void()> onTap_;
     int height_ = AppMenuMetrics::itemHeight;
     QMargins padding_{AppMenuMetrics::itemHorizontalPadding, 0, AppMenuMetrics::itemHorizontalPadding, 0};
     bool hovered_ = false;

@@ -70,7 +70,7 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
     searchRow->setContentsMargins(0, 0, 0, 0);
     searchRow->setSpacing(16);
     search_ = new AppLineSearch(QStringLiteral("Search courses…"));
-    search_->setOnChanged([this](const QString &text) { onSearchChanged(text); });
+    connect(search_, &QLineEdit::textChanged, this, &CatalogScreen::onSearchChanged);
     clear_ = new AppQuietLink(QStringLiteral("Clear"), [this] { clearSearch(); });
     clear_->hide();
     searchRow->addWidget(search_, 1);
@@ -88,7 +88,8 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
 
     results_ = new CourseListTile;
     results_->setContentsMargins(0, 0, 0, 0);
-    results_->setOnTap([this](const Course &course) {
+    results_->setTapEnabled(true);
+    connect(results_, &CourseListTile::tapped, this, [this](const Course &course) {
         container_.read(routerProvider)->push(AppRoutes::catalogCourseDetailPath(course.id));
     });
     sections->addSpacing(8);

@@ -75,8 +75,8 @@ CourseListTile::CourseListTile(QWidget *parent) : QWidget(parent), frames_(new Q
     keys_->setRingRadius(radius);
     keys_->setActive(false);
     connect(keys_, &DrawnListKeys::activated, this, [this](int index) {
-        if (onTap_) {
-            onTap_(courses_.at(index));
+        if (tapEnabled_) {
+            emit tapped(courses_.at(index));
         }
     });
     setMouseTracking(true);
@@ -122,10 +122,10 @@ void CourseListTile::setCourses(const QList<Course> &courses)
     update();
 }
 
-void CourseListTile::setOnTap(std::function<void(const Course &)> onTap)
+void CourseListTile::setTapEnabled(bool enabled)
 {
-    onTap_ = std::move(onTap);
-    keys_->setActive(bool(onTap_));
+    tapEnabled_ = enabled;
+    keys_->setActive(enabled);
 }
 
 int CourseListTile::currentIndex() const
@@ -295,7 +295,7 @@ void CourseListTile::setHovered(int index)
 {
     if (hovered_ != index) {
         hovered_ = index;
-        if (index >= 0 && onTap_) {
+        if (index >= 0 && tapEnabled_) {
             setCursor(Qt::PointingHandCursor);
         } else {
             unsetCursor();
@@ -322,8 +322,8 @@ void CourseListTile::mouseReleaseEvent(QMouseEvent *event)
     const int pressed = std::exchange(pressed_, -1);
     update();
     if (event->button() == Qt::LeftButton && pressed >= 0 && pressed == indexAt(event->position().toPoint())
-        && onTap_) {
-        onTap_(courses_.at(pressed));
+        && tapEnabled_) {
+        emit tapped(courses_.at(pressed));
     }
 }
 

@@ -23,8 +23,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
-
 class QTimer;
 
 namespace vardek {
@@ -45,7 +43,10 @@ public:
     void setColumns(int columns);
     int columns() const { return columns_; }
     bool isCardForm() const { return columns_ >= 2; }
-    void setOnTap(std::function<void(const Course &)> onTap);
+    // Whether a click or Space/Enter opens a course (tapped); off by default. Only then is the list
+    // a Tab stop and shows the click cursor.
+    void setTapEnabled(bool enabled);
+    bool isTapEnabled() const { return tapEnabled_; }
     // The tile the keyboard is on (−1 when there are no courses).
     int currentIndex() const;
     bool showsFocusRing() const;
@@ -64,6 +65,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A course was chosen with a click, Space, Enter or Return.
+    void tapped(const Course &course);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -80,7 +85,7 @@ private:
 
     QList<Course> courses_;
     int columns_ = 1;
-    std::function<void(const Course &)> onTap_;
+    bool tapEnabled_ = false;
     int hovered_ = -1;
     int pressed_ = -1;
     DrawnListKeys *keys_;

@@ -62,8 +62,8 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     list_->setEmptyState(QStringLiteral("Your learning starts here"),
                          QStringLiteral("You don't have any courses yet. An administrator will enroll you in courses."),
                          {}, explore_);
-    list_->setOnLoadMore([this] { (void)controller().loadMore(); });
-    list_->setOnRetry([this] { (void)controller().retry(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { (void)controller().loadMore(); });
+    connect(list_, &PaginatedListView::retryRequested, this, [this] { (void)controller().retry(); });
     list_->installEventFilter(this);
 
     body_ = new AsyncValueView<EnrollmentListState>(list_, [this](const EnrollmentListState &state) {

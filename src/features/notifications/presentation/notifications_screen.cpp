@@ -88,8 +88,8 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     entrance->setDelay(0);
     entrance->setDuration(220);
     list_->setHeader(entrance);
-    list_->setOnLoadMore([this] { controller().loadMore(); });
-    list_->setOnRetry([this] { controller().retryLoadMore(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
+    connect(list_, &PaginatedListView::retryRequested, this, [this] { controller().retryLoadMore(); });
     connect(list_, &PaginatedListView::itemActivated, this, [this](int row) { onTap(model_->item(row)); });
 
     content_ = new AsyncValueView<NotificationListState>(list_, [this](const NotificationListState &s) {

@@ -140,8 +140,8 @@ void OptionCard::setTapEnabled(bool enabled)
 
 void OptionCard::tap()
 {
-    if (tappable_ && onTap_) {
-        onTap_();
+    if (tappable_) {
+        emit tapped();
     }
 }
 
@@ -192,7 +192,7 @@ OptionChoiceAnswerInput::OptionChoiceAnswerInput(const QList<AttemptOption> &opt
     for (int i = 0; i < sorted.size(); ++i) {
         auto *card = new OptionCard(sorted.at(i), optionLetter(i), multiple, this);
         const QString id = sorted.at(i).id;
-        card->setOnTap([this, id] { tapped(id); });
+        connect(card, &OptionCard::tapped, this, [this, id] { tapped(id); });
         cards_.append(card);
         column->addWidget(card);
     }
@@ -269,8 +269,8 @@ void MatchChip::setLook(std::optional<QColor> pairTint, bool pending)
 
 void MatchChip::tap()
 {
-    if (tappable_ && onTap_) {
-        onTap_();
+    if (tappable_) {
+        emit tapped();
     }
 }
 
@@ -326,7 +326,7 @@ MatchingAnswerInput::MatchingAnswerInput(const QList<AttemptOption> &options, co
     for (const AttemptOption &option : options) {
         auto *chip = new MatchChip(option, chipsHost);
         const QString id = option.id;
-        chip->setOnTap([this, id] { tapped(id); });
+        connect(chip, &MatchChip::tapped, this, [this, id] { tapped(id); });
         chips_.append(chip);
         flow->addWidget(chip);
     }

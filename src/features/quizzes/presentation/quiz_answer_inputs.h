@@ -41,9 +41,12 @@ public:
     bool isChosen() const { return chosen_; }
     void setChosen(bool chosen);
     void setTapEnabled(bool enabled);
-    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     // A click, as the pointer would make it (only while tappable).
     void tap();
+
+signals:
+    // A click or tap() while tappable.
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,7 +59,6 @@ private:
     bool multiple_;
     bool chosen_ = false;
     bool tappable_ = true;
-    std::function<void()> onTap_;
     QLabel *badge_;
     QWidget *mark_;
 };
@@ -97,10 +99,13 @@ public:
     std::optional<QColor> tint() const { return tint_; }
     bool isPending() const { return pending_; }
     void setTapEnabled(bool enabled) { tappable_ = enabled; }
-    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     void tap();
 
     QSize sizeHint() const override;
+
+signals:
+    // A click or tap() while tappable.
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -113,7 +118,6 @@ private:
     std::optional<QColor> tint_;
     bool pending_ = false;
     bool tappable_ = true;
-    std::function<void()> onTap_;
     QWidget *avatar_ = nullptr;
 };
 

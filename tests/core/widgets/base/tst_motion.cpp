@@ -24,7 +24,7 @@ struct FadeStage {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(fade);
         window.setGeometry(100, 100, 300, 120);
-        fade->setOnComplete([this] { ++completions; });
+        QObject::connect(fade, &FadeSlideIn::completed, &window, [this] { ++completions; });
     }
 
     bool show()

@@ -137,7 +137,7 @@ private slots:
         select->setNoneLabel(QStringLiteral("No type"));
         select->setValue(QStringLiteral("video"));
         QList<QVariant> calls;
-        select->setOnChanged([&](const QVariant &value) { calls.append(value); });
+        QObject::connect(select, &AppSelect::changed, select, [&](const QVariant &value) { calls.append(value); });
         QSignalSpy changed(select, &AppSelect::changed);
         Host host(select);
         QVERIFY(host.ok);
@@ -158,7 +158,7 @@ private slots:
         auto *select = new AppSelect(lessonTypes());
         select->setValue(QStringLiteral("pdf"));
         int calls = 0;
-        select->setOnChanged([&](const QVariant &) { ++calls; });
+        QObject::connect(select, &AppSelect::changed, select, [&](const QVariant &) { ++calls; });
         Host host(select);
         QVERIFY(host.ok);
 
@@ -325,7 +325,7 @@ private slots:
     {
         auto *field = new AppSearchField(QStringLiteral("Search users"), true);
         QStringList seen;
-        field->setOnChanged([&](const QString &text) { seen.append(text); });
+        QObject::connect(field, &QLineEdit::textChanged, field, [&](const QString &text) { seen.append(text); });
         Host host(field);
         QVERIFY(host.ok);
         QCOMPARE(field->height(), 36);
@@ -462,7 +462,7 @@ private slots:
     {
         auto *bar = new AppFilterBar(QStringLiteral("Search"));
         QString last;
-        bar->setOnChanged([&](const QString &text) { last = text; });
+        QObject::connect(bar, &AppFilterBar::searchChanged, bar, [&](const QString &text) { last = text; });
         Host host(bar);
         QVERIFY(host.ok);
         bar->searchField()->setFocus();
@@ -519,7 +519,7 @@ private slots:
                                            QStringLiteral("All categories"));
         select->setValue(2);
         QList<QVariant> reported;
-        select->setOnSelected([&](const QVariant &value) { reported.append(value); });
+        QObject::connect(select, &AppFilterSelect::selected, select, [&](const QVariant &value) { reported.append(value); });
         Host host(select);
         QVERIFY(host.ok);
         QCOMPARE(select->menuButton()->toolTip(), QStringLiteral("Category"));
@@ -730,7 +730,8 @@ private slots:
         }
         auto *view = new AppPickListView(&model, true, 400);
         QList<int> taps;
-        view->setOnTap([&](const QModelIndex &index) {
+        view->setTapEnabled(true);
+        QObject::connect(view, &AppPickListView::tapped, view, [&](const QModelIndex &index) {
             taps.append(index.row());
             const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             model.setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);

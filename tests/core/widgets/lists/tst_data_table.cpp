@@ -244,7 +244,8 @@ private slots:
     {
         auto *table = new AppDataTable({QStringLiteral("Learner"), QStringLiteral("Progress")}, reportRows(3));
         QList<int> taps;
-        table->setOnRowTap([&](int row) { taps.append(row); });
+        table->setRowTapEnabled(true);
+        QObject::connect(table, &AppDataTable::rowClicked, table, [&](int row) { taps.append(row); });
         QSignalSpy clicked(table, &AppDataTable::rowClicked);
         Host host(table, 600);
         QVERIFY(host.ok);
@@ -266,7 +267,8 @@ private slots:
     {
         auto *table = new AppDataTable({QStringLiteral("Learner")}, reportRows(3));
         int taps = 0;
-        table->setOnRowTap([&](int) { ++taps; });
+        table->setRowTapEnabled(true);
+        QObject::connect(table, &AppDataTable::rowClicked, table, [&](int) { ++taps; });
         Host host(table, 400);
         QVERIFY(host.ok);
 
@@ -308,7 +310,7 @@ private slots:
         QCOMPARE(table->pressedRow(), -1);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, rowPoint(table, 0));
 
-        table->setOnRowTap([](int) {});
+        table->setRowTapEnabled(true);
         QTest::mouseMove(table->viewport(), rowPoint(table, 1));
         QCOMPARE(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
     }

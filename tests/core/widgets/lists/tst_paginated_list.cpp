@@ -103,7 +103,7 @@ struct ListFixture {
     {
         view.setModel(&model);
         view.setItemDelegate(&delegate);
-        view.setOnLoadMore([this] { ++loadMoreCalls; });
+        QObject::connect(&view, &PaginatedListView::loadMoreRequested, &view, [this] { ++loadMoreCalls; });
         view.resize(400, 300);
         model.setItems(numbers(0, items));
         view.setPaging(hasMore, false, false);
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(f.loadMoreCalls, before);
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(f.loadMoreCalls, before + 1);
-        f.view.setOnRetry([&retries] { ++retries; });
+        QObject::connect(&f.view, &PaginatedListView::retryRequested, &f.view, [&retries] { ++retries; });
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(retries, 1);
         QCOMPARE(f.loadMoreCalls, before + 1);
@@ -361,8 +361,8 @@ private slots:
         PaginatedListView view;
         view.setModel(&model);
         view.setItemDelegate(&delegate);
-        view.setOnLoadMore([&controller] { controller.loadMore(); });
-        view.setOnRetry([&controller] { controller.retry(); });
+        QObject::connect(&view, &PaginatedListView::loadMoreRequested, &view, [&controller] { controller.loadMore(); });
+        QObject::connect(&view, &PaginatedListView::retryRequested, &view, [&controller] { controller.retry(); });
         controller.changed = [&] { showPagedState(view, model, controller.pagedState()); };
         controller.changed();
         view.resize(400, 300);

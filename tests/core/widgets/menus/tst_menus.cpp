@@ -41,7 +41,7 @@ std::unique_ptr<Fixture> menuFixture()
         [raw] {
             ++raw->builds;
             auto *a = new AppPopupMenuItem(QStringLiteral("a"), QStringLiteral("Alpha"));
-            a->setOnTap([raw] { raw->log << QStringLiteral("tap a"); });
+            QObject::connect(a, &AppPopupMenuItem::tapped, a, [raw] { raw->log << QStringLiteral("tap a"); });
             auto *b = new AppPopupMenuItem(QStringLiteral("b"), QStringLiteral("Beta"));
             b->setEnabled(false);
             auto *c = new AppPopupMenuItem(QStringLiteral("c"), QStringLiteral("Gamma"));
