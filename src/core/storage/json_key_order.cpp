@@ -1,5 +1,7 @@
 #include "core/storage/json_key_order.h"
 
+#include "core/network/json_write.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -224,19 +226,11 @@ QByteArray writeOrderedObject(const QList<std::pair<QString, QJsonValue>> &entri
 
 QByteArray writeOrderedObject(const QList<std::pair<QString, QByteArray>> &writtenEntries)
 {
-    QByteArray out("{");
-    bool first = true;
+    json::OrderedJsonObject object;
     for (const auto &[key, value] : writtenEntries) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        out += compactJson(QJsonValue(key));
-        out += ':';
-        out += value;
+        object.addEncoded(key, value);
     }
-    out += '}';
-    return out;
+    return object.toJson();
 }
 
 } // namespace vardek

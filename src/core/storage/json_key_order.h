@@ -3,7 +3,7 @@
 // The order in which a JSON text writes the keys of its top-level object and of the objects
 // directly inside it. Qt's JSON objects keep their keys sorted; the local draft files keep their
 // entries in the order they were first stored, so the stores read that order from the text and
-// write their files with writeOrderedObject.
+// write their files with writeOrderedObject (over json::OrderedJsonObject, core/network/json_write.h).
 
 #include <QByteArray>
 #include <QByteArrayView>
