@@ -1,24 +1,12 @@
 #pragma once
 
-// The assignment settings of a lesson, as the lesson player hands them to the assignment pane.
-// The lesson records of the course content feature carry the same fields; until the player
-// embeds the pane this is the pane's own copy of them.
+// The assignment settings of a lesson, as the lesson player hands them to the assignment pane:
+// the lesson record's own assignment content.
 
-#include <QDateTime>
-#include <QString>
-
-#include <optional>
+#include "features/course_content/domain/lesson_detail.h"
 
 namespace vardek::assignments {
 
-struct AssignmentLessonContent {
-    QString title;
-    std::optional<QString> description;
-    std::optional<QDateTime> dueAt;
-    std::optional<qint64> maxScore;
-    bool allowLateSubmission = false;
-
-    friend bool operator==(const AssignmentLessonContent &, const AssignmentLessonContent &) = default;
-};
+using AssignmentLessonContent = course_content::AssignmentLessonContent;
 
 } // namespace vardek::assignments
