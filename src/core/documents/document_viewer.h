@@ -1,0 +1,84 @@
+#pragma once
+
+// The reader of a lesson's protected PDF, as the app sees it: the annotated document viewer with
+// its toolbar, pages sidebar and notes. Its implementation lives in the separate library vardek_pdf
+// (the only code that touches the PDF engine), loaded the first time a document is shown so that
+// the engine never loads at start-up (see document_viewer_library.h).
+
+#include "core/pdf/pdf_byte_range.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vardek::state {
+class Container;
+}
+
+namespace vardek {
+
+struct DocumentViewerOptions {
+    // The lesson; with the course the key of its annotations.
+    QString courseId;
+    QString lessonId;
+    // The document's absolute address and the headers of every read of it (asked again when a
+    // read is refused as unauthorised).
+    QString documentUrl;
+    PdfAuthorizedRangeSession::HeadersProvider authHeaders;
+    // Time-out of the document reads; none means the viewer's default (45 s).
+    std::optional<std::chrono::milliseconds> loadTimeout;
+    // Reading progress, as the secure viewer reports it.
+    std::function<void(int page, int totalPages, bool reachedEnd)> onProgress;
+    // The administrators' preview: no annotation tools.
+    bool adminPreview = false;
+    // The toolbar's "Curriculum" toggle exists only when both are given.
+    std::optional<bool> curriculumOpen;
+    std::function<void()> onToggleCurriculum;
+    // Shown to the right of the document, 16 px apart, except in full screen; the viewer takes it
+    // as a child.
+    QWidget *sidePane = nullptr;
+    // Told true when the viewer's full screen is entered and false when it is left, also when
+    // the viewer goes away in full screen.
+    std::function<void(bool fullscreen)> onFullscreenChanged;
+    // Share (with the origin rectangle on screen) and save a copy; offered only when both are given.
+    std::function<void(QRect origin)> onShare;
+    std::function<void()> onSaveCopy;
+};
+
+class DocumentViewerView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // The state of the "Curriculum" toggle, as the owner changes it.
+    virtual void setCurriculumOpen(bool open) = 0;
+    // Replaces the side pane (null removes it); the viewer takes the new one as a child.
+    virtual void setSidePane(QWidget *pane) = 0;
+    // The current page and the total (1 and 0 until the document is open).
+    virtual int currentPage() const = 0;
+    virtual int totalPages() const = 0;
+
+signals:
+    // The current page or the total changed.
+    void pageInfoChanged(int page, int totalPages);
+};
+
+// Makes document viewers; one per run, owned by the loaded library.
+class DocumentViewerFactory {
+public:
+    virtual ~DocumentViewerFactory() = default;
+    // The viewer reads its annotation session and the session user from `container`, which
+    // outlives it.
+    virtual DocumentViewerView *createViewer(state::Container &container, DocumentViewerOptions options,
+                                             QWidget *parent) = 0;
+};
+
+} // namespace vardek
+
+// The one symbol vardek_pdf exports for it: its factory (never null, lives until the process ends).
+using VardekDocumentViewerFactoryEntry = vardek::DocumentViewerFactory *(*)();
+inline constexpr char kDocumentViewerFactoryEntry[] = "vardek_document_viewer_factory";
