@@ -235,6 +235,16 @@ QCoro::Task<QJsonValue> ApiClient::patch(QString path, json::OrderedJsonObject b
     return send(std::move(request));
 }
 
+QCoro::Task<QJsonValue> ApiClient::put(QString path, json::OrderedJsonObject body)
+{
+    Request request;
+    request.method = "PUT";
+    request.url = urlFor(path, {});
+    request.path = std::move(path);
+    request.jsonBody = body.toJson();
+    return send(std::move(request));
+}
+
 QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
 {
     Request request;

@@ -82,6 +82,7 @@ public:
     QCoro::Task<QJsonValue> post(QString path, json::OrderedJsonObject body, bool skipAuth = false,
                                  bool skipRefreshRetry = false);
     QCoro::Task<QJsonValue> patch(QString path, json::OrderedJsonObject body);
+    QCoro::Task<QJsonValue> put(QString path, json::OrderedJsonObject body);
     // An error thrown by the builder reaches the caller unchanged.
     QCoro::Task<QJsonValue> postMultipart(QString path, MultipartBuilder builder);
 

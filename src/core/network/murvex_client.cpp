@@ -28,6 +28,19 @@ std::optional<QJsonValue> parseJson(const QByteArray &body)
     return document.array().at(0);
 }
 
+// The compact JSON text of a value (objects with their members sorted by name, as QJsonObject
+// keeps them).
+QByteArray jsonText(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    }
+    if (value.isArray()) {
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    }
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
 QJsonValue decodeBody(const QByteArray &body)
 {
     if (body.trimmed().isEmpty()) {
@@ -358,7 +371,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
 }
 
 QCoro::Task<QJsonValue> MurvexClient::call(QByteArray method, QString path, QVariantMap query,
-                                           std::optional<QJsonValue> body)
+                                           std::optional<QByteArray> body)
 {
     if (!isConfigured()) {
         throw unavailable(QStringLiteral("Course chat is not configured."), 503);
@@ -368,13 +381,7 @@ QCoro::Task<QJsonValue> MurvexClient::call(QByteArray method, QString path, QVar
     c.url = urlFor(path, query);
     if (body) {
         c.hasJsonBody = true;
-        if (body->isObject()) {
-            c.body = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
-        } else if (body->isArray()) {
-            c.body = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
-        } else {
-            c.body = QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        }
+        c.body = std::move(*body);
     }
     const MurvexHttpOutcome outcome = co_await perform(std::move(c));
     co_return unwrap(decodeBody(outcome.body));
@@ -387,12 +394,26 @@ QCoro::Task<QJsonValue> MurvexClient::get(QString path, QVariantMap queryParamet
 
 QCoro::Task<QJsonValue> MurvexClient::post(QString path, std::optional<QJsonValue> data)
 {
-    return call("POST", std::move(path), {}, std::move(data));
+    std::optional<QByteArray> body;
+    if (data) {
+        body = jsonText(*data);
+    }
+    return call("POST", std::move(path), {}, std::move(body));
 }
 
 QCoro::Task<QJsonValue> MurvexClient::patch(QString path, QJsonValue data)
 {
-    return call("PATCH", std::move(path), {}, std::optional<QJsonValue>(std::move(data)));
+    return call("PATCH", std::move(path), {}, std::optional<QByteArray>(jsonText(data)));
+}
+
+QCoro::Task<QJsonValue> MurvexClient::post(QString path, json::OrderedJsonObject body)
+{
+    return call("POST", std::move(path), {}, std::optional<QByteArray>(body.toJson()));
+}
+
+QCoro::Task<QJsonValue> MurvexClient::patch(QString path, json::OrderedJsonObject body)
+{
+    return call("PATCH", std::move(path), {}, std::optional<QByteArray>(body.toJson()));
 }
 
 QCoro::Task<> MurvexClient::del(QString path)

@@ -16,6 +16,7 @@
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
 #include "core/network/api_exception.h"
+#include "core/network/json_write.h"
 #include "core/network/murvex_session_host.h"
 #include "core/network/murvex_transport.h"
 
@@ -71,6 +72,10 @@ public:
     QCoro::Task<QJsonValue> get(QString path, QVariantMap queryParameters = {});
     QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonValue> data = std::nullopt);
     QCoro::Task<QJsonValue> patch(QString path, QJsonValue data);
+    // The same verbs with a body whose members go out in the order they were added (the bodies
+    // whose key order the chat service documents).
+    QCoro::Task<QJsonValue> post(QString path, json::OrderedJsonObject body);
+    QCoro::Task<QJsonValue> patch(QString path, json::OrderedJsonObject body);
     QCoro::Task<> del(QString path);
     // GET "/api/storage/image" with the parameters; the raw body.
     QCoro::Task<QByteArray> getBytes(QVariantMap queryParameters);
@@ -94,7 +99,8 @@ private:
     QCoro::Task<bool> refresh();
     QCoro::Task<bool> runRefresh();
     QCoro::Task<> refreshEarlyIfNeeded();
-    QCoro::Task<QJsonValue> call(QByteArray method, QString path, QVariantMap query, std::optional<QJsonValue> body);
+    // body: the JSON text of the request body, if any.
+    QCoro::Task<QJsonValue> call(QByteArray method, QString path, QVariantMap query, std::optional<QByteArray> body);
     QUrl urlFor(const QString &path, const QVariantMap &query) const;
 
     std::shared_ptr<MurvexSessionHost> session_;

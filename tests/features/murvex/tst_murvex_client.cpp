@@ -6,6 +6,8 @@
 
 #include "core/network/json_read.h"
 #include "core/network/murvex_client.h"
+#include "features/murvex/application/course_chat_push_registrar.h"
+#include "features/murvex/data/chat_apis.h"
 #include "features/murvex/data/murvex_repository.h"
 
 #include <QJsonArray>
@@ -14,6 +16,31 @@
 using namespace vardek;
 using namespace vardek::murvex;
 using namespace vardek::test;
+
+namespace {
+
+// One request whose body the service reads in a documented key order: what to call, where it goes
+// (a provider path begins without "/api/") and the exact bytes it must carry.
+struct OrderedBodyCase {
+    std::function<QCoro::Task<>(ChatTestApp &)> send;
+};
+
+MurvexAttachment voiceNote()
+{
+    MurvexAttachment a;
+    a.storageKey = QStringLiteral("k1");
+    a.mimeType = QStringLiteral("audio/mp4");
+    a.kind = QStringLiteral("audio");
+    a.name = QStringLiteral("voice.m4a");
+    a.durationSec = 7;
+    a.posterKey = QStringLiteral("p1");
+    a.localPath = QStringLiteral("/tmp/voice.m4a");
+    return a;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(OrderedBodyCase)
 
 class TestMurvexClient : public QObject {
     Q_OBJECT
@@ -239,6 +266,93 @@ private Q_SLOTS:
 
         server.scriptForever("POST", QStringLiteral("/api/groups/g1/typing"), FakeResponse::drop());
         await(repository->signalTyping(QStringLiteral("g1")));
+    }
+
+    void bodiesGoOutInTheDocumentedKeyOrder_data()
+    {
+        QTest::addColumn<OrderedBodyCase>("request");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+
+        const auto repository = [](ChatTestApp &t) { return t.c().read(murvexRepositoryProvider); };
+        QTest::newRow("send, plain")
+            << OrderedBodyCase{[=](ChatTestApp &t) -> QCoro::Task<> {
+                   const QList<MurvexAttachment> none;
+                   const QString text = QStringLiteral("hi \"you\"");
+                   co_await repository(t)->sendMessage(none, text, QStringLiteral("g1"));
+               }}
+            << QByteArray("POST") << QStringLiteral("/api/groups/g1/messages")
+            << QByteArray("{\"content\":\"hi \\\"you\\\"\"}");
+        QTest::newRow("send, reply with an attachment")
+            << OrderedBodyCase{[=](ChatTestApp &t) -> QCoro::Task<> {
+                   const QList<MurvexAttachment> attachments{voiceNote()};
+                   const std::optional<QString> replyTo = QStringLiteral("g1-m0001");
+                   co_await repository(t)->sendMessage(attachments, QStringLiteral("hi"), QStringLiteral("g1"), replyTo);
+               }}
+            << QByteArray("POST") << QStringLiteral("/api/groups/g1/messages")
+            << QByteArray("{\"content\":\"hi\",\"replyToMessageId\":\"g1-m0001\",\"attachments\":[{\"storageKey\":\"k1\","
+                          "\"mimeType\":\"audio/mp4\",\"kind\":\"audio\",\"name\":\"voice.m4a\",\"durationSec\":7,\"posterKey\":\"p1\"}]}");
+        QTest::newRow("edit with attachments")
+            << OrderedBodyCase{[=](ChatTestApp &t) -> QCoro::Task<> {
+                   MurvexAttachment plain = voiceNote();
+                   plain.durationSec.reset();
+                   plain.posterKey.reset();
+                   const std::optional<QList<MurvexAttachment>> attachments = QList<MurvexAttachment>{plain};
+                   co_await repository(t)->editMessage(QStringLiteral("new"), QStringLiteral("g1"),
+                                                       QStringLiteral("g1-m0001"), attachments);
+               }}
+            << QByteArray("PATCH") << QStringLiteral("/api/groups/g1/messages/g1-m0001")
+            << QByteArray("{\"content\":\"new\",\"attachments\":[{\"storageKey\":\"k1\",\"mimeType\":\"audio/mp4\","
+                          "\"kind\":\"audio\",\"name\":\"voice.m4a\"}]}");
+        QTest::newRow("presign")
+            << OrderedBodyCase{[=](ChatTestApp &t) -> QCoro::Task<> {
+                   const QJsonArray files{QJsonObject{{QStringLiteral("filename"), QStringLiteral("voice.m4a")},
+                                                      {QStringLiteral("contentType"), QStringLiteral("audio/mp4")},
+                                                      {QStringLiteral("sizeBytes"), 3}}};
+                   co_await repository(t)->presignAttachments(QStringLiteral("bot"), files, QStringLiteral("g1"),
+                                                              QStringLiteral("org"));
+               }}
+            << QByteArray("POST") << QStringLiteral("/api/chat/attachments/presign")
+            << QByteArray("{\"botId\":\"bot\",\"organizationId\":\"org\",\"groupId\":\"g1\",\"files\":[{\"filename\":\"voice.m4a\","
+                          "\"contentType\":\"audio/mp4\",\"sizeBytes\":3}]}");
+        QTest::newRow("approve a draft")
+            << OrderedBodyCase{[=](ChatTestApp &t) -> QCoro::Task<> {
+                   co_await repository(t)->approveDraft(QStringLiteral("ok"), QStringLiteral("conversation-g1"),
+                                                        QStringLiteral("d1"));
+               }}
+            << QByteArray("POST") << QStringLiteral("/api/conversations/conversation-g1/approve")
+            << QByteArray("{\"messageId\":\"d1\",\"content\":\"ok\"}");
+        QTest::newRow("mute")
+            << OrderedBodyCase{[](ChatTestApp &t) -> QCoro::Task<> {
+                   ChatMutesApi mutes(t.app.api);
+                   co_await mutes.set(QStringLiteral("g1"), true);
+               }}
+            << QByteArray("PUT") << QStringLiteral("/chat/mutes") << QByteArray("{\"groupId\":\"g1\",\"muted\":true}");
+        QTest::newRow("push registration")
+            << OrderedBodyCase{[](ChatTestApp &t) -> QCoro::Task<> {
+                   CourseChatPushRegistrar registrar(t.app.api);
+                   co_await registrar.registerToken(QStringLiteral("ANDROID"), QStringLiteral("tok"));
+               }}
+            << QByteArray("PUT") << QStringLiteral("/push-tokens")
+            << QByteArray("{\"token\":\"tok\",\"platform\":\"ANDROID\",\"format\":3}");
+    }
+    void bodiesGoOutInTheDocumentedKeyOrder()
+    {
+        QFETCH(OrderedBodyCase, request);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 2);
+        try {
+            await(request.send(t));
+        } catch (const std::exception &) {
+            // Only the request matters here, not how the fake answers it.
+        }
+        const auto sent = path.startsWith(QLatin1String("/api/")) ? t.app.service.server().last(method, path)
+                                                                   : t.app.service.last(method, path);
+        QVERIFY(sent);
+        QTEST(sent->body, "body");
     }
 
     void uploadsGoToThePresignedAddress()

@@ -1,6 +1,7 @@
 #include "features/murvex/application/course_chat_push_registrar.h"
 
 #include "core/network/api_client.h"
+#include "core/network/json_write.h"
 #include "core/notifications/course_chat_notification_id.h"
 #include "core/notifications/device_notifications.h"
 
@@ -18,9 +19,8 @@ QCoro::Task<> CourseChatPushRegistrar::registerToken(QString platform, QString t
         saved_.save(token);
     }
     auto api = api_;
-    const QJsonObject body{{QStringLiteral("token"), token},
-                           {QStringLiteral("platform"), platform},
-                           {QStringLiteral("format"), 3}};
+    json::OrderedJsonObject body;
+    body.add(u"token", token).add(u"platform", platform).add(u"format", QJsonValue(3));
     co_await api->put(QStringLiteral("/push-tokens"), body);
 }
 

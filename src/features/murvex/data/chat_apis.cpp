@@ -1,6 +1,7 @@
 #include "features/murvex/data/chat_apis.h"
 
 #include "core/network/api_client.h"
+#include "core/network/json_write.h"
 #include "features/murvex/data/murvex_repository.h"
 
 #include <QJsonArray>
@@ -67,7 +68,8 @@ QCoro::Task<QStringList> ChatMutesApi::list()
 QCoro::Task<> ChatMutesApi::set(QString groupId, bool muted)
 {
     auto api = api_;
-    const QJsonObject body{{QStringLiteral("groupId"), groupId}, {QStringLiteral("muted"), muted}};
+    json::OrderedJsonObject body;
+    body.add(u"groupId", groupId).add(u"muted", QJsonValue(muted));
     co_await api->put(QStringLiteral("/chat/mutes"), body);
 }
 

@@ -1,6 +1,7 @@
 #include "features/murvex/data/murvex_repository.h"
 
 #include "core/network/json_read.h"
+#include "core/network/json_write.h"
 #include "core/network/murvex_client.h"
 
 #include <QJsonObject>
@@ -17,13 +18,71 @@ QString groupPath(const QString &groupId)
     return QStringLiteral("/api/groups/") + chatPathSegment(groupId);
 }
 
-QJsonArray wireAttachments(const QList<MurvexAttachment> &attachments)
+// A JSON list of already written values.
+QByteArray encodedList(const QList<QByteArray> &values)
 {
-    QJsonArray list;
-    for (const MurvexAttachment &a : attachments) {
-        list.append(a.toJson());
+    QByteArray out("[");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += values.at(i);
     }
-    return list;
+    out += ']';
+    return out;
+}
+
+// The wire form of an attachment: "storageKey", "mimeType", "kind", "name", then "durationSec"
+// and "posterKey" when set.
+QByteArray wireAttachment(const MurvexAttachment &attachment)
+{
+    json::OrderedJsonObject wire;
+    wire.add(u"storageKey", attachment.storageKey)
+        .add(u"mimeType", attachment.mimeType)
+        .add(u"kind", attachment.kind)
+        .add(u"name", attachment.name);
+    if (attachment.durationSec) {
+        wire.add(u"durationSec", QJsonValue(*attachment.durationSec));
+    }
+    if (attachment.posterKey) {
+        wire.add(u"posterKey", *attachment.posterKey);
+    }
+    return wire.toJson();
+}
+
+QByteArray wireAttachments(const QList<MurvexAttachment> &attachments)
+{
+    QList<QByteArray> list;
+    for (const MurvexAttachment &a : attachments) {
+        list.append(wireAttachment(a));
+    }
+    return encodedList(list);
+}
+
+// An upload request entry as the service expects it: "filename", "contentType", "sizeBytes",
+// then any other member the caller gave (in name order).
+QByteArray wireUploadEntry(const QJsonValue &entry)
+{
+    if (!entry.isObject()) {
+        QByteArray out;
+        json::writeValue(out, entry);
+        return out;
+    }
+    const QJsonObject object = entry.toObject();
+    static const QStringList leading{QStringLiteral("filename"), QStringLiteral("contentType"),
+                                     QStringLiteral("sizeBytes")};
+    json::OrderedJsonObject wire;
+    for (const QString &key : leading) {
+        if (object.contains(key)) {
+            wire.add(key, object.value(key));
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!leading.contains(it.key())) {
+            wire.add(it.key(), it.value());
+        }
+    }
+    return wire.toJson();
 }
 
 MurvexMessage readSentMessage(const QJsonValue &payload, const QString &content)
@@ -106,12 +165,13 @@ QCoro::Task<MurvexMessage> MurvexRepositoryImpl::sendMessage(QList<MurvexAttachm
                                                              QString groupId, std::optional<QString> replyToId)
 {
     auto client = client_;
-    QJsonObject body{{QStringLiteral("content"), content}};
+    json::OrderedJsonObject body;
+    body.add(u"content", content);
     if (replyToId) {
-        body.insert(QStringLiteral("replyToMessageId"), *replyToId);
+        body.add(u"replyToMessageId", *replyToId);
     }
     if (!attachments.isEmpty()) {
-        body.insert(QStringLiteral("attachments"), wireAttachments(attachments));
+        body.addEncoded(u"attachments", wireAttachments(attachments));
     }
     const QJsonValue payload = co_await client->post(groupPath(groupId) + QStringLiteral("/messages"), body);
     co_return readSentMessage(payload, content);
@@ -121,9 +181,10 @@ QCoro::Task<MurvexMessage> MurvexRepositoryImpl::editMessage(QString content, QS
                                                              std::optional<QList<MurvexAttachment>> attachments)
 {
     auto client = client_;
-    QJsonObject body{{QStringLiteral("content"), chatWireContent(content)}};
+    json::OrderedJsonObject body;
+    body.add(u"content", chatWireContent(content));
     if (attachments) {
-        body.insert(QStringLiteral("attachments"), wireAttachments(*attachments));
+        body.addEncoded(u"attachments", wireAttachments(*attachments));
     }
     const QJsonValue payload =
         co_await client->patch(groupPath(groupId) + QStringLiteral("/messages/") + chatPathSegment(messageId), body);
@@ -204,10 +265,13 @@ QCoro::Task<QList<MurvexPresignedFile>> MurvexRepositoryImpl::presignAttachments
                                                                                  QString groupId, QString organizationId)
 {
     auto client = client_;
-    const QJsonObject body{{QStringLiteral("botId"), botId},
-                           {QStringLiteral("organizationId"), organizationId},
-                           {QStringLiteral("groupId"), groupId},
-                           {QStringLiteral("files"), files}};
+    QList<QByteArray> entries;
+    for (const QJsonValue &entry : files) {
+        entries.append(wireUploadEntry(entry));
+    }
+    json::OrderedJsonObject body;
+    body.add(u"botId", botId).add(u"organizationId", organizationId).add(u"groupId", groupId);
+    body.addEncoded(u"files", encodedList(entries));
     const QJsonValue payload = co_await client->post(QStringLiteral("/api/chat/attachments/presign"), body);
     QList<MurvexPresignedFile> out;
     if (!payload.isObject()) {
@@ -265,7 +329,8 @@ QCoro::Task<> MurvexRepositoryImpl::discardDraft(QString draftId)
 QCoro::Task<QJsonValue> MurvexRepositoryImpl::approveDraft(QString content, QString conversationId, QString messageId)
 {
     auto client = client_;
-    const QJsonObject body{{QStringLiteral("messageId"), messageId}, {QStringLiteral("content"), content}};
+    json::OrderedJsonObject body;
+    body.add(u"messageId", messageId).add(u"content", content);
     co_return co_await client->post(QStringLiteral("/api/conversations/") + chatPathSegment(conversationId)
                                         + QStringLiteral("/approve"),
                                     body);
