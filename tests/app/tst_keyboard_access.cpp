@@ -134,7 +134,7 @@ private Q_SLOTS:
         stage.tabFromField();
         QCOMPARE(QApplication::focusWidget(), button);
 
-        plain->setOnTap([] {});
+        plain->setTapEnabled(true);
         QCOMPARE(plain->focusPolicy(), Qt::TabFocus);
         plain->setTapEnabled(false);
         QCOMPARE(plain->focusPolicy(), Qt::NoFocus);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         Stage stage;
         auto *card = stage.add(new AppPressable(new QLabel(QStringLiteral("Design basics"))));
         QSignalSpy tapped(card, &AppPressable::tapped);
-        card->setOnTap([] {});
+        card->setTapEnabled(true);
         QVERIFY(stage.show());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(card);
         QVERIFY(accessible);

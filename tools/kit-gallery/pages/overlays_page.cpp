@@ -195,9 +195,11 @@ QWidget *liveOpeners()
     QPointer<QLabel> resultGuard(result);
 
     auto *confirm = new AppButton(QStringLiteral("Open “Log out?”"), AppButtonVariant::secondary);
-    confirm->setOnPressed([confirm, resultGuard] { askToLogOut(confirm, resultGuard); });
+    confirm->setActionEnabled(true);
+    QObject::connect(confirm, &AppButton::clicked, confirm, [confirm, resultGuard] { askToLogOut(confirm, resultGuard); });
     auto *sheet = new AppButton(QStringLiteral("Open the “More” sheet"), AppButtonVariant::secondary);
-    sheet->setOnPressed([sheet, resultGuard] { openMoreSheet(sheet, resultGuard); });
+    sheet->setActionEnabled(true);
+    QObject::connect(sheet, &AppButton::clicked, sheet, [sheet, resultGuard] { openMoreSheet(sheet, resultGuard); });
 
     auto *menu = new AppPopupMenuButton(
         [] {

@@ -88,7 +88,7 @@ QWidget *asyncViewIn(const state::AsyncValue<int> &value, bool withRetry)
     label->setAlignment(Qt::AlignCenter);
     auto *view = new AsyncValueView<int>(label, [label](const int &n) { label->setText(QStringLiteral("%1 courses").arg(n)); });
     if (withRetry) {
-        view->setOnRetry([] {});
+        view->setRetryEnabled(true);
     }
     view->setValue(value);
     return view;

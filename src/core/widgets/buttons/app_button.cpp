@@ -34,7 +34,6 @@ QVariantAnimation *progressAnimation(QObject *parent, int durationMs, QEasingCur
 AppButton::AppButton(const QString &label, AppButtonVariant variant, std::function<void()> onPressed, QWidget *parent)
     : QAbstractButton(parent),
       variant_(variant),
-      onPressed_(std::move(onPressed)),
       hover_(new HoverReset(this)),
       cursor_(new HoldClickCursor(this)),
       backgroundAnimation_(progressAnimation(this, AppButtonMetrics::colorDurationMs, QEasingCurve::Linear)),
@@ -64,14 +63,12 @@ AppButton::AppButton(const QString &label, AppButtonVariant variant, std::functi
     // Press-highlight changes, including a press dragged off and back onto the button.
     connect(this, &QAbstractButton::pressed, this, [this] { hover_->setHoverResetPressed(true); });
     connect(this, &QAbstractButton::released, this, [this] { hover_->setHoverResetPressed(false); });
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onPressed_) {
-            onPressed_();
-        }
-    });
 
     backgroundTo_ = background_ = targetColors().background;
     updateEnabled();
+    if (onPressed) {
+        setOnPressed(std::move(onPressed));
+    }
 }
 
 AppButton::~AppButton()
@@ -88,9 +85,9 @@ void AppButton::setLabel(const QString &label)
     update();
 }
 
-void AppButton::setOnPressed(std::function<void()> onPressed)
+void AppButton::setActionEnabled(bool enabled)
 {
-    onPressed_ = std::move(onPressed);
+    actionEnabled_ = enabled;
     updateEnabled();
 }
 
@@ -182,7 +179,7 @@ QSize AppButton::minimumSizeHint() const
 
 void AppButton::updateEnabled()
 {
-    setEnabled(onPressed_ && !loading_);
+    setEnabled(actionEnabled_ && !loading_);
     hover_->setInteractive(isEnabled());
 }
 

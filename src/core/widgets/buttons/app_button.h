@@ -2,11 +2,14 @@
 
 // AppButton: the kit's push button in four variants (primary, secondary, tertiary, danger).
 //
-//   auto *save = new AppButton(tr("Save"), AppButtonVariant::primary, [this] { save(); });
+//   auto *save = new AppButton(tr("Save"), AppButtonVariant::primary);
+//   connect(save, &AppButton::clicked, this, [this] { save(); });
+//   save->setActionEnabled(true);
 //   save->setLoading(true);   // spinner only, no clicks
 //
-// Without an action (setOnPressed with an empty function) or while loading the button is
-// disabled. It shows hover and press looks under the HoverReset rules, scales to 0.985 while
+// Presses are taken only while the action is enabled (setActionEnabled; off by default): without
+// it, or while loading, the button is disabled. The rule is explicit, never read from the
+// connections of clicked() (a QSignalSpy is a connection too). It shows hover and press looks under the HoverReset rules, scales to 0.985 while
 // pressed and animates its background over 200 ms (neither under reduced motion), shows the click
 // cursor while enabled (kept while held), draws a 2 px accent ring under keyboard focus, and
 // activates on Space, Enter and Return.
@@ -28,6 +31,8 @@ class HoverReset;
 class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
+    // A non-empty onPressed is connected to clicked() (the button as context) and enables the
+    // action, as setOnPressed does.
     AppButton(const QString &label, AppButtonVariant variant, std::function<void()> onPressed = {},
               QWidget *parent = nullptr);
     ~AppButton() override;
@@ -35,9 +40,21 @@ public:
     QString label() const { return text(); }
     void setLabel(const QString &label);
 
-    // The action; an empty function disables the button. The clicked() signal fires as well.
-    void setOnPressed(std::function<void()> onPressed);
-    bool hasAction() const { return static_cast<bool>(onPressed_); }
+    // Whether presses are taken (and clicked() emitted); off by default. Off or loading: disabled.
+    void setActionEnabled(bool enabled);
+    bool hasAction() const { return actionEnabled_; }
+
+    // Kept only for callers being moved to clicked() and setActionEnabled: connects the action to
+    // clicked() in place of the one given before, and enables the action when it is not empty.
+    void setOnPressed(std::function<void()> onPressed)
+    {
+        disconnect(legacyPressed_);
+        const bool given = static_cast<bool>(onPressed);
+        if (given) {
+            legacyPressed_ = connect(this, &QAbstractButton::clicked, this, [action = std::move(onPressed)] { action(); });
+        }
+        setActionEnabled(given);
+    }
 
     AppButtonVariant variant() const { return variant_; }
     void setVariant(AppButtonVariant variant);
@@ -92,7 +109,8 @@ private:
     void updateSpinner();
 
     AppButtonVariant variant_;
-    std::function<void()> onPressed_;
+    bool actionEnabled_ = false;
+    QMetaObject::Connection legacyPressed_;
     bool loading_ = false;
     bool expand_ = false;
     int minHeight_ = AppButtonMetrics::defaultMinHeight;

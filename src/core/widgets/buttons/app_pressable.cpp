@@ -17,7 +17,6 @@ namespace vardek {
 AppPressable::AppPressable(QWidget *content, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent),
       content_(content),
-      onTap_(std::move(onTap)),
       hover_(new HoverReset(this)),
       cursor_(new HoldClickCursor(this)),
       animation_(new QVariantAnimation(this)),
@@ -36,6 +35,9 @@ AppPressable::AppPressable(QWidget *content, std::function<void()> onTap, QWidge
     connect(hover_, &HoverReset::changed, this, &AppPressable::refreshOpacity);
     connect(access_, &KeyboardAccess::activated, this, &AppPressable::tap);
     updateActive();
+    if (onTap) {
+        setOnTap(std::move(onTap));
+    }
 }
 
 AppPressable::~AppPressable()
@@ -43,12 +45,6 @@ AppPressable::~AppPressable()
     // Hiding during destruction must not reach this half-destroyed widget.
     delete hover_;
     delete cursor_;
-}
-
-void AppPressable::setOnTap(std::function<void()> onTap)
-{
-    onTap_ = std::move(onTap);
-    updateActive();
 }
 
 void AppPressable::setTapEnabled(bool enabled)
@@ -59,7 +55,7 @@ void AppPressable::setTapEnabled(bool enabled)
 
 bool AppPressable::isActive() const
 {
-    return tapEnabled_ && onTap_ && isEnabled();
+    return tapEnabled_ && isEnabled();
 }
 
 qreal AppPressable::targetOpacity() const
@@ -70,7 +66,7 @@ qreal AppPressable::targetOpacity() const
 void AppPressable::updateActive()
 {
     hover_->setInteractive(isActive());
-    cursor_->setEnabled(tapEnabled_ && onTap_);
+    cursor_->setEnabled(tapEnabled_);
     access_->setActive(isActive());
     if (!isActive()) {
         pressInside_ = false;
@@ -144,9 +140,6 @@ void AppPressable::tap()
 {
     if (!isActive()) {
         return;
-    }
-    if (onTap_) {
-        onTap_();
     }
     emit tapped();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 // AppPressable: wraps any content (a card, a row, a chip, a tile) in the kit's hover, press and
-// cursor rules. It is active when enabled and given an action; then the whole area (transparent
-// parts included) takes the pointer, a press dims the content to 88 % (hover to 94 %, over
-// 120 ms), a click runs the action and tapped() fires, and the cursor is the click cursor (kept
-// while held). The content itself never takes pointer events. While active it is also a button
+// cursor rules. It is active when enabled and its taps are switched on (setTapEnabled, off by
+// default); then the whole area (transparent parts included) takes the pointer, a press dims the
+// content to 88 % (hover to 94 %, over 120 ms), a click emits tapped(), and the cursor is the click
+// cursor (kept while held). The content itself never takes pointer events. While active it is also a button
 // for the keyboard (core/widgets/base/keyboard_access.h): Tab reaches it, Space and Enter tap it.
 
 #include <QWidget>
@@ -23,17 +23,30 @@ class HoverReset;
 class AppPressable : public QWidget {
     Q_OBJECT
 public:
+    // A non-empty onTap is connected to tapped() (the pressable as context) and switches taps on,
+    // as setOnTap does.
     explicit AppPressable(QWidget *content, std::function<void()> onTap = {}, QWidget *parent = nullptr);
     ~AppPressable() override;
 
     QWidget *content() const { return content_; }
 
-    void setOnTap(std::function<void()> onTap);
-    // Whether taps are accepted at all (default true); the content is never greyed out.
+    // Whether taps are taken and reported (tapped); off by default. The content is never greyed out.
     void setTapEnabled(bool enabled);
     bool isTapEnabled() const { return tapEnabled_; }
-    // Enabled and given an action.
+    // Enabled and taking taps.
     bool isActive() const;
+
+    // Kept only for callers being moved to tapped() and setTapEnabled: connects the action to
+    // tapped() in place of the one given before, and switches taps on when it is not empty.
+    void setOnTap(std::function<void()> onTap)
+    {
+        disconnect(legacyTap_);
+        const bool given = static_cast<bool>(onTap);
+        if (given) {
+            legacyTap_ = connect(this, &AppPressable::tapped, this, [action = std::move(onTap)] { action(); });
+        }
+        setTapEnabled(given);
+    }
 
     qreal targetOpacity() const;
     qreal currentOpacity() const { return opacity_; }
@@ -57,8 +70,8 @@ private:
     void applyOpacity(qreal opacity);
 
     QWidget *content_;
-    std::function<void()> onTap_;
-    bool tapEnabled_ = true;
+    bool tapEnabled_ = false;
+    QMetaObject::Connection legacyTap_;
     bool pressInside_ = false;
 
     HoverReset *hover_;

@@ -123,7 +123,11 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWid
     centre(this, column, QMargins(errorPadding, errorPadding, errorPadding, errorPadding));
 
     setMessage(message);
-    setOnRetry(std::move(onRetry));
+    connect(retry_, &AppButton::clicked, this, &ErrorView::retryRequested);
+    setRetryEnabled(false);
+    if (onRetry) {
+        setOnRetry(std::move(onRetry));
+    }
 }
 
 void ErrorView::setMessage(const QString &message)
@@ -132,16 +136,12 @@ void ErrorView::setMessage(const QString &message)
     setStyledText(text_, message, AppTheme::textStyle(AppTextRole::bodyLarge));
 }
 
-void ErrorView::setOnRetry(std::function<void()> onRetry)
+void ErrorView::setRetryEnabled(bool enabled)
 {
-    onRetry_ = std::move(onRetry);
-    if (onRetry_) {
-        retry_->setOnPressed([this] { onRetry_(); });
-    } else {
-        retry_->setOnPressed({});
-    }
-    retryGap_->setVisible(static_cast<bool>(onRetry_));
-    retry_->setVisible(static_cast<bool>(onRetry_));
+    retryEnabled_ = enabled;
+    retry_->setActionEnabled(enabled);
+    retryGap_->setVisible(enabled);
+    retry_->setVisible(enabled);
 }
 
 EmptyStateView::EmptyStateView(const QString &title, const QString &message, QWidget *parent)

@@ -17,25 +17,45 @@ class AppButton;
 class FadeSlideIn;
 
 // Centred, with 24 px around: a 64 × 64 error-container badge with the error icon, the message
-// (body large, centred, at most 320 wide) and, when a retry action is given, a secondary "Retry"
-// button.
+// (body large, centred, at most 320 wide) and, while retry is enabled (setRetryEnabled, off by
+// default), a secondary "Retry" button whose press emits retryRequested().
 class ErrorView : public QWidget {
     Q_OBJECT
 public:
+    // A non-empty onRetry is connected to retryRequested() (the view as context) and enables
+    // retry, as setOnRetry does.
     explicit ErrorView(const QString &message, std::function<void()> onRetry = {}, QWidget *parent = nullptr);
 
     void setMessage(const QString &message);
     QString message() const { return message_; }
-    // No action hides the button.
-    void setOnRetry(std::function<void()> onRetry);
+    // Whether "Retry" shows; off by default.
+    void setRetryEnabled(bool enabled);
+    bool isRetryEnabled() const { return retryEnabled_; }
     AppButton *retryButton() const { return retry_; }
+
+    // Kept only for callers being moved to retryRequested() and setRetryEnabled: connects the
+    // action to retryRequested() in place of the one given before; no action hides the button.
+    void setOnRetry(std::function<void()> onRetry)
+    {
+        disconnect(legacyRetry_);
+        const bool given = static_cast<bool>(onRetry);
+        if (given) {
+            legacyRetry_ = connect(this, &ErrorView::retryRequested, this, [action = std::move(onRetry)] { action(); });
+        }
+        setRetryEnabled(given);
+    }
+
+signals:
+    // "Retry" was pressed.
+    void retryRequested();
 
 private:
     QString message_;
     QLabel *text_;
     QWidget *retryGap_;
     AppButton *retry_;
-    std::function<void()> onRetry_;
+    bool retryEnabled_ = false;
+    QMetaObject::Connection legacyRetry_;
 };
 
 // Centred, entering with a fade and a slide of 8 px over 220 ms: the title (headline small at

@@ -29,11 +29,17 @@ AsyncValueViewBase::AsyncValueViewBase(QWidget *dataView, QWidget *parent)
     stack_->addWidget(error_);
     stack_->addWidget(data_);
     stack_->setCurrentWidget(loading_);
+    connect(error_, &ErrorView::retryRequested, this, &AsyncValueViewBase::retryRequested);
 }
 
-void AsyncValueViewBase::setOnRetry(std::function<void()> onRetry)
+void AsyncValueViewBase::setRetryEnabled(bool enabled)
 {
-    error_->setOnRetry(std::move(onRetry));
+    error_->setRetryEnabled(enabled);
+}
+
+bool AsyncValueViewBase::isRetryEnabled() const
+{
+    return error_->isRetryEnabled();
 }
 
 void AsyncValueViewBase::setLoadingView(QWidget *loading)

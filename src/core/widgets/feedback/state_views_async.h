@@ -4,7 +4,8 @@
 // awaited, as an ErrorView when it failed, and as the caller's data view when it arrived.
 //
 //   auto *view = new AsyncValueView<Course>(coursePage, [coursePage](const Course &c) { coursePage->show(c); });
-//   view->setOnRetry([this] { container.invalidate(courseDetailProvider(id)); });
+//   view->setRetryEnabled(true);
+//   connect(view, &AsyncValueViewBase::retryRequested, this, [this] { container.invalidate(courseDetailProvider(id)); });
 //   view->bindTo(container, courseDetailProvider(id));
 //
 // A reload (a refresh, or new inputs) keeps showing what was shown before: the data after data,
@@ -38,14 +39,30 @@ class AsyncValueViewBase : public QWidget {
 public:
     AsyncViewState shownState() const { return shown_; }
 
-    // Given to the error view's "Retry" button; none: no button.
-    void setOnRetry(std::function<void()> onRetry);
+    // Whether the error view shows "Retry" (off by default); its press emits retryRequested().
+    void setRetryEnabled(bool enabled);
+    bool isRetryEnabled() const;
+    // Kept only for callers being moved to retryRequested() and setRetryEnabled: connects the
+    // action to retryRequested() in place of the one given before; no action: no button.
+    void setOnRetry(std::function<void()> onRetry)
+    {
+        disconnect(legacyRetry_);
+        const bool given = static_cast<bool>(onRetry);
+        if (given) {
+            legacyRetry_ = connect(this, &AsyncValueViewBase::retryRequested, this, [action = std::move(onRetry)] { action(); });
+        }
+        setRetryEnabled(given);
+    }
     // Replaces the placeholders (a SkeletonList of 6 rows 76 high by default); owned by the view.
     void setLoadingView(QWidget *loading);
 
     QWidget *loadingView() const { return loading_; }
     ErrorView *errorView() const { return error_; }
     QWidget *dataView() const { return data_; }
+
+signals:
+    // "Retry" of the error view was pressed.
+    void retryRequested();
 
 protected:
     AsyncValueViewBase(QWidget *dataView, QWidget *parent);
@@ -60,6 +77,7 @@ private:
     ErrorView *error_;
     QWidget *data_;
     AsyncViewState shown_ = AsyncViewState::loading;
+    QMetaObject::Connection legacyRetry_;
 };
 
 template <typename T>

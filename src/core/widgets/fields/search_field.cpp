@@ -142,11 +142,6 @@ AppSearchField::AppSearchField(const QString &hint, bool compact, QWidget *paren
     setPlaceholderText(hint);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyLook();
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (onChanged_) {
-            onChanged_(text);
-        }
-    });
 }
 
 void AppSearchField::setCompact(bool compact)

@@ -34,9 +34,16 @@ public:
     void setHint(const QString &hint) { setPlaceholderText(hint); }
     bool isCompact() const { return compact_; }
     void setCompact(bool compact);
-    // Called with the text on every change. Kept only for the course outline's search until it
-    // connects to textChanged; new code connects to textChanged.
-    void setOnChanged(std::function<void(const QString &)> onChanged) { onChanged_ = std::move(onChanged); }
+    // Kept only for callers being moved to textChanged: connects the action to textChanged in
+    // place of the one given before.
+    void setOnChanged(std::function<void(const QString &)> onChanged)
+    {
+        disconnect(legacyChanged_);
+        if (onChanged) {
+            legacyChanged_ = connect(this, &QLineEdit::textChanged, this,
+                                     [action = std::move(onChanged)](const QString &text) { action(text); });
+        }
+    }
 
     // The look in the current state.
     SearchFieldLook look() const;
@@ -45,7 +52,7 @@ private:
     void applyLook();
 
     bool compact_;
-    std::function<void(const QString &)> onChanged_;
+    QMetaObject::Connection legacyChanged_;
 };
 
 class AppLineSearch : public QLineEdit {

@@ -168,7 +168,7 @@ private:
 AppPickListTile::AppPickListTile(const QString &title, bool selected, bool multiple, std::function<void()> onTap,
                                  QWidget *parent)
     : QWidget(parent), title_(title), selected_(selected), multiple_(multiple), markProgress_(selected ? 1 : 0),
-      body_(new Body(this)), pressable_(new AppPressable(body_, std::move(onTap), this)),
+      body_(new Body(this)), pressable_(new AppPressable(body_, {}, this)),
       markAnimation_(new QVariantAnimation(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -179,6 +179,9 @@ AppPickListTile::AppPickListTile(const QString &title, bool selected, bool multi
     layout_->addWidget(pressable_);
     placeDivider();
     connect(pressable_, &AppPressable::tapped, this, &AppPickListTile::tapped);
+    if (onTap) {
+        setOnTap(std::move(onTap));
+    }
 
     markAnimation_->setDuration(markDurationMs);
     connect(markAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -257,9 +260,14 @@ void AppPickListTile::placeDivider()
                                 tileMarginVertical + (showDivider_ ? 1 : 0));
 }
 
-void AppPickListTile::setOnTap(std::function<void()> onTap)
+void AppPickListTile::setTapEnabled(bool enabled)
 {
-    pressable_->setOnTap(std::move(onTap));
+    pressable_->setTapEnabled(enabled);
+}
+
+bool AppPickListTile::isTapEnabled() const
+{
+    return pressable_->isTapEnabled();
 }
 
 QStringList AppPickListTile::titleLines() const

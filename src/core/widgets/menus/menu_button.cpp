@@ -36,7 +36,6 @@ private:
 AppPopupMenuButton::AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSelected, QWidget *parent)
     : QWidget(parent),
       itemBuilder_(std::move(itemBuilder)),
-      onSelected_(std::move(onSelected)),
       padding_(AppMenuMetrics::anchorPadding, AppMenuMetrics::anchorPadding, AppMenuMetrics::anchorPadding,
                AppMenuMetrics::anchorPadding),
       icon_(kitGlyph(KitGlyph::moreVertical)),
@@ -47,6 +46,7 @@ AppPopupMenuButton::AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSel
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Show menu"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setOnSelected(std::move(onSelected));
 }
 
 AppPopupMenuButton::~AppPopupMenuButton()
@@ -176,9 +176,6 @@ void AppPopupMenuButton::onEntryChosen(AppMenuEntry *entry)
     // Reported from the event loop, after the menu has gone; a button destroyed meanwhile reports
     // nothing.
     QTimer::singleShot(0, this, [this, value] {
-        if (onSelected_) {
-            onSelected_(value);
-        }
         emit selected(value);
     });
 }

@@ -10,7 +10,7 @@
 //
 // Each opening builds the entries afresh; an empty list opens nothing. The menu opens under the
 // anchor (in the icon-button form its top touches the icon, half the padding above the button's
-// bottom edge), kept inside the window. Choosing an item reports its value to onSelected (after
+// bottom edge), kept inside the window. Choosing an item emits selected() with its value (after
 // the menu has closed and the item's own onTap has run), an empty value included; choosing an
 // entry that is not an item (an account action) reports only a non-empty value. Dismissing the
 // menu (a click outside, Escape) reports nothing, and so does a menu that the button closed
@@ -43,11 +43,22 @@ public:
     using ItemBuilder = std::function<QList<AppMenuEntry *>()>;
     using OnSelected = std::function<void(const QVariant &value)>;
 
-    AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSelected, QWidget *parent = nullptr);
+    // A non-empty onSelected is connected to selected() (the button as context), as
+    // setOnSelected does; new code passes none and connects to selected().
+    AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSelected = {}, QWidget *parent = nullptr);
     ~AppPopupMenuButton() override;
 
     void setItemBuilder(ItemBuilder itemBuilder) { itemBuilder_ = std::move(itemBuilder); }
-    void setOnSelected(OnSelected onSelected) { onSelected_ = std::move(onSelected); }
+    // Kept only for callers being moved to selected(): connects the action to selected() in place
+    // of the one given before.
+    void setOnSelected(OnSelected onSelected)
+    {
+        disconnect(legacySelected_);
+        if (onSelected) {
+            legacySelected_ = connect(this, &AppPopupMenuButton::selected, this,
+                                      [action = std::move(onSelected)](const QVariant &value) { action(value); });
+        }
+    }
 
     // The anchor's tooltip ("Show menu" by default).
     void setTooltip(const QString &tooltip);
@@ -111,7 +122,7 @@ private:
     void onDismissed();
 
     ItemBuilder itemBuilder_;
-    OnSelected onSelected_;
+    QMetaObject::Connection legacySelected_;
     QMargins padding_;
     QWidget *child_ = nullptr;
     QPoint offset_;

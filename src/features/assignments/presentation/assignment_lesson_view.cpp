@@ -150,6 +150,7 @@ AssignmentLessonView::AssignmentLessonView(state::Container &container, QString 
     message_label_->setWordWrap(true);
     column->addWidget(message_label_);
     submit_ = new AppButton(QStringLiteral("Submit"), AppButtonVariant::primary, {}, page);
+    connect(submit_, &AppButton::clicked, this, [this] { submit(); });
     submit_->setObjectName(QStringLiteral("assignment-submit"));
     submit_->setMinHeight(44);
     column->addWidget(row({submit_}));
@@ -163,7 +164,8 @@ AssignmentLessonView::AssignmentLessonView(state::Container &container, QString 
     history_ = new AsyncValueView<QList<AssignmentSubmission>>(
         historyList_, [this](const QList<AssignmentSubmission> &submissions) { showHistory(submissions); }, page);
     const CourseLessonKey key{courseId_, lessonId_};
-    history_->setOnRetry([this, key] { container_.invalidate(assignmentSubmissionsProvider(key)); });
+    history_->setRetryEnabled(true);
+    connect(history_, &AsyncValueViewBase::retryRequested, this, [this, key] { container_.invalidate(assignmentSubmissionsProvider(key)); });
     column->addWidget(history_);
     column->addStretch(1);
     history_->bindTo(container_, assignmentSubmissionsProvider(key));
@@ -264,12 +266,7 @@ void AssignmentLessonView::render()
     message_label_->setText(message_.value_or(QString()));
     message_label_->setVisible(message_.has_value());
     submit_->setLoading(submitting_);
-    QPointer<AssignmentLessonView> self(this);
-    submit_->setOnPressed(blocked ? std::function<void()>() : std::function<void()>([self] {
-        if (self) {
-            self->submit();
-        }
-    }));
+    submit_->setActionEnabled(!blocked);
 }
 
 QCoro::Task<> AssignmentLessonView::pickFile()

@@ -163,6 +163,7 @@ QWidget *LoginScreen::buildFields()
     signIn_->setExpand(true);
     signIn_->setMinHeight(44);
     signIn_->setBorderRadius(10);
+    connect(signIn_, &AppButton::clicked, this, [this] { submit(); });
     layout->addWidget(signIn_);
     return fields;
 }
@@ -177,11 +178,7 @@ void LoginScreen::render()
     banner_->setVisible(state.errorText.has_value());
     banner_->setText(state.errorText.value_or(QString()));
     signIn_->setLoading(state.busy);
-    if (state.acceptsSubmit()) {
-        signIn_->setOnPressed([this] { submit(); });
-    } else {
-        signIn_->setOnPressed({});
-    }
+    signIn_->setActionEnabled(state.acceptsSubmit());
 }
 
 void LoginScreen::revalidate(LabeledField *field)

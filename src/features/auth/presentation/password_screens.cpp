@@ -30,11 +30,11 @@ AppButton *primaryButton(const QString &label, QWidget *parent)
     return button;
 }
 
-// Disabled and loading while busy, otherwise runs `onPressed`.
-void showBusy(AppButton *button, bool busy, std::function<void()> onPressed)
+// Disabled and loading while busy, otherwise pressable.
+void showBusy(AppButton *button, bool busy)
 {
     button->setLoading(busy);
-    button->setOnPressed(busy ? std::function<void()>() : std::move(onPressed));
+    button->setActionEnabled(!busy);
 }
 
 // Pushes `location` over the current page.
@@ -75,6 +75,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::Container &container, QWidget 
     connect(email_->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
     requestLayout->addWidget(email_);
     send_ = primaryButton(QStringLiteral("Send reset link"), request);
+    connect(send_, &AppButton::clicked, this, [this] { submit(); });
     requestLayout->addWidget(send_);
     requestLayout->addWidget(textButton(QStringLiteral("I already have a reset code"),
                                         [this] { pushLocation(container_, routes::resetPassword); }, request),
@@ -85,7 +86,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::Container &container, QWidget 
     sentLayout->setContentsMargins(0, 0, 0, 0);
     sentLayout->setSpacing(16);
     auto *enterCode = primaryButton(QStringLiteral("Enter reset code"), sent);
-    enterCode->setOnPressed([this] { pushLocation(container_, routes::resetPassword); });
+    enterCode->setActionEnabled(true);
+    connect(enterCode, &AppButton::clicked, this, [this] { pushLocation(container_, routes::resetPassword); });
     sentLayout->addWidget(enterCode);
     sentLayout->addWidget(textButton(QStringLiteral("Back to sign in"),
                                      [this] {
@@ -129,7 +131,7 @@ void ForgotPasswordScreen::render()
         header->setInsets(QMargins(0, 8, 0, 24));
     }
     states_->setCurrentIndex(sent ? 1 : 0);
-    showBusy(send_, form_->isBusy(), [this] { submit(); });
+    showBusy(send_, form_->isBusy());
 }
 
 QCoro::Task<> ForgotPasswordScreen::submit()
@@ -191,6 +193,7 @@ ResetPasswordScreen::ResetPasswordScreen(state::Container &container, QWidget *p
     passwords_ = new NewPasswordFields(*visibility_);
     page_->form()->addWidget(passwords_);
     reset_ = primaryButton(QStringLiteral("Reset password"), nullptr);
+    connect(reset_, &AppButton::clicked, this, [this] { submit(); });
     page_->form()->addWidget(reset_);
 
     auto *layout = new QVBoxLayout(this);
@@ -202,7 +205,7 @@ ResetPasswordScreen::ResetPasswordScreen(state::Container &container, QWidget *p
 
 void ResetPasswordScreen::render()
 {
-    showBusy(reset_, form_->isBusy(), [this] { submit(); });
+    showBusy(reset_, form_->isBusy());
 }
 
 QCoro::Task<> ResetPasswordScreen::submit()
@@ -243,6 +246,7 @@ ChangePasswordScreen::ChangePasswordScreen(state::Container &container, QWidget 
     passwords_ = new NewPasswordFields(*visibility_);
     page_->form()->addWidget(passwords_);
     change_ = primaryButton(QStringLiteral("Change password"), nullptr);
+    connect(change_, &AppButton::clicked, this, [this] { submit(); });
     page_->form()->addWidget(change_);
 
     auto *layout = new QVBoxLayout(this);
@@ -274,7 +278,7 @@ void ChangePasswordScreen::setForced(bool forced)
 
 void ChangePasswordScreen::render()
 {
-    showBusy(change_, form_->isBusy(), [this] { submit(); });
+    showBusy(change_, form_->isBusy());
 }
 
 QCoro::Task<> ChangePasswordScreen::submit()

@@ -124,7 +124,8 @@ CatalogScreen::CatalogScreen(state::Container &container, QWidget *parent) : QWi
 
     auto *view = new AsyncValueView<CourseListState>(scroll_, [this](const CourseListState &list) { show(list); });
     view->setLoadingView(new SkeletonCatalog);
-    view->setOnRetry([this] { controller().refresh(); });
+    view->setRetryEnabled(true);
+    connect(view, &AsyncValueViewBase::retryRequested, this, [this] { controller().refresh(); });
     body_ = view;
     layout->addWidget(view, 1);
 

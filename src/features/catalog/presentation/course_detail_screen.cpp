@@ -66,7 +66,8 @@ CourseDetailScreen::CourseDetailScreen(state::Container &container, QString cour
     scroll_->setTop(12);
     auto *view = new AsyncValueView<Course>(scroll_, [this](const Course &course) { showCourse(course); });
     view->setLoadingView(new SkeletonHome);
-    view->setOnRetry([this] { container_.invalidate(courseDetailProvider(courseId_)); });
+    view->setRetryEnabled(true);
+    connect(view, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(courseDetailProvider(courseId_)); });
     body_ = view;
     layout->addWidget(view, 1);
 

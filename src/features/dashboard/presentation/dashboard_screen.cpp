@@ -125,7 +125,8 @@ DashboardScreen::DashboardScreen(state::Container &container, QWidget *parent)
 
     body_ = new AsyncValueView<DashboardSummary>(dataView, [this](const DashboardSummary &s) { showSummary(s); });
     body_->setLoadingView(new SkeletonHome);
-    body_->setOnRetry([this] { container_.invalidate(dashboardProvider); });
+    body_->setRetryEnabled(true);
+    connect(body_, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(dashboardProvider); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -69,7 +69,8 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     body_ = new AsyncValueView<EnrollmentListState>(list_, [this](const EnrollmentListState &state) {
         showPagedState(*list_, *model_, state);
     });
-    body_->setOnRetry([this] { refresh(); });
+    body_->setRetryEnabled(true);
+    connect(body_, &AsyncValueViewBase::retryRequested, this, [this] { refresh(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -280,7 +280,8 @@ NotificationSlidePanel::NotificationSlidePanel(state::Container &container, Noti
     dataStack_->addWidget(empty_);
 
     content_ = new AsyncValueView<NotificationListState>(dataStack_, [this](const NotificationListState &s) { showList(s); });
-    content_->setOnRetry([this] { controller().refresh(); });
+    content_->setRetryEnabled(true);
+    connect(content_, &AsyncValueViewBase::retryRequested, this, [this] { controller().refresh(); });
     column->addWidget(content_, 1);
     column->addWidget(divider(this));
 

@@ -95,7 +95,8 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     content_ = new AsyncValueView<NotificationListState>(list_, [this](const NotificationListState &s) {
         showPagedState(*list_, *model_, s);
     });
-    content_->setOnRetry([this] { controller().refresh(); });
+    content_->setRetryEnabled(true);
+    connect(content_, &AsyncValueViewBase::retryRequested, this, [this] { controller().refresh(); });
     content_->bindTo(container_, notificationListControllerProvider);
     column->addWidget(content_, 1);
     list_->installEventFilter(this);

@@ -181,7 +181,8 @@ ProfileScreen::ProfileScreen(state::Container &container, const QString &title, 
     devices_ = new AsyncValueView<QList<RegisteredDevice>>(deviceSection_,
                                                            [this](const QList<RegisteredDevice> &d) { showDevices(d); });
     devices_->setLoadingView(busyIndicator());
-    devices_->setOnRetry([this] { container_.invalidate(myDevicesProvider); });
+    devices_->setRetryEnabled(true);
+    connect(devices_, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(myDevicesProvider); });
     column_->addWidget(devices_);
     column_->addStretch(1);
 

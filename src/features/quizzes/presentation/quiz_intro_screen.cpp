@@ -87,7 +87,8 @@ QuizIntroScreen::QuizIntroScreen(state::Container &container, Params params, QWi
 
     const CourseLessonKey key{params_.courseId, params_.lessonId};
     view_ = new AsyncValueView<QList<QuizAttempt>>(page_, [this](const QList<QuizAttempt> &history) { showHistory(history); });
-    view_->setOnRetry([this, key] { container_.invalidate(quizAttemptHistoryProvider(key)); });
+    view_->setRetryEnabled(true);
+    connect(view_, &AsyncValueViewBase::retryRequested, this, [this, key] { container_.invalidate(quizAttemptHistoryProvider(key)); });
     layout->addWidget(view_);
     view_->bindTo(container_, quizAttemptHistoryProvider(key));
 
@@ -304,8 +305,8 @@ void QuizIntroScreen::rebuild()
         outOfAttempts_->setWordWrap(true);
         column->addWidget(entering(outOfAttempts_, 100));
     } else {
-        QPointer<QuizIntroScreen> self(this);
         start_ = new AppButton(QString(), AppButtonVariant::primary, {});
+        connect(start_, &AppButton::clicked, this, [this] { startOrResume(); });
         start_->setObjectName(QStringLiteral("quiz-start"));
         start_->setMinHeight(44);
         start_->setBorderRadius(10);
@@ -333,18 +334,13 @@ void QuizIntroScreen::refreshStart()
     if (starting_) {
         start_->setLabel(inProgress ? QStringLiteral("Resuming…") : QStringLiteral("Starting…"));
         start_->setLoading(true);
-        start_->setOnPressed({});
+        start_->setActionEnabled(false);
         return;
     }
     start_->setLoading(false);
     start_->setLabel(inProgress ? QStringLiteral("Resume attempt") : QStringLiteral("Start quiz"));
     start_->setIcon(QIcon(inProgress ? QStringLiteral(":/quizzes/play.svg") : QStringLiteral(":/quizzes/play_circle.svg")));
-    QPointer<QuizIntroScreen> self(this);
-    start_->setOnPressed([self] {
-        if (self) {
-            self->startOrResume();
-        }
-    });
+    start_->setActionEnabled(true);
 }
 
 QCoro::Task<> QuizIntroScreen::startOrResume()

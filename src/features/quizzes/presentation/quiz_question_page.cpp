@@ -164,6 +164,11 @@ QuizQuestionPage::QuizQuestionPage(Config config, QWidget *parent) : QWidget(par
         actionsLayout_->setSpacing(12);
         if (config_.onCheck) {
             check_ = new AppButton(QStringLiteral("Check"), AppButtonVariant::secondary, {}, actions_);
+            connect(check_, &AppButton::clicked, this, [this] {
+                if (config_.onCheck) {
+                    config_.onCheck();
+                }
+            });
             check_->setObjectName(QStringLiteral("quiz-question-check-") + question.questionId);
             check_->setIcon(QIcon(QStringLiteral(":/quizzes/check.svg")));
             actionsLayout_->addWidget(check_, 0, Qt::AlignLeft);
@@ -379,12 +384,7 @@ void QuizQuestionPage::refreshCheck()
     }
     check_->setLabel(config_.isChecking ? QStringLiteral("Checking…") : QStringLiteral("Check"));
     const bool canCheck = config_.enabled && !config_.isChecking;
-    check_->setOnPressed(canCheck ? std::function<void()>([this] {
-                             if (config_.onCheck) {
-                                 config_.onCheck();
-                             }
-                         })
-                                  : std::function<void()>());
+    check_->setActionEnabled(canCheck);
 }
 
 void QuizQuestionPage::relayout()

@@ -109,16 +109,36 @@ private Q_SLOTS:
     void enabledOnlyWithAnActionAndWhileNotLoading()
     {
         AppButton button(QStringLiteral("Save"), AppButtonVariant::primary);
+        // A listener on clicked() is not an action.
+        QSignalSpy clicked(&button, &AppButton::clicked);
         QVERIFY(!button.isEnabled());
         QCOMPARE(button.visualState(), AppButtonState::disabled);
-        button.setOnPressed([] {});
+        button.setActionEnabled(true);
         QVERIFY(button.isEnabled());
         button.setLoading(true);
         QVERIFY(!button.isEnabled());
         button.setLoading(false);
         QVERIFY(button.isEnabled());
+        button.setActionEnabled(false);
+        QVERIFY(!button.isEnabled());
+    }
+
+    // Goes with the kept setOnPressed.
+    void theKeptSetterReplacesItsAction()
+    {
+        AppButton button(QStringLiteral("Save"), AppButtonVariant::primary);
+        int first = 0;
+        int second = 0;
+        button.setOnPressed([&first] { ++first; });
+        button.setOnPressed([&second] { ++second; });
+        QVERIFY(button.hasAction());
+        button.click();
+        QCOMPARE(first, 0);
+        QCOMPARE(second, 1);
         button.setOnPressed({});
         QVERIFY(!button.isEnabled());
+        button.click();
+        QCOMPARE(second, 1);
     }
 
     void aClickRunsTheActionOnce()
@@ -296,9 +316,9 @@ private Q_SLOTS:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-40, -20));
         QVERIFY(!QGuiApplication::overrideCursor());
 
-        button->setOnPressed({});
+        button->setActionEnabled(false);
         QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
-        button->setOnPressed([] {});
+        button->setActionEnabled(true);
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     }
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QSignalSpy tapped(pressable, &AppPressable::tapped);
         QVERIFY(stage.show());
 
-        QVERIFY(pressable->isTapEnabled());
+        QVERIFY(!pressable->isTapEnabled());
         QVERIFY(!pressable->isActive());
         QCOMPARE(pressable->cursor().shape(), Qt::ArrowCursor);
         PointerStage::pointerTo(pressable, QPoint(5, 5));

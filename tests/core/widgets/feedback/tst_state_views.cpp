@@ -12,6 +12,7 @@
 #include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -141,17 +142,41 @@ private slots:
         view.resize(600, 500);
         view.show();
         view.setValue(AsyncValue<int>::error(failure("offline")));
-        // No retry action: no button.
+        // Retry not enabled: no button, even with a listener.
+        QSignalSpy requested(&view, &AsyncValueViewBase::retryRequested);
         QVERIFY(!view.errorView()->retryButton()->isVisible());
 
         int retries = 0;
-        view.setOnRetry([&retries] { ++retries; });
+        QObject::connect(&view, &AsyncValueViewBase::retryRequested, &view, [&retries] { ++retries; });
+        view.setRetryEnabled(true);
         AppButton *retry = view.errorView()->retryButton();
         QVERIFY(retry->isVisible());
         QCOMPARE(retry->label(), QStringLiteral("Retry"));
         QCOMPARE(retry->variant(), AppButtonVariant::secondary);
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(retries, 1);
+        QCOMPARE(requested.size(), 1);
+        view.setRetryEnabled(false);
+        QVERIFY(!retry->isVisible());
+    }
+
+    // Goes with the kept setOnRetry.
+    void theKeptRetrySetterReplacesItsAction()
+    {
+        ErrorView view(QStringLiteral("offline"));
+        view.resize(400, 300);
+        view.show();
+        int first = 0;
+        int second = 0;
+        view.setOnRetry([&first] { ++first; });
+        view.setOnRetry([&second] { ++second; });
+        QVERIFY(view.retryButton()->isVisible());
+        QTest::mouseClick(view.retryButton(), Qt::LeftButton);
+        QCOMPARE(first, 0);
+        QCOMPARE(second, 1);
+        view.setOnRetry({});
+        QVERIFY(!view.retryButton()->isVisible());
+        QVERIFY(!view.isRetryEnabled());
     }
 
     void boundToAProvider()

@@ -346,7 +346,8 @@ private slots:
             return QList<AppMenuEntry *>{new AppPopupMenuItem(QVariant(), QStringLiteral("All categories")),
                                          new AppPopupMenuItem(QStringLiteral("design"), QStringLiteral("Design"))};
         });
-        f->button->setOnSelected([&reported](const QVariant &value) { reported.append(value); });
+        QObject::connect(f->button, &AppPopupMenuButton::selected, f->button,
+                         [&reported](const QVariant &value) { reported.append(value); });
         f->button->openMenu();
         QTest::mouseClick(entryOf<QWidget>(f->button->menu(), 0), Qt::LeftButton);
         QTRY_COMPARE(reported.size(), 1);

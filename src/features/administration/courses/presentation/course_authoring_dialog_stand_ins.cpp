@@ -91,7 +91,7 @@ QCoro::Task<std::optional<QList<Record>>> pickFromLibrary(QWidget *context, QStr
                                           .withColor(AppTheme::colorScheme().onSurfaceVariant));
         hintLabel->setWordWrap(true);
         auto *add = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary);
-        add->setOnPressed({});
+        QObject::connect(add, &AppButton::clicked, add, [add] { AppModalRoute::of(add)->closeWith(true); });
         QObject::connect(list, &QListWidget::itemChanged, add, [list, add, order](QListWidgetItem *item) {
             const int row = list->row(item);
             order->removeAll(row);
@@ -99,11 +99,7 @@ QCoro::Task<std::optional<QList<Record>>> pickFromLibrary(QWidget *context, QStr
                 order->append(row);
             }
             add->setLabel(order->size() >= 2 ? QStringLiteral("Add %1").arg(order->size()) : QStringLiteral("Add"));
-            if (order->isEmpty()) {
-                add->setOnPressed({});
-            } else {
-                add->setOnPressed([add] { AppModalRoute::of(add)->closeWith(true); });
-            }
+            add->setActionEnabled(!order->isEmpty());
         });
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
                                      [&route] { route.closeWith(false); });
@@ -235,7 +231,8 @@ public:
             auto *colour = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
                                         course_content::moduleColorKey(card.backgroundColorKey, card.index), false);
             auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary);
-            save->setOnPressed([=, &route] {
+            save->setActionEnabled(true);
+            QObject::connect(save, &AppButton::clicked, save, [=, &route] {
                 const QString text = title->text().trimmed();
                 if (text.isEmpty()) {
                     title->setFocus();

@@ -450,7 +450,8 @@ CourseModuleScreen::CourseModuleScreen(state::Container &container, QString cour
     pages_->addWidget(notFound_);
     auto *view = new AsyncValueView<CourseOutline>(host, [this](const CourseOutline &outline) { showOutline(outline); });
     view->setLoadingView(new SkeletonPage);
-    view->setOnRetry([this] { container_.invalidate(courseOutlineProvider(courseId_)); });
+    view->setRetryEnabled(true);
+    connect(view, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(courseOutlineProvider(courseId_)); });
     async_ = view;
     edge_ = new CourseEdgeBack(view, [this] { shell::popOrOpen(container_, AppRoutes::courseOutlinePath(courseId_)); });
     layout->addWidget(edge_, 1);

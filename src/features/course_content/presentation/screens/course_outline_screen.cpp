@@ -212,7 +212,7 @@ CourseTitleHeader::CourseTitleHeader(state::Container &container, QString course
 
     search_ = new AppSearchField(QStringLiteral("Search lessons"), true);
     search_->setObjectName(QStringLiteral("outline-search"));
-    search_->setOnChanged([this](const QString &text) { Q_EMIT searchChanged(text); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { Q_EMIT searchChanged(text); });
 
     addSection_ = new AdminAddSectionButton(container, std::move(courseId), false);
     addSection_->setVisible(false);
@@ -328,10 +328,10 @@ OutlineBody::OutlineBody(state::Container &container, QString courseId, QWidget 
     gap_->setFixedHeight(28);
     items->addWidget(gap_);
     list_ = new CourseModuleList;
-    list_->setOnOpenModule([this](const OutlineModule &module, const std::optional<QString> &sectionId) {
-        openModule(module, sectionId);
-    });
-    list_->setOnEditCard([this](const OutlineModule &module, int index) {
+    list_->setOpenEnabled(true);
+    connect(list_, &CourseModuleList::openModuleRequested, this,
+            [this](const OutlineModule &module, const std::optional<QString> &sectionId) { openModule(module, sectionId); });
+    connect(list_, &CourseModuleList::editCardRequested, this, [this](const OutlineModule &module, int index) {
         auto dialogs = container_.read(admin_courses::courseAuthoringDialogsProvider);
         dialogs->showEditModuleCardDialog(this, admin_courses::ModuleCardEdit{.backgroundColorKey = module.backgroundColorKey,
                                                                               .courseId = courseId_,
@@ -558,7 +558,8 @@ CourseOutlineScreen::CourseOutlineScreen(state::Container &container, QString co
         body_->setOutline(outline);
     });
     view->setLoadingView(new SkeletonPage);
-    view->setOnRetry([this] { container_.invalidate(courseOutlineProvider(courseId_)); });
+    view->setRetryEnabled(true);
+    connect(view, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(courseOutlineProvider(courseId_)); });
     async_ = view;
     frame_->addWidget(view);
     edge_ = new CourseEdgeBack(frameHolder, [this] { shell::backToAllCourses(container_); });

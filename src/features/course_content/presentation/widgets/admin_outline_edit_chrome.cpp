@@ -502,7 +502,7 @@ AdminSectionOverflow::AdminSectionOverflow(state::Container &container, QString 
     setTooltip(QStringLiteral("Section actions"));
     setIcon(kitGlyph(KitGlyph::moreVertical));
     setItemBuilder([this] { return editEntries(position_, int(links_.size()), true); });
-    setOnSelected([this](const QVariant &value) { run(OutlineEditAction(value.toInt())); });
+    connect(this, &AppPopupMenuButton::selected, this, [this](const QVariant &value) { run(OutlineEditAction(value.toInt())); });
 }
 
 void AdminSectionOverflow::run(OutlineEditAction action)

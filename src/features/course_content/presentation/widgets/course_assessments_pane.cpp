@@ -173,17 +173,17 @@ AssessmentList::AssessmentList(QWidget *parent) : QWidget(parent)
     keys_->setActive(false);
     connect(keys_, &DrawnListKeys::activated, this, [this](int index) {
         const auto [entry, button] = keyButton(index);
-        if (entry >= 0 && onButton_) {
+        if (entry >= 0 && buttonsEnabled_) {
             const AssessmentItem item = items_.at(entry);
-            onButton_(item, buttonsOf(entry).at(button));
+            emit buttonPressed(item, buttonsOf(entry).at(button));
         }
     });
 }
 
-void AssessmentList::setOnButton(OnButton onButton)
+void AssessmentList::setButtonsEnabled(bool enabled)
 {
-    onButton_ = std::move(onButton);
-    keys_->setActive(bool(onButton_));
+    buttonsEnabled_ = enabled;
+    keys_->setActive(enabled);
 }
 
 void AssessmentList::setItems(const QList<AssessmentItem> &items)
@@ -424,9 +424,11 @@ void AssessmentList::mouseReleaseEvent(QMouseEvent *event)
     const auto at = buttonAt(event->position().toPoint());
     const auto pressed = std::exchange(pressed_, std::make_pair(-1, -1));
     update();
-    if (event->button() == Qt::LeftButton && at.first >= 0 && at == pressed && onButton_) {
+    if (event->button() == Qt::LeftButton && at.first >= 0 && at == pressed && buttonsEnabled_) {
         const Entry &entry = entries_.at(at.first);
-        onButton_(items_.at(entry.item), entry.buttons.at(at.second).first);
+        const AssessmentItem item = items_.at(entry.item);
+        const Button button = entry.buttons.at(at.second).first;
+        emit buttonPressed(item, button);
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -493,7 +495,8 @@ CourseAssessmentsPane::CourseAssessmentsPane(state::Container &container, const 
     column->addWidget(listHolder, 1);
     pages_->addWidget(content_);
 
-    list_->setOnButton([this](const AssessmentItem &item, AssessmentList::Button button) {
+    list_->setButtonsEnabled(true);
+    connect(list_, &AssessmentList::buttonPressed, this, [this](const AssessmentItem &item, AssessmentList::Button button) {
         auto pages = container_.read(grading::gradingPagesProvider);
         switch (button) {
         case AssessmentList::Button::questions:

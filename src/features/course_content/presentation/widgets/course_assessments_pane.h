@@ -61,7 +61,20 @@ public:
 
     void setItems(const QList<AssessmentItem> &items);
     const QList<AssessmentItem> &items() const { return items_; }
-    void setOnButton(OnButton onButton);
+    // Whether the cards' buttons take presses and Space/Enter (buttonPressed); off by default.
+    void setButtonsEnabled(bool enabled);
+    bool areButtonsEnabled() const { return buttonsEnabled_; }
+    // Kept only for callers being moved to buttonPressed() and setButtonsEnabled: connects the
+    // action in place of the one given before; an empty action switches the buttons off.
+    void setOnButton(OnButton onButton)
+    {
+        disconnect(legacyButton_);
+        const bool given = static_cast<bool>(onButton);
+        if (given) {
+            legacyButton_ = connect(this, &AssessmentList::buttonPressed, this, std::move(onButton));
+        }
+        setButtonsEnabled(given);
+    }
 
     // The group headings shown, in order.
     QStringList headings() const;
@@ -75,6 +88,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override { return {600, heightForWidth(width() > 0 ? width() : 600)}; }
+
+signals:
+    // A card's button was pressed (or chosen from the keyboard).
+    void buttonPressed(const vardek::course_content::AssessmentItem &item,
+                       vardek::course_content::AssessmentList::Button button);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -102,7 +120,8 @@ private:
 
     QList<AssessmentItem> items_;
     QList<Entry> entries_;
-    OnButton onButton_;
+    bool buttonsEnabled_ = false;
+    QMetaObject::Connection legacyButton_;
     DrawnListKeys *keys_ = nullptr;
     std::pair<int, int> hovered_{-1, -1};
     std::pair<int, int> pressed_{-1, -1};

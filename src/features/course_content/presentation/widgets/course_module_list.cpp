@@ -156,10 +156,10 @@ CourseModuleList::CourseModuleList(QWidget *parent) : QWidget(parent), ticker_(n
     });
 }
 
-void CourseModuleList::setOnOpenModule(OpenModule onOpen)
+void CourseModuleList::setOpenEnabled(bool enabled)
 {
-    onOpen_ = std::move(onOpen);
-    keys_->setActive(bool(onOpen_));
+    openEnabled_ = enabled;
+    keys_->setActive(enabled);
 }
 
 void CourseModuleList::collectKeyItems()
@@ -839,20 +839,23 @@ void CourseModuleList::activate(const Item &item)
     switch (item.kind) {
     case Item::Kind::header:
     case Item::Kind::more:
-        if (onOpen_) {
-            onOpen_(modules_.at(item.module), std::nullopt);
+        if (openEnabled_) {
+            const OutlineModule module = modules_.at(item.module);
+            emit openModuleRequested(module, std::nullopt);
         }
         break;
     case Item::Kind::sectionRow:
-        if (onOpen_) {
+        if (openEnabled_) {
             const OutlineModule module = modules_.at(item.module);
-            onOpen_(module, module.sections.at(item.section).id);
+            const std::optional<QString> sectionId = module.sections.at(item.section).id;
+            emit openModuleRequested(module, sectionId);
         }
         break;
     case Item::Kind::hit:
-        if (onOpen_) {
+        if (openEnabled_) {
             const OutlineSearchHit hit = hits_.at(item.hit);
-            onOpen_(hit.module, hit.section.id);
+            const std::optional<QString> sectionId = hit.section.id;
+            emit openModuleRequested(hit.module, sectionId);
         }
         break;
     case Item::Kind::menu:
@@ -881,21 +884,24 @@ void CourseModuleList::openCardMenu(const QString &moduleId)
         menu_->setChild(new QWidget);
         menu_->setTooltip(QStringLiteral("Card actions"));
         menu_->setBorderRadius(8);
+        connect(menu_, &AppPopupMenuButton::selected, this, [this](const QVariant &value) {
+            if (value.toString() == QLatin1String("open")) {
+                if (openEnabled_) {
+                    const OutlineModule module = menuModule_;
+                    emit openModuleRequested(module, std::nullopt);
+                }
+            } else if (value.toString() == QLatin1String("edit")) {
+                const OutlineModule module = menuModule_;
+                emit editCardRequested(module, menuIndex_);
+            }
+        });
     }
-    const OutlineModule module = modules_.at(index);
+    menuModule_ = modules_.at(index);
+    menuIndex_ = index;
     menu_->setItemBuilder([] {
         auto *edit = new AppPopupMenuItem(QStringLiteral("edit"), QStringLiteral("Edit card"));
         auto *open = new AppPopupMenuItem(QStringLiteral("open"), QStringLiteral("Open card"));
         return QList<AppMenuEntry *>{edit, open};
-    });
-    menu_->setOnSelected([this, module, index](const QVariant &value) {
-        if (value.toString() == QLatin1String("open")) {
-            if (onOpen_) {
-                onOpen_(module, std::nullopt);
-            }
-        } else if (value.toString() == QLatin1String("edit") && onEditCard_) {
-            onEditCard_(module, index);
-        }
     });
     menu_->setGeometry(glyph);
     menu_->show();

@@ -84,8 +84,31 @@ public:
     void setOutline(const QString &courseId, const CourseOutline &outline);
     void setSearchText(const QString &text);
     void setEditMode(bool editMode);
-    void setOnOpenModule(OpenModule onOpen);
-    void setOnEditCard(EditCard onEdit) { onEditCard_ = std::move(onEdit); }
+    // Whether a module, section or search hit can be opened (openModuleRequested), by pointer and
+    // keyboard; off by default.
+    void setOpenEnabled(bool enabled);
+    bool isOpenEnabled() const { return openEnabled_; }
+
+    // Kept only for callers being moved to openModuleRequested() and setOpenEnabled: connects the
+    // action in place of the one given before; an empty action switches opening off.
+    void setOnOpenModule(OpenModule onOpen)
+    {
+        disconnect(legacyOpen_);
+        const bool given = static_cast<bool>(onOpen);
+        if (given) {
+            legacyOpen_ = connect(this, &CourseModuleList::openModuleRequested, this, std::move(onOpen));
+        }
+        setOpenEnabled(given);
+    }
+    // Kept only for callers being moved to editCardRequested(): connects the action in place of
+    // the one given before.
+    void setOnEditCard(EditCard onEdit)
+    {
+        disconnect(legacyEdit_);
+        if (onEdit) {
+            legacyEdit_ = connect(this, &CourseModuleList::editCardRequested, this, std::move(onEdit));
+        }
+    }
 
     const QString &searchText() const { return search_; }
     bool isEditMode() const { return editMode_; }
@@ -123,6 +146,14 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+signals:
+    // A module was chosen (its header, "more", the card menu's "Open card"), or a section of it (a
+    // section row, a search hit), while opening is enabled.
+    void openModuleRequested(const vardek::course_content::OutlineModule &module,
+                             const std::optional<QString> &sectionId);
+    // "Edit card" of the card menu (edit mode only), for the module at its index.
+    void editCardRequested(const vardek::course_content::OutlineModule &module, int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -180,9 +211,13 @@ private:
     DrawnListKeys *keys_ = nullptr;
     mutable std::optional<std::pair<int, int>> measured_; // width, height
 
-    OpenModule onOpen_;
-    EditCard onEditCard_;
+    bool openEnabled_ = false;
+    QMetaObject::Connection legacyOpen_;
+    QMetaObject::Connection legacyEdit_;
     AppPopupMenuButton *menu_ = nullptr;
+    // The module (and its index) whose card menu is shown or was last used.
+    OutlineModule menuModule_;
+    int menuIndex_ = -1;
 
     QString hovered_;
     QString pressed_;

@@ -109,9 +109,9 @@ LessonRows::LessonRows(state::Container &container, QString courseId, OutlineSec
     keys_->setActive(false);
     keys_->setCount(rowCount());
     connect(keys_, &DrawnListKeys::activated, this, [this](int row) {
-        if (onOpen_) {
+        if (openEnabled_) {
             const OutlineLesson lesson = section_.lessons.at(row);
-            onOpen_(lesson);
+            emit openRequested(lesson);
         }
     });
     connect(keys_, &DrawnListKeys::alternateActivated, this, &LessonRows::toggleRow);
@@ -142,10 +142,17 @@ void LessonRows::setToggleOffered(std::function<bool(const OutlineLesson &)> off
     update();
 }
 
-void LessonRows::setOnOpen(LessonAction onOpen)
+void LessonRows::setOpenEnabled(bool enabled)
 {
-    onOpen_ = std::move(onOpen);
-    keys_->setActive(bool(onOpen_));
+    openEnabled_ = enabled;
+    keys_->setActive(enabled);
+}
+
+void LessonRows::setToggleEnabled(bool enabled)
+{
+    toggleEnabled_ = enabled;
+    describeCurrent();
+    update();
 }
 
 int LessonRows::currentRow() const
@@ -159,8 +166,8 @@ void LessonRows::toggleRow(int row)
         return;
     }
     const OutlineLesson lesson = section_.lessons.at(row);
-    if (offersToggle(lesson.id) && !isBusy(lesson.id) && onToggle_) {
-        onToggle_(lesson);
+    if (offersToggle(lesson.id) && !isBusy(lesson.id) && toggleEnabled_) {
+        emit toggleRequested(lesson);
     }
 }
 
@@ -224,7 +231,7 @@ QRect LessonRows::mainRect(int row) const
 
 bool LessonRows::offersToggle(const QString &lessonId) const
 {
-    if (!toggleOffered_ || !onToggle_) {
+    if (!toggleOffered_ || !toggleEnabled_) {
         return false;
     }
     for (const OutlineLesson &lesson : section_.lessons) {
@@ -406,13 +413,13 @@ void LessonRows::mouseReleaseEvent(QMouseEvent *event)
     const OutlineLesson lesson = section_.lessons.at(hit.row);
     switch (hit.part) {
     case Part::main:
-        if (onOpen_) {
-            onOpen_(lesson);
+        if (openEnabled_) {
+            emit openRequested(lesson);
         }
         break;
     case Part::mark:
-        if (onToggle_) {
-            onToggle_(lesson);
+        if (toggleEnabled_) {
+            emit toggleRequested(lesson);
         }
         break;
     case Part::menu:
@@ -460,16 +467,18 @@ void LessonRows::openLessonMenu(const QString &lessonId)
         menu_ = new AppPopupMenuButton({}, {}, this);
         menu_->setChild(new QWidget);
         menu_->setTooltip(QStringLiteral("Lesson actions"));
+        connect(menu_, &AppPopupMenuButton::selected, this, [this](const QVariant &value) {
+            const QString courseId = courseId_;
+            const QString sectionId = section_.id;
+            const QList<admin_courses::SectionLesson> links = menuLinks_;
+            runLessonAction(this, container_, courseId, sectionId, links, menuPosition_, OutlineEditAction(value.toInt()));
+        });
     }
-    const QList<admin_courses::SectionLesson> links = *links_;
-    const int count = int(links.size());
+    // The links and the position as they were when the menu opened.
+    menuLinks_ = *links_;
+    menuPosition_ = position;
+    const int count = int(menuLinks_.size());
     menu_->setItemBuilder([position, count] { return lessonOverflowEntries(position, count); });
-    state::Container *container = &container_;
-    const QString courseId = courseId_;
-    const QString sectionId = section_.id;
-    menu_->setOnSelected([this, container, courseId, sectionId, links, position](const QVariant &value) {
-        runLessonAction(this, *container, courseId, sectionId, links, position, OutlineEditAction(value.toInt()));
-    });
     menu_->setGeometry(menuRect(row));
     menu_->show();
     menu_->raise();
@@ -573,8 +582,14 @@ void ModuleSectionBlock::buildBody()
         layout->addWidget(empty_);
     } else {
         rows_ = new LessonRows(container_, courseId_, section_, editMode_);
-        rows_->setOnOpen(callbacks_.openLesson);
-        rows_->setOnToggle(callbacks_.toggleCompletion);
+        if (callbacks_.openLesson) {
+            connect(rows_, &LessonRows::openRequested, this, callbacks_.openLesson);
+            rows_->setOpenEnabled(true);
+        }
+        if (callbacks_.toggleCompletion) {
+            connect(rows_, &LessonRows::toggleRequested, this, callbacks_.toggleCompletion);
+            rows_->setToggleEnabled(true);
+        }
         rows_->setToggleOffered(callbacks_.toggleOffered);
         rows_->setMarkingLessonId(marking_);
         layout->addWidget(rows_);

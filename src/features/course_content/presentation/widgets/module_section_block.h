@@ -64,8 +64,35 @@ public:
 
     // Whether a lesson's row offers the completion toggle.
     void setToggleOffered(std::function<bool(const OutlineLesson &)> offered);
-    void setOnOpen(LessonAction onOpen);
-    void setOnToggle(LessonAction onToggle) { onToggle_ = std::move(onToggle); }
+    // Whether a row's lesson can be opened (openRequested), by pointer and keyboard; off by default.
+    void setOpenEnabled(bool enabled);
+    bool isOpenEnabled() const { return openEnabled_; }
+    // Whether rows offer the completion toggle at all (toggleRequested); off by default.
+    void setToggleEnabled(bool enabled);
+    bool isToggleEnabled() const { return toggleEnabled_; }
+
+    // Kept only for callers being moved to openRequested() and setOpenEnabled: connects the
+    // action in place of the one given before; an empty action switches opening off.
+    void setOnOpen(LessonAction onOpen)
+    {
+        disconnect(legacyOpen_);
+        const bool given = static_cast<bool>(onOpen);
+        if (given) {
+            legacyOpen_ = connect(this, &LessonRows::openRequested, this, std::move(onOpen));
+        }
+        setOpenEnabled(given);
+    }
+    // Kept only for callers being moved to toggleRequested() and setToggleEnabled: connects the
+    // action in place of the one given before; an empty action switches the toggle off.
+    void setOnToggle(LessonAction onToggle)
+    {
+        disconnect(legacyToggle_);
+        const bool given = static_cast<bool>(onToggle);
+        if (given) {
+            legacyToggle_ = connect(this, &LessonRows::toggleRequested, this, std::move(onToggle));
+        }
+        setToggleEnabled(given);
+    }
     void setMarkingLessonId(const std::optional<QString> &lessonId);
 
     int rowCount() const { return int(section_.lessons.size()); }
@@ -87,6 +114,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+signals:
+    // A row's main area was tapped, or Space, Enter or Return pressed on it (while opening is on).
+    void openRequested(const vardek::course_content::OutlineLesson &lesson);
+    // A row's mark was tapped, or Ctrl+Space/Enter/Return pressed on it, where it offers the toggle.
+    void toggleRequested(const vardek::course_content::OutlineLesson &lesson);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -118,13 +151,17 @@ private:
     bool editMode_;
     std::optional<QColor> accent_;
     std::function<bool(const OutlineLesson &)> toggleOffered_;
-    LessonAction onOpen_;
-    LessonAction onToggle_;
+    bool openEnabled_ = false;
+    bool toggleEnabled_ = false;
+    QMetaObject::Connection legacyOpen_;
+    QMetaObject::Connection legacyToggle_;
     std::optional<QString> marking_;
     std::optional<QList<admin_courses::SectionLesson>> links_;
     int hoveredRow_ = -1;
     Hit pressed_;
     AppPopupMenuButton *menu_ = nullptr;
+    QList<admin_courses::SectionLesson> menuLinks_;
+    int menuPosition_ = -1;
     DrawnListKeys *keys_ = nullptr;
     QTimer *spinner_;
     QElapsedTimer spinClock_;

@@ -55,15 +55,10 @@ QWidget *buildNoteEditorPage(AppModalRoute &route, const std::optional<QString> 
     if (!readOnly) {
         auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary);
         save->setObjectName(QStringLiteral("note-editor-save"));
-        const auto follow = [save, field, &route] {
-            if (field->toPlainText().trimmed().isEmpty()) {
-                save->setOnPressed({});
-            } else {
-                save->setOnPressed([field, &route] {
-                    route.closeWith(QVariant::fromValue(NoteEditorResult{NoteEditorAction::save, field->toPlainText()}));
-                });
-            }
-        };
+        QObject::connect(save, &AppButton::clicked, field, [field, &route] {
+            route.closeWith(QVariant::fromValue(NoteEditorResult{NoteEditorAction::save, field->toPlainText()}));
+        });
+        const auto follow = [save, field] { save->setActionEnabled(!field->toPlainText().trimmed().isEmpty()); };
         follow();
         QObject::connect(field, &QPlainTextEdit::textChanged, save, follow);
         actions.append(save);
