@@ -118,6 +118,47 @@ struct DenseSelection {
     double everyBoxMs = 0;  // every character's box, one call each (what selection cost before)
 };
 
+// Where the first page's time goes, step by step, without the viewer: the reader's probe (HEAD,
+// and GET "bytes=0-0" when the HEAD gives no length), the first block, the engine's open (the
+// blocks it asks for besides the first) and the first page's image.
+struct Stages {
+    double probeMs = 0;
+    int probeRequests = 0;
+    double firstBlockMs = 0;
+    double engineOpenMs = 0;
+    int engineOpenBlocks = 0;
+    double renderMs = 0;
+    int renderBlocks = 0;
+};
+
+Stages measureStages(const QString &url, vardek::PdfAuthorizedRangeSession::HeadersProvider headers, QSize pixels)
+{
+    using vardek::test::await;
+    Stages stages;
+    auto reader = vardek::PdfAuthorizedRangeSession::create(QUrl(url), std::move(headers), std::chrono::seconds(30));
+    QElapsedTimer timer;
+    timer.start();
+    await(reader->open(), std::chrono::seconds(60));
+    stages.probeMs = timer.nsecsElapsed() / 1e6;
+    stages.probeRequests = static_cast<int>(reader->requestCount());
+    timer.restart();
+    auto buffer = std::make_shared<QByteArray>(1, '\0');
+    await(reader->cache().read(buffer, 0, 1), std::chrono::seconds(60));
+    stages.firstBlockMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const auto document = await(vardek::pdf::PdfEngine::instance().open(reader->sharedCache(), QStringLiteral("stages"), [] {}),
+                                std::chrono::seconds(60));
+    stages.engineOpenMs = timer.nsecsElapsed() / 1e6;
+    stages.engineOpenBlocks = reader->cache().storedBlockCount() - 1;
+    timer.restart();
+    await(document->render(0, pixels), std::chrono::seconds(60));
+    stages.renderMs = timer.nsecsElapsed() / 1e6;
+    stages.renderBlocks = reader->cache().storedBlockCount() - 1 - stages.engineOpenBlocks;
+    document->close();
+    reader->close();
+    return stages;
+}
+
 std::shared_ptr<vardek::pdf::PdfEngineDocument> openFromMemory(const QByteArray &bytes)
 {
     auto cache = std::make_shared<vardek::PdfRangeBlockCache>(
@@ -225,6 +266,29 @@ int main(int argc, char *argv[])
         co_return vardek::PdfHeaders{{"Authorization", "Bearer bench"}};
     };
     const QString url = QStringLiteral("http://127.0.0.1:%1/doc.pdf").arg(port);
+
+    {
+        // Step by step (the median run of each step).
+        QList<Stages> all;
+        for (int i = 0; i < runs; ++i) {
+            all.append(measureStages(url, headers, firstPagePixels));
+            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; });
+        }
+        auto median = [&all](auto field) {
+            QList<double> values;
+            for (const Stages &s : all) {
+                values.append(field(s));
+            }
+            std::sort(values.begin(), values.end());
+            return QString::number(values.at(values.size() / 2), 'f', 1);
+        };
+        const Stages &last = all.last();
+        out() << "Steps without the viewer (median of " << runs << "): probe " << median([](const Stages &s) { return s.probeMs; })
+              << " ms (" << last.probeRequests << " requests), first block " << median([](const Stages &s) { return s.firstBlockMs; })
+              << " ms, engine open " << median([](const Stages &s) { return s.engineOpenMs; }) << " ms (" << last.engineOpenBlocks
+              << " more blocks), first page image " << median([](const Stages &s) { return s.renderMs; }) << " ms ("
+              << last.renderBlocks << " more blocks)" << Qt::endl;
+    }
     QList<Run> results;
     for (int i = 0; i < runs; ++i) {
         Run run;
