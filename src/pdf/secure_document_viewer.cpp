@@ -54,6 +54,33 @@ private:
     QVariantAnimation animation_;
 };
 
+// Starts fetching the blocks every engine open reads, as soon as the size is known: the first
+// (the document's header) and the last (the trailer that points to the cross-reference table).
+// They go through the cache's read chain like any read, so the reader still has one request in
+// flight and serves reads in call order; the engine's own first reads then wait behind these
+// instead of starting them, and the engine thread's start overlaps the first block's transfer.
+// A failed warm-up read is dropped: the engine's read of the same bytes fetches them again.
+QCoro::Task<> warmUpOpeningBlocks(std::shared_ptr<PdfRangeBlockCache> cache)
+{
+    const qint64 length = cache->length();
+    if (length <= 0) {
+        co_return;
+    }
+    auto buffer = std::make_shared<QByteArray>(1, '\0');
+    try {
+        co_await cache->read(buffer, 0, 1);
+    } catch (...) {
+    }
+    const qint64 lastBlockStart = ((length - 1) / PdfRangeBlockCache::kBlockSize) * PdfRangeBlockCache::kBlockSize;
+    if (lastBlockStart == 0) {
+        co_return;
+    }
+    try {
+        co_await cache->read(buffer, lastBlockStart, 1);
+    } catch (...) {
+    }
+}
+
 // One generator for every viewer's document ids (not a cryptographic one).
 std::mt19937 &idGenerator()
 {
@@ -232,6 +259,7 @@ QCoro::Task<> SecureDocumentViewer::runLoad(QPointer<SecureDocumentViewer> self,
         co_return;
     }
     self->reader_ = reader;
+    warmUpOpeningBlocks(reader->sharedCache());
     self->lastReportedPage_.reset();
     self->infoPage_ = 1;
     self->infoTotal_ = 0;
