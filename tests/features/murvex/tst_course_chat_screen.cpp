@@ -9,6 +9,8 @@
 #include "core/widgets/feedback/state_views.h"
 #include "support/catalog_module.h"
 #include "support/chat_test_app.h"
+#include "support/fake_platform_services.h"
+#include "core/errors/snack_bar.h"
 
 #include <QTest>
 
@@ -170,6 +172,28 @@ private slots:
         // What the reader sees does not move: the offset from the newest end is kept.
         QCOMPARE(page.messageIds().last(), newest);
         QVERIFY(page.transcript()->offset() < page.transcript()->maxExtent() - 100);
+    }
+
+    void linksOpenOnlyForTheWebAndMail()
+    {
+        FakePlatformServices platform;
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        page.thread()->openLink(QStringLiteral("https://a.example/notes"));
+        QCOMPARE(platform.urlLauncher->opened, QList<QUrl>{QUrl(QStringLiteral("https://a.example/notes"))});
+        page.thread()->openLink(QStringLiteral("javascript:alert(1)"));
+        QCOMPARE(platform.urlLauncher->opened.size(), 1);
+        AppSnackBar *bar = SnackBarHost::of(*page.screen).current();
+        QVERIFY(bar);
+        QCOMPARE(bar->content().message, QStringLiteral("Couldn\u2019t open that link."));
+        platform.urlLauncher->succeeds = false;
+        SnackBarHost::of(*page.screen).hideCurrent();
+        page.thread()->openLink(QStringLiteral("mailto:bo@a.example"));
+        QCOMPARE(platform.urlLauncher->opened.size(), 2);
+        QVERIFY(SnackBarHost::of(*page.screen).current());
     }
 
     void chatsThatDoNotOpen_data()

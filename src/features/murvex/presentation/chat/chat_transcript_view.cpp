@@ -3,12 +3,14 @@
 #include "core/theme/app_colors.h"
 #include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/chat_message_texts.h"
+#include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +55,74 @@ QString footerText(const MurvexMessage &m)
         text += QStringLiteral(" · Sending…");
     }
     return text;
+}
+
+// The message text as laid-out runs: mentions emphasised, links underlined, emoji a little larger.
+struct TextRuns {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QList<std::pair<QPair<int, int>, QString>> links; // [start, end) -> address
+};
+
+TextRuns textRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
+{
+    TextRuns out;
+    if (m.isDeleted()) {
+        out.text = QStringLiteral("Message deleted");
+        return out;
+    }
+    const QColor accent = own ? AppColors::white : AppColors::accent;
+    for (const ChatTextRun &run : chatContentRuns(visibleChatText(m), viewerId)) {
+        const int start = int(out.text.size());
+        out.text += run.text;
+        QTextCharFormat format;
+        switch (run.kind) {
+        case ChatTextRun::Kind::plain: continue;
+        case ChatTextRun::Kind::emoji: format.setProperty(QTextFormat::FontPixelSize, 18); break;
+        case ChatTextRun::Kind::person:
+        case ChatTextRun::Kind::everyone:
+            if (run.addressedToViewer) {
+                format.setFontWeight(800);
+                format.setForeground(accent);
+                QColor back = accent;
+                back.setAlphaF(0.18);
+                format.setBackground(back);
+            } else {
+                format.setFontWeight(700);
+            }
+            break;
+        case ChatTextRun::Kind::link:
+            format.setFontUnderline(true);
+            if (run.tappable) {
+                out.links.append({{start, int(out.text.size())}, run.text});
+            }
+            break;
+        }
+        out.formats.append(QTextLayout::FormatRange{start, int(run.text.size()), format});
+    }
+    return out;
+}
+
+// Lays the runs out in `width`; answers the size used.
+QSizeF layOut(QTextLayout &layout, const TextRuns &runs, const QFont &font, double width)
+{
+    layout.setText(runs.text);
+    layout.setFont(font);
+    layout.setFormats(runs.formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    double used = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        used = std::max(used, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return QSizeF(std::ceil(used), std::ceil(y));
 }
 
 QString fileLine(const MurvexAttachment &a)
@@ -146,12 +216,20 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
         contentWidth = std::max(contentWidth, double(inner) * 0.6);
         y += layout.quote.height() + 4;
     }
-    const QString text = draft ? m.content : bubbleText(m);
-    if (!text.isEmpty()) {
-        const QRect r = body.boundingRect(QRect(0, 0, inner, 1 << 20), kTextFlags, text);
+    if (draft) {
+        const QRect r = body.boundingRect(QRect(0, 0, inner, 1 << 20), kTextFlags, m.content);
         layout.text = QRectF(kPadX, y, r.width(), r.height());
         contentWidth = std::max(contentWidth, double(r.width()));
         y += r.height() + 2;
+    } else {
+        const TextRuns runs = textRuns(m, context_->viewerId, own);
+        if (!runs.text.isEmpty()) {
+            QTextLayout textLayout;
+            const QSizeF used = layOut(textLayout, runs, sized(font, 14), inner);
+            layout.text = QRectF(kPadX, y, used.width(), used.height());
+            contentWidth = std::max(contentWidth, used.width());
+            y += used.height() + 2;
+        }
     }
     if (!m.isDeleted() && !m.attachments.isEmpty()) {
         double filesWidth = 0;
@@ -176,6 +254,36 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     layout.footer.moveRight(bubbleWidth - kPadX);
     layout.height = top + y + (entry.endsRun || draft ? 4 : 0);
     return layout;
+}
+
+std::optional<QString> ChatEntryDelegate::linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble) {
+        return std::nullopt;
+    }
+    const BubbleLayout layout = layoutBubble(entry, row.width(), QFont());
+    const QRectF bubble = layout.bubble.translated(row.topLeft());
+    const bool own = isOwn(entry.message, context_->viewerId);
+    const TextRuns runs = textRuns(entry.message, context_->viewerId, own);
+    if (runs.links.isEmpty()) {
+        return std::nullopt;
+    }
+    QTextLayout textLayout;
+    QFont base;
+    layOut(textLayout, runs, sized(base, 14), std::max(layout.text.width(), bubble.width() - 2 * kPadX));
+    const QPointF local = pos - bubble.topLeft() - layout.text.topLeft();
+    for (int i = 0; i < textLayout.lineCount(); ++i) {
+        const QTextLine line = textLayout.lineAt(i);
+        if (local.y() >= line.y() && local.y() < line.y() + line.height() && local.x() <= line.naturalTextWidth()) {
+            const int at = line.xToCursor(local.x());
+            for (const auto &link : runs.links) {
+                if (at >= link.first.first && at < link.first.second) {
+                    return link.second;
+                }
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) const
@@ -307,9 +415,16 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!layout.text.isNull()) {
         painter->setFont(sized(font, 14));
         painter->setPen(m.isDeleted() ? faint : ink);
-        QRectF textRect = layout.text;
-        textRect.setWidth(std::max(textRect.width(), bubble.width() - 2 * kPadX));
-        painter->drawText(textRect, kTextFlags, draft ? m.content : bubbleText(m));
+        if (draft) {
+            QRectF textRect = layout.text;
+            textRect.setWidth(std::max(textRect.width(), bubble.width() - 2 * kPadX));
+            painter->drawText(textRect, kTextFlags, m.content);
+        } else {
+            QTextLayout textLayout;
+            const TextRuns runs = textRuns(m, context_->viewerId, own);
+            layOut(textLayout, runs, sized(font, 14), std::max(layout.text.width(), bubble.width() - 2 * kPadX));
+            textLayout.draw(painter, layout.text.topLeft());
+        }
     }
     if (!layout.files.isNull()) {
         painter->setFont(sized(font, 14));
@@ -350,6 +465,11 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+        if (const auto link = delegate_->linkAt(model_->entryAt(index.row()), visualRect(index), at)) {
+            emit linkActivated(*link);
+            return;
+        }
         const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
         if (!id.isEmpty()) {
             emit messageActivated(id, QCursor::pos());

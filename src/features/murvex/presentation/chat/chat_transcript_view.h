@@ -56,6 +56,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The address of the tappable link under `pos` (viewport coordinates) in the row, if any.
+    std::optional<QString> linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
     // The bubble's rectangle within a row of this width (for hit tests).
     QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
     void clearCache() { heights_.clear(); }
@@ -101,6 +103,7 @@ public:
 signals:
     void offsetChanged(double offset, double maxExtent);
     void messageActivated(const QString &messageId, QPoint globalPos);
+    void linkActivated(const QString &address);
     void messageContextMenu(const QString &messageId, QPoint globalPos);
 
 protected:

@@ -6,6 +6,7 @@
 #include "core/notifications/device_notifications.h"
 #include "core/router/router_provider.h"
 #include "core/system/platform_services.h"
+#include "platform/url_launcher.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
@@ -13,6 +14,7 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_hides.h"
+#include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
@@ -261,6 +263,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     column->addWidget(composer_);
 
     connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
+    connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
     connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
         // A failed local message is sent again on a tap.
         const int row = transcript_->transcriptModel()->rowOfMessage(id);
@@ -305,6 +308,24 @@ CourseChatThread::~CourseChatThread()
                 state::setState(*container, openCourseChatConversationProvider, std::optional<QString>());
             }
         });
+    }
+}
+
+void CourseChatThread::openLink(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    bool opened = false;
+    if (!address.isEmpty() && url.isValid() && chatLinkAllowed(url) && hasPlatformServices()) {
+        try {
+            opened = platformServices().get<ServiceRole::urlLauncher>()->open(url);
+        } catch (...) {
+            opened = false;
+        }
+    }
+    if (!opened) {
+        SnackBarContent content;
+        content.message = chatLinkFailureText();
+        SnackBarHost::of(*this).show(content);
     }
 }
 

@@ -82,6 +82,8 @@ public:
     std::optional<QString> stickyDayLabel() const { return stickyDay_; }
     bool showsUnavailable() const;
 
+    // Opens a link of a message in the browser or mail program, or says that it cannot.
+    void openLink(const QString &address);
     // Back to the newest end, with the count cleared.
     void jumpToLatest();
     // Brings a message into view, loading older pages as needed, and highlights it.
