@@ -4,6 +4,7 @@
 
 #include "features/murvex/application/chat_scroll_model.h"
 #include "features/murvex/domain/chat_composer_rules.h"
+#include "features/murvex/domain/chat_message_actions.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
 
 #include <QImage>
@@ -145,6 +146,33 @@ private slots:
         QVERIFY(!typingSignalDue(QStringLiteral("   "), std::nullopt, t0));
         QVERIFY(!typingSignalDue(QStringLiteral("ab"), t0, t0.addMSecs(2900)));
         QVERIFY(typingSignalDue(QStringLiteral("ab"), t0, t0.addMSecs(3000)));
+    }
+
+    void deleteForEveryone_data()
+    {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("ageMinutes");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("own, 11 h 59") << false << QStringLiteral("me") << 719 << true;
+        QTest::newRow("own, 12 h") << false << QStringLiteral("me") << 720 << true;
+        QTest::newRow("own, 13 h") << false << QStringLiteral("me") << 780 << false;
+        QTest::newRow("other's") << false << QStringLiteral("u2") << 1 << false;
+        QTest::newRow("staff, any age") << true << QStringLiteral("u2") << 100000 << true;
+    }
+    void deleteForEveryone()
+    {
+        QFETCH(bool, staff);
+        QFETCH(QString, sender);
+        QFETCH(int, ageMinutes);
+        QFETCH(bool, allowed);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        MurvexMessage m;
+        m.id = QStringLiteral("m1");
+        m.senderUserId = sender;
+        m.createdAt = now.addSecs(-60LL * ageMinutes);
+        QCOMPARE(chatDeleteForEveryoneAllowed(staff, &m, QStringLiteral("me"), now), allowed);
+        QVERIFY(!chatDeleteForEveryoneAllowed(staff, nullptr, QStringLiteral("me"), now));
     }
 
     void bubbleOutline_data()

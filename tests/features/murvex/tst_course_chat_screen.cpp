@@ -174,6 +174,58 @@ private slots:
         QVERIFY(page.transcript()->offset() < page.transcript()->maxExtent() - 100);
     }
 
+    void replyEditAndDelete()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatThread *thread = page.thread();
+
+        // Someone else's message: reply and copy, no edit or delete.
+        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Copy"}));
+        thread->runMessageAction(QStringLiteral("g1-m0002"), QStringLiteral("Reply"));
+        QCOMPARE(thread->composer()->replyTarget()->id, QStringLiteral("g1-m0002"));
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed"));
+        QTest::keyClick(thread->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY(!page.messageIds().last().startsWith(QLatin1String("local-")));
+        const QString mine = page.messageIds().last();
+        const auto posts = t.app.service.server().requests("POST", QStringLiteral("/api/groups/g1/messages"));
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(posts.first().body).object()[u"replyToMessageId"].toString(), QStringLiteral("g1-m0002"));
+        QVERIFY(!thread->composer()->replyTarget());
+
+        // The own message: edit, then delete for everyone.
+        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Edit", "Copy", "Delete"}));
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("half-written"));
+        thread->runMessageAction(mine, QStringLiteral("Edit"));
+        QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("Agreed"));
+        thread->composer()->field()->selectAll();
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed, thanks"));
+        QTest::keyClick(thread->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE(page.transcript()->transcriptModel()->entries().last().message.content, QStringLiteral("Agreed, thanks"));
+        // After the edit is handed over, the text written before it returns to the field.
+        QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("half-written"));
+
+        QList<bool> offeredEveryone;
+        thread->setDeleteDialog([&offeredEveryone](QString, bool everyone) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            offeredEveryone << everyone;
+            co_return ChatDeleteScope::everyone;
+        });
+        await(thread->confirmDelete(mine));
+        QTRY_VERIFY(page.transcript()->transcriptModel()->entries().last().message.isDeleted());
+        QCOMPARE(offeredEveryone, QList<bool>{true});
+        QVERIFY(t.chat.group(group.id)->messages.last()[u"deletedAt"].isString());
+
+        // Deleting someone else's message is hiding it, through a selection only; for me hides it.
+        thread->setDeleteDialog([](QString, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> { co_return ChatDeleteScope::me; });
+        await(thread->confirmDelete(QStringLiteral("g1-m0001")));
+        QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
+    }
+
     void linksOpenOnlyForTheWebAndMail()
     {
         FakePlatformServices platform;

@@ -8,17 +8,24 @@
 #include "core/system/platform_services.h"
 #include "platform/url_launcher.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_hides.h"
+#include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -263,6 +270,18 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     column->addWidget(composer_);
 
     connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
+    connect(transcript_, &ChatTranscriptView::messageContextMenu, this, [this](const QString &id, QPoint globalPos) {
+        const QStringList actions = messageActions(id);
+        if (actions.isEmpty()) {
+            return;
+        }
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const QString &action : actions) {
+            menu->addAction(action, this, [this, id, action] { runMessageAction(id, action); });
+        }
+        menu->popup(globalPos);
+    });
     connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
     connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
         // A failed local message is sent again on a tap.
@@ -326,6 +345,138 @@ void CourseChatThread::openLink(const QString &address)
         SnackBarContent content;
         content.message = chatLinkFailureText();
         SnackBarHost::of(*this).show(content);
+    }
+}
+
+const MurvexMessage *CourseChatThread::messageById(const QString &id) const
+{
+    if (!state_) {
+        return nullptr;
+    }
+    for (const MurvexMessage &m : state_->messages) {
+        if (m.id == id) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+void CourseChatThread::note(const QString &text, bool hideCurrent)
+{
+    SnackBarHost &host = SnackBarHost::of(*this);
+    if (hideCurrent) {
+        host.hideCurrent();
+    }
+    SnackBarContent content;
+    content.message = text;
+    host.show(content);
+}
+
+QStringList CourseChatThread::messageActions(const QString &messageId) const
+{
+    const MurvexMessage *m = messageById(messageId);
+    if (!m || !state_) {
+        return {};
+    }
+    QStringList actions;
+    if (!m->isDeleted()) {
+        actions << QStringLiteral("Reply");
+    }
+    if (canEditMessage(*m, state_->userId, ServerClock::now())) {
+        actions << QStringLiteral("Edit");
+    }
+    if (!m->isDeleted() && !visibleChatText(*m).isEmpty()) {
+        actions << QStringLiteral("Copy");
+    }
+    if (canDeleteMessage(state_->group.isStaff, *m, state_->userId)) {
+        actions << QStringLiteral("Delete");
+    }
+    return actions;
+}
+
+void CourseChatThread::runMessageAction(const QString &messageId, const QString &action)
+{
+    const MurvexMessage *found = messageById(messageId);
+    if (!found || !state_) {
+        return;
+    }
+    const MurvexMessage m = *found;
+    if (action == QLatin1String("Reply")) {
+        composer_->beginReply(m);
+    } else if (action == QLatin1String("Edit")) {
+        // The window is checked again with the server's time at the moment of the tap.
+        if (canEditMessage(m, state_->userId, ServerClock::now())) {
+            composer_->beginEdit(m);
+        } else {
+            note(QStringLiteral("The edit window has closed."), false);
+        }
+    } else if (action == QLatin1String("Copy")) {
+        QGuiApplication::clipboard()->setText(renderChatMentions(visibleChatText(m)));
+    } else if (action == QLatin1String("Delete")) {
+        confirmDelete(messageId);
+    }
+}
+
+QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (!state_) {
+        co_return;
+    }
+    const std::optional<MurvexMessage> message =
+        messageById(messageId) ? std::optional<MurvexMessage>(*messageById(messageId)) : std::nullopt;
+    const bool everyone =
+        chatDeleteForEveryoneAllowed(state_->group.isStaff, message ? &*message : nullptr, state_->userId, ServerClock::now());
+    std::optional<ChatDeleteScope> scope;
+    if (deleteDialog_) {
+        const QString title = QStringLiteral("Delete message");
+        scope = co_await deleteDialog_(title, everyone);
+    } else {
+        const AppModalBuilder builder = [everyone](AppModalRoute &route) -> QWidget * {
+            auto *text = new QLabel(QStringLiteral("Choose who no longer sees this message."));
+            text->setWordWrap(true);
+            QList<QWidget *> buttons;
+            buttons << new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+            buttons << new AppButton(QStringLiteral("Delete for me"), AppButtonVariant::secondary,
+                                     [&route] { route.closeWith(int(ChatDeleteScope::me)); });
+            if (everyone) {
+                buttons << new AppButton(QStringLiteral("Delete for everyone"), AppButtonVariant::danger,
+                                         [&route] { route.closeWith(int(ChatDeleteScope::everyone)); });
+            }
+            auto *frame = new AppDialogFrame(QStringLiteral("Delete message"), text, buttons);
+            frame->setScrollable(false);
+            return frame;
+        };
+        const std::optional<int> chosen = co_await showAppDialog<int>(this, builder);
+        if (chosen) {
+            scope = ChatDeleteScope(*chosen);
+        }
+    }
+    if (!*alive || !scope) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    if (message && message->isLocal()) {
+        co_await controller.discardLocal(messageId);
+        co_return;
+    }
+    if (*scope == ChatDeleteScope::me) {
+        try {
+            co_await controller.hideForMe(messageId);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (*alive) {
+                ErrorPresenter::showSnackBar(this, error);
+            }
+        }
+        co_return;
+    }
+    try {
+        co_await controller.deleteMessage(messageId);
+    } catch (...) {
+        if (*alive) {
+            note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
+        }
     }
 }
 

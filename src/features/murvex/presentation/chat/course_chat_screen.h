@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "features/murvex/application/chat_scroll_model.h"
 #include "features/murvex/application/course_chat_state.h"
+#include "features/murvex/domain/chat_message_actions.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
 #include <QPointer>
@@ -82,6 +83,16 @@ public:
     std::optional<QString> stickyDayLabel() const { return stickyDay_; }
     bool showsUnavailable() const;
 
+    // The delete dialog (title, everyone allowed) -> the answer or none; tests replace it.
+    using DeleteDialog = std::function<QCoro::Task<std::optional<ChatDeleteScope>>(QString, bool)>;
+    void setDeleteDialog(DeleteDialog dialog) { deleteDialog_ = std::move(dialog); }
+
+    // The actions a message offers, in menu order: "Reply", "Edit", "Copy", "Delete".
+    QStringList messageActions(const QString &messageId) const;
+    // Runs one of them.
+    void runMessageAction(const QString &messageId, const QString &action);
+    QCoro::Task<> confirmDelete(QString messageId);
+
     // Opens a link of a message in the browser or mail program, or says that it cannot.
     void openLink(const QString &address);
     // Back to the newest end, with the count cleared.
@@ -107,6 +118,9 @@ private:
     void publishConversation(const QString &conversationId);
     QCoro::Task<> loadEarlier();
     QCoro::Task<> submit(ComposerSubmission submission);
+    const MurvexMessage *messageById(const QString &id) const;
+    void note(const QString &text, bool hideCurrent);
+    DeleteDialog deleteDialog_;
 
     state::Container &container_;
     QString groupId_;
