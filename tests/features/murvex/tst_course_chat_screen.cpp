@@ -226,6 +226,42 @@ private slots:
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
     }
 
+    void staffApproveAndDiscardTutorDrafts()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 2, true);
+        for (const QString &id : {QStringLiteral("draft-1"), QStringLiteral("draft-2")}) {
+            t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), id},
+                                                                {QStringLiteral("content"), QStringLiteral("Try factoring first.")},
+                                                                {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                                {QStringLiteral("status"), QStringLiteral("pending_approval")}});
+        }
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 4);
+        CourseChatThread *thread = page.thread();
+        const auto kindOf = [&page](const QString &id) {
+            const int row = page.transcript()->transcriptModel()->rowOfMessage(id);
+            return row < 0 ? -1 : int(page.transcript()->transcriptModel()->entryAt(row).kind);
+        };
+        QCOMPARE(kindOf(QStringLiteral("draft-1")), int(ChatEntry::Kind::draft));
+        QCOMPARE(thread->messageActions(QStringLiteral("draft-1")), (QStringList{"Send to group", "Discard"}));
+
+        thread->runMessageAction(QStringLiteral("draft-1"), QStringLiteral("Send to group"));
+        QTRY_COMPARE(t.app.service.server().count("POST", QStringLiteral("/api/conversations/conversation-g1/approve")), 1);
+
+        bool asked = false;
+        thread->setConfirmDiscard([&asked]() -> QCoro::Task<bool> {
+            asked = true;
+            co_return true;
+        });
+        await(thread->discardDraft(QStringLiteral("draft-2")));
+        QVERIFY(asked);
+        QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("draft-2")));
+    }
+
     void linksOpenOnlyForTheWebAndMail()
     {
         FakePlatformServices platform;

@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/state_views.h"
@@ -379,6 +380,10 @@ QStringList CourseChatThread::messageActions(const QString &messageId) const
         return {};
     }
     QStringList actions;
+    if (m->isPendingApproval()) {
+        // An assistant draft, which only staff receive.
+        return {QStringLiteral("Send to group"), QStringLiteral("Discard")};
+    }
     if (!m->isDeleted()) {
         actions << QStringLiteral("Reply");
     }
@@ -414,6 +419,10 @@ void CourseChatThread::runMessageAction(const QString &messageId, const QString 
         QGuiApplication::clipboard()->setText(renderChatMentions(visibleChatText(m)));
     } else if (action == QLatin1String("Delete")) {
         confirmDelete(messageId);
+    } else if (action == QLatin1String("Send to group")) {
+        approveDraft(m, m.content);
+    } else if (action == QLatin1String("Discard")) {
+        discardDraft(messageId);
     }
 }
 
@@ -476,6 +485,51 @@ QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
     } catch (...) {
         if (*alive) {
             note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
+        }
+    }
+}
+
+QCoro::Task<> CourseChatThread::approveDraft(MurvexMessage draft, QString text)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (!state_ || text.trimmed().isEmpty()) {
+        co_return;
+    }
+    const QString conversationId = state_->group.conversationId;
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        co_await controller.approve(text, conversationId, draft.id);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
+}
+
+QCoro::Task<> CourseChatThread::discardDraft(QString draftId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    bool confirmed = false;
+    if (confirmDiscard_) {
+        confirmed = co_await confirmDiscard_();
+    } else {
+        const QString title = QStringLiteral("Discard draft?");
+        const QString message = QStringLiteral("This draft will be removed from the chat.");
+        const QString confirm = QStringLiteral("Discard");
+        const QString cancel = QStringLiteral("Keep");
+        confirmed = co_await showAppConfirmDialog(this, title, message, confirm, cancel, true);
+    }
+    if (!*alive || !confirmed) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        co_await controller.discard(draftId);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
         }
     }
 }

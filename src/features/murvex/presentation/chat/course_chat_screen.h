@@ -92,6 +92,10 @@ public:
     // Runs one of them.
     void runMessageAction(const QString &messageId, const QString &action);
     QCoro::Task<> confirmDelete(QString messageId);
+    // An assistant draft: sent to the group with the given text, or discarded after "Discard draft?".
+    QCoro::Task<> approveDraft(MurvexMessage draft, QString text);
+    QCoro::Task<> discardDraft(QString draftId);
+    void setConfirmDiscard(std::function<QCoro::Task<bool>()> confirm) { confirmDiscard_ = std::move(confirm); }
 
     // Opens a link of a message in the browser or mail program, or says that it cannot.
     void openLink(const QString &address);
@@ -121,6 +125,7 @@ private:
     const MurvexMessage *messageById(const QString &id) const;
     void note(const QString &text, bool hideCurrent);
     DeleteDialog deleteDialog_;
+    std::function<QCoro::Task<bool>()> confirmDiscard_;
 
     state::Container &container_;
     QString groupId_;
