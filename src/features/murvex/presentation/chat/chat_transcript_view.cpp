@@ -6,6 +6,7 @@
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
 
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -64,7 +65,24 @@ struct TextRuns {
     QList<std::pair<QPair<int, int>, QString>> links; // [start, end) -> address
 };
 
-TextRuns textRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
+TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own);
+
+// The runs of the messages drawn lately (the views run on the interface thread only): measuring
+// and painting a row cut its text once.
+const TextRuns &textRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
+{
+    static QCache<QString, TextRuns> cache(40'000);
+    const QString key = m.id + QLatin1Char('\x1f') + QString::number(qHash(m.content)) + QLatin1Char(own ? 'o' : '-')
+                        + QLatin1Char(m.isDeleted() ? 'd' : '-') + viewerId.value_or(QString());
+    if (const TextRuns *found = cache.object(key)) {
+        return *found;
+    }
+    auto *runs = new TextRuns(buildTextRuns(m, viewerId, own));
+    cache.insert(key, runs);
+    return *cache.object(key);
+}
+
+TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
 {
     TextRuns out;
     if (m.isDeleted()) {
