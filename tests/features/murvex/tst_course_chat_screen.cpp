@@ -3,6 +3,7 @@
 // new-messages chip, the published course and conversation, and the read cursor saved on leave.
 
 #include "features/catalog/application/catalog_providers.h"
+#include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
@@ -12,6 +13,9 @@
 #include "support/fake_platform_services.h"
 #include "core/errors/snack_bar.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace vardek;
@@ -260,6 +264,45 @@ private slots:
         await(thread->discardDraft(QStringLiteral("draft-2")));
         QVERIFY(asked);
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("draft-2")));
+    }
+
+    void searchAndJump()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 160);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 50);
+        QVERIFY(page.thread()->header()->searchButton()->isVisibleTo(page.screen.get()));
+
+        auto repository = t.c().read(murvexRepositoryProvider);
+        ChatSearchPanel panel([repository](QString q) { return repository->searchMessages(QStringLiteral("g1"), std::move(q)); });
+        panel.field()->setText(QStringLiteral("   "));
+        await(panel.runSearch());
+        QVERIFY(!panel.showsNothingFound());
+        panel.field()->setText(QStringLiteral("message 12"));
+        await(panel.runSearch());
+        QVERIFY(panel.results()->count() >= 1);
+        const QString found = panel.results()->item(0)->data(Qt::UserRole).toString();
+        QCOMPARE(found, QStringLiteral("g1-m0012"));
+        panel.field()->setText(QStringLiteral("no such words"));
+        await(panel.runSearch());
+        QVERIFY(panel.showsNothingFound());
+
+        // The jump loads around the message and brings it into view, highlighted.
+        await(page.thread()->jumpToMessage(found));
+        QVERIFY(page.messageIds().contains(found));
+        QCOMPARE(page.transcript()->paintContext().highlightedId, std::optional<QString>(found));
+        const QRect row = page.transcript()->visualRect(
+            page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
+        QVERIFY(page.transcript()->viewport()->rect().intersects(row));
+
+        MurvexMessage tutor;
+        tutor.role = QStringLiteral("assistant");
+        QCOMPARE(ChatSearchPanel::resultTitle(tutor), QStringLiteral("Attachment"));
+        QCOMPARE(ChatSearchPanel::resultSubtitle(tutor), QStringLiteral("Tutor"));
     }
 
     void linksOpenOnlyForTheWebAndMail()

@@ -21,6 +21,7 @@
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
+#include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
 #include <QClipboard>
@@ -163,6 +164,24 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
+    search_ = new QToolButton(this);
+    search_->setText(QStringLiteral("⌕"));
+    search_->setToolTip(QStringLiteral("Search"));
+    search_->setFixedSize(40, 40);
+    search_->setAutoRaise(true);
+    search_->hide();
+    connect(search_, &QToolButton::clicked, this, [this] {
+        if (onSearch_) {
+            onSearch_();
+        }
+    });
+    row->addWidget(search_);
+    refresh();
+}
+
+void ChatHeader::setOnSearch(std::function<void()> onSearch)
+{
+    onSearch_ = std::move(onSearch);
     refresh();
 }
 
@@ -201,6 +220,7 @@ void ChatHeader::refresh()
     const bool selecting = selected_ > 0;
     back_->setToolTip(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
     mark_->setVisible(!selecting);
+    search_->setVisible(!selecting && onSearch_);
     title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
     mark_->update();
 }
@@ -226,6 +246,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     header_ = new ChatHeader(this);
     header_->setTitle(readableChatTitle(QString(), courseTitle_));
     header_->onBack = [this] { emit leaveRequested(); };
+    header_->setOnSearch([this] { openSearch(); });
     column->addWidget(header_);
 
     body_ = new QStackedWidget(this);
@@ -817,6 +838,37 @@ QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
         replyId = submission.reply->id;
     }
     co_await controller.send(submission.attachments, submission.text, replyId);
+}
+
+QCoro::Task<> CourseChatThread::openSearch()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    auto repository = container_.read(murvexRepositoryProvider);
+    const QString groupId = groupId_;
+    ChatSearchPanel::Search search = [repository, groupId](QString query) {
+        return repository->searchMessages(groupId, std::move(query));
+    };
+    const std::optional<QString> chosen = co_await showChatSearchDialog(this, std::move(search));
+    if (!*alive || !chosen || chosen->isEmpty()) {
+        co_return;
+    }
+    co_await jumpToMessage(*chosen);
+}
+
+QCoro::Task<> CourseChatThread::jumpToMessage(QString messageId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (transcript_->transcriptModel()->rowOfMessage(messageId) < 0) {
+        auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+        try {
+            co_await controller.loadAround(messageId);
+        } catch (...) {
+        }
+        if (!*alive) {
+            co_return;
+        }
+    }
+    co_await scrollToMessage(messageId);
 }
 
 QCoro::Task<> CourseChatThread::scrollToMessage(QString messageId)

@@ -45,6 +45,9 @@ public:
     QString title() const;
     QString subtitle() const;
     QToolButton *backButton() const { return back_; }
+    QToolButton *searchButton() const { return search_; }
+    // Shows the "Search" button while there is no selection.
+    void setOnSearch(std::function<void()> onSearch);
 
     std::function<void()> onBack;
     std::function<void()> onCloseSelection;
@@ -56,6 +59,8 @@ private:
     void refresh();
 
     QToolButton *back_;
+    QToolButton *search_;
+    std::function<void()> onSearch_;
     QWidget *mark_;
     QLabel *title_;
     QLabel *subtitle_;
@@ -101,6 +106,9 @@ public:
     void openLink(const QString &address);
     // Back to the newest end, with the count cleared.
     void jumpToLatest();
+    // The message search, then the jump to the chosen message (loaded around it first).
+    QCoro::Task<> openSearch();
+    QCoro::Task<> jumpToMessage(QString messageId);
     // Brings a message into view, loading older pages as needed, and highlights it.
     QCoro::Task<> scrollToMessage(QString messageId);
 
