@@ -10,6 +10,7 @@
 #include "features/catalog/presentation/course_detail_screen.h"
 #include "features/course_content/presentation/screens/course_module_screen.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
+#include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/search/presentation/search_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
@@ -71,6 +72,11 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
     };
 
+    RouteDefinition courseChat = placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat"));
+    courseChat.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new murvex::CourseChatScreen(container, match.param(QStringLiteral("courseId")));
+    };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
@@ -84,7 +90,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         catalogCourse,
         courseOutline,
         lesson,
-        placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat")),
+        courseChat,
         screen<search::SearchScreen>(routes::search, container),
         placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User")),
         placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),

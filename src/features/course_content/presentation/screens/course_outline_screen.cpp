@@ -29,6 +29,7 @@
 #include "features/course_content/presentation/widgets/course_swipe.h"
 #include "features/enrollments/application/course_enrollment_lookup.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
+#include "features/murvex/domain/murvex_message.h"
 #include "features/shell/application/all_courses_navigation.h"
 
 #include <QApplication>
@@ -100,10 +101,9 @@ private:
 
 } // namespace
 
-bool courseOffersChat(const catalog::Course &)
+bool courseOffersChat(const catalog::Course &course)
 {
-    // The course chat screens are not part of the app yet: no chat entry on the course pages.
-    return false;
+    return murvex::hasCourseChat(course);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -544,7 +544,11 @@ CourseOutlineScreen::CourseOutlineScreen(state::Container &container, QString co
                                 [this] { shell::returnToAllCourses(container_); });
     allCourses_->setObjectName(QStringLiteral("all-courses"));
     adminActions_ = new AdminOutlineAppBarActions(container_, courseId_);
-    appBar_->setActions({allCourses_, adminActions_});
+    chat_ = new AppButton(QStringLiteral("Chat"), AppButtonVariant::tertiary,
+                          [this] { container_.read(routerProvider)->push(AppRoutes::courseChatPath(courseId_)); });
+    chat_->setObjectName(QStringLiteral("course-chat"));
+    chat_->hide();
+    appBar_->setActions({chat_, allCourses_, adminActions_});
     layout->addWidget(appBar_);
 
     auto *frameHolder = new QWidget;
@@ -680,6 +684,7 @@ void CourseOutlineScreen::refreshFrame()
         }
     }
     body_->setBottomInset(showsChatFab() ? chatFabInset : 0);
+    chat_->setVisible(course_ && courseOffersChat(*course_) && !shownLock_);
 }
 
 } // namespace vardek::course_content

@@ -207,6 +207,8 @@ public:
     const QString &courseId() const { return courseId_; }
     AppPageAppBar *appBar() const { return appBar_; }
     AppButton *allCoursesButton() const { return allCourses_; }
+    // "Chat": shown while the course has an open chat.
+    AppButton *chatButton() const { return chat_; }
     AdminOutlineAppBarActions *adminActions() const { return adminActions_; }
     AsyncValueViewBase *body() const { return async_; }
     OutlineBody *outlineBody() const { return body_; }
@@ -240,6 +242,7 @@ private:
 
     AppPageAppBar *appBar_;
     AppButton *allCourses_;
+    AppButton *chat_;
     AdminOutlineAppBarActions *adminActions_;
     CourseEdgeBack *edge_;
     QStackedLayout *frame_;
@@ -248,8 +251,7 @@ private:
     enrollments::EnrollmentLockView *lock_ = nullptr;
 };
 
-// Whether a course offers its chat on the course pages. False until the course chat screens
-// exist; then the course's status and chat group decide.
+// Whether a course offers its chat on the course pages: the course's status and chat group decide.
 bool courseOffersChat(const catalog::Course &course);
 
 } // namespace vardek::course_content

@@ -1,0 +1,158 @@
+#include "features/murvex/domain/chat_text_spans.h"
+
+#include "features/murvex/domain/chat_mentions.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace vardek::murvex {
+
+namespace {
+
+struct Mark {
+    ChatTextRun::Kind kind;
+    qsizetype start;
+    qsizetype end;
+    QRegularExpressionMatch match;
+};
+
+bool overlaps(const QList<Mark> &marks, qsizetype start, qsizetype end)
+{
+    return std::any_of(marks.begin(), marks.end(), [&](const Mark &m) { return start < m.end && m.start < end; });
+}
+
+void collect(QList<Mark> &marks, const QRegularExpression &pattern, ChatTextRun::Kind kind, const QString &text)
+{
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        if (end > start && !overlaps(marks, start, end)) {
+            marks.append(Mark{kind, start, end, match});
+        }
+    }
+}
+
+} // namespace
+
+const QRegularExpression &chatLinkPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"((https?:\/\/[^\s<]+|mailto:[^\s<]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &chatPictographic()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\p{Extended_Pictographic})"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression &chatKeycap()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[#*0-9]\x{FE0F}?\x{20E3}$)"));
+    return pattern;
+}
+
+bool isEmojiCluster(QStringView cluster)
+{
+    if (cluster.trimmed().isEmpty()) {
+        return false;
+    }
+    return chatPictographic().match(cluster.toString()).hasMatch() || chatKeycap().match(cluster.toString()).hasMatch();
+}
+
+void addChatTextRuns(QList<ChatTextRun> &runs, const QString &text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    QString plain;
+    QString emoji;
+    auto flush = [&runs](QString &pending, ChatTextRun::Kind kind) {
+        if (!pending.isEmpty()) {
+            runs.append(ChatTextRun{kind, pending, false, false});
+            pending.clear();
+        }
+    };
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end <= start) {
+            // No further boundary found (a broken text): the rest is one unit.
+            end = text.size();
+        }
+        const QStringView cluster = QStringView(text).mid(start, end - start);
+        if (isEmojiCluster(cluster)) {
+            flush(plain, ChatTextRun::Kind::plain);
+            emoji += cluster;
+        } else {
+            flush(emoji, ChatTextRun::Kind::emoji);
+            plain += cluster;
+        }
+        start = end;
+    }
+    flush(plain, ChatTextRun::Kind::plain);
+    flush(emoji, ChatTextRun::Kind::emoji);
+}
+
+QList<ChatTextRun> chatContentRuns(const QString &text, const std::optional<QString> &viewerId)
+{
+    QList<Mark> marks;
+    collect(marks, chatMentionToken(), ChatTextRun::Kind::person, text);
+    collect(marks, chatMentionAll(), ChatTextRun::Kind::everyone, text);
+    collect(marks, chatLinkPattern(), ChatTextRun::Kind::link, text);
+    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.start < b.start; });
+
+    QList<ChatTextRun> runs;
+    qsizetype p = 0;
+    for (const Mark &mark : marks) {
+        if (mark.start < p) {
+            continue;
+        }
+        addChatTextRuns(runs, text.mid(p, mark.start - p));
+        ChatTextRun run;
+        run.kind = mark.kind;
+        switch (mark.kind) {
+        case ChatTextRun::Kind::person: {
+            run.text = QLatin1Char('@') + mark.match.captured(1).trimmed();
+            const QString userId = mark.match.captured(2).trimmed();
+            run.addressedToViewer = viewerId && !viewerId->isEmpty() && userId == *viewerId;
+            break;
+        }
+        case ChatTextRun::Kind::everyone:
+            run.text = QStringLiteral("@all");
+            run.addressedToViewer = true;
+            break;
+        case ChatTextRun::Kind::link: {
+            run.text = mark.match.captured(0);
+            const QUrl address(run.text, QUrl::StrictMode);
+            run.tappable = address.isValid() && chatLinkAllowed(address);
+            break;
+        }
+        case ChatTextRun::Kind::plain:
+        case ChatTextRun::Kind::emoji: break;
+        }
+        runs.append(run);
+        p = mark.end;
+    }
+    addChatTextRuns(runs, text.mid(p));
+    return runs;
+}
+
+bool chatLinkAllowed(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+QString chatLinkFailureText()
+{
+    return QStringLiteral("Couldn\u2019t open that link.");
+}
+
+} // namespace vardek::murvex

@@ -1,0 +1,120 @@
+#pragma once
+
+// The chat page's transcript: the rows of course_chat_timeline (day chips, the unread divider,
+// bubbles and assistant drafts) in a list model, painted by one delegate, in a list view whose
+// scroll position is kept as the distance from the newest end (offset 0 = newest), so that older
+// pages arriving above never move what the reader sees.
+
+#include "features/murvex/domain/course_chat_timeline.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+namespace vardek::murvex {
+
+class ChatTranscriptModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { EntryKindRole = Qt::UserRole + 1, MessageIdRole, DayKeyRole };
+
+    explicit ChatTranscriptModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setEntries(QList<ChatEntry> entries);
+    const QList<ChatEntry> &entries() const { return entries_; }
+    const ChatEntry &entryAt(int row) const { return entries_.at(row); }
+    // The row of the bubble or draft of this message id, or -1.
+    int rowOfMessage(const QString &id) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<ChatEntry> entries_;
+    QHash<QString, int> rowById_;
+};
+
+// What a bubble shows that the entry does not hold.
+struct ChatPaintContext {
+    std::optional<QString> viewerId;
+    std::optional<QString> highlightedId;
+    QSet<QString> selectedIds;
+};
+
+class ChatEntryDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit ChatEntryDelegate(const ChatPaintContext *context, QObject *parent = nullptr)
+        : QStyledItemDelegate(parent), context_(context)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The address of the tappable link under `pos` (viewport coordinates) in the row, if any.
+    std::optional<QString> linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
+    // The bubble's rectangle within a row of this width (for hit tests).
+    QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
+    void clearCache() { heights_.clear(); }
+
+private:
+    struct BubbleLayout {
+        QRectF bubble;
+        QRectF name;
+        QRectF quote;
+        QRectF text;
+        QRectF files;
+        QRectF footer;
+        double height = 0;
+    };
+    BubbleLayout layoutBubble(const ChatEntry &entry, int width, const QFont &font) const;
+
+    const ChatPaintContext *context_;
+    mutable QHash<QString, int> heights_;
+};
+
+class ChatTranscriptView : public QListView {
+    Q_OBJECT
+public:
+    explicit ChatTranscriptView(QWidget *parent = nullptr);
+
+    ChatTranscriptModel *transcriptModel() const { return model_; }
+    ChatEntryDelegate *entryDelegate() const { return delegate_; }
+    ChatPaintContext &paintContext() { return context_; }
+
+    // Distance from the newest end, and from the newest to the oldest end.
+    double offset() const;
+    double maxExtent() const;
+    void setOffset(double offset);
+    // Replaces the rows, keeping the distance from the newest end.
+    void setEntries(QList<ChatEntry> entries);
+    // Brings the row into view with `alignment` of the free space between it and the newest edge.
+    void scrollToRow(int row, double alignment = 0.3);
+    // The confirmed message ids whose rows overlap the viewport, oldest first.
+    QStringList visibleMessageIds() const;
+    // The label of the last day chip whose bottom edge is at or above the viewport's top.
+    std::optional<QString> stickyDayLabel() const;
+
+signals:
+    void offsetChanged(double offset, double maxExtent);
+    void messageActivated(const QString &messageId, QPoint globalPos);
+    void linkActivated(const QString &address);
+    void messageContextMenu(const QString &messageId, QPoint globalPos);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    ChatTranscriptModel *model_;
+    ChatEntryDelegate *delegate_;
+    ChatPaintContext context_;
+    int lastWidth_ = -1;
+};
+
+} // namespace vardek::murvex

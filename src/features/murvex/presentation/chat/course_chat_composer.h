@@ -1,0 +1,131 @@
+#pragma once
+
+// The input bar at the bottom of a course's chat page: the message field with its person mentions
+// and the mention menu, the group's saved draft, the typing signal, the reply and edit strips and
+// the Send button. It hands the encoded text to the page's send callback.
+
+#include "core/state/container.h"
+#include "features/murvex/domain/chat_mentions.h"
+#include "features/murvex/domain/murvex_message.h"
+
+#include <QCoro/QCoroTask>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+
+namespace vardek {
+class AppButton;
+}
+
+namespace vardek::murvex {
+
+// What the composer hands over.
+struct ComposerSubmission {
+    QString text;
+    QList<MurvexAttachment> attachments;
+    std::optional<QString> editingId;
+    std::optional<MurvexMessage> reply;
+};
+
+// The message field: Enter sends (or accepts a mention), Shift+Enter breaks the line, Escape
+// dismisses the mention menu; at most 4000 characters.
+class CourseChatMessageField : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CourseChatMessageField(QWidget *parent = nullptr);
+
+    std::function<void()> onSend;
+    std::function<bool()> onAcceptMention;
+    std::function<bool()> onDismissMention;
+
+    QSize sizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void enforceLimit();
+};
+
+class CourseChatComposer : public QWidget {
+    Q_OBJECT
+public:
+    using Submit = std::function<QCoro::Task<>(ComposerSubmission)>;
+
+    CourseChatComposer(state::Container &container, QString groupId, Submit submit, QWidget *parent = nullptr);
+    ~CourseChatComposer() override;
+
+    void beginReply(const MurvexMessage &message);
+    void beginEdit(const MurvexMessage &message);
+    void cancelEdit();
+    void cancelReply();
+
+    // The conversation facts the mention menu needs.
+    void setViewer(std::optional<QString> viewerId, bool everyoneAllowed);
+
+    CourseChatMessageField *field() const { return field_; }
+    QListWidget *mentionMenu() const { return mentionMenu_; }
+    bool isSending() const { return sending_; }
+    std::optional<QString> editingId() const { return editingId_; }
+    std::optional<MurvexMessage> replyTarget() const { return reply_; }
+    const QList<ChatMentionMark> &mentionMarks() const { return marks_; }
+
+    // Sends what the field holds, as the Send button does.
+    void send();
+
+signals:
+    void notice(const QString &text);
+
+private:
+    void onChanged();
+    void syncMentionQuery();
+    void ensureMembers();
+    bool acceptMention();
+    bool dismissMention();
+    void insertMention(bool everyone, const std::optional<ChatMember> &member);
+    void refreshMentionMenu();
+    void refreshStrip();
+    void refreshCounter();
+    void setFieldText(const QString &text);
+    void loadDraft();
+    QCoro::Task<> loadMembers(int start);
+    QCoro::Task<> runSend();
+
+    state::Container &container_;
+    QString groupId_;
+    Submit submit_;
+    CourseChatMessageField *field_;
+    QWidget *strip_;
+    QLabel *stripTitle_;
+    QLabel *stripCaption_;
+    QLabel *counter_;
+    QListWidget *mentionMenu_;
+    AppButton *sendButton_;
+
+    bool sending_ = false;
+    bool programmatic_ = false;
+    bool applyingDraft_ = false;
+    std::optional<QString> editingId_;
+    QString editCaption_;
+    std::optional<QString> textBeforeEdit_;
+    std::optional<QList<ChatMentionMark>> marksBeforeEdit_;
+    std::optional<MurvexMessage> reply_;
+    QList<ChatMentionMark> marks_;
+    std::optional<MentionQuery> query_;
+    std::optional<int> dismissedStart_;
+    std::optional<QList<ChatMember>> members_;
+    bool membersLoading_ = false;
+    std::optional<int> requestedStart_;
+    std::optional<QDateTime> lastTyping_;
+    std::optional<QString> viewerId_;
+    bool everyoneAllowed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace vardek::murvex

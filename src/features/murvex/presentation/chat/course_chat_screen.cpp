@@ -1,0 +1,1094 @@
+#include "features/murvex/presentation/chat/course_chat_screen.h"
+
+#include "core/errors/error_presenter.h"
+#include "core/errors/snack_bar.h"
+#include "core/network/server_clock.h"
+#include "core/notifications/device_notifications.h"
+#include "core/router/router_provider.h"
+#include "core/system/platform_services.h"
+#include "platform/url_launcher.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/catalog/application/catalog_providers.h"
+#include "features/murvex/application/course_chat_providers.h"
+#include "features/murvex/domain/chat_hides.h"
+#include "features/murvex/domain/chat_message_texts.h"
+#include "features/murvex/domain/chat_text_spans.h"
+#include "features/murvex/domain/course_chat_timeline.h"
+#include "features/murvex/presentation/chat/chat_search_dialog.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vardek::murvex {
+
+namespace {
+
+QString initialsOf(const QString &title)
+{
+    QString initials;
+    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (initials.size() >= 2) {
+            break;
+        }
+        initials += word.at(0).toUpper();
+    }
+    return initials.isEmpty() ? QStringLiteral("C") : initials;
+}
+
+// Runs `work` in a later event-loop turn while `context` lives (providers are not changed while
+// views are being built or torn down).
+template <typename F>
+void later(QObject *context, F work)
+{
+    if (context) {
+        QTimer::singleShot(0, context, std::move(work));
+    }
+}
+
+// An object that lives as long as the container: the context of work deferred past a page's end.
+const state::Provider<std::shared_ptr<QObject>> chatPageContainerLifeProvider{
+    [](state::Ref &) { return std::make_shared<QObject>(); }, {.name = "chatPageContainerLifeProvider"}};
+
+QObject *containerLife(state::Container &container)
+{
+    return container.read(chatPageContainerLifeProvider).get();
+}
+
+class CourseMark : public QWidget {
+public:
+    explicit CourseMark(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+    QString initials;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::accent);
+        p.drawEllipse(rect());
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(AppColors::white);
+        p.drawText(rect(), Qt::AlignCenter, initials);
+    }
+};
+
+QToolButton *overlayButton(QWidget *parent, const QString &text, const QString &tooltip)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(false);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 14px;"
+                                         " padding: 6px 12px; color: %2; }")
+                              .arg(AppColors::border.name(), AppColors::textMuted.name()));
+    button->hide();
+    return button;
+}
+
+QLabel *pill(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,0.85); border-radius: 10px; padding: 3px 10px;"
+                                        " color: %1; font-size: 11px; }")
+                             .arg(AppColors::textMuted.name()));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ChatHeader
+
+ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chat-header"));
+    setFixedHeight(60);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 10, 12, 10);
+    row->setSpacing(10);
+    back_ = new QToolButton(this);
+    back_->setText(QStringLiteral("←"));
+    back_->setFixedSize(40, 40);
+    back_->setAutoRaise(true);
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (selected_ > 0) {
+            if (onCloseSelection) {
+                onCloseSelection();
+            }
+        } else if (onBack) {
+            onBack();
+        }
+    });
+    row->addWidget(back_);
+    mark_ = new CourseMark(this);
+    row->addWidget(mark_);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    QFont tf = title_->font();
+    tf.setPixelSize(16);
+    tf.setWeight(QFont::DemiBold);
+    title_->setFont(tf);
+    subtitle_ = new QLabel(this);
+    subtitle_->setTextFormat(Qt::PlainText);
+    QFont sf = subtitle_->font();
+    sf.setPixelSize(11);
+    subtitle_->setFont(sf);
+    subtitle_->hide();
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    search_ = new QToolButton(this);
+    search_->setText(QStringLiteral("⌕"));
+    search_->setToolTip(QStringLiteral("Search"));
+    search_->setFixedSize(40, 40);
+    search_->setAutoRaise(true);
+    search_->hide();
+    connect(search_, &QToolButton::clicked, this, [this] {
+        if (onSearch_) {
+            onSearch_();
+        }
+    });
+    row->addWidget(search_);
+    refresh();
+}
+
+void ChatHeader::setOnSearch(std::function<void()> onSearch)
+{
+    onSearch_ = std::move(onSearch);
+    refresh();
+}
+
+void ChatHeader::setTitle(const QString &title)
+{
+    titleText_ = title;
+    static_cast<CourseMark *>(mark_)->initials = initialsOf(title);
+    refresh();
+}
+
+void ChatHeader::setSubtitle(const std::optional<QString> &typing, const std::optional<QString> &connection)
+{
+    const std::optional<QString> text = typing ? typing : connection;
+    subtitle_->setText(text.value_or(QString()));
+    subtitle_->setVisible(text && selected_ == 0);
+}
+
+void ChatHeader::setSelectedCount(int count)
+{
+    selected_ = count;
+    refresh();
+}
+
+QString ChatHeader::title() const
+{
+    return title_->text();
+}
+
+QString ChatHeader::subtitle() const
+{
+    return subtitle_->isVisibleTo(const_cast<ChatHeader *>(this)) ? subtitle_->text() : QString();
+}
+
+void ChatHeader::refresh()
+{
+    const bool selecting = selected_ > 0;
+    back_->setToolTip(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
+    mark_->setVisible(!selecting);
+    search_->setVisible(!selecting && onSearch_);
+    title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
+    mark_->update();
+}
+
+void ChatHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::white);
+    p.fillRect(QRect(0, height() - 1, width(), 1), AppColors::border);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CourseChatThread
+
+CourseChatThread::CourseChatThread(state::Container &container, QString groupId, QString courseTitle, QWidget *parent)
+    : QWidget(parent), container_(container), groupId_(std::move(groupId)), courseTitle_(std::move(courseTitle))
+{
+    setObjectName(QStringLiteral("chat-thread"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new ChatHeader(this);
+    header_->setTitle(readableChatTitle(QString(), courseTitle_));
+    header_->onBack = [this] { emit leaveRequested(); };
+    header_->setOnSearch([this] { openSearch(); });
+    column->addWidget(header_);
+
+    body_ = new QStackedWidget(this);
+    column->addWidget(body_, 1);
+
+    transcriptPage_ = new QWidget;
+    auto *pageStack = new QStackedWidget(transcriptPage_);
+    auto *pageLayout = new QVBoxLayout(transcriptPage_);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(pageStack);
+    transcript_ = new ChatTranscriptView;
+    emptyTranscript_ = new EmptyStateView(QStringLiteral("No messages yet"), QString());
+    pageStack->addWidget(transcript_);
+    pageStack->addWidget(emptyTranscript_);
+
+    auto *view = new AsyncValueView<CourseChatState>(transcriptPage_, [](const CourseChatState &) {});
+    conversationView_ = view;
+    view->setOnRetry([this] {
+        const auto value = container_.read(courseChatControllerProvider(groupId_));
+        if (value.hasError() && !value.hasValue()) {
+            container_.invalidate(courseChatControllerProvider(groupId_));
+        } else {
+            (void)state::notifierOf(container_, courseChatControllerProvider(groupId_)).reload();
+        }
+    });
+    body_->addWidget(view);
+    unavailable_ = new EmptyStateView(QStringLiteral("Chat is unavailable"), QStringLiteral("You are not a member of this chat yet."));
+    body_->addWidget(unavailable_);
+
+    earlierPill_ = pill(transcript_, QStringLiteral("Earlier messages"));
+    dayChip_ = pill(transcript_, QString());
+    jumpChip_ = overlayButton(transcript_, QString(), QString());
+    latestButton_ = overlayButton(transcript_, QStringLiteral("↓"), QStringLiteral("Latest messages"));
+    connect(jumpChip_, &QToolButton::clicked, this, &CourseChatThread::jumpToLatest);
+    connect(latestButton_, &QToolButton::clicked, this, &CourseChatThread::jumpToLatest);
+
+    composer_ = new CourseChatComposer(container_, groupId_, [this](ComposerSubmission s) { return submit(std::move(s)); }, this);
+    connect(composer_, &CourseChatComposer::notice, this, [this](const QString &text) {
+        SnackBarContent content;
+        content.message = text;
+        SnackBarHost::of(*this).show(content);
+    });
+    column->addWidget(composer_);
+
+    connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
+    connect(transcript_, &ChatTranscriptView::messageContextMenu, this, [this](const QString &id, QPoint globalPos) {
+        const QStringList actions = messageActions(id);
+        if (actions.isEmpty()) {
+            return;
+        }
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const QString &action : actions) {
+            menu->addAction(action, this, [this, id, action] { runMessageAction(id, action); });
+        }
+        menu->popup(globalPos);
+    });
+    connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
+    connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
+        // A failed local message is sent again on a tap.
+        const int row = transcript_->transcriptModel()->rowOfMessage(id);
+        if (row >= 0 && transcript_->transcriptModel()->entryAt(row).message.failed) {
+            (void)state::notifierOf(container_, courseChatControllerProvider(groupId_)).retry(id);
+        }
+    });
+
+    state::listenWhileAlive(
+        this, container_, courseChatControllerProvider(groupId_),
+        [this](const state::AsyncValue<CourseChatState> *previous, const state::AsyncValue<CourseChatState> &next) {
+            onConversation(previous, next);
+        },
+        true);
+    state::bind(this, container_, courseChatTypingProvider(groupId_), [this](const std::optional<QString> &typing) {
+        typing_ = typing;
+        std::optional<QString> connection;
+        if (state_ && !state_->live) {
+            connection = state_->reconnecting ? QStringLiteral("Connecting…") : QStringLiteral("Offline");
+        }
+        header_->setSubtitle(typing_, connection);
+    });
+}
+
+CourseChatThread::~CourseChatThread()
+{
+    *alive_ = false;
+    // The newest message read during the visit, or else the newest confirmed one, is saved as read.
+    const std::optional<QString> read = readCursor_ ? readCursor_ : newestServerId_;
+    if (read && !read->isEmpty() && state_) {
+        try {
+            container_.read(chatLocalStoreProvider)->saveLastRead(state_->userId, groupId_, *read);
+        } catch (...) {
+        }
+    }
+    if (publishedConversation_) {
+        state::Container *container = &container_;
+        const QString published = *publishedConversation_;
+        later(containerLife(container_), [container, published] {
+            if (container->exists(openCourseChatConversationProvider)
+                && container->read(openCourseChatConversationProvider) == published) {
+                state::setState(*container, openCourseChatConversationProvider, std::optional<QString>());
+            }
+        });
+    }
+}
+
+void CourseChatThread::openLink(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    bool opened = false;
+    if (!address.isEmpty() && url.isValid() && chatLinkAllowed(url) && hasPlatformServices()) {
+        try {
+            opened = platformServices().get<ServiceRole::urlLauncher>()->open(url);
+        } catch (...) {
+            opened = false;
+        }
+    }
+    if (!opened) {
+        SnackBarContent content;
+        content.message = chatLinkFailureText();
+        SnackBarHost::of(*this).show(content);
+    }
+}
+
+const MurvexMessage *CourseChatThread::messageById(const QString &id) const
+{
+    if (!state_) {
+        return nullptr;
+    }
+    for (const MurvexMessage &m : state_->messages) {
+        if (m.id == id) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+void CourseChatThread::note(const QString &text, bool hideCurrent)
+{
+    SnackBarHost &host = SnackBarHost::of(*this);
+    if (hideCurrent) {
+        host.hideCurrent();
+    }
+    SnackBarContent content;
+    content.message = text;
+    host.show(content);
+}
+
+QStringList CourseChatThread::messageActions(const QString &messageId) const
+{
+    const MurvexMessage *m = messageById(messageId);
+    if (!m || !state_) {
+        return {};
+    }
+    QStringList actions;
+    if (m->isPendingApproval()) {
+        // An assistant draft, which only staff receive.
+        return {QStringLiteral("Send to group"), QStringLiteral("Discard")};
+    }
+    if (!m->isDeleted()) {
+        actions << QStringLiteral("Reply");
+    }
+    if (canEditMessage(*m, state_->userId, ServerClock::now())) {
+        actions << QStringLiteral("Edit");
+    }
+    if (!m->isDeleted() && !visibleChatText(*m).isEmpty()) {
+        actions << QStringLiteral("Copy");
+    }
+    if (canDeleteMessage(state_->group.isStaff, *m, state_->userId)) {
+        actions << QStringLiteral("Delete");
+    }
+    return actions;
+}
+
+void CourseChatThread::runMessageAction(const QString &messageId, const QString &action)
+{
+    const MurvexMessage *found = messageById(messageId);
+    if (!found || !state_) {
+        return;
+    }
+    const MurvexMessage m = *found;
+    if (action == QLatin1String("Reply")) {
+        composer_->beginReply(m);
+    } else if (action == QLatin1String("Edit")) {
+        // The window is checked again with the server's time at the moment of the tap.
+        if (canEditMessage(m, state_->userId, ServerClock::now())) {
+            composer_->beginEdit(m);
+        } else {
+            note(QStringLiteral("The edit window has closed."), false);
+        }
+    } else if (action == QLatin1String("Copy")) {
+        QGuiApplication::clipboard()->setText(renderChatMentions(visibleChatText(m)));
+    } else if (action == QLatin1String("Delete")) {
+        confirmDelete(messageId);
+    } else if (action == QLatin1String("Send to group")) {
+        approveDraft(m, m.content);
+    } else if (action == QLatin1String("Discard")) {
+        discardDraft(messageId);
+    }
+}
+
+QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (!state_) {
+        co_return;
+    }
+    const std::optional<MurvexMessage> message =
+        messageById(messageId) ? std::optional<MurvexMessage>(*messageById(messageId)) : std::nullopt;
+    const bool everyone =
+        chatDeleteForEveryoneAllowed(state_->group.isStaff, message ? &*message : nullptr, state_->userId, ServerClock::now());
+    std::optional<ChatDeleteScope> scope;
+    if (deleteDialog_) {
+        const QString title = QStringLiteral("Delete message");
+        scope = co_await deleteDialog_(title, everyone);
+    } else {
+        const AppModalBuilder builder = [everyone](AppModalRoute &route) -> QWidget * {
+            auto *text = new QLabel(QStringLiteral("Choose who no longer sees this message."));
+            text->setWordWrap(true);
+            QList<QWidget *> buttons;
+            buttons << new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+            buttons << new AppButton(QStringLiteral("Delete for me"), AppButtonVariant::secondary,
+                                     [&route] { route.closeWith(int(ChatDeleteScope::me)); });
+            if (everyone) {
+                buttons << new AppButton(QStringLiteral("Delete for everyone"), AppButtonVariant::danger,
+                                         [&route] { route.closeWith(int(ChatDeleteScope::everyone)); });
+            }
+            auto *frame = new AppDialogFrame(QStringLiteral("Delete message"), text, buttons);
+            frame->setScrollable(false);
+            return frame;
+        };
+        const std::optional<int> chosen = co_await showAppDialog<int>(this, builder);
+        if (chosen) {
+            scope = ChatDeleteScope(*chosen);
+        }
+    }
+    if (!*alive || !scope) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    if (message && message->isLocal()) {
+        co_await controller.discardLocal(messageId);
+        co_return;
+    }
+    if (*scope == ChatDeleteScope::me) {
+        try {
+            co_await controller.hideForMe(messageId);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (*alive) {
+                ErrorPresenter::showSnackBar(this, error);
+            }
+        }
+        co_return;
+    }
+    try {
+        co_await controller.deleteMessage(messageId);
+    } catch (...) {
+        if (*alive) {
+            note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
+        }
+    }
+}
+
+QCoro::Task<> CourseChatThread::approveDraft(MurvexMessage draft, QString text)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (!state_ || text.trimmed().isEmpty()) {
+        co_return;
+    }
+    const QString conversationId = state_->group.conversationId;
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        co_await controller.approve(text, conversationId, draft.id);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
+}
+
+QCoro::Task<> CourseChatThread::discardDraft(QString draftId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    bool confirmed = false;
+    if (confirmDiscard_) {
+        confirmed = co_await confirmDiscard_();
+    } else {
+        const QString title = QStringLiteral("Discard draft?");
+        const QString message = QStringLiteral("This draft will be removed from the chat.");
+        const QString confirm = QStringLiteral("Discard");
+        const QString cancel = QStringLiteral("Keep");
+        confirmed = co_await showAppConfirmDialog(this, title, message, confirm, cancel, true);
+    }
+    if (!*alive || !confirmed) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        co_await controller.discard(draftId);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
+}
+
+bool CourseChatThread::showsUnavailable() const
+{
+    return body_->currentWidget() == unavailable_;
+}
+
+void CourseChatThread::onConversation(const state::AsyncValue<CourseChatState> *previous,
+                                      const state::AsyncValue<CourseChatState> &next)
+{
+    const CourseChatState *value = next.valueOrNull();
+    if (!value && next.hasError()) {
+        try {
+            std::rethrow_exception(next.error());
+        } catch (const CourseChatUnavailable &) {
+            body_->setCurrentWidget(unavailable_);
+            return;
+        } catch (...) {
+        }
+    }
+    body_->setCurrentWidget(conversationView_);
+    static_cast<AsyncValueView<CourseChatState> *>(conversationView_)->setValue(next);
+    if (!value) {
+        return;
+    }
+    const CourseChatState *before = previous ? previous->valueOrNull() : nullptr;
+    const bool firstValue = !state_.has_value();
+    state_ = *value;
+
+    header_->setTitle(readableChatTitle(value->group.name, courseTitle_));
+    std::optional<QString> connection;
+    if (!value->live) {
+        connection = value->reconnecting ? QStringLiteral("Connecting…") : QStringLiteral("Offline");
+    }
+    header_->setSubtitle(typing_, connection);
+    transcript_->paintContext().viewerId = value->userId;
+    composer_->setViewer(value->userId, value->group.isStaff);
+
+    if (!value->group.conversationId.isEmpty()) {
+        publishConversation(value->group.conversationId);
+    }
+    for (qsizetype i = value->messages.size() - 1; i >= 0; --i) {
+        const MurvexMessage &m = value->messages.at(i);
+        if (!m.isLocal()) {
+            if (!m.id.isEmpty()) {
+                newestServerId_ = m.id;
+            }
+            break;
+        }
+    }
+    if (!openedReadLoaded_) {
+        openedReadLoaded_ = true;
+        try {
+            const std::optional<QString> stored = container_.read(chatLocalStoreProvider)->readLastRead(value->userId, groupId_);
+            if (stored && !stored->isEmpty()) {
+                openedReadCursor_ = stored;
+            }
+        } catch (...) {
+        }
+    }
+    const bool sameList = before && !firstValue && before->messages.size() == value->messages.size()
+                          && before->messages.size() > 0 && &before->messages.at(0) == &value->messages.at(0)
+                          && &before->messages.last() == &value->messages.last();
+    rebuildTranscript();
+    if (value->messages.isEmpty() || sameList) {
+        refreshOverlays();
+        return;
+    }
+    const ChatScrollModel::MessagesOutcome outcome = scroll_.onMessages(before ? &before->messages : nullptr, value->messages);
+    if (outcome.stick) {
+        stickToEnd();
+    }
+    refreshOverlays();
+    QPointer<CourseChatThread> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) {
+            self->fillViewport();
+            self->noteVisibleRead();
+            self->updateStickyDay();
+        }
+    });
+}
+
+void CourseChatThread::rebuildTranscript()
+{
+    if (!state_) {
+        return;
+    }
+    const QList<MurvexMessage> messages = applyChatHides(state_->messages.toList(), groupId_, state_->hiddenForMe);
+    const QList<ChatEntry> rows = buildChatEntries(messages, QDateTime::currentDateTime());
+    auto *pageStack = static_cast<QStackedWidget *>(transcript_->parentWidget());
+    if (rows.isEmpty()) {
+        pageStack->setCurrentWidget(emptyTranscript_);
+        transcript_->setEntries({});
+        return;
+    }
+    pageStack->setCurrentWidget(transcript_);
+    transcript_->setEntries(chatEntriesWithUnread(rows, openedReadCursor_, state_->userId));
+}
+
+void CourseChatThread::stickToEnd()
+{
+    transcript_->setOffset(0);
+    QPointer<CourseChatThread> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->scroll_.nearBottom()) {
+            self->transcript_->setOffset(0);
+        }
+    });
+}
+
+void CourseChatThread::fillViewport()
+{
+    if (!loadingEarlier_ && transcript_->isVisible() && ChatScrollModel::shouldFillViewport(transcript_->maxExtent())
+        && state_ && state_->nextCursor) {
+        loadEarlier();
+    }
+}
+
+void CourseChatThread::onScroll(double offset, double maxExtent)
+{
+    const ChatScrollModel::ScrollOutcome outcome = scroll_.onScroll(offset, maxExtent);
+    if (outcome.changed) {
+        refreshOverlays();
+    }
+    updateStickyDay();
+    noteVisibleRead();
+    if (outcome.loadEarlier && state_ && state_->nextCursor && scroll_.sawFirstData() && transcript_->isVisible()
+        && transcript_->viewport()->height() > 0) {
+        loadEarlier();
+    }
+}
+
+QCoro::Task<> CourseChatThread::loadEarlier()
+{
+    if (loadingEarlier_) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    loadingEarlier_ = true;
+    refreshOverlays();
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        co_await controller.loadMore();
+    } catch (...) {
+    }
+    if (!*alive) {
+        co_return;
+    }
+    loadingEarlier_ = false;
+    refreshOverlays();
+    QPointer<CourseChatThread> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) {
+            self->fillViewport();
+        }
+    });
+}
+
+void CourseChatThread::noteVisibleRead()
+{
+    if (!state_ || !transcript_->isVisible()) {
+        return;
+    }
+    const QStringList visible = transcript_->visibleMessageIds();
+    if (visible.isEmpty()) {
+        return;
+    }
+    const QString candidate = visible.last();
+    QStringList ordered;
+    for (const ChatEntry &e : transcript_->transcriptModel()->entries()) {
+        if (e.isMessage()) {
+            ordered << e.message.id;
+        }
+    }
+    if (readCursorMovesForward(candidate, readCursor_, ordered)) {
+        readCursor_ = candidate;
+        try {
+            container_.read(chatLocalStoreProvider)->saveLastRead(state_->userId, groupId_, candidate);
+        } catch (...) {
+        }
+    }
+}
+
+void CourseChatThread::updateStickyDay()
+{
+    const std::optional<QString> label = transcript_->stickyDayLabel();
+    if (label != stickyDay_) {
+        stickyDay_ = label;
+        refreshOverlays();
+    }
+}
+
+void CourseChatThread::jumpToLatest()
+{
+    scroll_.jumpToLatest();
+    transcript_->setOffset(0);
+    refreshOverlays();
+}
+
+QString CourseChatThread::jumpChipText() const
+{
+    return jumpChip_->isVisibleTo(transcript_) ? jumpChip_->text() : QString();
+}
+
+bool CourseChatThread::latestButtonShown() const
+{
+    return latestButton_->isVisibleTo(transcript_);
+}
+
+bool CourseChatThread::earlierPillShown() const
+{
+    return earlierPill_->isVisibleTo(transcript_);
+}
+
+void CourseChatThread::refreshOverlays()
+{
+    const int width = transcript_->width();
+    const int inset = int(chatTranscriptInset(width));
+    const bool loading = loadingEarlier_ || (state_ && state_->loadingMore);
+    earlierPill_->setVisible(loading);
+    earlierPill_->adjustSize();
+    earlierPill_->move((width - earlierPill_->width()) / 2, 10);
+    dayChip_->setVisible(!loading && stickyDay_.has_value());
+    dayChip_->setText(stickyDay_.value_or(QString()));
+    dayChip_->adjustSize();
+    dayChip_->move((width - dayChip_->width()) / 2, 10);
+    const bool away = !scroll_.nearBottom();
+    latestButton_->setVisible(away);
+    latestButton_->adjustSize();
+    latestButton_->move(width - inset - latestButton_->width(), transcript_->height() - 10 - latestButton_->height());
+    const int count = scroll_.newMessageCount();
+    jumpChip_->setVisible(away && count > 0);
+    jumpChip_->setText(ChatScrollModel::newMessagesLabel(count));
+    jumpChip_->adjustSize();
+    jumpChip_->move(width - inset - jumpChip_->width(), latestButton_->y() - 8 - jumpChip_->height());
+    earlierPill_->raise();
+    dayChip_->raise();
+    jumpChip_->raise();
+    latestButton_->raise();
+}
+
+void CourseChatThread::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshOverlays();
+}
+
+void CourseChatThread::publishConversation(const QString &conversationId)
+{
+    if (conversationId.isEmpty() || publishedConversation_ == conversationId) {
+        return;
+    }
+    publishedConversation_ = conversationId;
+    state::Container *container = &container_;
+    QPointer<CourseChatThread> self(this);
+    later(this, [self, container, conversationId] {
+        if (self) {
+            state::setState(*container, openCourseChatConversationProvider, std::optional<QString>(conversationId));
+        }
+    });
+}
+
+QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    if (submission.editingId) {
+        try {
+            co_await controller.edit(submission.text, *submission.editingId);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (*alive) {
+                ErrorPresenter::showSnackBar(this, error);
+            }
+        }
+        co_return;
+    }
+    // The user's own send brings the list back to its newest end.
+    jumpToLatest();
+    std::optional<QString> replyId;
+    if (submission.reply) {
+        replyId = submission.reply->id;
+    }
+    co_await controller.send(submission.attachments, submission.text, replyId);
+}
+
+QCoro::Task<> CourseChatThread::openSearch()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    auto repository = container_.read(murvexRepositoryProvider);
+    const QString groupId = groupId_;
+    ChatSearchPanel::Search search = [repository, groupId](QString query) {
+        return repository->searchMessages(groupId, std::move(query));
+    };
+    const std::optional<QString> chosen = co_await showChatSearchDialog(this, std::move(search));
+    if (!*alive || !chosen || chosen->isEmpty()) {
+        co_return;
+    }
+    co_await jumpToMessage(*chosen);
+}
+
+QCoro::Task<> CourseChatThread::jumpToMessage(QString messageId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (transcript_->transcriptModel()->rowOfMessage(messageId) < 0) {
+        auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+        try {
+            co_await controller.loadAround(messageId);
+        } catch (...) {
+        }
+        if (!*alive) {
+            co_return;
+        }
+    }
+    co_await scrollToMessage(messageId);
+}
+
+QCoro::Task<> CourseChatThread::scrollToMessage(QString messageId)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (!*alive) {
+            co_return;
+        }
+        const int row = transcript_->transcriptModel()->rowOfMessage(messageId);
+        if (row >= 0) {
+            transcript_->scrollToRow(row);
+            transcript_->paintContext().highlightedId = messageId;
+            transcript_->viewport()->update();
+            QPointer<CourseChatThread> self(this);
+            QTimer::singleShot(1600, this, [self, messageId] {
+                if (self && self->transcript_->paintContext().highlightedId == messageId) {
+                    self->transcript_->paintContext().highlightedId.reset();
+                    self->transcript_->viewport()->update();
+                }
+            });
+            co_return;
+        }
+        if (!state_ || !state_->nextCursor) {
+            co_return;
+        }
+        if (state_->messages.lastIndexOfId(messageId) < 0) {
+            auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+            co_await controller.loadMore();
+            continue;
+        }
+        co_return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CourseChatScreen
+
+namespace {
+
+template <typename C>
+std::optional<QString> adminCourseGroupId(const C &course)
+{
+    if constexpr (requires { course.murvexGroupId; }) {
+        return course.murvexGroupId;
+    } else {
+        return std::nullopt;
+    }
+}
+
+template <typename C>
+constexpr bool adminCourseHasGroup()
+{
+    return requires(const C &c) { c.murvexGroupId; };
+}
+
+} // namespace
+
+CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId, QWidget *parent)
+    : QWidget(parent), container_(container), courseId_(std::move(courseId))
+{
+    setObjectName(QStringLiteral("course-chat-screen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppColors::surfaceSoft);
+    setPalette(pal);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    layout->addWidget(stack_);
+
+    state::bind(this, container_, admin_courses::isAdminViewerProvider, [this](bool admin) {
+        if (built_ && admin == admin_) {
+            return;
+        }
+        build(admin);
+    });
+
+    // The course on screen, published in a later turn; its delivered notifications are cleared.
+    QPointer<CourseChatScreen> self(this);
+    state::Container *c = &container_;
+    const QString id = courseId_;
+    later(this, [self, c, id] {
+        if (!self) {
+            return;
+        }
+        state::setState(*c, openCourseChatCourseIdProvider, std::optional<QString>(id));
+        if (hasPlatformServices()) {
+            auto notifications = std::make_shared<DeviceNotifications>();
+            [](std::shared_ptr<DeviceNotifications> n, QString course) -> QCoro::Task<> {
+                try {
+                    co_await n->clearCourse(std::move(course));
+                } catch (...) {
+                }
+            }(notifications, id);
+        }
+    });
+}
+
+CourseChatScreen::~CourseChatScreen()
+{
+    state::Container *c = &container_;
+    const QString id = courseId_;
+    later(containerLife(container_), [c, id] {
+        if (c->exists(openCourseChatCourseIdProvider) && c->read(openCourseChatCourseIdProvider) == id) {
+            state::setState(*c, openCourseChatCourseIdProvider, std::optional<QString>());
+        }
+    });
+}
+
+CourseChatThread *CourseChatScreen::thread() const
+{
+    return findChild<CourseChatThread *>();
+}
+
+void CourseChatScreen::build(bool admin)
+{
+    built_ = true;
+    admin_ = admin;
+    if (variant_) {
+        stack_->removeWidget(variant_);
+        variant_->deleteLater();
+    }
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *loadingHeader = new ChatHeader(page);
+    loadingHeader->setTitle(QStringLiteral("Chat"));
+    loadingHeader->onBack = [this] {
+        auto router = container_.read(routerProvider);
+        if (router && router->canPop()) {
+            router->pop();
+        }
+    };
+
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    const QString courseId = courseId_;
+
+    if (!admin) {
+        auto *view = new AsyncValueView<catalog::Course>(holder, [this](const catalog::Course &course) {
+            showBody(course.title, course.murvexGroupId, course.status == catalog::CourseStatus::archived);
+        });
+        view->setOnRetry([this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
+        view->bindTo(container_, catalog::courseDetailProvider(courseId));
+        column->addWidget(view);
+    } else {
+        using AdminCourse = admin_courses::AdminCourse;
+        auto *view = new AsyncValueView<AdminCourse>(holder, [this, courseId](const AdminCourse &course) {
+            if constexpr (adminCourseHasGroup<AdminCourse>()) {
+                showBody(course.title, adminCourseGroupId(course), course.status == QLatin1String("ARCHIVED"));
+            } else {
+                // Until the administrators' record carries the chat group, the group id comes
+                // from the course record.
+                const QString title = course.title;
+                const bool archived = course.status == QLatin1String("ARCHIVED");
+                const auto detail = container_.read(catalog::courseDetailProvider(courseId));
+                if (const catalog::Course *c = detail.valueOrNull()) {
+                    showBody(title, c->murvexGroupId, archived);
+                } else {
+                    QPointer<CourseChatScreen> self(this);
+                    state::listenWhileAlive(
+                        this, container_, catalog::courseDetailProvider(courseId),
+                        [self, title, archived](const auto *, const state::AsyncValue<catalog::Course> &next) {
+                            if (self && next.valueOrNull()) {
+                                self->showBody(title, next.valueOrNull()->murvexGroupId, archived);
+                            }
+                        },
+                        true);
+                }
+            }
+        });
+        view->setOnRetry([this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
+        view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
+        column->addWidget(view);
+    }
+    column->insertWidget(0, loadingHeader);
+    variant_ = page;
+    lookupPage_ = page;
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+}
+
+void CourseChatScreen::showBody(const QString &title, const std::optional<QString> &groupId, bool archived)
+{
+    auto *page = variant_.data();
+    // Only the look-up's first data builds the body; later values of the course change nothing.
+    if (!page || page != lookupPage_) {
+        return;
+    }
+    // The body replaces the look-up's page: a thread when the chat is open, else "Chat is hidden".
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto leave = [this] {
+        auto router = container_.read(routerProvider);
+        if (router && router->canPop()) {
+            router->pop();
+        }
+    };
+    if (isCourseChatOpen(archived, groupId)) {
+        auto *thread = new CourseChatThread(container_, *groupId, title, body);
+        connect(thread, &CourseChatThread::leaveRequested, this, leave);
+        column->addWidget(thread);
+    } else {
+        auto *header = new ChatHeader(body);
+        header->setTitle(title);
+        header->onBack = leave;
+        column->addWidget(header);
+        column->addWidget(new EmptyStateView(QStringLiteral("Chat is hidden"),
+                                             QStringLiteral("This course has no chat, or it is archived."), body),
+                          1);
+    }
+    stack_->addWidget(body);
+    stack_->setCurrentWidget(body);
+    stack_->removeWidget(page);
+    page->deleteLater();
+    variant_ = body;
+}
+
+} // namespace vardek::murvex

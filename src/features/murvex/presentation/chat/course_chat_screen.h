@@ -1,0 +1,192 @@
+#pragma once
+
+// The page of the route "/courses/:courseId/chat": the course look-up (the student's course, or
+// the administrators' record for an administrator), the rule that decides whether the course has
+// a chat, and the conversation view: header, transcript with its overlays, and composer. While it
+// is shown it publishes its course and conversation so that no desktop alert is raised for them.
+
+#include "core/state/async_value.h"
+#include "core/state/container.h"
+#include "features/murvex/application/chat_scroll_model.h"
+#include "features/murvex/application/course_chat_state.h"
+#include "features/murvex/domain/chat_message_actions.h"
+#include "features/murvex/presentation/chat/course_chat_composer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
+namespace vardek {
+class AsyncValueViewBase;
+class EmptyStateView;
+} // namespace vardek
+
+namespace vardek::murvex {
+
+class ChatTranscriptView;
+
+// The 60 px bar on top of the chat page.
+class ChatHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatHeader(QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    // The typing text, else the connection text, else nothing.
+    void setSubtitle(const std::optional<QString> &typing, const std::optional<QString> &connection);
+    void setSelectedCount(int count);
+
+    QString title() const;
+    QString subtitle() const;
+    QToolButton *backButton() const { return back_; }
+    QToolButton *searchButton() const { return search_; }
+    // Shows the "Search" button while there is no selection.
+    void setOnSearch(std::function<void()> onSearch);
+
+    std::function<void()> onBack;
+    std::function<void()> onCloseSelection;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    QToolButton *back_;
+    QToolButton *search_;
+    std::function<void()> onSearch_;
+    QWidget *mark_;
+    QLabel *title_;
+    QLabel *subtitle_;
+    QString titleText_;
+    int selected_ = 0;
+};
+
+// One group's conversation: header, transcript, overlays and composer.
+class CourseChatThread : public QWidget {
+    Q_OBJECT
+public:
+    CourseChatThread(state::Container &container, QString groupId, QString courseTitle, QWidget *parent = nullptr);
+    ~CourseChatThread() override;
+
+    ChatHeader *header() const { return header_; }
+    ChatTranscriptView *transcript() const { return transcript_; }
+    CourseChatComposer *composer() const { return composer_; }
+    const ChatScrollModel &scrollModel() const { return scroll_; }
+    std::optional<QString> readCursor() const { return readCursor_; }
+    std::optional<QString> openedReadCursor() const { return openedReadCursor_; }
+    // The text of the new-messages chip, empty while it is hidden.
+    QString jumpChipText() const;
+    bool latestButtonShown() const;
+    bool earlierPillShown() const;
+    std::optional<QString> stickyDayLabel() const { return stickyDay_; }
+    bool showsUnavailable() const;
+
+    // The delete dialog (title, everyone allowed) -> the answer or none; tests replace it.
+    using DeleteDialog = std::function<QCoro::Task<std::optional<ChatDeleteScope>>(QString, bool)>;
+    void setDeleteDialog(DeleteDialog dialog) { deleteDialog_ = std::move(dialog); }
+
+    // The actions a message offers, in menu order: "Reply", "Edit", "Copy", "Delete".
+    QStringList messageActions(const QString &messageId) const;
+    // Runs one of them.
+    void runMessageAction(const QString &messageId, const QString &action);
+    QCoro::Task<> confirmDelete(QString messageId);
+    // An assistant draft: sent to the group with the given text, or discarded after "Discard draft?".
+    QCoro::Task<> approveDraft(MurvexMessage draft, QString text);
+    QCoro::Task<> discardDraft(QString draftId);
+    void setConfirmDiscard(std::function<QCoro::Task<bool>()> confirm) { confirmDiscard_ = std::move(confirm); }
+
+    // Opens a link of a message in the browser or mail program, or says that it cannot.
+    void openLink(const QString &address);
+    // Back to the newest end, with the count cleared.
+    void jumpToLatest();
+    // The message search, then the jump to the chosen message (loaded around it first).
+    QCoro::Task<> openSearch();
+    QCoro::Task<> jumpToMessage(QString messageId);
+    // Brings a message into view, loading older pages as needed, and highlights it.
+    QCoro::Task<> scrollToMessage(QString messageId);
+
+signals:
+    void leaveRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onConversation(const state::AsyncValue<CourseChatState> *previous, const state::AsyncValue<CourseChatState> &next);
+    void rebuildTranscript();
+    void onScroll(double offset, double maxExtent);
+    void noteVisibleRead();
+    void updateStickyDay();
+    void stickToEnd();
+    void fillViewport();
+    void refreshOverlays();
+    void publishConversation(const QString &conversationId);
+    QCoro::Task<> loadEarlier();
+    QCoro::Task<> submit(ComposerSubmission submission);
+    const MurvexMessage *messageById(const QString &id) const;
+    void note(const QString &text, bool hideCurrent);
+    DeleteDialog deleteDialog_;
+    std::function<QCoro::Task<bool>()> confirmDiscard_;
+
+    state::Container &container_;
+    QString groupId_;
+    QString courseTitle_;
+    ChatHeader *header_;
+    QStackedWidget *body_;
+    AsyncValueViewBase *conversationView_ = nullptr;
+    EmptyStateView *unavailable_ = nullptr;
+    QWidget *transcriptPage_;
+    ChatTranscriptView *transcript_;
+    QWidget *emptyTranscript_;
+    QLabel *earlierPill_;
+    QLabel *dayChip_;
+    QToolButton *jumpChip_;
+    QToolButton *latestButton_;
+    CourseChatComposer *composer_;
+
+    ChatScrollModel scroll_;
+    std::optional<CourseChatState> state_;
+    std::optional<QString> typing_;
+    std::optional<QString> stickyDay_;
+    std::optional<QString> publishedConversation_;
+    std::optional<QString> readCursor_;
+    std::optional<QString> newestServerId_;
+    std::optional<QString> openedReadCursor_;
+    bool openedReadLoaded_ = false;
+    bool loadingEarlier_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The route's page.
+class CourseChatScreen : public QWidget {
+    Q_OBJECT
+public:
+    CourseChatScreen(state::Container &container, QString courseId, QWidget *parent = nullptr);
+    ~CourseChatScreen() override;
+
+    QString courseId() const { return courseId_; }
+    // The conversation view once the course has an open chat.
+    CourseChatThread *thread() const;
+    bool isAdminVariant() const { return admin_; }
+
+private:
+    void build(bool admin);
+    void showBody(const QString &title, const std::optional<QString> &groupId, bool archived);
+
+    state::Container &container_;
+    QString courseId_;
+    QStackedWidget *stack_;
+    QPointer<QWidget> variant_;
+    QPointer<QWidget> lookupPage_;
+    bool admin_ = false;
+    bool built_ = false;
+};
+
+} // namespace vardek::murvex

@@ -1,0 +1,362 @@
+// The course chat page against the fake chat service: the course look-up and the hidden and
+// unavailable chats, sending from the composer and the live answer, the unread divider and the
+// new-messages chip, the published course and conversation, and the read cursor saved on leave.
+
+#include "features/catalog/application/catalog_providers.h"
+#include "features/murvex/presentation/chat/chat_search_dialog.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/course_chat_composer.h"
+#include "features/murvex/presentation/chat/course_chat_screen.h"
+#include "core/widgets/feedback/state_views.h"
+#include "support/catalog_module.h"
+#include "support/chat_test_app.h"
+#include "support/fake_platform_services.h"
+#include "core/errors/snack_bar.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::murvex;
+using namespace vardek::test;
+
+namespace {
+
+QJsonObject classmateMessage(const QString &id, const QString &content)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("content"), content},
+                       {QStringLiteral("senderUserId"), QStringLiteral("murvex-classmate")},
+                       {QStringLiteral("senderName"), QStringLiteral("Bo Lind")},
+                       {QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+}
+
+struct ChatPage {
+    explicit ChatPage(ChatTestApp &t, const QString &courseId = QStringLiteral("c1"))
+        : screen(std::make_unique<CourseChatScreen>(t.c(), courseId))
+    {
+        screen->resize(800, 600);
+        screen->show();
+    }
+    CourseChatThread *thread() const { return screen->thread(); }
+    ChatTranscriptView *transcript() const { return thread()->transcript(); }
+    QStringList messageIds() const
+    {
+        QStringList ids;
+        for (const ChatEntry &e : transcript()->transcriptModel()->entries()) {
+            if (e.isMessage()) {
+                ids << e.message.id;
+            }
+        }
+        return ids;
+    }
+    int unreadRow() const
+    {
+        const auto &entries = transcript()->transcriptModel()->entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).kind == ChatEntry::Kind::unread) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    std::unique_ptr<CourseChatScreen> screen;
+};
+
+void addCourse(ChatTestApp &t, const QString &id, const QJsonValue &groupId, const QString &status = QStringLiteral("PUBLISHED"))
+{
+    QJsonObject course = CatalogModule::courseJson(id, QStringLiteral("Algebra course"));
+    course.insert(QStringLiteral("murvexGroupId"), groupId);
+    course.insert(QStringLiteral("status"), status);
+    t.app.service.module<CatalogModule>()->addCourse(course);
+}
+
+} // namespace
+
+class TestCourseChatScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendLiveAnswerAndReadCursorOnLeave()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 30);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+
+        auto page = std::make_unique<ChatPage>(t);
+        QTRY_VERIFY(page->thread());
+        QTRY_COMPARE(page->messageIds().size(), 30);
+        QCOMPARE(page->thread()->header()->title(), QStringLiteral("Algebra I"));
+        QTRY_COMPARE(t.c().read(openCourseChatCourseIdProvider), std::optional<QString>(QStringLiteral("c1")));
+        QTRY_COMPARE(t.c().read(openCourseChatConversationProvider), std::optional<QString>(group.conversationId));
+        QVERIFY(page->thread()->scrollModel().nearBottom());
+        QTRY_VERIFY(t.c().read(courseChatControllerProvider(QStringLiteral("g1"))).valueOrNull()->live);
+
+        // Enter sends; the field empties at once and the service's copy replaces the local one.
+        CourseChatComposer *composer = page->thread()->composer();
+        QTest::keyClicks(composer->field(), QStringLiteral("  Hello there "));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        QCOMPARE(composer->field()->toPlainText(), QString());
+        QTRY_VERIFY(t.app.service.server().count("POST", QStringLiteral("/api/groups/g1/messages")) == 1);
+        QTRY_VERIFY(!page->messageIds().last().startsWith(QLatin1String("local-")));
+        QCOMPARE(page->transcript()->transcriptModel()->entries().last().message.content, QStringLiteral("Hello there"));
+
+        // A live answer lands at the newest end; the reader stays there.
+        t.chat.emitEvent(group.conversationId, QStringLiteral("message.new"),
+                         QJsonObject{{QStringLiteral("type"), QStringLiteral("message.new")},
+                                     {QStringLiteral("conversationId"), group.conversationId},
+                                     {QStringLiteral("message"), classmateMessage(QStringLiteral("answer-1"), QStringLiteral("Welcome!"))}});
+        QTRY_COMPARE(page->messageIds().last(), QStringLiteral("answer-1"));
+        QTRY_COMPARE(page->transcript()->offset(), 0.0);
+        QCOMPARE(page->thread()->jumpChipText(), QString());
+
+        // Leaving saves the newest message read.
+        QTRY_COMPARE(page->thread()->readCursor(), std::optional<QString>(QStringLiteral("answer-1")));
+        page.reset();
+        auto store = t.c().read(chatLocalStoreProvider);
+        QCOMPARE(store->readLastRead(me, QStringLiteral("g1")), std::optional<QString>(QStringLiteral("answer-1")));
+        QTRY_COMPARE(t.c().read(openCourseChatConversationProvider), std::optional<QString>());
+        QTRY_COMPARE(t.c().read(openCourseChatCourseIdProvider), std::optional<QString>());
+    }
+
+    void unreadDividerAndNewMessagesChip()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 40);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        t.c().read(chatLocalStoreProvider)->saveLastRead(me, QStringLiteral("g1"), QStringLiteral("g1-m0020"));
+
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(page.unreadRow() > 0);
+        QTRY_VERIFY(t.c().read(courseChatControllerProvider(QStringLiteral("g1"))).valueOrNull()->live);
+        const auto &entries = page.transcript()->transcriptModel()->entries();
+        QCOMPARE(entries.at(page.unreadRow() + 1).message.id, QStringLiteral("g1-m0021"));
+        QTRY_COMPARE(page.transcript()->offset(), 0.0);
+
+        // 500 px up, new messages are counted instead of followed.
+        QTRY_VERIFY(page.transcript()->maxExtent() > 600);
+        page.transcript()->setOffset(500);
+        QTRY_VERIFY(!page.thread()->scrollModel().nearBottom());
+        QVERIFY(page.thread()->latestButtonShown());
+        const int dividerBefore = page.unreadRow();
+        for (int i = 0; i < 3; ++i) {
+            t.chat.emitEvent(group.conversationId, QStringLiteral("message.new"),
+                             QJsonObject{{QStringLiteral("conversationId"), group.conversationId},
+                                         {QStringLiteral("message"), classmateMessage(QStringLiteral("new-%1").arg(i), QStringLiteral("hi"))}});
+            QTRY_COMPARE(page.messageIds().last(), QStringLiteral("new-%1").arg(i));
+        }
+        QTRY_COMPARE(page.thread()->jumpChipText(), QStringLiteral("3 new messages"));
+        QVERIFY(qAbs(page.transcript()->offset() - 500) < 1);
+        // The divider stays where the visit began.
+        QCOMPARE(page.transcript()->transcriptModel()->entries().at(dividerBefore + 1).message.id, QStringLiteral("g1-m0021"));
+
+        page.thread()->jumpToLatest();
+        QCOMPARE(page.thread()->jumpChipText(), QString());
+        QCOMPARE(page.transcript()->offset(), 0.0);
+        QVERIFY(page.thread()->scrollModel().nearBottom());
+    }
+
+    void scrollingUpLoadsEarlierPages()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 120);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 50);
+        const QString newest = page.messageIds().last();
+        page.transcript()->setOffset(page.transcript()->maxExtent());
+        QTRY_COMPARE(page.messageIds().size(), 100);
+        // What the reader sees does not move: the offset from the newest end is kept.
+        QCOMPARE(page.messageIds().last(), newest);
+        QVERIFY(page.transcript()->offset() < page.transcript()->maxExtent() - 100);
+    }
+
+    void replyEditAndDelete()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatThread *thread = page.thread();
+
+        // Someone else's message: reply and copy, no edit or delete.
+        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Copy"}));
+        thread->runMessageAction(QStringLiteral("g1-m0002"), QStringLiteral("Reply"));
+        QCOMPARE(thread->composer()->replyTarget()->id, QStringLiteral("g1-m0002"));
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed"));
+        QTest::keyClick(thread->composer()->field(), Qt::Key_Return);
+        QTRY_VERIFY(!page.messageIds().last().startsWith(QLatin1String("local-")));
+        const QString mine = page.messageIds().last();
+        const auto posts = t.app.service.server().requests("POST", QStringLiteral("/api/groups/g1/messages"));
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(posts.first().body).object()[u"replyToMessageId"].toString(), QStringLiteral("g1-m0002"));
+        QVERIFY(!thread->composer()->replyTarget());
+
+        // The own message: edit, then delete for everyone.
+        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Edit", "Copy", "Delete"}));
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("half-written"));
+        thread->runMessageAction(mine, QStringLiteral("Edit"));
+        QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("Agreed"));
+        thread->composer()->field()->selectAll();
+        QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed, thanks"));
+        QTest::keyClick(thread->composer()->field(), Qt::Key_Return);
+        QTRY_COMPARE(page.transcript()->transcriptModel()->entries().last().message.content, QStringLiteral("Agreed, thanks"));
+        // After the edit is handed over, the text written before it returns to the field.
+        QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("half-written"));
+
+        QList<bool> offeredEveryone;
+        thread->setDeleteDialog([&offeredEveryone](QString, bool everyone) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            offeredEveryone << everyone;
+            co_return ChatDeleteScope::everyone;
+        });
+        await(thread->confirmDelete(mine));
+        QTRY_VERIFY(page.transcript()->transcriptModel()->entries().last().message.isDeleted());
+        QCOMPARE(offeredEveryone, QList<bool>{true});
+        QVERIFY(t.chat.group(group.id)->messages.last()[u"deletedAt"].isString());
+
+        // Deleting someone else's message is hiding it, through a selection only; for me hides it.
+        thread->setDeleteDialog([](QString, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> { co_return ChatDeleteScope::me; });
+        await(thread->confirmDelete(QStringLiteral("g1-m0001")));
+        QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
+    }
+
+    void staffApproveAndDiscardTutorDrafts()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 2, true);
+        for (const QString &id : {QStringLiteral("draft-1"), QStringLiteral("draft-2")}) {
+            t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), id},
+                                                                {QStringLiteral("content"), QStringLiteral("Try factoring first.")},
+                                                                {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                                {QStringLiteral("status"), QStringLiteral("pending_approval")}});
+        }
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 4);
+        CourseChatThread *thread = page.thread();
+        const auto kindOf = [&page](const QString &id) {
+            const int row = page.transcript()->transcriptModel()->rowOfMessage(id);
+            return row < 0 ? -1 : int(page.transcript()->transcriptModel()->entryAt(row).kind);
+        };
+        QCOMPARE(kindOf(QStringLiteral("draft-1")), int(ChatEntry::Kind::draft));
+        QCOMPARE(thread->messageActions(QStringLiteral("draft-1")), (QStringList{"Send to group", "Discard"}));
+
+        thread->runMessageAction(QStringLiteral("draft-1"), QStringLiteral("Send to group"));
+        QTRY_COMPARE(t.app.service.server().count("POST", QStringLiteral("/api/conversations/conversation-g1/approve")), 1);
+
+        bool asked = false;
+        thread->setConfirmDiscard([&asked]() -> QCoro::Task<bool> {
+            asked = true;
+            co_return true;
+        });
+        await(thread->discardDraft(QStringLiteral("draft-2")));
+        QVERIFY(asked);
+        QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("draft-2")));
+    }
+
+    void searchAndJump()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 160);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 50);
+        QVERIFY(page.thread()->header()->searchButton()->isVisibleTo(page.screen.get()));
+
+        auto repository = t.c().read(murvexRepositoryProvider);
+        ChatSearchPanel panel([repository](QString q) { return repository->searchMessages(QStringLiteral("g1"), std::move(q)); });
+        panel.field()->setText(QStringLiteral("   "));
+        await(panel.runSearch());
+        QVERIFY(!panel.showsNothingFound());
+        panel.field()->setText(QStringLiteral("message 12"));
+        await(panel.runSearch());
+        QVERIFY(panel.results()->count() >= 1);
+        const QString found = panel.results()->item(0)->data(Qt::UserRole).toString();
+        QCOMPARE(found, QStringLiteral("g1-m0012"));
+        panel.field()->setText(QStringLiteral("no such words"));
+        await(panel.runSearch());
+        QVERIFY(panel.showsNothingFound());
+
+        // The jump loads around the message and brings it into view, highlighted.
+        await(page.thread()->jumpToMessage(found));
+        QVERIFY(page.messageIds().contains(found));
+        QCOMPARE(page.transcript()->paintContext().highlightedId, std::optional<QString>(found));
+        const QRect row = page.transcript()->visualRect(
+            page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
+        QVERIFY(page.transcript()->viewport()->rect().intersects(row));
+
+        MurvexMessage tutor;
+        tutor.role = QStringLiteral("assistant");
+        QCOMPARE(ChatSearchPanel::resultTitle(tutor), QStringLiteral("Attachment"));
+        QCOMPARE(ChatSearchPanel::resultSubtitle(tutor), QStringLiteral("Tutor"));
+    }
+
+    void linksOpenOnlyForTheWebAndMail()
+    {
+        FakePlatformServices platform;
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        page.thread()->openLink(QStringLiteral("https://a.example/notes"));
+        QCOMPARE(platform.urlLauncher->opened, QList<QUrl>{QUrl(QStringLiteral("https://a.example/notes"))});
+        page.thread()->openLink(QStringLiteral("javascript:alert(1)"));
+        QCOMPARE(platform.urlLauncher->opened.size(), 1);
+        AppSnackBar *bar = SnackBarHost::of(*page.screen).current();
+        QVERIFY(bar);
+        QCOMPARE(bar->content().message, QStringLiteral("Couldn\u2019t open that link."));
+        platform.urlLauncher->succeeds = false;
+        SnackBarHost::of(*page.screen).hideCurrent();
+        page.thread()->openLink(QStringLiteral("mailto:bo@a.example"));
+        QCOMPARE(platform.urlLauncher->opened.size(), 2);
+        QVERIFY(SnackBarHost::of(*page.screen).current());
+    }
+
+    void chatsThatDoNotOpen_data()
+    {
+        QTest::addColumn<QJsonValue>("groupId");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no group") << QJsonValue(QJsonValue::Null) << QStringLiteral("PUBLISHED") << QStringLiteral("Chat is hidden");
+        QTest::newRow("archived") << QJsonValue(QStringLiteral("g1")) << QStringLiteral("ARCHIVED") << QStringLiteral("Chat is hidden");
+        QTest::newRow("unknown group") << QJsonValue(QStringLiteral("g-missing")) << QStringLiteral("PUBLISHED")
+                                       << QStringLiteral("Chat is unavailable");
+    }
+    void chatsThatDoNotOpen()
+    {
+        QFETCH(QJsonValue, groupId);
+        QFETCH(QString, status);
+        QFETCH(QString, title);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        addCourse(t, QStringLiteral("c1"), groupId, status);
+        ChatPage page(t);
+        auto shownTitle = [&page] {
+            for (EmptyStateView *view : page.screen->findChildren<EmptyStateView *>()) {
+                if (view->isVisibleTo(page.screen.get())) {
+                    return view->title();
+                }
+            }
+            return QString();
+        };
+        QTRY_COMPARE(shownTitle(), title);
+    }
+};
+
+QTEST_MAIN(TestCourseChatScreen)
+#include "tst_course_chat_screen.moc"
