@@ -287,14 +287,20 @@ private slots:
         QTest::newRow("question mark") << "a?b=1" << "a%3Fb%3D1";
         QTest::newRow("hash") << "a#b" << "a%23b";
         QTest::newRow("percent") << "50%" << "50%25";
-        QTest::newRow("dot dot") << ".." << "%2E%2E";
-        QTest::newRow("dot") << "." << "%2E";
+        QTest::newRow("dots inside") << "../x" << "..%2Fx";
     }
     void idsStayOneSegment()
     {
         QFETCH(QString, id);
         QFETCH(QString, segment);
         QCOMPARE(pathSegment(id), segment);
+    }
+
+    // Encoded or not, "." and ".." would be folded into the path around them.
+    void dotSegmentsAreRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment(".."));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pathSegment("."));
     }
 };
 

@@ -10,15 +10,19 @@ QCoro::Task<AdminCourseListState> fetchFirstPage(std::shared_ptr<AdminCoursesRep
                                                  std::optional<QString> search, std::optional<CourseStatus> status,
                                                  std::optional<QString> categoryId)
 {
-    const CourseSearch query{.search = search, .status = status, .categoryId = categoryId};
+    // Named values, no braced temporaries around the await (GCC 12).
+    CourseSearch query;
+    query.search = search;
+    query.status = status;
+    query.categoryId = categoryId;
     PaginatedResult<AdminCourse> page = co_await repository->search(1, query);
-    co_return AdminCourseListState{
-        .items = std::move(page.items),
-        .meta = page.meta,
-        .search = std::move(search),
-        .status = status,
-        .categoryId = std::move(categoryId),
-    };
+    AdminCourseListState list;
+    list.items = std::move(page.items);
+    list.meta = page.meta;
+    list.search = search;
+    list.status = status;
+    list.categoryId = categoryId;
+    co_return list;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "core/widgets/fields/select_field.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
+
+#include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/domain/course_card_rules.h"
 
@@ -129,43 +131,9 @@ public:
 
     QCoro::Task<std::optional<SectionFormResult>> showSectionFormDialog(QWidget *context,
                                                                        std::optional<CourseSection> existing,
-                                                                       std::function<void()>) override
+                                                                       std::function<void()> onRestored) override
     {
-        auto result = std::make_shared<std::optional<SectionFormResult>>();
-        const AppModalBuilder builder = [existing, result](AppModalRoute &route) -> QWidget * {
-            auto *title = lineEdit(QStringLiteral("Title"), existing ? existing->section.title : QString());
-            auto *description = lineEdit(QStringLiteral("Description (optional)"),
-                                         existing ? existing->section.description.value_or(QString()) : QString());
-            auto *background = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
-                                            existing ? existing->section.backgroundColorKey : std::nullopt, true);
-            auto *badge = colourSelect(QStringLiteral("Badge colour"), course_content::badgeColorKeys(),
-                                       existing ? existing->section.badgeColorKey : std::nullopt, true);
-            auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary, [=, &route] {
-                const QString text = title->text().trimmed();
-                if (text.isEmpty()) {
-                    title->setFocus();
-                    return;
-                }
-                const QString about = description->text().trimmed();
-                *result = SectionFormResult{.title = text,
-                                            .description = about.isEmpty() ? std::nullopt : std::optional<QString>(about),
-                                            .backgroundColorKey = keyOf(background),
-                                            .badgeColorKey = keyOf(badge),
-                                            .strategy = ContentEditStrategy::updateAll};
-                route.closeWith(true);
-            });
-            auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
-                                         [&route] { route.closeWith(false); });
-            auto *frame = new AppDialogFrame(existing ? QStringLiteral("Edit section") : QStringLiteral("New section"),
-                                             formColumn({title, description, background, badge}), {cancel, save});
-            frame->setMaxWidth(480);
-            return frame;
-        };
-        const std::optional<bool> saved = co_await showAppDialog<bool>(context, builder);
-        if (!saved || !*saved) {
-            co_return std::nullopt;
-        }
-        co_return *result;
+        return admin_courses::showSectionFormDialog(context, container_, std::move(existing), std::move(onRestored));
     }
 
     QCoro::Task<> showLessonEditorDialog(QWidget *context, QString, QString, std::optional<SectionLesson> link) override
