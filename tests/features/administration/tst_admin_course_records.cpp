@@ -7,6 +7,7 @@
 #include "features/administration/courses/data/path_segment.h"
 #include "features/administration/courses/domain/admin_course.h"
 #include "features/administration/courses/domain/course_structure.h"
+#include "features/administration/courses/domain/courses_tab_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -277,6 +278,49 @@ private slots:
         QCOMPARE(rows.last().depth, depth - 1);
         QCOMPARE(rows.last().id, QString::number(depth - 1));
         QVERIFY(tree == admin_categories::CategoryNode::treeFromJson(QJsonArray{node}));
+    }
+
+    void bulkMessages_data()
+    {
+        QTest::addColumn<bool>("publish");
+        QTest::addColumn<int>("succeeded");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << true << 1 << 0 << "Published 1 course.";
+        QTest::newRow("two") << true << 2 << 0 << "Published 2 courses.";
+        QTest::newRow("one failed") << true << 1 << 1 << "Published 1, 1 failed.";
+        QTest::newRow("archive") << false << 3 << 0 << "Archived 3 courses.";
+        QTest::newRow("archive failed") << false << 0 << 2 << "Archived 0, 2 failed.";
+    }
+    void bulkMessages()
+    {
+        QFETCH(bool, publish);
+        QFETCH(int, succeeded);
+        QFETCH(int, failed);
+        QFETCH(QString, message);
+        QCOMPARE(bulkResultMessage(publish, succeeded, failed), message);
+    }
+
+    void sortsAndSubtitles()
+    {
+        auto course = [](const char *id, const char *title, int day) {
+            return AdminCourse{.id = id, .title = title, .createdAt = QDateTime(QDate(2026, 1, day), QTime(12, 0), Qt::UTC),
+                               .updatedAt = QDateTime(QDate(2026, 1, day), QTime(12, 0), Qt::UTC)};
+        };
+        const QList<AdminCourse> courses{course("b", "beta", 2), course("a", "Alpha", 1), course("c", "Beta two", 3)};
+        auto ids = [](const QList<AdminCourse> &list) {
+            QStringList out;
+            for (const AdminCourse &c : list) {
+                out.append(c.id);
+            }
+            return out;
+        };
+        QCOMPARE(ids(sortedCourses(courses, CourseSort::title)), (QStringList{"a", "b", "c"}));
+        QCOMPARE(ids(sortedCourses(courses, CourseSort::newest)), (QStringList{"c", "b", "a"}));
+        QCOMPARE(ids(sortedCourses(courses, CourseSort::oldest)), (QStringList{"a", "b", "c"}));
+        QCOMPARE(courseTileSubtitle(courses.first(), std::nullopt), QString("Updated 2 Jan 2026"));
+        QCOMPARE(courseTileSubtitle(courses.first(), QString("  ")), QString("Updated 2 Jan 2026"));
+        QCOMPARE(courseTileSubtitle(courses.first(), QString("Leadership")), QString("Leadership · Updated 2 Jan 2026"));
     }
 
     void idsStayOneSegment_data()

@@ -51,7 +51,8 @@ AppModalRoute *openRoute(const QString &withTitle = {})
             return route;
         }
         for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            if (frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
+            // Routes opened from this one are its children: only its own frame counts.
+            if (AppModalRoute::of(frame) == route && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
                 return route;
             }
         }

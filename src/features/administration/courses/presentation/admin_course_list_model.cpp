@@ -29,6 +29,9 @@ AdminCourseListModel::AdminCourseListModel(QObject *parent) : QAbstractListModel
 void AdminCourseListModel::setCourses(QList<AdminCourse> courses, QHash<QString, QString> categoryNames, bool loadingMore)
 {
     beginResetModel();
+    if (categoryNames != categoryNames_) {
+        subtitles_.clear();
+    }
     courses_ = std::move(courses);
     categoryNames_ = std::move(categoryNames);
     loadingMore_ = loadingMore;
@@ -65,10 +68,14 @@ QVariant AdminCourseListModel::data(const QModelIndex &index, int role) const
     case courseIdRole:
         return course.id;
     case subtitleRole: {
+        const QString key = course.id + QLatin1Char('|') + course.updatedAt.toString(Qt::ISODateWithMs);
+        if (const auto cached = subtitles_.constFind(key); cached != subtitles_.cend()) {
+            return *cached;
+        }
         const auto name = course.categoryId && categoryNames_.contains(*course.categoryId)
                               ? std::optional<QString>(categoryNames_.value(*course.categoryId))
                               : std::nullopt;
-        return courseTileSubtitle(course, name);
+        return *subtitles_.insert(key, courseTileSubtitle(course, name));
     }
     case statusRole:
         return int(course.status);
@@ -141,15 +148,16 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setBrush(coverFill);
     painter->drawRoundedRect(coverRect, 6, 6);
     painter->setPen(scheme.onPrimaryContainer);
-    painter->setFont(AppTheme::ui(16, 700).font);
+    static const QFont initialFont = AppTheme::ui(16, 700).font;
+    painter->setFont(initialFont);
     painter->drawText(coverRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString().left(1).toUpper());
     x = coverRect.right() + 14;
 
     // The status pill at the right.
     const StatusChipLook chip = courseStatusChip(CourseStatus::Value(index.data(AdminCourseListModel::statusRole).toInt()));
     const PillColors colors = statusPillColors(PillTone(chip.tone), AppTonesContext::tones(option.widget));
-    const QFont pillFont = AppTheme::ui(12, StatusPillMetrics::labelWeight).font;
-    const QFontMetricsF pillMetrics(pillFont);
+    static const QFont pillFont = AppTheme::ui(12, StatusPillMetrics::labelWeight).font;
+    static const QFontMetricsF pillMetrics(pillFont);
     const qreal pillWidth = StatusPillMetrics::paddingHorizontal * 2 + StatusPillMetrics::dotSize + StatusPillMetrics::dotGap
                             + pillMetrics.horizontalAdvance(chip.label);
     const qreal pillHeight = pillMetrics.height() + StatusPillMetrics::paddingVertical * 2;
@@ -170,23 +178,27 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
     // Title over the subtitle.
     const qreal textRight = pill.left() - 12;
-    const QFont titleFont = AppTheme::ui(15, 600).font;
-    const QFont subtitleFont = AppTheme::ui(12, 400).font;
-    const QFontMetricsF titleMetrics(titleFont);
-    const QFontMetricsF subtitleMetrics(subtitleFont);
+    static const QFont titleFont = AppTheme::ui(15, 600).font;
+    static const QFont subtitleFont = AppTheme::ui(12, 400).font;
+    static const QFontMetricsF titleMetrics(titleFont);
+    static const QFontMetricsF subtitleMetrics(subtitleFont);
     const qreal width = std::max<qreal>(0, textRight - x);
     QString title = index.data(Qt::DisplayRole).toString();
-    const QRectF titleBounds = titleMetrics.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, title);
-    const qreal titleHeight = std::min(titleBounds.height(), titleMetrics.lineSpacing() * 2);
+    // Most titles fit on one line: the wrapped measure only for the others.
+    const bool oneLine = titleMetrics.horizontalAdvance(title) <= width;
+    const qreal wrappedHeight =
+        oneLine ? titleMetrics.lineSpacing()
+                : titleMetrics.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, title).height();
+    const qreal titleHeight = std::min(wrappedHeight, titleMetrics.lineSpacing() * 2);
     const qreal total = titleHeight + 4 + subtitleMetrics.height();
     qreal y = card.center().y() - total / 2;
     painter->setFont(titleFont);
     painter->setPen(scheme.onSurface);
-    if (titleBounds.height() > titleMetrics.lineSpacing() * 2) {
+    if (wrappedHeight > titleMetrics.lineSpacing() * 2) {
         // Two lines and an ellipsis.
         title = titleMetrics.elidedText(title, Qt::ElideRight, width * 2 - titleMetrics.averageCharWidth() * 4);
     }
-    painter->drawText(QRectF(x, y, width, titleHeight), Qt::TextWordWrap, title);
+    painter->drawText(QRectF(x, y, width, titleHeight), oneLine ? Qt::AlignLeft : Qt::TextWordWrap, title);
     y += titleHeight + 4;
     painter->setFont(subtitleFont);
     painter->setPen(scheme.onSurfaceVariant);

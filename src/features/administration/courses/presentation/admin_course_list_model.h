@@ -33,6 +33,8 @@ public:
 private:
     QList<AdminCourse> courses_;
     QHash<QString, QString> categoryNames_;
+    // Subtitles by course id (the date's local formatting is costly to repeat on every paint).
+    mutable QHash<QString, QString> subtitles_;
     QSet<QString> selected_;
     bool selecting_ = false;
     bool loadingMore_ = false;
