@@ -1,6 +1,7 @@
 #include "app/shell_tab_pages.h"
 
 #include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/presentation/my_courses_screen.h"
@@ -37,7 +38,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::overview:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Overview"));
     case shell::AdminTab::courses:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Courses"));
+        return new admin_courses::AdministratorCoursesScreen(container);
     case shell::AdminTab::questionLibrary:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
     case shell::AdminTab::users:

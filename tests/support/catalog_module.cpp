@@ -29,14 +29,19 @@ QJsonObject category(const QString &id, const QString &name, const QString &pare
 
 void CatalogModule::install(FakeProviderService &service)
 {
-    service.protectedRoute("GET", QStringLiteral("/courses"), [this](const RecordedRequest &request, AuthContext &) {
+    service.protectedRoute("GET", QStringLiteral("/courses"), [this](const RecordedRequest &request, AuthContext &context) {
+        // Administrators see every status and may filter by status and category; students see
+        // the published courses.
+        const bool administrator = context.user.isAdministrator();
         const QString search = request.queryValue(QStringLiteral("search"));
-        if (search.isEmpty()) {
-            return FakeProviderService::paged(courses_, request);
-        }
+        const QString status = administrator ? request.queryValue(QStringLiteral("status")) : QStringLiteral("PUBLISHED");
+        const QString categoryId = administrator ? request.queryValue(QStringLiteral("categoryId")) : QString();
         QJsonArray found;
         for (const QJsonValue &course : courses_) {
-            if (matches(course.toObject(), search)) {
+            const QJsonObject record = course.toObject();
+            if ((search.isEmpty() || matches(record, search))
+                && (status.isEmpty() || record.value(u"status").toString() == status)
+                && (categoryId.isEmpty() || record.value(u"categoryId").toString() == categoryId)) {
                 found.append(course);
             }
         }

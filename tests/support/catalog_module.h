@@ -2,7 +2,9 @@
 
 // The catalog endpoints of the fake provider service, for signed-in callers:
 //   GET "/courses"      the courses as pages ("page", "limit"); "search" keeps the courses whose
-//                       title or description contains it, ignoring case
+//                       title or description contains it, ignoring case; students get the
+//                       published courses, administrators every status with the "status" and
+//                       "categoryId" filters (AdminCoursesModule adds the writing routes)
 //   GET "/courses/:id"  one course, or 404 NOT_FOUND
 //   GET "/categories"   the category tree (a list of root categories)
 // The demo data: 48 published courses "course-001" … "course-048" in six categories, with

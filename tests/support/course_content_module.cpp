@@ -3,6 +3,8 @@
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
 
+#include "core/async/clock.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -310,6 +312,37 @@ QJsonObject CourseContentModule::librarySectionRecord(const QString &sectionId) 
     };
 }
 
+QString CourseContentModule::addSectionRevision(const QString &sectionId, const QString &title,
+                                                const std::optional<QString> &description)
+{
+    QList<Revision> &revisions = sectionRevisions_[sectionId];
+    const QDateTime at = service_ ? service_->clock().nowUtc() : QDateTime::currentDateTimeUtc();
+    revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, title, description,
+                               at.addSecs(-3600 * (10 - qMin(9, int(revisions.size()))))});
+    return revisions.first().id;
+}
+
+QString CourseContentModule::addLessonRevision(const QString &lessonId, const QString &title)
+{
+    QList<Revision> &revisions = lessonRevisions_[lessonId];
+    const QDateTime at = service_ ? service_->clock().nowUtc() : QDateTime::currentDateTimeUtc();
+    revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, title, std::nullopt, at});
+    return revisions.first().id;
+}
+
+QJsonArray CourseContentModule::revisionsJson(const QList<Revision> &revisions) const
+{
+    QJsonArray list;
+    for (const Revision &revision : revisions) {
+        list.append(QJsonObject{{"id", revision.id},
+                                {"version", revision.version},
+                                {"title", revision.title},
+                                {"description", textOrNull(revision.description)},
+                                {"snapshotAt", iso(revision.snapshotAt)}});
+    }
+    return list;
+}
+
 QJsonArray CourseContentModule::courseSectionsJson(const QString &courseId) const
 {
     QJsonArray links;
@@ -393,6 +426,61 @@ std::optional<FakeResponse> CourseContentModule::refusal(FakeProviderService &se
 
 void CourseContentModule::install(FakeProviderService &service)
 {
+    service_ = &service;
+    service.protectedRoute("GET", QStringLiteral("/sections/:id/revisions"), [this](const RecordedRequest &request, AuthContext &context) {
+        if (!context.user.isAdministrator()) {
+            return adminOnly();
+        }
+        const QString sectionId = request.param(QStringLiteral("id"));
+        if (!sections_.contains(sectionId)) {
+            return FakeProviderService::notFound(QStringLiteral("Section not found."));
+        }
+        return FakeProviderService::ok(revisionsJson(sectionRevisions_.value(sectionId)));
+    });
+    service.protectedRoute(
+        "POST", QStringLiteral("/sections/:id/revisions/:revisionId/restore"), [this](const RecordedRequest &request, AuthContext &context) {
+            if (!context.user.isAdministrator()) {
+                return adminOnly();
+            }
+            const QString sectionId = request.param(QStringLiteral("id"));
+            QList<Revision> &revisions = sectionRevisions_[sectionId];
+            const auto found = std::find_if(revisions.cbegin(), revisions.cend(), [&](const Revision &r) {
+                return r.id == request.param(QStringLiteral("revisionId"));
+            });
+            if (!sections_.contains(sectionId) || found == revisions.cend()) {
+                return FakeProviderService::notFound(QStringLiteral("Revision not found."));
+            }
+            const Revision chosen = *found;
+            Section &section = sections_[sectionId].section;
+            revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, section.title,
+                                       section.description, service_->clock().nowUtc()});
+            section.title = chosen.title;
+            section.description = chosen.description;
+            return FakeProviderService::ok(librarySectionRecord(sectionId));
+        });
+    service.protectedRoute("GET", QStringLiteral("/lessons/:id/revisions"), [this](const RecordedRequest &request, AuthContext &context) {
+        if (!context.user.isAdministrator()) {
+            return adminOnly();
+        }
+        return FakeProviderService::ok(revisionsJson(lessonRevisions_.value(request.param(QStringLiteral("id")))));
+    });
+    service.protectedRoute(
+        "POST", QStringLiteral("/lessons/:id/revisions/:revisionId/restore"), [this](const RecordedRequest &request, AuthContext &context) {
+            if (!context.user.isAdministrator()) {
+                return adminOnly();
+            }
+            const QString lessonId = request.param(QStringLiteral("id"));
+            const QList<Revision> revisions = lessonRevisions_.value(lessonId);
+            const auto found = std::find_if(revisions.cbegin(), revisions.cend(), [&](const Revision &r) {
+                return r.id == request.param(QStringLiteral("revisionId"));
+            });
+            if (!lessons_.contains(lessonId) || found == revisions.cend()) {
+                return FakeProviderService::notFound(QStringLiteral("Revision not found."));
+            }
+            lessons_[lessonId].title = found->title;
+            return FakeProviderService::ok(lessonRecord(lessonId));
+        });
+
     FakeProviderService *svc = &service;
 
     service.protectedRoute("GET", QStringLiteral("/courses/:id/outline"),
@@ -597,7 +685,31 @@ void CourseContentModule::install(FakeProviderService &service)
             if (strategy != QLatin1String("UPDATE_ALL") && strategy != QLatin1String("COPY")) {
                 return FakeProviderService::validationError(QStringLiteral("strategy is required."));
             }
-            Section &section = sections_[it->sectionId].section;
+            QString sectionId = it->sectionId;
+            if (strategy == QLatin1String("COPY")) {
+                // A fork for this course only: same lessons, a library section of its own.
+                StoredSection fork = sections_.value(sectionId);
+                fork.section.id = nextId(QStringLiteral("section-copy"));
+                fork.createdAt = service_ ? service_->clock().nowUtc() : fork.createdAt;
+                for (LessonLink &lessonLink : fork.lessons) {
+                    lessonLink.id = nextId(QStringLiteral("sl"));
+                }
+                sections_.insert(fork.section.id, fork);
+                Course &changed = courses_[request.param(QStringLiteral("id"))];
+                for (SectionLink &link : changed.links) {
+                    if (link.id == linkId) {
+                        link.sectionId = fork.section.id;
+                    }
+                }
+                sectionId = fork.section.id;
+            } else {
+                const Section &before = sections_.value(sectionId).section;
+                QList<Revision> &revisions = sectionRevisions_[sectionId];
+                revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, before.title,
+                                           before.description,
+                                           service_ ? service_->clock().nowUtc() : QDateTime::currentDateTimeUtc()});
+            }
+            Section &section = sections_[sectionId].section;
             if (body.value(u"title").isString()) {
                 section.title = body.value(u"title").toString();
             }
@@ -740,9 +852,11 @@ void CourseContentModule::install(FakeProviderService &service)
             return adminOnly();
         }
         const QString search = request.queryValue(QStringLiteral("search"));
+        const QString type = request.queryValue(QStringLiteral("type"));
         QJsonArray found;
         for (const QString &id : lessonOrder_) {
-            if (search.isEmpty() || lessons_.value(id).title.contains(search, Qt::CaseInsensitive)) {
+            if ((search.isEmpty() || lessons_.value(id).title.contains(search, Qt::CaseInsensitive))
+                && (type.isEmpty() || lessons_.value(id).type == type)) {
                 found.append(lessonRecord(id));
             }
         }

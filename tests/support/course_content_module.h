@@ -35,7 +35,14 @@
 //   DELETE "/sections/:id/lessons/:linkId"           detaches the link (the lesson stays)
 //   PATCH  "/modules/:id"                            {"title", "backgroundColorKey"}
 //   GET    "/sections", GET "/lessons"               the library, paged ("page", "limit"), "search"
-//                                                    on the title, ignoring case
+//                                                    on the title, ignoring case; "type" for lessons
+//   GET    "/sections/:id/revisions"                 earlier versions, newest first; every
+//                                                    "UPDATE_ALL" edit of a section keeps one
+//   POST   "/sections/:id/revisions/:revisionId/restore"  the section with that version's title
+//                                                    and description (the current one kept)
+//   GET    "/lessons/:id/revisions", POST ".../restore"  the same for lessons (seeded only)
+// A section edit with "strategy": "COPY" forks the section for this course: a new library
+// section with the same lesson links and the change, which the course's link then names.
 // Failures and delays of any of these are scripted per route on the service:
 //     service.script("PUT", "/courses/:id/lessons/:lessonId/progress", FakeProviderService::failure(…));
 //
@@ -103,6 +110,11 @@ public:
     // Links a library lesson at the end of a library section; returns the link id.
     QString linkLesson(const QString &sectionId, const QString &lessonId);
 
+    // An earlier version of a library section or lesson; returns its id.
+    QString addSectionRevision(const QString &sectionId, const QString &title,
+                               const std::optional<QString> &description = {});
+    QString addLessonRevision(const QString &lessonId, const QString &title);
+
     // --- Courses
     // Makes the course modular (it then answers "modules" and "looseSections").
     void addModule(const QString &courseId, const Module &module);
@@ -166,6 +178,18 @@ private:
     bool courseHoldsLesson(const QString &courseId, const QString &lessonId) const;
     QString nextId(const QString &prefix);
     void seedCourse(const QString &courseId, const QString &subject, int number);
+
+    struct Revision {
+        QString id;
+        int version = 0;
+        QString title;
+        std::optional<QString> description;
+        QDateTime snapshotAt;
+    };
+    QJsonArray revisionsJson(const QList<Revision> &revisions) const;
+    QHash<QString, QList<Revision>> sectionRevisions_;
+    QHash<QString, QList<Revision>> lessonRevisions_;
+    FakeProviderService *service_ = nullptr;
 
     QHash<QString, Lesson> lessons_;
     QHash<QString, StoredSection> sections_;

@@ -1,3 +1,4 @@
+#include "support/admin_courses_module.h"
 #include "support/demo_data.h"
 
 #include "support/annotations_module.h"
@@ -73,6 +74,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::EnrollmentsModule>();
     // After the catalog and the enrolments: every course gets an outline, progress follows them.
     service.addModule<test::CourseContentModule>();
+    service.addModule<test::AdminCoursesModule>();
     // After the content: the lesson hits are lessons of the outlines.
     service.addModule<test::SearchModule>();
     service.addModule<test::QuizzesModule>();

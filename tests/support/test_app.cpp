@@ -1,3 +1,4 @@
+#include "support/admin_courses_module.h"
 #include "support/test_app.h"
 
 #include "app/shell_tab_pages.h"
@@ -53,6 +54,7 @@ TestApp::TestApp(Options options) : service(options.clock)
     service.addModule<SearchModule>();
     service.addModule<EnrollmentsModule>();
     service.addModule<CourseContentModule>();
+    service.addModule<AdminCoursesModule>();
 
     studentId_ = service
                      .addUser(FakeUser{.email = QStringLiteral("student@halvora.example"),

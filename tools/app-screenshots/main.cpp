@@ -15,7 +15,14 @@
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/presentation/admin_course_form.h"
+#include "features/administration/courses/presentation/admin_course_list_model.h"
+#include "features/administration/courses/presentation/administrator_courses_screen.h"
+#include "features/administration/courses/presentation/library_picker.h"
+#include "features/administration/courses/presentation/revision_history_dialog.h"
+#include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/notifications/presentation/notification_bell_button.h"
@@ -29,6 +36,7 @@
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,6 +45,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,7 +73,28 @@ struct Scene {
     bool editMode = false;
     // The outline page's administrator tab to select (0: Content).
     int outlineTab = 0;
+    // The administrator shell's tab to select, and what to open on top once it shows.
+    std::optional<shell::AdminTab> adminTab = std::nullopt;
+    std::function<void(QWidget &view, state::Container &container)> prepare = {};
 };
+
+// The view with any open dialog drawn over it (a dialog is a window of its own).
+QPixmap grabWithDialogs(QWidget &view)
+{
+    QPixmap picture = view.grab();
+    QPainter painter(&picture);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *route = qobject_cast<AppModalRoute *>(widget);
+        if (route && route->isVisible() && !route->isClosing()) {
+            const QPoint at = route->mapToGlobal(QPoint(0, 0)) - view.mapToGlobal(QPoint(0, 0));
+            painter.fillRect(QRect(at, route->size()), QColor(0, 0, 0, 138));
+            if (QWidget *surface = route->surface()) {
+                painter.drawPixmap(at + surface->pos(), surface->grab());
+            }
+        }
+    }
+    return picture;
+}
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
 
@@ -176,6 +206,9 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
             return false;
         }
         state::setState(*container, shell::studentShellTabProvider, scene.studentTab);
+        if (scene.adminTab) {
+            state::setState(*container, shell::adminShellTabProvider, *scene.adminTab);
+        }
         state::setState(*container, admin_courses::adminContentEditModeProvider, scene.editMode);
         if (!scene.push.isEmpty()) {
             view->router().push(scene.push);
@@ -186,6 +219,10 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         if (scene.openBellPanel && !openBellPanel(*view)) {
             return false;
         }
+        if (scene.prepare) {
+            test::processEventsFor(1500ms);
+            scene.prepare(*view, *container);
+        }
     }
 
     bool saved = true;
@@ -195,7 +232,7 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         test::processEventsFor(1500ms);
         const QString file = out.filePath(
             QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
-        if (!view->grab().save(file)) {
+        if (!grabWithDialogs(*view).save(file)) {
             err() << "app-screenshots: cannot write " << file << '\n';
             saved = false;
         }
@@ -271,6 +308,63 @@ int main(int argc, char *argv[])
         {QStringLiteral("course-module"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001/modules/course-001-m2")},
         {QStringLiteral("course-assessments"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-003"), false, false, 2},
         {QStringLiteral("admin-course-edit-mode"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true},
+        {QStringLiteral("admin-courses"), account(true), shell::StudentTab::home, {}, false, false, 0, shell::AdminTab::courses},
+        {QStringLiteral("admin-courses-selection"), account(true), shell::StudentTab::home, {}, false, false, 0,
+         shell::AdminTab::courses,
+         [](QWidget &view, state::Container &) {
+             if (auto *tab = view.findChild<admin_courses::AdministratorCoursesScreen *>()) {
+                 tab->toggleSelecting();
+                 for (int row = 0; row < std::min(2, tab->model()->rowCount()); ++row) {
+                     tab->toggleSelected(tab->model()->index(row).data(admin_courses::AdminCourseListModel::courseIdRole).toString(), true);
+                 }
+             }
+         }},
+        {QStringLiteral("admin-course-form"), account(true), shell::StudentTab::home, {}, false, false, 0,
+         shell::AdminTab::courses,
+         [](QWidget &view, state::Container &container) {
+             if (auto *tab = view.findChild<admin_courses::AdministratorCoursesScreen *>()) {
+                 admin_courses::showAdminCourseFormDialog(tab, container);
+             }
+         }},
+        {QStringLiteral("admin-section-form"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true, 0,
+         std::nullopt,
+         [](QWidget &view, state::Container &container) {
+             const admin_courses::CourseSection shared{
+                 .id = QStringLiteral("demo-link"),
+                 .section = admin_courses::AdminSection{.id = QStringLiteral("demo-section"),
+                                                        .title = QStringLiteral("Medication rounds"),
+                                                        .description = QStringLiteral("Checks before every round."),
+                                                        .usageCount = 3,
+                                                        .backgroundColorKey = QStringLiteral("sky"),
+                                                        .badgeColorKey = QStringLiteral("teal")}};
+             admin_courses::showSectionFormDialog(&view, container, shared);
+         }},
+        {QStringLiteral("admin-library-picker"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true, 0,
+         std::nullopt,
+         [](QWidget &view, state::Container &container) {
+             admin_courses::showAttachSectionDialog(&view, container);
+             test::processEventsFor(1000ms);
+             for (QWidget *widget : QApplication::topLevelWidgets()) {
+                 if (auto *picker = widget->findChild<admin_courses::LibraryPicker *>(); picker && picker->rows().size() >= 3) {
+                     picker->toggle(picker->rows().at(0).id);
+                     picker->toggle(picker->rows().at(2).id);
+                 }
+             }
+         }},
+        {QStringLiteral("admin-revision-history"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true, 0,
+         std::nullopt,
+         [](QWidget &view, state::Container &) {
+             QList<admin_courses::ContentRevision> revisions;
+             const QDateTime now = QDateTime::currentDateTimeUtc();
+             for (int version = 3; version >= 1; --version) {
+                 revisions.append({QStringLiteral("rev-%1").arg(version), version,
+                                   version == 1 ? QStringLiteral("Medication rounds (draft)") : QStringLiteral("Medication rounds"),
+                                   now.addDays(-7 * (4 - version))});
+             }
+             SharedPromise<QList<admin_courses::ContentRevision>> promise;
+             promise.trySetValue(revisions);
+             admin_courses::showRevisionHistoryDialog(&view, promise.future());
+         }},
     };
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -11,6 +11,9 @@
 #include "core/widgets/fields/select_field.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
+
+#include "features/administration/courses/presentation/library_picker.h"
+#include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/domain/course_card_rules.h"
 
@@ -65,59 +68,6 @@ AppSelect *colourSelect(const QString &label, const QStringList &keys, const std
     return select;
 }
 
-std::optional<QString> keyOf(const AppSelect *select)
-{
-    const QVariant value = select->value();
-    return value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
-// A list of library records with a check box each; "Add" closes with the checked rows in the
-// order they were checked.
-template <typename Record>
-QCoro::Task<std::optional<QList<Record>>> pickFromLibrary(QWidget *context, QString title, QString hint,
-                                                          QList<Record> records, QString emptyText)
-{
-    auto order = std::make_shared<QList<int>>();
-    const AppModalBuilder builder = [=](AppModalRoute &route) -> QWidget * {
-        auto *list = new QListWidget;
-        list->setMinimumHeight(240);
-        for (const Record &record : records) {
-            auto *item = new QListWidgetItem(record.title, list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-        auto *hintLabel = styledLabel(records.isEmpty() ? emptyText : hint,
-                                      AppTheme::textStyle(AppTextRole::bodyMedium)
-                                          .withColor(AppTheme::colorScheme().onSurfaceVariant));
-        hintLabel->setWordWrap(true);
-        auto *add = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary);
-        QObject::connect(add, &AppButton::clicked, add, [add] { AppModalRoute::of(add)->closeWith(true); });
-        QObject::connect(list, &QListWidget::itemChanged, add, [list, add, order](QListWidgetItem *item) {
-            const int row = list->row(item);
-            order->removeAll(row);
-            if (item->checkState() == Qt::Checked) {
-                order->append(row);
-            }
-            add->setLabel(order->size() >= 2 ? QStringLiteral("Add %1").arg(order->size()) : QStringLiteral("Add"));
-            add->setActionEnabled(!order->isEmpty());
-        });
-        auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
-                                     [&route] { route.closeWith(false); });
-        auto *frame = new AppDialogFrame(title, formColumn({hintLabel, list}), {cancel, add});
-        frame->setMaxWidth(440);
-        frame->setScrollable(false);
-        return frame;
-    };
-    const std::optional<bool> added = co_await showAppDialog<bool>(context, builder);
-    if (!added || !*added || order->isEmpty()) {
-        co_return std::nullopt;
-    }
-    QList<Record> chosen;
-    for (int row : *order) {
-        chosen.append(records.at(row));
-    }
-    co_return chosen;
-}
 
 class StandInDialogs final : public CourseAuthoringDialogs {
 public:
@@ -125,43 +75,9 @@ public:
 
     QCoro::Task<std::optional<SectionFormResult>> showSectionFormDialog(QWidget *context,
                                                                        std::optional<CourseSection> existing,
-                                                                       std::function<void()>) override
+                                                                       std::function<void()> onRestored) override
     {
-        auto result = std::make_shared<std::optional<SectionFormResult>>();
-        const AppModalBuilder builder = [existing, result](AppModalRoute &route) -> QWidget * {
-            auto *title = lineEdit(QStringLiteral("Title"), existing ? existing->section.title : QString());
-            auto *description = lineEdit(QStringLiteral("Description (optional)"),
-                                         existing ? existing->section.description.value_or(QString()) : QString());
-            auto *background = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
-                                            existing ? existing->section.backgroundColorKey : std::nullopt, true);
-            auto *badge = colourSelect(QStringLiteral("Badge colour"), course_content::badgeColorKeys(),
-                                       existing ? existing->section.badgeColorKey : std::nullopt, true);
-            auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary, [=, &route] {
-                const QString text = title->text().trimmed();
-                if (text.isEmpty()) {
-                    title->setFocus();
-                    return;
-                }
-                const QString about = description->text().trimmed();
-                *result = SectionFormResult{.title = text,
-                                            .description = about.isEmpty() ? std::nullopt : std::optional<QString>(about),
-                                            .backgroundColorKey = keyOf(background),
-                                            .badgeColorKey = keyOf(badge),
-                                            .strategy = ContentEditStrategy::updateAll};
-                route.closeWith(true);
-            });
-            auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
-                                         [&route] { route.closeWith(false); });
-            auto *frame = new AppDialogFrame(existing ? QStringLiteral("Edit section") : QStringLiteral("New section"),
-                                             formColumn({title, description, background, badge}), {cancel, save});
-            frame->setMaxWidth(480);
-            return frame;
-        };
-        const std::optional<bool> saved = co_await showAppDialog<bool>(context, builder);
-        if (!saved || !*saved) {
-            co_return std::nullopt;
-        }
-        co_return *result;
+        return admin_courses::showSectionFormDialog(context, container_, std::move(existing), std::move(onRestored));
     }
 
     QCoro::Task<> showLessonEditorDialog(QWidget *context, QString, QString, std::optional<SectionLesson> link) override
@@ -181,46 +97,12 @@ public:
 
     QCoro::Task<std::optional<QList<AdminSection>>> showAttachSectionDialog(QWidget *context) override
     {
-        const QPointer<QWidget> guard(context);
-        auto repository = container_.read(adminCourseStructureRepositoryProvider);
-        QList<AdminSection> records;
-        try {
-            records = (co_await repository->searchSections(1, QString())).items;
-        } catch (...) {
-            if (guard) {
-                ErrorPresenter::showSnackBar(guard, std::current_exception());
-            }
-            co_return std::nullopt;
-        }
-        if (!guard) {
-            co_return std::nullopt;
-        }
-        co_return co_await pickFromLibrary<AdminSection>(
-            guard, QStringLiteral("Reuse section from library"),
-            QStringLiteral("Select one or more shared sections, then tap Add."), records,
-            QStringLiteral("No shared sections found."));
+        return admin_courses::showAttachSectionDialog(context, container_);
     }
 
     QCoro::Task<std::optional<QList<AdminLesson>>> showAttachLessonDialog(QWidget *context) override
     {
-        const QPointer<QWidget> guard(context);
-        auto repository = container_.read(adminCourseStructureRepositoryProvider);
-        QList<AdminLesson> records;
-        try {
-            records = (co_await repository->searchLessons(1, QString())).items;
-        } catch (...) {
-            if (guard) {
-                ErrorPresenter::showSnackBar(guard, std::current_exception());
-            }
-            co_return std::nullopt;
-        }
-        if (!guard) {
-            co_return std::nullopt;
-        }
-        co_return co_await pickFromLibrary<AdminLesson>(
-            guard, QStringLiteral("Reuse lesson from library"),
-            QStringLiteral("Select one or more shared lessons, then tap Add."), records,
-            QStringLiteral("No shared lessons found."));
+        return admin_courses::showAttachLessonDialog(context, container_);
     }
 
     QCoro::Task<> showEditModuleCardDialog(QWidget *context, ModuleCardEdit card) override

@@ -1,10 +1,9 @@
 #pragma once
 
-// The course-authoring dialogs that the student course screens' edit controls open. The course
-// authoring screens provide them; until they are built, courseAuthoringDialogsProvider gives
-// small stand-ins (a plain section form, library pickers of the first page of shared sections or
-// lessons, a module-card form, and a notice in place of the lesson editor). Tests override the
-// provider with a scripted implementation.
+// The course-authoring dialogs that the student course screens' edit controls open:
+// courseAuthoringDialogsProvider gives the section form, the library pickers, and (until the card
+// and lesson screens land) a small module-card form and a notice in place of the lesson editor.
+// Tests override the provider with a scripted implementation.
 
 #include "core/state/providers.h"
 #include "features/administration/courses/domain/course_structure.h"

@@ -1,0 +1,23 @@
+#pragma once
+
+// An id from the service placed into a path as exactly one segment: percent-encoded, so "/", "?",
+// "#" and "%" stay inside it. An id that is exactly "." or ".." is refused (std::invalid_argument):
+// encoded or not, the address would fold it into the segments around it and reach another
+// endpoint.
+
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace vardek::admin_courses {
+
+inline QString pathSegment(const QString &id)
+{
+    if (id == QStringLiteral(".") || id == QStringLiteral("..")) {
+        throw std::invalid_argument("An id cannot be \".\" or \"..\".");
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+} // namespace vardek::admin_courses

@@ -1,0 +1,68 @@
+#pragma once
+
+// The rows of the Courses tab as a model, drawn by AdminCourseTileDelegate: the sorted courses
+// with their category names and selection, and a last spinner row while a next page loads.
+
+#include "features/administration/courses/domain/admin_course.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace vardek::admin_courses {
+
+class AdminCourseListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { courseIdRole = Qt::UserRole + 1, subtitleRole, statusRole, selectedRole, spinnerRole, coverRole };
+
+    explicit AdminCourseListModel(QObject *parent = nullptr);
+
+    void setCourses(QList<AdminCourse> courses, QHash<QString, QString> categoryNames, bool loadingMore);
+    void setSelection(const QSet<QString> &selected, bool selecting);
+    const QList<AdminCourse> &courses() const { return courses_; }
+    bool isSelecting() const { return selecting_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<AdminCourse> courses_;
+    QHash<QString, QString> categoryNames_;
+    // Subtitles by course id (the date's local formatting is costly to repeat on every paint).
+    mutable QHash<QString, QString> subtitles_;
+    QSet<QString> selected_;
+    bool selecting_ = false;
+    bool loadingMore_ = false;
+};
+
+// One card per row: 12 px corners, a 1 px border (the primary colour at 35 % and a 6 % fill when
+// selected), a check box in selection mode, the cover box (72 × 48, 56 × 40 when compact), the
+// title (two lines at most) over the subtitle, and the status pill.
+class AdminCourseTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit AdminCourseTileDelegate(QObject *parent = nullptr);
+
+    void setCompact(bool compact) { compact_ = compact; }
+    bool isCompact() const { return compact_; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    bool compact_ = false;
+};
+
+// "Draft" warning, "Published" success, "Archived" neutral.
+struct StatusChipLook {
+    QString label;
+    int tone; // PillTone
+};
+StatusChipLook courseStatusChip(CourseStatus status);
+
+} // namespace vardek::admin_courses

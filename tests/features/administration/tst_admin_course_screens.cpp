@@ -1,0 +1,391 @@
+// The guarded form dialog, the course form and the Courses tab against the fake service: the
+// barrier and Cancel follow the dirty flag, the form's bodies and dirty rule, the search's 400 ms
+// wait on the manual clock, the status segments, both empty states, selection and the bulk
+// messages.
+
+#include "core/async/clock_provider.h"
+#include "core/errors/snack_bar.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/fields/select_field.h"
+#include "core/widgets/lists/keyboard_list_view.h"
+#include "features/administration/courses/application/admin_courses_providers.h"
+#include "features/administration/courses/presentation/admin_course_form.h"
+#include "features/administration/courses/presentation/admin_course_list_model.h"
+#include "features/administration/courses/presentation/administrator_courses_screen.h"
+#include "features/administration/shared/presentation/admin_form_dialog.h"
+#include "features/administration/shared/presentation/admin_text_field.h"
+#include "features/auth/domain/auth_state.h"
+#include "support/admin_courses_module.h"
+#include "support/await.h"
+#include "support/catalog_module.h"
+#include "support/manual_clock.h"
+#include "support/test_app.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::admin_courses;
+using namespace std::chrono_literals;
+
+namespace {
+
+AppModalRoute *openRoute(const QString &withTitle = {})
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *route = qobject_cast<AppModalRoute *>(widget);
+        if (!route || !route->isVisible() || route->isClosing()) {
+            continue;
+        }
+        if (withTitle.isEmpty()) {
+            return route;
+        }
+        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
+            // Routes opened from this one are its children: only its own frame counts.
+            if (AppModalRoute::of(frame) == route && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
+                return route;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void pressIn(AppModalRoute *route, const QString &label)
+{
+    QVERIFY(route);
+    for (AppButton *button : route->findChildren<AppButton *>()) {
+        if (button->label() == label) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
+QStringList titlesOf(const AdminCourseListModel *model)
+{
+    QStringList titles;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        titles.append(model->index(row).data().toString());
+    }
+    return titles;
+}
+
+} // namespace
+
+class AdminCourseScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ManualClock> clock_;
+    std::unique_ptr<test::TestApp> app_;
+    std::unique_ptr<QWidget> window_;
+    std::shared_ptr<Router> router_;
+
+    state::Container &container() { return *app_->container; }
+    test::CatalogModule &catalog() { return *app_->service.module<test::CatalogModule>(); }
+    test::AdminCoursesModule &adminCourses() { return *app_->service.module<test::AdminCoursesModule>(); }
+    QString snackBarText() const
+    {
+        const AppSnackBar *bar = SnackBarHost::of(*window_).current();
+        return bar ? bar->text() : QString();
+    }
+    int listReads() { return app_->service.count("GET", "/courses"); }
+
+    AdministratorCoursesScreen *openTab()
+    {
+        auto *screen = new AdministratorCoursesScreen(container(), window_.get());
+        screen->resize(window_->size());
+        screen->show();
+        return screen;
+    }
+    void waitForList(AdministratorCoursesScreen *screen)
+    {
+        QTRY_VERIFY(container().read(adminCourseListControllerProvider).isData()
+                    && !container().read(adminCourseListControllerProvider).isLoading());
+        Q_UNUSED(screen);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setShouldReduceMotion(true); }
+
+    void init()
+    {
+        clock_ = std::make_unique<test::ManualClock>();
+        app_ = std::make_unique<test::TestApp>(test::TestApp::Options{.clock = clock_.get()});
+        container().overrideWithValue(clockProvider, static_cast<Clock *>(clock_.get()));
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        router_ = std::make_shared<Router>(
+            QList<RouteDefinition>{{.path = "/home", .build = page}, {.path = "/courses/:courseId", .build = page}}, "/home",
+            [](const RouteLocation &) { return std::optional<QString>(); });
+        router_->start();
+        container().overrideWithValue(routerProvider, router_);
+        catalog().addCourses(5);
+        app_->storeSession(app_->admin());
+        app_->authState();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1280, 800);
+        window_->show();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        app_.reset();
+        router_.reset();
+        clock_.reset();
+    }
+
+    // --- the guarded form dialog
+
+    void guardedDialogFollowsTheDirtyFlag()
+    {
+        auto *dirty = new admin_shared::DirtyFlag;
+        QPointer<admin_shared::DirtyFormGuard> guard;
+        const AppModalBuilder builder = [dirty, &guard](AppModalRoute &) -> QWidget * {
+            auto *frame = new AppDialogFrame(QStringLiteral("Form"), new QLineEdit);
+            guard = new admin_shared::DirtyFormGuard(frame, dirty);
+            return guard;
+        };
+        auto closed = admin_shared::showAdminFormDialog<bool>(window_.get(), builder, dirty);
+        QTRY_VERIFY(openRoute("Form"));
+        AppModalRoute *route = openRoute("Form");
+        QVERIFY(route->isBarrierDismissible());
+
+        dirty->setValue(true);
+        QVERIFY(!route->isBarrierDismissible());
+        route->reject(); // Escape and the barrier
+        QVERIFY(!route->isClosing());
+        guard->requestClose();
+        QTRY_VERIFY(openRoute("Discard changes?"));
+        pressIn(openRoute("Discard changes?"), "Cancel");
+        QTRY_VERIFY(!openRoute("Discard changes?"));
+        QVERIFY(!route->isClosing());
+
+        // Clean again: the barrier closes it once more.
+        dirty->setValue(false);
+        QVERIFY(route->isBarrierDismissible());
+        dirty->setValue(true);
+        guard->requestClose();
+        QTRY_VERIFY(openRoute("Discard changes?"));
+        pressIn(openRoute("Discard changes?"), "Discard");
+        QCOMPARE(test::await(std::move(closed)), std::optional<bool>());
+    }
+
+    void cleanGuardClosesAtOnce()
+    {
+        auto *dirty = new admin_shared::DirtyFlag;
+        QPointer<admin_shared::DirtyFormGuard> guard;
+        const AppModalBuilder builder = [dirty, &guard](AppModalRoute &) -> QWidget * {
+            guard = new admin_shared::DirtyFormGuard(new AppDialogFrame(QStringLiteral("Form"), new QLineEdit), dirty);
+            return guard;
+        };
+        auto closed = admin_shared::showAdminFormDialog<bool>(window_.get(), builder, dirty);
+        QTRY_VERIFY(guard);
+        guard->requestClose();
+        QCOMPARE(test::await(std::move(closed)), std::optional<bool>());
+        QVERIFY(!openRoute("Discard changes?"));
+    }
+
+    // --- the course form
+
+    void createSendsTrimmedTitleOnly()
+    {
+        auto done = showAdminCourseFormDialog(window_.get(), container());
+        QTRY_VERIFY(openRoute("Create course"));
+        auto *form = openRoute("Create course")->findChild<AdminCourseFormScreen *>();
+        QVERIFY(form);
+        form->titleField()->setText("   ");
+        form->submit();
+        QCOMPARE(form->titleField()->error(), std::optional<QString>("Title is required"));
+        QCOMPARE(app_->service.count("POST", "/courses"), 0);
+
+        form->titleField()->setText("  Ethics  ");
+        const int reads = listReads();
+        form->submit();
+        test::await(std::move(done));
+        QCOMPARE(app_->service.last("POST", "/courses")->body, QByteArray(R"({"title":"Ethics"})"));
+        QCOMPARE(listReads(), reads + 1);
+        QTRY_COMPARE(snackBarText(), QString("Course created."));
+    }
+
+    void editSendsClearsAndDirtyFollowsTheText()
+    {
+        QJsonObject json = test::CatalogModule::courseJson("course-001", "Anatomy");
+        json.insert("categoryId", "cat-x");
+        json.insert("murvexGroupId", "g1");
+        json.insert("murvexBotId", "bot-1");
+        const AdminCourse course = AdminCourse::fromJson(json);
+        auto done = showAdminCourseFormDialog(window_.get(), container(), course);
+        QTRY_VERIFY(openRoute("Edit course"));
+        AppModalRoute *route = openRoute("Edit course");
+        auto *form = route->findChild<AdminCourseFormScreen *>();
+        QVERIFY(form->botField()->isReadOnly());
+        QCOMPARE(form->botField()->helperLabel()->text(), QString("Bound for this course’s lifetime"));
+
+        form->titleField()->lineEdit()->setText("Anatomy ");
+        QVERIFY(!route->isBarrierDismissible());
+        form->titleField()->lineEdit()->setText("Anatomy");
+        QVERIFY(route->isBarrierDismissible());
+        // "None" on a course with a category.
+        emit form->categoryField()->changed(QVariant());
+        QVERIFY(!route->isBarrierDismissible());
+
+        form->descriptionField()->textEdit()->setPlainText("");
+        form->submit();
+        test::await(std::move(done));
+        QCOMPARE(app_->service.last("PATCH", "/courses/:id")->body,
+                 QByteArray(R"({"title":"Anatomy","description":null,"categoryId":null,"level":"BEGINNER","language":"en","murvexBotId":"bot-1"})"));
+        QTRY_COMPARE(snackBarText(), QString("Course updated."));
+    }
+
+    void aStoredLongTitleIsShownAndRefused()
+    {
+        const QString longTitle(205, QLatin1Char('a'));
+        const AdminCourse course = AdminCourse::fromJson(test::CatalogModule::courseJson("course-001", longTitle));
+        auto done = showAdminCourseFormDialog(window_.get(), container(), course);
+        QTRY_VERIFY(openRoute("Edit course"));
+        auto *form = openRoute("Edit course")->findChild<AdminCourseFormScreen *>();
+        QCOMPARE(form->titleField()->text(), longTitle);
+        form->submit();
+        QCOMPARE(form->titleField()->error(), std::optional<QString>("Must be at most 200 characters"));
+        openRoute("Edit course")->reject();
+        test::await(std::move(done));
+    }
+
+    void aFailedSaveKeepsTheInput()
+    {
+        app_->service.script("POST", "/courses", test::FakeResponse::json(500, QJsonObject{{"message", "down"}}));
+        auto done = showAdminCourseFormDialog(window_.get(), container());
+        QTRY_VERIFY(openRoute("Create course"));
+        AppModalRoute *route = openRoute("Create course");
+        auto *form = route->findChild<AdminCourseFormScreen *>();
+        form->titleField()->setText("Ethics");
+        form->submit();
+        QVERIFY(form->isSaving());
+        QVERIFY(!form->saveButton()->hasAction());
+        QVERIFY(!form->cancelButton()->hasAction());
+        QTRY_VERIFY(!form->isSaving());
+        QVERIFY(!route->isClosing());
+        QCOMPARE(form->titleField()->text(), QString("Ethics"));
+        QVERIFY(form->saveButton()->hasAction());
+        route->closeWith();
+        test::await(std::move(done));
+    }
+
+    // --- the Courses tab
+
+    void searchWaitsFourHundredMilliseconds()
+    {
+        auto *screen = openTab();
+        waitForList(screen);
+        const int reads = listReads();
+        screen->searchField()->setText("Cour");
+        screen->searchField()->setText("Course 3");
+        clock_->advance(399ms);
+        QCOMPARE(listReads(), reads);
+        clock_->advance(1ms);
+        QTRY_COMPARE(listReads(), reads + 1);
+        QCOMPARE(app_->service.last("GET", "/courses")->queryValue("search"), QString("Course 3"));
+        QTRY_COMPARE(screen->model()->rowCount(), 1);
+
+        screen->searchField()->setText("   ");
+        clock_->advance(400ms);
+        QTRY_COMPARE(listReads(), reads + 2);
+        QVERIFY(!app_->service.last("GET", "/courses")->hasQuery("search"));
+    }
+
+    void liveTwiceShowsEveryStatus()
+    {
+        adminCourses().setStatus("course-002", "DRAFT");
+        auto *screen = openTab();
+        waitForList(screen);
+        screen->statusSegment(CourseStatus::published)->click();
+        QTRY_COMPARE(screen->model()->rowCount(), 4);
+        QCOMPARE(app_->service.last("GET", "/courses")->queryValue("status"), QString("PUBLISHED"));
+        QVERIFY(screen->clearButton()->isVisible());
+        screen->statusSegment(CourseStatus::published)->click();
+        QTRY_COMPARE(screen->model()->rowCount(), 5);
+        QVERIFY(!app_->service.last("GET", "/courses")->hasQuery("status"));
+    }
+
+    void bothEmptyStates()
+    {
+        auto *screen = openTab();
+        waitForList(screen);
+        screen->searchField()->setText("nothing like this");
+        clock_->advance(400ms);
+        QTRY_COMPARE(screen->emptyView()->title(), QString("No courses found"));
+        QVERIFY(screen->emptyView()->isVisible());
+        test::await(screen->clearFilters());
+        QTRY_COMPARE(screen->model()->rowCount(), 5);
+
+        catalog().setCourses({});
+        test::await(state::notifierOf(container(), adminCourseListControllerProvider).reload());
+        QTRY_COMPARE(screen->emptyView()->title(), QString("No courses yet"));
+        QCOMPARE(screen->emptyView()->message(), QString("Create a course to start the catalog."));
+    }
+
+    void selectionTapsToggleAndBulkPublishReports()
+    {
+        for (const char *id : {"course-001", "course-002"}) {
+            adminCourses().setStatus(id, "DRAFT");
+        }
+        adminCourses().failPublish("course-002");
+        auto *screen = openTab();
+        waitForList(screen);
+        screen->toggleSelecting();
+        QVERIFY(screen->isSelecting());
+        QVERIFY(!screen->publishButton()->hasAction());
+        const QModelIndex first = screen->model()->index(0);
+        const QString firstId = first.data(AdminCourseListModel::courseIdRole).toString();
+        emit screen->list()->itemChosen(first);
+        QCOMPARE(screen->selectedIds(), QStringList{firstId});
+        emit screen->list()->itemChosen(first);
+        QVERIFY(screen->selectedIds().isEmpty());
+        QCOMPARE(router_->currentLocation().path, QString("/home"));
+
+        screen->toggleSelected("course-002", true);
+        screen->toggleSelected("course-001", true);
+        QCOMPARE(screen->selectedIds(), (QStringList{"course-002", "course-001"}));
+        auto bulk = screen->bulkPublish();
+        QTRY_VERIFY(openRoute("Publish selected courses?"));
+        pressIn(openRoute("Publish selected courses?"), "Publish");
+        test::await(std::move(bulk));
+        QVERIFY(!screen->isSelecting());
+        QTRY_COMPARE(snackBarText(), QString("Published 1, 1 failed."));
+        QStringList published;
+        for (const QJsonValue &course : catalog().courses()) {
+            if (course.toObject().value("status").toString() == "PUBLISHED") {
+                published.append(course.toObject().value("id").toString());
+            }
+        }
+        QVERIFY(published.contains("course-001"));
+        QVERIFY(!published.contains("course-002"));
+    }
+
+    void aRowOpensTheOutlineAndTitleSortIgnoresCase()
+    {
+        catalog().setCourses({});
+        catalog().addCourse(test::CatalogModule::courseJson("b", "beta"));
+        catalog().addCourse(test::CatalogModule::courseJson("a", "Alpha"));
+        catalog().addCourse(test::CatalogModule::courseJson("c", "Beta two"));
+        auto *screen = openTab();
+        waitForList(screen);
+        screen->setSort(CourseSort::title);
+        QCOMPARE(titlesOf(screen->model()), (QStringList{"Alpha", "beta", "Beta two"}));
+        emit screen->list()->itemChosen(screen->model()->index(0));
+        QTRY_COMPARE(router_->currentLocation().path, QString("/courses/a"));
+    }
+};
+
+QTEST_MAIN(AdminCourseScreensTest)
+#include "tst_admin_course_screens.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+// Course administration on the fake provider service, over the store the catalog reads
+// (CatalogModule). Administrators only (others get 403 FORBIDDEN):
+//   GET    "/courses"                  (the catalog's route) every status for administrators, with
+//                                      "status" and "categoryId" filters; students see published
+//                                      courses only
+//   POST   "/courses"                  {"title", …} creates a draft ("title" required: 400)
+//   PATCH  "/courses/:id"              applies the keys given (null clears)
+//   DELETE "/courses/:id"
+//   POST   "/courses/:id/publish"      publishes; a course named by failPublish() answers 400
+//   POST   "/courses/:id/archive"
+//   POST   "/courses/:id/cover-image"  multipart with one part "file": sets "coverImageUrl"
+// Unknown ids answer 404. Statuses, delays and dropped connections are scripted per route on the
+// service (service.script(…)). The demo data makes some courses drafts and some archived, and
+// one draft whose publish fails.
+
+#include "support/fake_provider_service.h"
+
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace vardek::test {
+
+class CatalogModule;
+
+class AdminCoursesModule final : public FakeServiceModule {
+public:
+    void install(FakeProviderService &service) override;
+    void seedDemoData(FakeProviderService &service) override;
+
+    // Publishing this course fails with 400 VALIDATION_ERROR.
+    void failPublish(const QString &courseId) { failPublish_.insert(courseId); }
+    // Sets a stored course's "status" wire value.
+    void setStatus(const QString &courseId, const QString &status);
+    // The last cover's file name and bytes.
+    const QString &lastCoverFileName() const { return lastCoverFileName_; }
+    const QByteArray &lastCoverBytes() const { return lastCoverBytes_; }
+
+    static constexpr const char *publishFailure = "Add at least one section before publishing.";
+
+private:
+    CatalogModule &catalog() const;
+    // Index in the catalog's store, or -1.
+    qsizetype indexOf(const QString &courseId) const;
+    QJsonObject store(qsizetype index, QJsonObject course);
+
+    FakeProviderService *service_ = nullptr;
+    QSet<QString> failPublish_;
+    QString lastCoverFileName_;
+    QByteArray lastCoverBytes_;
+    int created_ = 0;
+};
+
+} // namespace vardek::test
