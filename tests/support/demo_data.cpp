@@ -11,6 +11,7 @@
 #include "support/quizzes_module.h"
 #include "support/assignments_module.h"
 #include "support/documents_module.h"
+#include "support/legacy_site_module.h"
 
 namespace vardek::demo {
 
@@ -79,6 +80,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
+    service.addModule<test::LegacySiteModule>();
     service.seedDemoData();
 }
 
