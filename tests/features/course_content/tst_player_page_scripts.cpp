@@ -129,8 +129,11 @@ private Q_SLOTS:
         key("{key:'f',altKey:true}");
         key("{key:'Escape'}");
         QTRY_COMPARE_WITH_TIMEOUT(shortcuts_, QStringList({"f", "escape"}), waitMs);
+        // Keys typed into a text field stay with the page.
         eval("document.body.appendChild(document.createElement('input')).focus(); true");
         key("{key:'f'}");
+        key("{key:'Esc'}");
+        eval("document.activeElement.blur(); true");
         key("{key:'Esc'}");
         QTRY_COMPARE_WITH_TIMEOUT(shortcuts_, QStringList({"f", "escape", "escape"}), waitMs);
     }

@@ -85,7 +85,7 @@ const char kPlayerFunction[] = R"JS((function () {
       var observer = new MutationObserver(function () {
         if (w.__vardekTryPlay()) { observer.disconnect(); }
       });
-      observer.observe(document.documentElement, { childList: true, subtree: true });
+      observer.observe(document.documentElement || document, { childList: true, subtree: true });
       setTimeout(function () { observer.disconnect(); }, 15000);
     } catch (e) {}
   }
@@ -205,7 +205,7 @@ const char kInlinePlayback[] = R"JS((function () {
   if (w.__vardekInlinePlayback) { return; }
   w.__vardekInlinePlayback = true;
   try {
-    new MutationObserver(mark).observe(document.documentElement, { childList: true, subtree: true });
+    new MutationObserver(mark).observe(document.documentElement || document, { childList: true, subtree: true });
   } catch (e) {}
 })();
 )JS";
