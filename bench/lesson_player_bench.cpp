@@ -22,6 +22,7 @@
 #include "support/documents_module.h"
 #include "support/legacy_site_module.h"
 #include "support/test_app.h"
+#include "features/auth/domain/auth_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,12 +110,20 @@ int main(int argc, char *argv[])
     screen->setSystemChromeHandler([](bool) {});
     screen->resize(1280, 800);
     screen->show();
+    QString unavailable;
     const bool opened = QTest::qWaitFor(
         [&] {
             auto *pane = qobject_cast<DocumentLessonView *>(screen->currentPane());
+            if (pane && !pane->unavailableReason().isEmpty()) {
+                unavailable = pane->unavailableReason();
+                return true;
+            }
             return pane && pane->viewer() && pane->viewer()->totalPages() > 0;
         },
-        60000);
+        60000) && unavailable.isEmpty();
+    if (!unavailable.isEmpty()) {
+        std::printf("The document viewer library is unavailable: %s\n", qPrintable(unavailable));
+    }
     QCoreApplication::processEvents();
     const qint64 pdfMs = timer.elapsed();
     const double rss = rssMegabytes();
