@@ -28,6 +28,7 @@
 #include "features/enrollments/application/course_enrollment_lookup.h"
 #include "features/enrollments/domain/enrollment_access.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
+#include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/presentation/quiz_intro_screen.h"
 #include "platform/file_picker.h"
 #include "platform/share_sheet.h"
@@ -293,6 +294,14 @@ void LessonViewerScreen::prefetchNeighbors()
         return;
     }
     const auto next = outline_->nextLesson(lessonId_);
+    // A quiz next: its attempt history stays loaded (watched) while this lesson is shown.
+    delete quizHistoryWatch_;
+    if (next && next->type == LessonType::quiz) {
+        quizHistoryWatch_ = new QObject(this);
+        state::bind(quizHistoryWatch_.data(), container_,
+                    quizzes::quizAttemptHistoryProvider(quizzes::CourseLessonKey{courseId_, next->id}),
+                    [](const auto &) {});
+    }
     if (!next || next->id == lessonId_) {
         return;
     }

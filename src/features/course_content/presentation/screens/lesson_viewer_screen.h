@@ -121,6 +121,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QPointer<QObject> lessonBinding_;
+    QPointer<QObject> quizHistoryWatch_;
     state::AsyncValue<LessonDetail> lesson_ = state::AsyncValue<LessonDetail>::loading();
     std::optional<CourseOutline> outline_;
     bool administrator_ = false;
