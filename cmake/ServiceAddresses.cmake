@@ -6,6 +6,10 @@ set(VARDEK_CHAT_ORIGIN "https://chat.halvora-vardek.example" CACHE STRING
     "Origin of the course-chat service")
 set(VARDEK_LEGACY_SITE_ORIGIN "https://learn.halvora-vardek.example" CACHE STRING
     "Origin of the older course site")
+set(VARDEK_LEGACY_VIDEO_HOST "media.learn.halvora-vardek.example" CACHE STRING
+    "Host name of the older course site's video embeds")
+set(VARDEK_LEGACY_PDF_HOST "files.learn.halvora-vardek.example" CACHE STRING
+    "Host name of the older course site's PDF files and viewer pages")
 
 function(vardek_check_origin name value)
   if(value MATCHES "^https://[^/]+$")

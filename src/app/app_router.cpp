@@ -11,6 +11,7 @@
 #include "features/course_content/presentation/screens/course_module_screen.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
+#include "features/course_content/presentation/screens/lesson_viewer_screen.h"
 #include "features/search/presentation/search_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
@@ -79,7 +80,13 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
 
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
-    lesson.pageKey = [](const RouteMatch &match) { return QStringLiteral("course-player-") + match.param(QStringLiteral("courseId")); };
+    lesson.pageKey = [](const RouteMatch &match) {
+        return course_content::LessonViewerScreen::pageKey(match.param(QStringLiteral("courseId")));
+    };
+    lesson.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new course_content::LessonViewerScreen(container, match.param(QStringLiteral("courseId")),
+                                                      match.param(QStringLiteral("lessonId")));
+    };
     return {
         splash,
         login,

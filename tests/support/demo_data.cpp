@@ -12,6 +12,7 @@
 #include "support/quizzes_module.h"
 #include "support/assignments_module.h"
 #include "support/documents_module.h"
+#include "support/legacy_site_module.h"
 
 namespace vardek::demo {
 
@@ -81,6 +82,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
+    service.addModule<test::LegacySiteModule>();
     service.seedDemoData();
 }
 

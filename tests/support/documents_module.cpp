@@ -82,6 +82,15 @@ void DocumentsModule::install(FakeProviderService &service)
     };
     service.protectedRoute("HEAD", path, serve);
     service.protectedRoute("GET", path, serve);
+    // The whole file, for sharing and saving a copy.
+    service.protectedRoute("GET", path + QStringLiteral("/download"), [this](const RecordedRequest &request, AuthContext &) {
+        const QByteArray *found =
+            document(keyOf(request.param(QStringLiteral("courseId")), request.param(QStringLiteral("lessonId"))));
+        if (!found) {
+            return FakeProviderService::notFound(QStringLiteral("Document not found."));
+        }
+        return FakeResponse::text(200, *found, "application/pdf");
+    });
 }
 
 void DocumentsModule::seedDemoData(FakeProviderService &)

@@ -9,6 +9,7 @@
 //   app-screenshots --out docs/screenshots
 
 #include "app/vardek_app.h"
+#include "platform/host_startup.h"
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
 #include "core/router/router.h"
@@ -27,6 +28,7 @@
 #include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
+#include "support/course_content_module.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
 #include "support/fake_provider_service.h"
@@ -41,6 +43,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QListView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -76,6 +79,9 @@ struct Scene {
     // The administrator shell's tab to select, and what to open on top once it shows.
     std::optional<shell::AdminTab> adminTab = std::nullopt;
     std::function<void(QWidget &view, state::Container &container)> prepare = {};
+    // Presses the lesson player's "Curriculum" button after each resize (the sheet in a narrow
+    // window).
+    bool openCurriculum = false;
 };
 
 // The view with any open dialog drawn over it (a dialog is a window of its own).
@@ -230,6 +236,12 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         view->resize(size);
         // Let page transitions, the rail's animation and the first loads of demo data finish.
         test::processEventsFor(1500ms);
+        if (scene.openCurriculum && size.width() < 1200) {
+            if (auto *button = view->findChild<QToolButton *>(QStringLiteral("curriculum-button"))) {
+                button->click();
+                test::processEventsFor(500ms);
+            }
+        }
         const QString file = out.filePath(
             QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
         if (!grabWithDialogs(*view).save(file)) {
@@ -260,6 +272,9 @@ int main(int argc, char *argv[])
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
 
+    // The lesson player's video pictures show the web engine, which needs this before the
+    // application object.
+    vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("app-screenshots"));
     QCommandLineParser parser;
@@ -293,7 +308,18 @@ int main(int argc, char *argv[])
         }
         return std::nullopt;
     };
-    const QList<Scene> scenes{
+    // The first lesson of a type in the first demo course, for the lesson player's pictures.
+    const auto firstLesson = [&service](const QString &type) {
+        if (const auto *content = service.module<test::CourseContentModule>()) {
+            for (const QString &id : content->lessonIdsOf(QStringLiteral("course-001"))) {
+                if (const auto lesson = content->lesson(id); lesson && lesson->type == type) {
+                    return QStringLiteral("/courses/course-001/lessons/") + id;
+                }
+            }
+        }
+        return QStringLiteral("/courses/course-001");
+    };
+    QList<Scene> scenes{
         {QStringLiteral("sign-in"), std::nullopt},
         {QStringLiteral("student-shell"), account(false)},
         {QStringLiteral("student-explore"), account(false), shell::StudentTab::explore},
@@ -366,6 +392,12 @@ int main(int argc, char *argv[])
              admin_courses::showRevisionHistoryDialog(&view, promise.future());
          }},
     };
+    scenes.append({QStringLiteral("lesson-player-pdf"), account(false), shell::StudentTab::home,
+                   QStringLiteral("/courses/course-001/lessons/lesson-001-01")});
+    scenes.append({QStringLiteral("lesson-player-video"), account(false), shell::StudentTab::home, firstLesson("VIDEO")});
+    scenes.append({QStringLiteral("lesson-player-text"), account(false), shell::StudentTab::home, firstLesson("TEXT")});
+    scenes.append({QStringLiteral("lesson-player-curriculum-sheet"), account(false), shell::StudentTab::home,
+                   firstLesson("TEXT"), false, false, 0, true});
     int failures = 0;
     for (const Scene &scene : scenes) {
         // One application-data folder per account, so that its scenes share one device identity.

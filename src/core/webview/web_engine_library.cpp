@@ -36,7 +36,9 @@ WebEngineLibrary loadWebEngineLibrary(const QString &path)
     if (!factory) {
         return {nullptr, QStringLiteral("The web engine library gave no page factory.")};
     }
-    return {factory, {}};
+    const auto webViews = reinterpret_cast<VardekEmbeddedWebViewFactoryEntry>(
+        library.resolve(kEmbeddedWebViewFactoryEntry));
+    return {factory, {}, webViews ? webViews() : nullptr};
 }
 
 } // namespace vardek

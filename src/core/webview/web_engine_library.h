@@ -6,6 +6,7 @@
 // unavailable, with the reason, and the views fall back (the HTML editor keeps its HTML tab).
 
 #include "core/state/providers.h"
+#include "core/webview/embedded_web_view.h"
 #include "core/webview/visual_editor_page.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ struct WebEngineLibrary {
     // Null when the library could not be used; the reason then says why.
     VisualEditorPageFactory *factory = nullptr;
     QString reason;
+    // The web views of pages the app does not write (the video player); null when the library has
+    // none.
+    EmbeddedWebViewFactory *webViewFactory = nullptr;
 
     bool available() const { return factory != nullptr; }
 

@@ -1,0 +1,158 @@
+#pragma once
+
+// LessonViewerScreen: the page of "/courses/:courseId/lessons/:lessonId". One page per course
+// (page key "course-player-" + course id): moving to another lesson of the course replaces the
+// location and keeps the page, its video web view, its curriculum's visibility and its full-window
+// mode. It shows the lesson's pane by type (the video player, the document pane, the article, the
+// quiz intro, the assignment pane) under the title bar, with the course's curriculum beside the
+// stage from 1200 px (in a sheet below that), the enrolment lock instead of everything when the
+// user may not see the lesson, and reports the view and the progress (LessonProgressReporter).
+// F toggles full-window video (a hosted video, a window of 1200 px or more), Escape leaves it;
+// Space, Left and Right go to the video player.
+
+#include "core/async/clock.h"
+#include "core/router/router.h"
+#include "core/state/async_value.h"
+#include "features/course_content/domain/course_outline.h"
+#include "features/course_content/domain/embed_player_policy.h"
+#include "features/course_content/domain/lesson_detail.h"
+#include "features/course_content/presentation/widgets/course_curriculum_panel.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace vardek {
+class ContentEmailWatermark;
+class DocumentViewerView;
+namespace state {
+class Container;
+}
+} // namespace vardek
+
+namespace vardek::course_content {
+
+class CoursePlayerBar;
+class DocumentLessonView;
+class EmbeddedPlayerView;
+class LessonProgressReporter;
+struct PdfLessonContent;
+
+class LessonViewerScreen : public QWidget, public RouteAware {
+    Q_OBJECT
+public:
+    LessonViewerScreen(state::Container &container, QString courseId, QString lessonId, QWidget *parent = nullptr,
+                       Clock &clock = Clock::system(), LegacySite site = LegacySite::configured());
+    ~LessonViewerScreen() override;
+
+    // The route's page key of a lesson page.
+    static QString pageKey(const QString &courseId) { return QStringLiteral("course-player-") + courseId; }
+
+    void routeChanged(const RouteMatch &match) override;
+    // Moves to another lesson of the course (the curriculum and the footer): replaces the location.
+    void openLesson(const QString &lessonId);
+
+    // How the page asks the platform to hide (true) or restore the system's chrome; the window's
+    // full-screen state by default.
+    void setSystemChromeHandler(std::function<void(bool)> handler) { systemChrome_ = std::move(handler); }
+
+    const QString &lessonId() const { return lessonId_; }
+    CoursePlayerBar *titleBar() const { return bar_; }
+    EmbeddedPlayerView *player() const { return player_; }
+    QWidget *currentPane() const { return pane_; }
+    CourseCurriculumPanel *curriculumPane() const { return sidePanel_; }
+    QWidget *curriculumSheet() const { return sheet_; }
+    QToolButton *curriculumButton() const { return curriculumButton_; }
+    QWidget *stage() const { return stage_; }
+    QWidget *playerFrame() const { return playerFrame_; }
+    bool isImmersive() const { return immersive_; }
+    bool isDocumentFullscreen() const { return documentFullscreen_; }
+    bool isCurriculumVisible() const { return curriculumVisible_; }
+    bool isLocked() const { return lockView_ != nullptr; }
+    LessonProgressReporter &reporter() const { return *reporter_; }
+
+    // The document pane's and the player's hooks (also for tests).
+    void onPlayerShortcut(const QString &name);
+    void onDocumentFullscreenChanged(bool fullscreen);
+    void exportPdf(const QString &title, const PdfLessonContent &content, bool save);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void bindLesson();
+    void rebuild();
+    void relayout();
+    void afterFrame(std::function<void()> work);
+    std::optional<LessonDetail> loadedLesson() const;
+    std::optional<OutlineLesson> listedLesson() const;
+    bool wide() const;
+    bool wideWithOutline() const;
+    bool allowsImmersive() const;
+    void setImmersive(bool on);
+    void toggleCurriculum();
+    void openCurriculumSheet();
+    void closeCurriculumSheet();
+    QWidget *makeFooter(std::function<void()> beforeOpen);
+    CourseCurriculumPanel *makeCurriculumPanel(bool collapsed, bool inSheet);
+    QWidget *buildPane(const LessonDetail &lesson, QWidget *overlayPane);
+    QWidget *buildDocumentPane(const LessonDetail &lesson, QWidget *overlayPane);
+    void updateBar();
+    void ensurePlayer();
+    void prefetchNeighbors();
+    void pauseAndReport(const QString &previousLessonId);
+    void applySystemChrome(bool hide);
+
+    state::Container &container_;
+    Clock &clock_;
+    LegacySite site_;
+    QString courseId_;
+    QString lessonId_;
+    std::shared_ptr<LessonProgressReporter> reporter_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    QPointer<QObject> lessonBinding_;
+    QPointer<QObject> quizHistoryWatch_;
+    state::AsyncValue<LessonDetail> lesson_ = state::AsyncValue<LessonDetail>::loading();
+    std::optional<CourseOutline> outline_;
+    bool administrator_ = false;
+    QString email_;
+
+    bool immersive_ = false;
+    bool documentFullscreen_ = false;
+    bool landscape_ = false;
+    bool curriculumVisible_ = true;
+    std::optional<QString> lastHostedUrl_;
+    QString hostedLessonId_;
+    bool playerShown_ = false;
+    std::function<void(bool)> systemChrome_;
+
+    CoursePlayerBar *bar_ = nullptr;
+    QWidget *main_ = nullptr;
+    QWidget *lockView_ = nullptr;
+    QWidget *stage_ = nullptr;
+    QWidget *playerFrame_ = nullptr;
+    EmbeddedPlayerView *player_ = nullptr;
+    QLabel *veil_ = nullptr;
+    QWidget *content_ = nullptr;
+    QPointer<QWidget> pane_;
+    QString paneKey_;
+    QPointer<DocumentLessonView> documentPane_;
+    ContentEmailWatermark *watermark_ = nullptr;
+    QPointer<CourseCurriculumPanel> sidePanel_;
+    QString sideKey_;
+    QPointer<QWidget> sheet_;
+    QPointer<QToolButton> curriculumButton_;
+    QPointer<QWidget> adminSwitch_;
+};
+
+} // namespace vardek::course_content

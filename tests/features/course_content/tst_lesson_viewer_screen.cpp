@@ -1,0 +1,297 @@
+// The lesson player page against the fake service, with a fake web view and a fake document
+// viewer: the pane by lesson type and what the document pane hands over, the layout at 1199 and
+// 1200 px, full-window video, a lesson change that keeps the page and reports the previous
+// lesson's position, and administrators sending no progress.
+
+#include "core/documents/document_viewer_library.h"
+#include "core/router/app_routes.h"
+#include "core/router/router_provider.h"
+#include "core/webview/web_engine_library.h"
+#include "core/webview/web_view_providers.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/feedback/state_views.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/application/lesson_progress_reporter.h"
+#include "features/course_content/presentation/screens/lesson_viewer_screen.h"
+#include "features/course_content/presentation/widgets/document_lesson_view.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
+#include "features/course_content/presentation/widgets/text_lesson_view.h"
+#include "features/course_content/presentation/widgets/video/embedded_player_view.h"
+#include "course_content_fixture.h"
+#include "support/await.h"
+
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::course_content;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+// Records what the page asks of the web view; answers the position script with `position`.
+class FakeWebView final : public EmbeddedWebView {
+public:
+    using EmbeddedWebView::EmbeddedWebView;
+    QStringList loads;
+    QStringList scripts;
+    qint64 position = 0;
+
+    void configure(const EmbeddedWebViewSettings &) override {}
+    void setUserScripts(const QList<EmbeddedUserScript> &) override {}
+    void setScriptHandlers(const QStringList &) override {}
+    void load(const QUrl &url) override { loads << url.toString(); }
+    void loadHtml(const QString &, const QUrl &baseUrl) override { loads << "html:" + baseUrl.toString(); }
+    void stop() override {}
+    void evaluate(const QString &script, ScriptDone done) override
+    {
+        scripts << script;
+        if (done) {
+            done(script.contains("__vardekMediaPosition") ? std::optional<QVariant>(position) : std::nullopt);
+        }
+    }
+};
+
+class FakeWebViewFactory final : public EmbeddedWebViewFactory {
+public:
+    QList<QPointer<FakeWebView>> made;
+    EmbeddedWebView *createWebView(QWidget *parent) override
+    {
+        auto *view = new FakeWebView(parent);
+        made << view;
+        return view;
+    }
+};
+
+class FakeDocumentViewer final : public DocumentViewerView {
+public:
+    using DocumentViewerView::DocumentViewerView;
+    QPointer<QWidget> side;
+    std::optional<bool> open;
+    void setCurriculumOpen(bool value) override { open = value; }
+    void setSidePane(QWidget *pane) override { side = pane; }
+    int currentPage() const override { return 1; }
+    int totalPages() const override { return 0; }
+};
+
+class FakeDocumentFactory final : public DocumentViewerFactory {
+public:
+    QList<DocumentViewerOptions> made;
+    DocumentViewerView *createViewer(state::Container &, DocumentViewerOptions options, QWidget *parent) override
+    {
+        auto *viewer = new FakeDocumentViewer(parent);
+        viewer->side = options.sidePane;
+        viewer->open = options.curriculumOpen;
+        made << options;
+        return viewer;
+    }
+};
+
+} // namespace
+
+class LessonViewerScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::CourseContentFixture> f_;
+    std::shared_ptr<Router> router_;
+    std::unique_ptr<LessonViewerScreen> screen_;
+    FakeWebViewFactory webViews_;
+    FakeDocumentFactory documents_;
+
+    state::Container &container() { return f_->container(); }
+
+    LessonViewerScreen *open(const QString &lessonId, QSize size = {1280, 800})
+    {
+        router_->push(AppRoutes::lessonViewerPath("course-1", lessonId));
+        screen_ = std::make_unique<LessonViewerScreen>(container(), "course-1", lessonId);
+        screen_->setSystemChromeHandler([](bool) {});
+        screen_->resize(size);
+        screen_->show();
+        const bool loaded = QTest::qWaitFor([this] { return screen_->currentPane() || screen_->player(); }, waitMs);
+        return loaded ? screen_.get() : nullptr;
+    }
+
+    void change(const QString &lessonId)
+    {
+        RouteMatch match;
+        match.params = {{"courseId", "course-1"}, {"lessonId", lessonId}};
+        screen_->routeChanged(match);
+    }
+
+    int progressReports(const QString &lessonId) const
+    {
+        return f_->service().server().count("PUT", "/api/v1/courses/course-1/lessons/" + lessonId + "/progress");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setShouldReduceMotion(true); }
+
+    void init() { setUp(false); }
+
+    void setUp(bool administrator)
+    {
+        screen_.reset();
+        f_ = std::make_unique<test::CourseContentFixture>();
+        f_->signIn(administrator ? f_->app->admin() : f_->app->student());
+        router_ = test::CourseContentFixture::recordingRouter();
+        container().overrideWithValue(routerProvider, router_);
+        container().overrideWithValue(webEngineLibraryProvider, WebEngineLibrary{nullptr, {}, &webViews_});
+        container().overrideWithValue(documentViewerLibraryProvider, DocumentViewerLibrary{&documents_, {}});
+        webViews_.made.clear();
+        documents_.made.clear();
+    }
+
+    void cleanup()
+    {
+        screen_.reset();
+        router_.reset();
+        f_.reset();
+    }
+
+    void documentPaneGetsTheServiceAddressAndSharing()
+    {
+        QVERIFY(open("l4"));
+        QTRY_COMPARE_WITH_TIMEOUT(documents_.made.size(), 1, waitMs);
+        const DocumentViewerOptions &options = documents_.made.first();
+        QCOMPARE(options.courseId, QString("course-1"));
+        QCOMPARE(options.lessonId, QString("l4"));
+        QVERIFY(options.documentUrl.endsWith("/api/v1/courses/course-1/lessons/l4/document"));
+        QVERIFY(!options.loadTimeout);
+        QVERIFY(options.onShare && options.onSaveCopy); // the fixture's PDF allows sharing
+        QVERIFY(!options.adminPreview);
+        // The document's own reading progress becomes a report.
+        const int before = progressReports("l4");
+        options.onProgress(3, 10, false);
+        QTRY_VERIFY_WITH_TIMEOUT(progressReports("l4") > before, waitMs);
+    }
+
+    void slidesOfferNeitherShareNorSave()
+    {
+        QVERIFY(open("l6"));
+        QTRY_COMPARE_WITH_TIMEOUT(documents_.made.size(), 1, waitMs);
+        QVERIFY(!documents_.made.first().onShare);
+        QVERIFY(!documents_.made.first().onSaveCopy);
+    }
+
+    void missingDocumentLibraryShowsTheReason()
+    {
+        container().overrideWithValue(documentViewerLibraryProvider, DocumentViewerLibrary{nullptr, "no PDF engine"});
+        QVERIFY(open("l4"));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DocumentLessonView *>(screen_->currentPane()), waitMs);
+        auto *pane = qobject_cast<DocumentLessonView *>(screen_->currentPane());
+        QCOMPARE(pane->unavailableReason(), QString("no PDF engine"));
+        QVERIFY(!pane->viewer());
+    }
+
+    void textLessonLayoutAt1199And1200_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("side");
+        QTest::newRow("1199: sheet button, no side pane") << 1199 << false;
+        QTest::newRow("1200: the pane beside the article") << 1200 << true;
+    }
+    void textLessonLayoutAt1199And1200()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, side);
+        QVERIFY(open("l2", {width, 800}));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TextLessonView *>(screen_->currentPane()), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->curriculumButton(), waitMs);
+        auto *text = qobject_cast<TextLessonView *>(screen_->currentPane());
+        QCOMPARE(text->overlayPane() != nullptr, side);
+        QCOMPARE(screen_->curriculumPane() != nullptr, side);
+        screen_->curriculumButton()->click();
+        if (side) {
+            // The button hides the pane beside the article.
+            QTRY_VERIFY(!screen_->isCurriculumVisible());
+            QTRY_VERIFY(!screen_->curriculumPane());
+        } else {
+            QVERIFY(screen_->curriculumSheet());
+            QCOMPARE(screen_->findChild<QWidget *>("curriculum-sheet-panel")->height(), int(800 * 0.88));
+        }
+    }
+
+    void videoFramedBesideTheCurriculumAndFullWindow()
+    {
+        QVERIFY(open("l1", {1400, 900}));
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->player(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(webViews_.made.size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->curriculumPane(), waitMs);
+        QCOMPARE(screen_->curriculumPane()->width(), 402);
+        const QWidget *frame = screen_->playerFrame();
+        QCOMPARE(frame->height(), std::min(frame->width() * 9 / 16, screen_->stage()->height()));
+        QVERIFY(webViews_.made.first()->loads.last().startsWith("https://player.halvora.example/embed/l1"));
+        QVERIFY(webViews_.made.first()->loads.last().contains("autoplay=1"));
+
+        QTest::keyClick(screen_.get(), Qt::Key_F);
+        QVERIFY(screen_->isImmersive());
+        QVERIFY(!screen_->titleBar()->isVisible());
+        QTest::keyClick(screen_.get(), Qt::Key_Escape);
+        QVERIFY(!screen_->isImmersive());
+        // The page's own "f" goes the same way.
+        screen_->onPlayerShortcut("f");
+        QVERIFY(screen_->isImmersive());
+        screen_->resize(1100, 900);
+        QTRY_VERIFY(!screen_->isImmersive());
+    }
+
+    void fDoesNothingOnATextLesson()
+    {
+        QVERIFY(open("l2", {1400, 900}));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TextLessonView *>(screen_->currentPane()), waitMs);
+        QTest::keyClick(screen_.get(), Qt::Key_F);
+        QVERIFY(!screen_->isImmersive());
+    }
+
+    // Moving from video lesson l1 to l2 keeps the page and its web view, and reports l1's position.
+    void lessonChangeKeepsThePageAndReportsThePosition()
+    {
+        QVERIFY(open("l2", {1280, 800}));
+        change("l1");
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->player(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(webViews_.made.size(), 1, waitMs);
+        EmbeddedPlayerView *player = screen_->player();
+        webViews_.made.first()->position = 42;
+        change("l3");
+        QCOMPARE(screen_->lessonId(), QString("l3"));
+        QCOMPARE(screen_->player(), player);
+        QTRY_COMPARE_WITH_TIMEOUT(player->url(), QString("about:blank"), waitMs);
+        const auto put = f_->service().server().last("PUT", "/api/v1/courses/course-1/lessons/l1/progress");
+        // l1 is completed in the fixture's outline: no position is sent for it.
+        QVERIFY(!put || !put->jsonObject().contains("lastPositionSeconds"));
+        QCOMPARE(webViews_.made.size(), 1);
+    }
+
+    void previousVideoPositionIsReportedWhenNotCompleted()
+    {
+        f_->content().setProgress(f_->app->student().id, "l1", {"IN_PROGRESS", 20});
+        QVERIFY(open("l1", {1280, 800}));
+        QTRY_COMPARE_WITH_TIMEOUT(webViews_.made.size(), 1, waitMs);
+        webViews_.made.first()->position = 42;
+        change("l2");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto &request : f_->service().server().requests("PUT", "/api/v1/courses/course-1/lessons/l1/progress")) {
+                    if (request.jsonObject().value("lastPositionSeconds").toInt() == 42) {
+                        return true;
+                    }
+                }
+                return false;
+            }(),
+            waitMs);
+    }
+
+    void administratorsSendOnlyTheViewReport()
+    {
+        setUp(true);
+        QVERIFY(open("l4"));
+        QTRY_COMPARE_WITH_TIMEOUT(documents_.made.size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f_->service().server().count("POST", "/api/v1/courses/course-1/lessons/l4/view") == 1, waitMs);
+        documents_.made.first().onProgress(10, 10, true);
+        test::processEventsFor(std::chrono::milliseconds(100)); // nothing may arrive
+        QCOMPARE(progressReports("l4"), 0);
+    }
+};
+
+QTEST_MAIN(LessonViewerScreenTest)
+#include "tst_lesson_viewer_screen.moc"
