@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/documents/content_email_watermark.h"
 #include "features/pdf_annotations/application/annotation_viewer_user.h"
+#include "features/pdf_annotations/domain/tight_highlight_rects.h"
 #include "features/pdf_annotations/presentation/painting/annotation_layer_cache.h"
 #include "features/pdf_annotations/presentation/painting/annotation_painter.h"
 #include "pdf/document_pages_sidebar.h"
@@ -86,6 +87,33 @@ QWidget *messageRow(const QString &name, const QString &text, const QString &act
         layout->addWidget(dismiss);
     }
     return row;
+}
+
+// The engine boxes no space between words, so a highlight's text would lose them: a space
+// between two boxed characters of one line gets the gap between them as its box (the highlight's
+// rectangles, which join a line's boxes, stay the same).
+void giveSpacesBoxes(PageTextGeometry &geometry, int start, int end)
+{
+    const auto boxed = [](const PdfHighlightRect &r) { return r.left < r.right && r.top > r.bottom; };
+    for (int i = std::max(start, 1); i < end - 1 && i < geometry.charBoxes.size() - 1; ++i) {
+        if (i >= geometry.text.size() || geometry.text.at(i) != QLatin1Char(' ') || boxed(geometry.charBoxes.at(i))) {
+            continue;
+        }
+        const PdfHighlightRect &before = geometry.charBoxes.at(i - 1);
+        const PdfHighlightRect &after = geometry.charBoxes.at(i + 1);
+        if (!boxed(before) || !boxed(after)) {
+            continue;
+        }
+        const PdfRect b{before.left, before.top, before.right, before.bottom};
+        const PdfRect a{after.left, after.top, after.right, after.bottom};
+        if (!onVisualLineOf(a, b) || after.left < before.left) {
+            continue;
+        }
+        const double left = before.right;
+        const double right = std::max(after.left, left + 0.01);
+        geometry.charBoxes[i] = PdfHighlightRect{left, std::max(before.top, after.top), right,
+                                                 std::min(before.bottom, after.bottom)};
+    }
 }
 
 } // namespace
@@ -761,6 +789,29 @@ QCoro::Task<> AnnotatedDocumentViewer::commitTextSelectionHighlight()
             const QSizeF size = has ? document->pageSize(range.page - 1) : QSizeF(1, 1);
             const double pageWidth = size.width() > 0 ? size.width() : 1;
             const double pageHeight = size.height() > 0 ? size.height() : 1;
+            if (range.end - range.start > kCharacterBoxLimit && document) {
+                // A long range: one engine call for its run rectangles instead of a call per
+                // character; the text is the range's own.
+                const QList<PdfRect> runs = co_await document->rangeRectangles(range.page - 1, range.start, range.end);
+                if (!self) {
+                    co_return;
+                }
+                QList<PdfHighlightRect> boxes;
+                for (const PdfRect &run : runs) {
+                    if (!run.isDegenerate()) {
+                        boxes.append(PdfHighlightRect{run.left, run.top, run.right, run.bottom});
+                    }
+                }
+                const QList<PdfHighlightRect> rects = tightHighlightRects(boxes, pageHeight, pageWidth);
+                QString text = range.selectedText();
+                text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+                if (!rects.isEmpty()) {
+                    if (auto *s = self->session(); s && self->sessionValue_) {
+                        s->commitTextHighlight(range.page, rects, text, color, pageWidth, pageHeight);
+                    }
+                }
+                continue;
+            }
             // The boxes of the selected characters (asked of the engine for this range only).
             QList<PdfRect> boxes;
             if (document && range.end > range.start) {
@@ -777,6 +828,7 @@ QCoro::Task<> AnnotatedDocumentViewer::commitTextSelectionHighlight()
                 const PdfRect &box = boxes.at(i);
                 geometry.charBoxes[range.start + i] = PdfHighlightRect{box.left, box.top, box.right, box.bottom};
             }
+            giveSpacesBoxes(geometry, range.start, range.end);
             const std::optional<int> startIndex = a.page == range.page ? std::optional<int>(a.index) : std::nullopt;
             const std::optional<int> endIndex = b.page == range.page ? std::optional<int>(b.index) : std::nullopt;
             const PageTextRange textRange{&geometry, range.start, range.end};
