@@ -656,10 +656,13 @@ void AnnotationToolbar::rebuild()
     built_ = true;
     // Take the navigation cluster out, then drop the rest.
     row_->removeWidget(nav_);
+    // In the compact form the cluster sits inside the scrolling part, which goes now.
+    nav_->setParent(this);
     while (QLayoutItem *item = row_->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->deleteLater();
-            item->widget()->hide();
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
         }
         delete item;
     }
@@ -739,7 +742,12 @@ void AnnotationToolbar::rebuild()
             }
         }
     }
-    nav_->show();
+    // Widgets added to a shown bar would only appear on the next turn of the event loop.
+    for (int i = 0; i < row_->count(); ++i) {
+        if (QWidget *w = row_->itemAt(i)->widget()) {
+            w->show();
+        }
+    }
 }
 
 // --- Floating bar
@@ -790,9 +798,10 @@ void FloatingAnnotationBar::setAvailableWidth(int width)
 void FloatingAnnotationBar::rebuild()
 {
     while (QLayoutItem *item = row_->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
         }
         delete item;
     }
@@ -810,6 +819,11 @@ void FloatingAnnotationBar::rebuild()
                                       false);
     exit->setObjectName(QStringLiteral("viewer-exit-fullscreen"));
     row_->addWidget(exit);
+    for (int i = 0; i < row_->count(); ++i) {
+        if (QWidget *w = row_->itemAt(i)->widget()) {
+            w->show();
+        }
+    }
     adjustSize();
 }
 
