@@ -1,6 +1,7 @@
 #include "pdf/annotation_toolbar.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "features/pdf_annotations/presentation/widgets/annotation_toolbar_rules.h"
@@ -114,6 +115,27 @@ QWidget *gap(int width)
     spacer->setFixedSize(width, 1);
     return spacer;
 }
+
+class MenuFace : public QWidget {
+public:
+    explicit MenuFace(bool active) : active_(active) { setFixedSize(32, 32); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (active_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kPrimary);
+            painter.drawRoundedRect(rect(), 6, 6);
+        }
+        paintViewerGlyph(painter, ViewerGlyph::moreHorizontal, QRectF(6, 6, 20, 20), active_ ? kOnPrimary : kOnSurface);
+    }
+
+private:
+    bool active_;
+};
 
 // The share menu ("Share or save": "Share...", "Save a copy...").
 QWidget *buildShareMenu(const AnnotationBarActions &actions)
@@ -405,17 +427,10 @@ QWidget *buildMarkupRow(const AnnotationBarState &state, const AnnotationBarActi
         if (tool != AnnotationTool::none) {
             menu->setInitialValue(QVariant::fromValue(static_cast<int>(tool)));
         }
-        QIcon icon;
-        icon.addPixmap(viewerGlyphPixmap(ViewerGlyph::moreHorizontal, 20,
-                                         tool != AnnotationTool::none ? kOnPrimary : kOnSurface, 2));
-        menu->setIcon(icon);
-        menu->setPadding(QMargins(6, 6, 6, 6));
-        if (tool != AnnotationTool::none) {
-            menu->setAutoFillBackground(true);
-            QPalette p = menu->palette();
-            p.setColor(QPalette::Window, kPrimary);
-            menu->setPalette(p);
-        }
+        // The face: three dots in a 32 × 32 rounded box, filled with the primary colour while a
+        // tool is active.
+        menu->setChild(new MenuFace(tool != AnnotationTool::none));
+        menu->setBorderRadius(6);
         group->row->addWidget(menu);
         if (menuOut) {
             *menuOut = menu;
@@ -491,7 +506,8 @@ ViewerNavCluster::ViewerNavCluster(const AnnotationBarActions &actions, QWidget 
         f.setPixelSize(12);
         f.setWeight(QFont::Bold);
         field->setFont(f);
-        field->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid transparent;border-radius:6px;background:%1;}"
+        field->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid transparent;border-radius:6px;padding:0px;"
+                                            "margin:0px;background:%1;}"
                                             "QLineEdit:focus{border:1px solid %2;}")
                                  .arg(AppColors::surfaceSoft.name(), kPrimary.name()));
         field->installEventFilter(this);
@@ -715,10 +731,16 @@ void AnnotationToolbar::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(leading);
     scroll->setWidgetResizable(true);
+    // It scrolls by wheel and drag of its content; no scroll bar under the tools.
+    AppScrollBehavior::setManaged(scroll, false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    scroll->viewport()->setAutoFillBackground(false);
+    // The bar's own surface under the scrolling part.
+    QPalette surface = scroll->viewport()->palette();
+    surface.setColor(QPalette::Window, AppColors::white);
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
     leading->setAutoFillBackground(false);
     scroll->setMinimumWidth(0);
     leading_ = scroll;

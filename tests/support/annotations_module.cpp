@@ -249,7 +249,7 @@ void AnnotationsModule::seedDemoData(FakeProviderService &service)
     setRecords(course1, lesson1,
                {
                    record(QStringLiteral("demo-ann-1"), admin->id, QStringLiteral("NOTE"), 1,
-                          notePayload(QStringLiteral("Read the summary on page 3 before the quiz."), 540, 740),
+                          notePayload(QStringLiteral("Read the summary on page 3 before the quiz."), 580, 690),
                           QStringLiteral("SHARED")),
                    record(QStringLiteral("demo-ann-2"), student->id, QStringLiteral("HIGHLIGHT"), 1,
                           // Lines 2 and 3 of the reading's first page, where the words stand.
