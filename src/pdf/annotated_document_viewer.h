@@ -56,9 +56,10 @@ public:
     static inline const QString kSaveFailedText = QStringLiteral("An annotation could not be saved.");
     static inline const QString kLoadFailedText = QStringLiteral("Could not load saved annotations.");
     static constexpr quint32 kSelectionColor = 0xFFA6C9E2;
-    // Ranges longer than this (characters of one page) are highlighted from the engine's run
-    // rectangles: a box per character costs an engine call each.
-    static constexpr int kCharacterBoxLimit = 200;
+    // Ranges longer than this (characters of one page; a word or two) are highlighted from the
+    // engine's run rectangles in one call: a box per character costs an engine call each (about
+    // 12 ms on a page of body text), so a line would take most of a second.
+    static constexpr int kCharacterBoxLimit = 24;
 
     using NoteDialog = std::function<QCoro::Task<std::optional<pdf_annotations::NoteEditorResult>>(
         QWidget *context, std::optional<QString> initialText, bool readOnly)>;
