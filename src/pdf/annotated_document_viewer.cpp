@@ -209,15 +209,16 @@ AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, Do
     sidePaneGap_->setFixedWidth(16);
     sidePaneGap_->hide();
     areaRow_->addWidget(sidePaneGap_);
-    if (options_.sidePane) {
-        setSidePane(options_.sidePane);
-        options_.sidePane = nullptr;
-    }
 
     loadErrorRow_ = messageRow(QStringLiteral("annotation-load-error"), kLoadFailedText, QStringLiteral("Retry"),
                                [this] { container_.invalidate(pdfAnnotationsSessionProvider(key_)); }, {}, false);
     loadErrorRow_->hide();
     column->addWidget(loadErrorRow_);
+    if (options_.sidePane) {
+        QWidget *pane = options_.sidePane;
+        options_.sidePane = nullptr;
+        setSidePane(pane);
+    }
 
     bindViewerStampEmail(this, container_, [this](const QString &email) { syncPageWatermark(email); });
     state::listenWhileAlive(
@@ -306,11 +307,7 @@ void AnnotatedDocumentViewer::onSessionChanged(const state::AsyncValue<PdfAnnota
             }
         }
     }
-    const AnnotationTool oldTool = old ? old->tool : AnnotationTool::none;
     refresh();
-    if (now && now->tool == AnnotationTool::highlight && oldTool != AnnotationTool::highlight && controller_) {
-        // The document may have loaded before the session.
-    }
     repaint_();
     emit sessionStateChanged();
 }

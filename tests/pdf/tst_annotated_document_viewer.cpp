@@ -441,6 +441,44 @@ private slots:
         QTRY_COMPARE(f.countOf(PdfAnnotationType::drawing), 0);
     }
 
+    void inkStaysOnItsPageAndEndsWithASecondPointerOrAToolChange()
+    {
+        Fixture f;
+        QVERIFY(f.openReady({}, QSize(1100, 1600)));
+        f.viewer->selectTool(AnnotationTool::draw);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::draw);
+        AnnotationInkLayer *ink = f.viewer->inkLayer();
+        PdfPageView *view = f.viewer->pageView();
+        // Between pages no stroke starts, and the press is still taken from the page view.
+        const QRectF page1 = view->pageRects().at(0);
+        const QRectF page2 = view->pageRects().at(1);
+        QVERIFY(ink->pointerDown(0, f.globalAt(QPointF(page1.center().x(), (page1.bottom() + page2.top()) / 2))));
+        QVERIFY(!ink->liveStroke());
+        ink->pointerUp(0, f.globalAt(page1.center()));
+        // Points over the next page are dropped; drawing resumes back on the first page.
+        ink->pointerDown(0, f.globalAtPage(1, QPointF(100, 100)));
+        ink->pointerMove(0, f.globalAtPage(2, QPointF(120, 700)));
+        QCOMPARE(ink->liveStroke()->points.size(), 1);
+        ink->pointerMove(0, f.globalAtPage(1, QPointF(140, 110)));
+        QCOMPARE(ink->liveStroke()->points.size(), 2);
+        // A second pointer cancels the stroke without committing it.
+        ink->pointerDown(1, f.globalAtPage(1, QPointF(300, 300)));
+        QVERIFY(!ink->liveStroke());
+        ink->pointerUp(0, f.globalAtPage(1, QPointF(140, 110)));
+        // A tool change discards a stroke in progress.
+        ink->pointerDown(0, f.globalAtPage(1, QPointF(100, 200)));
+        ink->pointerMove(0, f.globalAtPage(1, QPointF(160, 220)));
+        QVERIFY(ink->liveStroke());
+        f.viewer->selectTool(AnnotationTool::highlight);
+        QTRY_VERIFY(!ink->liveStroke());
+        QCOMPARE(f.countOf(PdfAnnotationType::drawing), 0);
+        // With no tool and no notes the layer takes no pointer.
+        f.viewer->selectTool(AnnotationTool::highlight);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::none);
+        QVERIFY(!ink->takesPointers());
+        QVERIFY(!ink->pointerDown(0, f.globalAtPage(1, QPointF(100, 200))));
+    }
+
     void aFailedSaveShowsTheNoticeOncePerFailure()
     {
         Fixture f;
@@ -494,14 +532,25 @@ private slots:
     void fullScreenSwapsTheBarsAndEscapeLeavesItOnce()
     {
         Fixture f;
-        QVERIFY(f.openReady());
+        DocumentViewerOptions options;
+        QPointer<QLabel> side = new QLabel(QStringLiteral("Curriculum"));
+        options.sidePane = side;
+        QVERIFY(f.openReady(options));
+        QVERIFY(side->isVisibleTo(f.viewer));
         f.viewer->togglePages();
         QVERIFY(f.viewer->pagesOpen());
         f.viewer->setFullscreen(true);
+        QVERIFY(!side->isVisibleTo(f.viewer));
         QCOMPARE(f.fullscreenReports, (QList<bool>{true}));
         QVERIFY(!f.viewer->pagesOpen());
         QVERIFY(f.viewer->toolbar()->isHidden());
         QVERIFY(f.viewer->floatingBar()->isVisible());
+        // The page fills the width less 16 px on each side.
+        PdfPageView *view = f.viewer->pageView();
+        const auto fitted = [view] {
+            return qRound((view->viewSize().width() - 32) * 100.0 / view->pageRects().at(0).width());
+        };
+        QTRY_COMPARE(f.viewer->zoomPercent(), fitted());
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
         QVERIFY(!f.viewer->handleHardwareKey(&repeat));
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -511,6 +560,7 @@ private slots:
         QVERIFY(!f.viewer->isFullscreen());
         QCOMPARE(f.fullscreenReports, (QList<bool>{true, false}));
         QVERIFY(f.viewer->toolbar()->isVisible());
+        QVERIFY(side->isVisibleTo(f.viewer));
         QTest::keyClick(f.viewer->pageView()->viewport(), Qt::Key_Escape);
         QCOMPARE(f.fullscreenReports.size(), 2);
         // Going away in full screen reports it left.
