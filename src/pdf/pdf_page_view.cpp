@@ -526,6 +526,16 @@ void PdfPageView::setTextSelection(int page, int start, int end)
     emit selectionChanged(true);
 }
 
+void PdfPageView::setTextSelection(PdfTextPoint start, PdfTextPoint end)
+{
+    selStart_ = start;
+    selEnd_ = end;
+    requestText(start.page);
+    requestText(end.page);
+    viewport()->update();
+    emit selectionChanged(true);
+}
+
 void PdfPageView::clearTextSelection()
 {
     if (!selStart_ && !selEnd_) {

@@ -132,6 +132,8 @@ public:
     QCoro::Task<std::shared_ptr<const PdfPageText>> pageText(int page);
     std::shared_ptr<const PdfPageText> cachedPageText(int page) const;
     void setTextSelection(int page, int start, int end);
+    // A selection from one text point to another (pages may differ; the end character included).
+    void setTextSelection(PdfTextPoint start, PdfTextPoint end);
     void clearTextSelection();
     std::optional<PdfTextPoint> selectionStart() const { return selStart_; }
     std::optional<PdfTextPoint> selectionEnd() const { return selEnd_; }

@@ -249,11 +249,13 @@ void AnnotationsModule::seedDemoData(FakeProviderService &service)
     setRecords(course1, lesson1,
                {
                    record(QStringLiteral("demo-ann-1"), admin->id, QStringLiteral("NOTE"), 1,
-                          notePayload(QStringLiteral("Read the summary on page 3 before the quiz."), 540, 740),
+                          notePayload(QStringLiteral("Read the summary on page 3 before the quiz."), 580, 690),
                           QStringLiteral("SHARED")),
                    record(QStringLiteral("demo-ann-2"), student->id, QStringLiteral("HIGHLIGHT"), 1,
-                          highlightPayload({{72, 700, 300, 688}, {72, 686, 240, 674}},
-                                           QStringLiteral("A financial plan starts from the client's goals")),
+                          // Lines 2 and 3 of the reading's first page, where the words stand.
+                          highlightPayload({{68.5, 687.7, 419.6, 676.9}, {54.8, 670.7, 210.8, 662.0}},
+                                           QStringLiteral("Causation judgment equity argument offer court duress "
+                                                          "agency. 3. Mistake care mistake care")),
                           QStringLiteral("PRIVATE"), QStringLiteral("2026-01-12T14:20:00.000Z")),
                    record(QStringLiteral("demo-ann-3"), student->id, QStringLiteral("DRAWING"), 1,
                           strokePayload({QPointF(80, 600), QPointF(140, 612), QPointF(200, 598), QPointF(260, 610)}),
@@ -279,7 +281,9 @@ void AnnotationsModule::seedDemoData(FakeProviderService &service)
                           notePayload(QStringLiteral("Instructor note: this section is examinable."), 60, 760),
                           QStringLiteral("SHARED")),
                    record(QStringLiteral("demo-ann-9"), student->id, QStringLiteral("HIGHLIGHT"), 3,
-                          highlightPayload({{90, 520, 380, 508}}, QStringLiteral("Listen before you advise")),
+                          // Line 5 of the handbook's third page.
+                          highlightPayload({{69.0, 636.7, 277.9, 625.9}},
+                                           QStringLiteral("Frustration judgment capacity witness")),
                           QStringLiteral("PRIVATE"), QStringLiteral("2026-01-14T11:00:00.000Z")),
                });
 }

@@ -46,6 +46,12 @@ const QByteArray *DocumentsModule::document(const QString &key)
     return found == documents_.constEnd() ? nullptr : &*found;
 }
 
+QByteArray DocumentsModule::documentBytes(const QString &courseId, const QString &lessonId)
+{
+    const QByteArray *found = document(keyOf(courseId, lessonId));
+    return found ? *found : QByteArray();
+}
+
 void DocumentsModule::install(FakeProviderService &service)
 {
     const QString path = QStringLiteral("/courses/:courseId/lessons/:lessonId/document");

@@ -28,6 +28,8 @@ public:
     void addDocument(const QString &courseId, const QString &lessonId, QByteArray bytes);
     // A document made on its first request (the demo PDFs take a moment to make).
     void addDocument(const QString &courseId, const QString &lessonId, std::function<QByteArray()> make);
+    // The bytes served for the lesson (made now if still to be made); empty when there are none.
+    QByteArray documentBytes(const QString &courseId, const QString &lessonId);
     // Whether a document is served for the lesson (made or still to be made).
     bool hasDocument(const QString &courseId, const QString &lessonId) const;
     // The path of a lesson's document under the API base.

@@ -397,7 +397,7 @@ int main(int argc, char *argv[])
     scenes.append({QStringLiteral("lesson-player-video"), account(false), shell::StudentTab::home, firstLesson("VIDEO")});
     scenes.append({QStringLiteral("lesson-player-text"), account(false), shell::StudentTab::home, firstLesson("TEXT")});
     scenes.append({QStringLiteral("lesson-player-curriculum-sheet"), account(false), shell::StudentTab::home,
-                   firstLesson("TEXT"), false, false, 0, true});
+                   firstLesson("TEXT"), false, false, 0, std::nullopt, {}, true});
     int failures = 0;
     for (const Scene &scene : scenes) {
         // One application-data folder per account, so that its scenes share one device identity.

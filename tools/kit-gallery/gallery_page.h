@@ -9,6 +9,7 @@
 // of its own (a document loading) sets the property "galleryReady" to false and to true when it
 // is ready: screenshots wait for it.
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ struct PageEntry {
     QString title;
     int order = 100;
     std::function<QWidget *()> create;
+    // Sizes of the page's pictures ("kit-<title>-WxH.png" each); none: one picture at the size
+    // the screenshots are asked for ("kit-<title>.png").
+    std::vector<QSize> pictureSizes;
 };
 
 std::vector<PageEntry> &pages();
@@ -28,7 +32,11 @@ std::vector<PageEntry> &pages();
 struct Registration {
     Registration(const char *title, int order, std::function<QWidget *()> create)
     {
-        pages().push_back(PageEntry{QString::fromUtf8(title), order, std::move(create)});
+        pages().push_back(PageEntry{QString::fromUtf8(title), order, std::move(create), {}});
+    }
+    Registration(const char *title, int order, std::function<QWidget *()> create, std::vector<QSize> pictureSizes)
+    {
+        pages().push_back(PageEntry{QString::fromUtf8(title), order, std::move(create), std::move(pictureSizes)});
     }
 };
 

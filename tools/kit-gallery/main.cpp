@@ -60,9 +60,27 @@ QWidget *scrolled(QWidget *page)
 int renderScreenshots(const QString &directory, QSize size)
 {
     QDir().mkpath(directory);
-    for (const auto &entry : sortedPages()) {
+    struct Picture {
+        const vardek::gallery::PageEntry *entry;
+        QSize size;
+        QString fileName;
+    };
+    std::vector<Picture> pictures;
+    const std::vector<vardek::gallery::PageEntry> sorted = sortedPages();
+    for (const auto &entry : sorted) {
+        if (entry.pictureSizes.empty()) {
+            pictures.push_back(Picture{&entry, size, fileNameFor(entry.title)});
+        }
+        for (const QSize &own : entry.pictureSizes) {
+            QString name = fileNameFor(entry.title);
+            name.insert(name.size() - 4, QStringLiteral("-%1x%2").arg(own.width()).arg(own.height()));
+            pictures.push_back(Picture{&entry, own, name});
+        }
+    }
+    for (const Picture &picture : pictures) {
+        const auto &entry = *picture.entry;
         QWidget *page = entry.create();
-        page->resize(size);
+        page->resize(picture.size);
         page->show();
         // Let layouts, deferred work and entrance motion settle (animations need real time).
         QElapsedTimer settling;
@@ -85,7 +103,7 @@ int renderScreenshots(const QString &directory, QSize size)
                 QThread::msleep(10);
             }
         }
-        const QString path = QDir(directory).filePath(fileNameFor(entry.title));
+        const QString path = QDir(directory).filePath(picture.fileName);
         if (!page->grab().save(path)) {
             qCritical("could not write %s", qPrintable(path));
             return 1;

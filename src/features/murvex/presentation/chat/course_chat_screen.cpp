@@ -909,22 +909,6 @@ QCoro::Task<> CourseChatThread::scrollToMessage(QString messageId)
 
 namespace {
 
-template <typename C>
-std::optional<QString> adminCourseGroupId(const C &course)
-{
-    if constexpr (requires { course.murvexGroupId; }) {
-        return course.murvexGroupId;
-    } else {
-        return std::nullopt;
-    }
-}
-
-template <typename C>
-constexpr bool adminCourseHasGroup()
-{
-    return requires(const C &c) { c.murvexGroupId; };
-}
-
 } // namespace
 
 CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId, QWidget *parent)
@@ -1018,29 +1002,8 @@ void CourseChatScreen::build(bool admin)
         column->addWidget(view);
     } else {
         using AdminCourse = admin_courses::AdminCourse;
-        auto *view = new AsyncValueView<AdminCourse>(holder, [this, courseId](const AdminCourse &course) {
-            if constexpr (adminCourseHasGroup<AdminCourse>()) {
-                showBody(course.title, adminCourseGroupId(course), course.status == QLatin1String("ARCHIVED"));
-            } else {
-                // Until the administrators' record carries the chat group, the group id comes
-                // from the course record.
-                const QString title = course.title;
-                const bool archived = course.status == QLatin1String("ARCHIVED");
-                const auto detail = container_.read(catalog::courseDetailProvider(courseId));
-                if (const catalog::Course *c = detail.valueOrNull()) {
-                    showBody(title, c->murvexGroupId, archived);
-                } else {
-                    QPointer<CourseChatScreen> self(this);
-                    state::listenWhileAlive(
-                        this, container_, catalog::courseDetailProvider(courseId),
-                        [self, title, archived](const auto *, const state::AsyncValue<catalog::Course> &next) {
-                            if (self && next.valueOrNull()) {
-                                self->showBody(title, next.valueOrNull()->murvexGroupId, archived);
-                            }
-                        },
-                        true);
-                }
-            }
+        auto *view = new AsyncValueView<AdminCourse>(holder, [this](const AdminCourse &course) {
+            showBody(course.title, course.murvexGroupId, course.status == admin_courses::CourseStatus::archived);
         });
         view->setOnRetry([this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
         view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
