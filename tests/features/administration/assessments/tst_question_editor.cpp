@@ -198,6 +198,38 @@ private Q_SLOTS:
         QCOMPARE(draft.options.at(3).matchKey, std::optional<QString>("m1"));
     }
 
+    void pointsOverrideEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("empty clears") << "" << int(PointsOverrideEntry::Kind::clear) << qint64(0);
+        QTest::newRow("spaces clear") << "  " << int(PointsOverrideEntry::Kind::clear) << qint64(0);
+        QTest::newRow("a number") << " 3 " << int(PointsOverrideEntry::Kind::value) << qint64(3);
+        QTest::newRow("letters are an error") << "abc" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
+        QTest::newRow("a fraction is an error") << "2.5" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
+        QTest::newRow("negative is an error") << "-1" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
+    }
+    void pointsOverrideEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, kind);
+        QFETCH(qint64, value);
+        const PointsOverrideEntry entry = readPointsOverride(typed);
+        QCOMPARE(int(entry.kind), kind);
+        QCOMPARE(entry.value.value_or(0), value);
+        QCOMPARE(entry.error.has_value(), entry.kind == PointsOverrideEntry::Kind::invalid);
+    }
+
+    void reorderPositions()
+    {
+        const QStringList ids{"a", "b", "c", "d", "e"};
+        using Positions = QList<std::pair<qint64, QString>>;
+        QCOMPARE(movedPositions(ids, 2, -1), Positions({{0, "a"}, {1, "c"}, {2, "b"}, {3, "d"}, {4, "e"}}));
+        QCOMPARE(movedPositions(ids, 4, +1), Positions{});
+        QCOMPARE(movedPositions(ids, 0, -1), Positions{});
+    }
+
     void createInTheBank()
     {
         Fixture f;

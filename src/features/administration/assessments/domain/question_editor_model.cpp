@@ -311,3 +311,37 @@ quizzes::AttemptQuestion questionStudioDraft(QuestionType type, const QString &t
 }
 
 } // namespace vardek::assessments
+
+namespace vardek::assessments {
+
+PointsOverrideEntry readPointsOverride(const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty()) {
+        return PointsOverrideEntry{};
+    }
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (!ok || value < 0) {
+        return PointsOverrideEntry{PointsOverrideEntry::Kind::invalid, std::nullopt,
+                                   QStringLiteral("Enter a whole number, or leave empty to use the default.")};
+    }
+    return PointsOverrideEntry{PointsOverrideEntry::Kind::value, value, std::nullopt};
+}
+
+QList<std::pair<qint64, QString>> movedPositions(const QStringList &quizQuestionIds, int index, int step)
+{
+    const int target = index + step;
+    if (index < 0 || index >= quizQuestionIds.size() || target < 0 || target >= quizQuestionIds.size()) {
+        return {};
+    }
+    QStringList order = quizQuestionIds;
+    order.swapItemsAt(index, target);
+    QList<std::pair<qint64, QString>> positions;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        positions.append({i, order.at(i)});
+    }
+    return positions;
+}
+
+} // namespace vardek::assessments

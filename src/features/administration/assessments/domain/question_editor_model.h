@@ -123,3 +123,22 @@ quizzes::AttemptQuestion questionStudioDraft(QuestionType type, const QString &t
                                              const std::optional<QString> &mediaUrl, const QStringList &photos);
 
 } // namespace vardek::assessments
+
+namespace vardek::assessments {
+
+// What the points-override entry asks for: clear the override (an empty entry), a new value (a
+// whole number), or an error to show (anything else, letters included: never sent as a clear).
+struct PointsOverrideEntry {
+    enum class Kind { clear, value, invalid };
+    Kind kind = Kind::clear;
+    std::optional<qint64> value;
+    // "Enter a whole number, or leave empty to use the default." for invalid entries.
+    std::optional<QString> error;
+};
+PointsOverrideEntry readPointsOverride(const QString &typed);
+
+// The positions a move of one quiz question by `step` (-1 up, +1 down) sends: every entry of the
+// new order with its index from 0; none when the move leaves the list.
+QList<std::pair<qint64, QString>> movedPositions(const QStringList &quizQuestionIds, int index, int step);
+
+} // namespace vardek::assessments
