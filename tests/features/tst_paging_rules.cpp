@@ -3,6 +3,8 @@
 // next page asked for before a refresh does not land on the refreshed list. A new paged list adds
 // a row; what is particular to one list stays in its feature's tests.
 
+#include "features/administration/assessments/application/grading_providers.h"
+#include "features/administration/assessments/application/question_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/enrollments/application/enrollment_providers.h"
@@ -13,6 +15,7 @@
 #include "support/enrollments_module.h"
 #include "support/manual_clock.h"
 #include "support/notifications_module.h"
+#include "support/questions_module.h"
 #include "support/test_app.h"
 
 #include <QTest>
@@ -191,6 +194,75 @@ private:
     }
 };
 
+class QuestionLibraryList final : public PagedList {
+public:
+    QuestionLibraryList()
+    {
+        for (int i = 0; i < 45; ++i) {
+            app.service.module<QuestionsModule>()->addQuestion(
+                QuestionsModule::questionRecord({}, QStringLiteral("ESSAY"), QStringLiteral("Question %1").arg(i)));
+        }
+        app.storeSession(app.admin());
+        app.authState();
+    }
+    ListView loaded() override
+    {
+        const auto list =
+            settled([this] { return app.container->read(assessments::questionBankListControllerProvider); });
+        return viewOf(list, list.meta.currentPage, list.hasNextPage(), list.isLoadingMore);
+    }
+    QCoro::Task<> loadMore() override { return controller().loadMore(); }
+    QCoro::Task<> retry() override { return controller().loadMore(); }
+    QCoro::Task<> refresh() override { return controller().reloadFirstPage(); }
+    QString route() const override { return QStringLiteral("/questions"); }
+
+private:
+    assessments::QuestionBankListController &controller()
+    {
+        return state::notifierOf(*app.container, assessments::questionBankListControllerProvider);
+    }
+};
+
+auto submissionListProvider()
+{
+    return assessments::assignmentSubmissionsProvider(assessments::GradingListKey{QStringLiteral("as-1"), false});
+}
+
+// The grading lists are refreshed by rebuilding them.
+class SubmissionList final : public PagedList {
+public:
+    SubmissionList()
+    {
+        for (int i = 0; i < 45; ++i) {
+            app.service.module<QuestionsModule>()->addSubmission(
+                QStringLiteral("as-1"),
+                QuestionsModule::submissionRecord(QStringLiteral("s%1").arg(i), QStringLiteral("u1"),
+                                                  QStringLiteral("SUBMITTED"), QStringLiteral("2026-03-03T10:00:00Z")));
+        }
+        app.storeSession(app.admin());
+        app.authState();
+        subscription_ = app.container->listen(provider(), [](auto, auto &) {});
+    }
+    ListView loaded() override
+    {
+        const auto list = settled([this] { return app.container->read(provider()); });
+        return viewOf(list, list.meta.currentPage, list.hasNextPage(), list.isLoadingMore);
+    }
+    QCoro::Task<> loadMore() override { return state::notifierOf(*app.container, provider()).loadMore(); }
+    QCoro::Task<> retry() override { return loadMore(); }
+    QCoro::Task<> refresh() override
+    {
+        assessments::refreshAssignmentSubmissionLists(*app.container, QStringLiteral("as-1"));
+        settled([this] { return app.container->read(provider()); });
+        co_return;
+    }
+    QString route() const override { return QStringLiteral("/assignments/:id/submissions"); }
+
+private:
+    static auto provider() -> decltype(submissionListProvider()) { return submissionListProvider(); }
+    state::Subscription subscription_;
+};
+
 using MakeList = std::function<std::unique_ptr<PagedList>()>;
 
 } // namespace
@@ -207,6 +279,8 @@ class PagingRulesTest : public QObject {
         QTest::newRow("search") << MakeList([] { return std::make_unique<SearchList>(); });
         QTest::newRow("enrolments") << MakeList([] { return std::make_unique<EnrollmentList>(); });
         QTest::newRow("notifications") << MakeList([] { return std::make_unique<NotificationList>(); });
+        QTest::newRow("question library") << MakeList([] { return std::make_unique<QuestionLibraryList>(); });
+        QTest::newRow("assignment submissions") << MakeList([] { return std::make_unique<SubmissionList>(); });
     }
 
 private Q_SLOTS:

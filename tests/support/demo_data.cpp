@@ -13,6 +13,7 @@
 #include "support/assignments_module.h"
 #include "support/documents_module.h"
 #include "support/legacy_site_module.h"
+#include "support/questions_module.h"
 
 namespace vardek::demo {
 
@@ -83,6 +84,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
     service.addModule<test::LegacySiteModule>();
+    // After the quizzes and assignments: the question bank links their lessons for grading.
+    service.addModule<test::QuestionsModule>();
     service.seedDemoData();
 }
 

@@ -15,6 +15,7 @@
 #include "support/enrollments_module.h"
 #include "support/fake_device_info_source.h"
 #include "support/search_module.h"
+#include "support/questions_module.h"
 #include "support/quizzes_module.h"
 #include "support/assignments_module.h"
 
@@ -76,6 +77,7 @@ TestApp::TestApp(Options options) : service(options.clock)
     service.addModule<DevicesModule>();
     service.addModule<QuizzesModule>();
     service.addModule<AssignmentsModule>();
+    service.addModule<QuestionsModule>();
 }
 
 TestApp::~TestApp()

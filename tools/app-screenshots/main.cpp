@@ -33,6 +33,7 @@
 #include "support/fake_device_info_source.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
+#include "grading_scenes.h"
 #include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
@@ -413,6 +414,10 @@ int main(int argc, char *argv[])
     const QString quizData = home.filePath(QStringLiteral("app-") + account(false)->email);
     QDir().mkpath(quizData);
     failures += screenshots::shootQuizScenes(service, quizData, out);
+    // The grading pages, signed in as the administrator.
+    const QString adminData = home.filePath(QStringLiteral("app-") + account(true)->email);
+    QDir().mkpath(adminData);
+    failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

@@ -2,9 +2,8 @@
 
 // The question-bank and grading pages that the course screens open for a quiz or assignment
 // lesson: the quiz's questions, the quiz's attempts and the assignment's submissions, each a full
-// page over the screen that opens it. The question bank and grading screens provide them; until
-// they are built, gradingPagesProvider gives a stand-in that names the page in a dialog. Tests
-// override the provider.
+// page over the screen that opens it. gradingPagesProvider gives the pages of the grading screens;
+// tests override it.
 
 #include "core/state/providers.h"
 
@@ -24,9 +23,10 @@ public:
     virtual void openAssignmentSubmissions(QWidget *context, const QString &lessonId, const QString &lessonTitle) = 0;
 };
 
-std::shared_ptr<GradingPages> makeGradingPagesStandIn();
+// The pages over the container that holds the provider.
+std::shared_ptr<GradingPages> makeGradingPages(state::Container &container);
 
 inline const state::Provider<std::shared_ptr<GradingPages>> gradingPagesProvider{
-    [](state::Ref &) { return makeGradingPagesStandIn(); }, {.name = "gradingPagesProvider"}};
+    [](state::Ref &ref) { return makeGradingPages(ref.container()); }, {.name = "gradingPagesProvider"}};
 
 } // namespace vardek::grading

@@ -1,0 +1,208 @@
+// The grading pages: the texts and checks they use, an attempt graded answer by answer against
+// the fake (points bounds, the graded form), the submission list's file rule and the grade dialog.
+
+#include "core/errors/snack_bar.h"
+#include "features/administration/assessments/domain/grading_rules.h"
+#include "features/administration/assessments/presentation/grading_screens.h"
+#include "features/auth/domain/auth_state.h"
+#include "support/await.h"
+#include "support/fake_platform_services.h"
+#include "support/fake_url_launcher.h"
+#include "support/questions_module.h"
+#include "support/test_app.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::assessments;
+using namespace vardek::test;
+
+namespace {
+
+QString snackBarText(QWidget *context)
+{
+    AppSnackBar *bar = SnackBarHost::of(*context->window()).current();
+    return bar ? bar->text() : QString();
+}
+
+template <typename T>
+T *findAnywhere(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = top->findChild<T *>(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        app.storeSession(app.admin());
+        app.authState();
+    }
+    QuestionsModule &module() { return *app.service.module<QuestionsModule>(); }
+    FakePlatformServices platform;
+    TestApp app;
+};
+
+} // namespace
+
+class GradingScreensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void texts()
+    {
+        AdminQuizAttemptSummary attempt;
+        attempt.userId = "abcde";
+        attempt.attemptNumber = 3;
+        attempt.startedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        QCOMPARE(attemptTitle(attempt), QString("Student abcde\u2026 \u00B7 attempt 3"));
+        QVERIFY(attemptSubtitle(attempt).startsWith("Started "));
+        attempt.userId = "0123456789";
+        QCOMPARE(studentLabel(attempt.userId), QString("Student 01234567"));
+        attempt.submittedAt = attempt.startedAt;
+        QVERIFY(attemptSubtitle(attempt).startsWith("Submitted "));
+
+        quizzes::QuizAttempt graded;
+        graded.status = QuizAttemptStatus::graded;
+        graded.score = 80;
+        graded.passed = true;
+        graded.passingScorePercent = 60;
+        QCOMPARE(attemptHeaderText(graded), QString("Graded \u2014 80% (passed, pass mark 60%)"));
+
+        quizzes::AttemptQuestion matching;
+        matching.type = quizzes::QuestionType::matching;
+        quizzes::AttemptOption cat;
+        cat.id = "o1";
+        cat.text = "cat";
+        matching.options = {cat};
+        matching.yourAnswer = quizzes::StudentAnswer{};
+        matching.yourAnswer->matchedPairs = QList<quizzes::MatchedPair>{{"o1", "gone"}};
+        QCOMPARE(matchedPairLines(matching), QStringList{"\u2022 cat  \u2194  gone"});
+    }
+
+    void pointsAndScores_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("points");
+        QTest::addColumn<bool>("score");
+        QTest::newRow("exact maximum") << "5" << true << true;
+        QTest::newRow("padded") << " 3 " << true << true;
+        QTest::newRow("zero") << "0" << true << true;
+        QTest::newRow("above the maximum") << "6" << false << true;
+        QTest::newRow("negative") << "-1" << false << false;
+        QTest::newRow("letters") << "abc" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("fraction") << "2.5" << false << false;
+    }
+    void pointsAndScores()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, points);
+        QFETCH(bool, score);
+        QCOMPARE(parseAwardedPoints(typed, 5).has_value(), points);
+        QCOMPARE(parseSubmissionScore(typed).has_value(), score);
+    }
+
+    void openableFiles_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://files.example/plan.pdf" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8787/api/v1/file.pdf" << true;
+        QTest::newRow("http localhost") << "http://localhost:8787/file.pdf" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:8787/file.pdf" << true;
+        QTest::newRow("http look-alike host") << "http://127.0.0.1.files.example/plan.pdf" << false;
+        QTest::newRow("http elsewhere") << "http://files.example/plan.pdf" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("relative") << "/uploads/plan.pdf" << false;
+    }
+    void openableFiles()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        QCOMPARE(openableHandedInFile(address).has_value(), opens);
+    }
+
+    void gradeAnAttempt()
+    {
+        Fixture f;
+        f.module().addAttempt("quiz-1", QuestionsModule::essayAttempt("att-1", "quiz-1", "user-1", "bank-q", "Answer", 5));
+        QuizAttemptGradingScreen screen(*f.app.container, "quiz-1", "att-1");
+        screen.resize(800, 700);
+        screen.show();
+        QTRY_VERIFY(screen.attempt());
+        QLineEdit *entry = screen.pointsEntry("bank-q");
+        QVERIFY(entry);
+        QVERIFY(screen.header()->text().startsWith("Pending"));
+
+        entry->setText("6");
+        await(screen.grade("bank-q"));
+        QCOMPARE(snackBarText(&screen), QString("Enter points between 0 and 5."));
+        QCOMPARE(f.app.service.count("POST", "/quizzes/:q/attempts/:a/answers/:id/grade"), 0);
+
+        entry->setText(" 5 ");
+        await(screen.grade("bank-q"));
+        QCOMPARE(f.app.service.count("POST", "/quizzes/:q/attempts/:a/answers/:id/grade"), 1);
+        QCOMPARE(screen.attempt()->status, QuizAttemptStatus::graded);
+        QVERIFY(screen.header()->text().startsWith("Graded \u2014 100%"));
+        // The graded form offers no entry.
+        QVERIFY(!screen.gradeButton("bank-q"));
+    }
+
+    void submissionsListAndGrade()
+    {
+        Fixture f;
+        f.module().addLesson("lesson-a", "Route plan", "ASSIGNMENT", QString("as-1"));
+        f.module().addSubmission("as-1", QuestionsModule::submissionRecord("s1", "user-1", "SUBMITTED", "2026-03-03T10:00:00Z",
+                                                                           QString("My plan"), QString("ftp://files/x.pdf"),
+                                                                           QString("x.pdf")));
+        AssignmentSubmissionsScreen screen(*f.app.container, "lesson-a", "Route plan");
+        screen.resize(800, 700);
+        screen.show();
+        QTRY_COMPARE(screen.submissions().size(), 1);
+        screen.list()->setCurrentRow(0);
+        QVERIFY(screen.openFileButton()->isVisible());
+        QCOMPARE(screen.gradeButton()->text(), QString("Grade"));
+
+        // A file address that is not https (or loopback http) is not opened.
+        screen.openFile(screen.submissions().first());
+        QCOMPARE(snackBarText(&screen), QString("Could not open the file."));
+        QVERIFY(f.platform.urlLauncher->opened.isEmpty());
+        AdminAssignmentSubmission https = screen.submissions().first();
+        https.fileUrl = "https://files.example/x.pdf";
+        screen.openFile(https);
+        QCOMPARE(f.platform.urlLauncher->opened, QList<QUrl>{QUrl("https://files.example/x.pdf")});
+
+        // The grade dialog: an invalid score stays; spaces-only feedback is sent as none.
+        auto graded = screen.grade(screen.submissions().first());
+        QTRY_VERIFY(findAnywhere<QLineEdit>("score"));
+        QLineEdit *score = findAnywhere<QLineEdit>("score");
+        QWidget *form = score->parentWidget();
+        score->setText("-1");
+        auto *save = findAnywhere<QAbstractButton>("save-grade");
+        QVERIFY(save);
+        save->click();
+        QCOMPARE(form->findChild<QLabel *>("score-error")->text(), QString("Enter a score of 0 or more"));
+        score->setText(" 7 ");
+        form->findChild<QPlainTextEdit *>("feedback")->setPlainText("   ");
+        save->click();
+        await(std::move(graded));
+        QCOMPARE(f.app.service.last("POST", "/assignments/:a/submissions/:s/grade")->body,
+                 QByteArray(R"({"score":7,"requestResubmission":false})"));
+        QTRY_COMPARE(snackBarText(&screen), QString("Submission graded."));
+    }
+};
+
+QTEST_MAIN(GradingScreensTest)
+#include "tst_grading_screens.moc"
