@@ -11,6 +11,7 @@
 #include "support/quizzes_module.h"
 #include "support/assignments_module.h"
 #include "support/documents_module.h"
+#include "support/people_module.h"
 
 namespace vardek::demo {
 
@@ -79,6 +80,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
+    // After the catalog, the enrolments and the devices: the administrators' people endpoints.
+    service.addModule<test::PeopleModule>();
     service.seedDemoData();
 }
 
