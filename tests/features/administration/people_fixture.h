@@ -2,6 +2,7 @@
 
 // A TestApp with the administrators' people endpoints, signed in as the administrator.
 
+#include "features/auth/domain/auth_state.h"
 #include "support/manual_clock.h"
 #include "support/people_module.h"
 #include "support/test_app.h"
