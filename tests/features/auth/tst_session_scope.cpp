@@ -3,6 +3,7 @@
 // this is the one place that sees the whole order.
 
 #include "core/state/session_scope.h"
+#include "features/administration/categories/application/admin_category_providers.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/assignments/application/assignment_providers.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -50,6 +51,9 @@ private Q_SLOTS:
             "categoryTreeProvider",
             "courseSearchControllerProvider",
             "lessonSearchControllerProvider",
+            "adminCourseListControllerProvider",
+            "adminCategoryTreeProvider",
+            "courseCategoryOptionsProvider",
             "adminCourseByIdProvider",
             "courseSectionsProvider",
             "sectionLessonsProvider",

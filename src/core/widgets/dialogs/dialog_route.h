@@ -54,6 +54,8 @@ public:
 
     Presentation presentation() const { return options_.presentation; }
     bool isBarrierDismissible() const { return options_.barrierDismissible; }
+    // Changes it while the route is shown (a guarded form turns it off while it holds changes).
+    void setBarrierDismissible(bool dismissible) { options_.barrierDismissible = dismissible; }
 
     // The builder's widget (owned by the route).
     void setPage(QWidget *page);

@@ -1,12 +1,13 @@
 #pragma once
 
 // What the student course screens use of course authoring: the administrators' edit mode, the
-// course structure repository with a course's section links and a section's lesson links, and one
-// administrators' course record.
+// course structure repository with a course's section links and a section's lesson links, and
+// (through admin_courses_providers.h) one administrators' course record.
 
 #include "core/network/network_providers.h"
 #include "core/state/providers.h"
 #include "core/state/session_rank.h"
+#include "features/administration/courses/application/admin_courses_providers.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
 
 #include <QList>
@@ -23,17 +24,6 @@ inline const state::Provider<std::shared_ptr<AdminCourseStructureRepository>> ad
         return std::make_shared<AdminCourseStructureRepositoryImpl>(ref.watch(apiClientProvider));
     },
     {.name = "adminCourseStructureRepositoryProvider"}};
-
-// The session reset ranks below leave room for the administration providers still to come
-// (docs/architecture.md, "The session reset").
-
-// One administrators' course record by id, kept until invalidated.
-inline const state::FutureProviderFamily<QString, AdminCourse> adminCourseByIdProvider{
-    [](state::Ref ref, QString courseId) -> QCoro::Task<AdminCourse> {
-        auto repository = ref.watch(adminCourseStructureRepositoryProvider);
-        co_return co_await repository->getCourse(courseId);
-    },
-    {.name = "adminCourseByIdProvider", .sessionRank = state::session_rank::administration + 7}};
 
 // A course's section links in course order, kept until invalidated.
 inline const state::FutureProviderFamily<QString, QList<CourseSection>> courseSectionsProvider{

@@ -1,16 +1,19 @@
 #pragma once
 
-// The course-structure endpoints that the student course screens' edit controls use: a course's
-// section links, a section's lesson links, attaching, detaching, reordering and updating them,
-// a module card's title and colour, the library of shared sections and lessons, and one
-// administrators' course record. Ids travel as single, percent-encoded path segments. Failures
-// reach the caller as ApiException; an answer of the wrong shape fails with JsonReadError.
+// The one gateway to the course-structure endpoints: a course's section links, a section's lesson
+// links (attaching, creating, updating, detaching and reordering them), the shared library of
+// sections and lessons, lesson document uploads, the lesson document's address and headers for
+// previews, revisions, and a module card's title and colour. It keeps nothing, shows nothing and
+// catches nothing. Ids travel as single, percent-encoded path segments. Failures reach the caller
+// as ApiException; an answer of the wrong shape fails with JsonReadError.
 
 #include "core/network/pagination.h"
 #include "features/administration/courses/domain/course_structure.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -45,8 +48,14 @@ public:
     // PATCH "/courses/{courseId}/sections/reorder" with {"positions": [{"courseSectionId",
     // "position"}, …]} in the given order.
     virtual QCoro::Task<> reorderSections(QString courseId, QList<SectionReorderEntry> entries) = 0;
+    // POST "/sections/{sectionId}/lessons" with {"lesson": draft.toCreateJson()}.
+    virtual QCoro::Task<> createLesson(QString sectionId, LessonDraft draft) = 0;
     // POST "/sections/{sectionId}/lessons" with {"lessonId"}.
     virtual QCoro::Task<> attachExistingLesson(QString sectionId, QString lessonId) = 0;
+    // PATCH "/sections/{sectionId}/lessons/{linkId}" with {"content": draft.toContentJson(),
+    // "strategy"}.
+    virtual QCoro::Task<> updateSectionLesson(QString sectionId, QString linkId, LessonDraft draft,
+                                              ContentEditStrategy strategy) = 0;
     // DELETE "/sections/{sectionId}/lessons/{linkId}".
     virtual QCoro::Task<> detachLesson(QString sectionId, QString linkId) = 0;
     // PATCH "/sections/{sectionId}/lessons/reorder" with {"positions": [{"sectionLessonId",
@@ -54,12 +63,28 @@ public:
     virtual QCoro::Task<> reorderLessons(QString sectionId, QList<LessonReorderEntry> entries) = 0;
     // PATCH "/modules/{moduleId}" with "title" and "backgroundColorKey".
     virtual QCoro::Task<> updateModuleCard(QString moduleId, QString title, QString backgroundColorKey) = 0;
-    // GET "/sections" and GET "/lessons": the library, "page", "limit" 20 and "search" (only when
-    // not empty).
-    virtual QCoro::Task<PaginatedResult<AdminSection>> searchSections(int page, QString search) = 0;
-    virtual QCoro::Task<PaginatedResult<AdminLesson>> searchLessons(int page, QString search) = 0;
-    // GET "/courses/{courseId}" read as the administrators' course record.
-    virtual QCoro::Task<AdminCourse> getCourse(QString courseId) = 0;
+
+    // GET "/sections": the library, "page", "limit" 20 and "search" (only when not empty).
+    virtual QCoro::Task<PaginatedResult<AdminSection>> searchSections(int page, QString search = {}) = 0;
+    // GET "/lessons": as above, and "type" (the wire value) only when given.
+    virtual QCoro::Task<PaginatedResult<AdminLesson>> searchLessons(int page, QString search = {},
+                                                                   std::optional<LessonType> type = {}) = 0;
+    // GET "/lessons/{lessonId}": the library lesson with its content.
+    virtual QCoro::Task<AdminLesson> getLesson(QString lessonId) = 0;
+    // Multipart POST "/lessons/content-uploads": one part "file" named by the last segment of the
+    // path; answers the stored "objectKey".
+    virtual QCoro::Task<QString> uploadLessonDocument(QString filePath) = 0;
+    // The service's API base followed by "/lessons/{lessonId}/document" (no request).
+    virtual QUrl documentUrl(const QString &lessonId) const = 0;
+    // {"Authorization": "Bearer <token>"}; empty when no token is available.
+    virtual QCoro::Task<QMap<QString, QString>> documentAuthHeaders() = 0;
+
+    // GET "/sections/{sectionId}/revisions" and POST ".../revisions/{revisionId}/restore".
+    virtual QCoro::Task<QList<ContentRevision>> listSectionRevisions(QString sectionId) = 0;
+    virtual QCoro::Task<AdminSection> restoreSectionRevision(QString sectionId, QString revisionId) = 0;
+    // GET "/lessons/{lessonId}/revisions" and POST ".../revisions/{revisionId}/restore".
+    virtual QCoro::Task<QList<ContentRevision>> listLessonRevisions(QString lessonId) = 0;
+    virtual QCoro::Task<AdminLesson> restoreLessonRevision(QString lessonId, QString revisionId) = 0;
 };
 
 } // namespace vardek::admin_courses

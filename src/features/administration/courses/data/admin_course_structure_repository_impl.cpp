@@ -2,9 +2,15 @@
 
 #include "core/network/api_client.h"
 #include "core/network/json_read.h"
+#include "core/network/multipart_form.h"
+#include "features/administration/courses/data/path_segment.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
-#include <QUrl>
+#include <QVariantMap>
+
+#include <stdexcept>
 
 namespace vardek::admin_courses {
 
@@ -12,19 +18,24 @@ namespace {
 
 constexpr int libraryPageSize = 20;
 
-QString segment(const QString &id)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
-
 QString courseSectionsPath(const QString &courseId)
 {
-    return QStringLiteral("/courses/") + segment(courseId) + QStringLiteral("/sections");
+    return QStringLiteral("/courses/") + pathSegment(courseId) + QStringLiteral("/sections");
+}
+
+QString sectionPath(const QString &sectionId)
+{
+    return QStringLiteral("/sections/") + pathSegment(sectionId);
+}
+
+QString lessonPath(const QString &lessonId)
+{
+    return QStringLiteral("/lessons/") + pathSegment(lessonId);
 }
 
 QString sectionLessonsPath(const QString &sectionId)
 {
-    return QStringLiteral("/sections/") + segment(sectionId) + QStringLiteral("/lessons");
+    return sectionPath(sectionId) + QStringLiteral("/lessons");
 }
 
 QJsonValue textOrNull(const std::optional<QString> &text)
@@ -41,6 +52,21 @@ QVariantMap libraryQuery(int page, const QString &search)
     return query;
 }
 
+QCoro::Task<MultipartForm> documentForm(QString filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("The file could not be read.");
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error("The file could not be read.");
+    }
+    MultipartForm form;
+    form.addFile(QStringLiteral("file"), QFileInfo(filePath).fileName(), QByteArray(), bytes);
+    co_return form;
+}
+
 } // namespace
 
 AdminCourseStructureRepositoryImpl::AdminCourseStructureRepositoryImpl(std::shared_ptr<ApiClient> api)
@@ -50,13 +76,15 @@ AdminCourseStructureRepositoryImpl::AdminCourseStructureRepositoryImpl(std::shar
 
 QCoro::Task<QList<CourseSection>> AdminCourseStructureRepositoryImpl::listCourseSections(QString courseId)
 {
-    const QJsonValue data = co_await api_->get(courseSectionsPath(courseId));
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(courseSectionsPath(courseId));
     co_return json::objectList(data, &CourseSection::fromJson);
 }
 
 QCoro::Task<QList<SectionLesson>> AdminCourseStructureRepositoryImpl::listSectionLessons(QString sectionId)
 {
-    const QJsonValue data = co_await api_->get(sectionLessonsPath(sectionId));
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(sectionLessonsPath(sectionId));
     co_return json::objectList(data, &SectionLesson::fromJson);
 }
 
@@ -65,23 +93,27 @@ QCoro::Task<> AdminCourseStructureRepositoryImpl::createSection(QString courseId
                                                                 std::optional<QString> backgroundColorKey,
                                                                 std::optional<QString> badgeColorKey)
 {
-    QJsonObject body{{QStringLiteral("title"), title}};
+    json::OrderedJsonObject body;
+    body.add(u"title", title);
     if (description && !description->isEmpty()) {
-        body.insert(QStringLiteral("description"), *description);
+        body.add(u"description", *description);
     }
     if (backgroundColorKey) {
-        body.insert(QStringLiteral("backgroundColorKey"), *backgroundColorKey);
+        body.add(u"backgroundColorKey", *backgroundColorKey);
     }
     if (badgeColorKey) {
-        body.insert(QStringLiteral("badgeColorKey"), *badgeColorKey);
+        body.add(u"badgeColorKey", *badgeColorKey);
     }
-    co_await api_->post(courseSectionsPath(courseId), body);
+    const auto api = api_;
+    co_await api->post(courseSectionsPath(courseId), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::attachExistingSection(QString courseId, QString sectionId)
 {
-    const QJsonObject body{{QStringLiteral("sectionId"), sectionId}};
-    co_await api_->post(courseSectionsPath(courseId), body);
+    json::OrderedJsonObject body;
+    body.add(u"sectionId", sectionId);
+    const auto api = api_;
+    co_await api->post(courseSectionsPath(courseId), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::updateCourseSection(QString courseId, QString linkId, QString title,
@@ -90,22 +122,24 @@ QCoro::Task<> AdminCourseStructureRepositoryImpl::updateCourseSection(QString co
                                                                       std::optional<QString> badgeColorKey,
                                                                       ContentEditStrategy strategy)
 {
-    QJsonObject body;
+    json::OrderedJsonObject body;
     if (!title.isEmpty()) {
-        body.insert(QStringLiteral("title"), title);
+        body.add(u"title", title);
     }
     if (description) {
-        body.insert(QStringLiteral("description"), *description);
+        body.add(u"description", *description);
     }
-    body.insert(QStringLiteral("backgroundColorKey"), textOrNull(backgroundColorKey));
-    body.insert(QStringLiteral("badgeColorKey"), textOrNull(badgeColorKey));
-    body.insert(QStringLiteral("strategy"), strategy.wireValue());
-    co_await api_->patch(courseSectionsPath(courseId) + QLatin1Char('/') + segment(linkId), body);
+    body.add(u"backgroundColorKey", textOrNull(backgroundColorKey));
+    body.add(u"badgeColorKey", textOrNull(badgeColorKey));
+    body.add(u"strategy", strategy.wireValue());
+    const auto api = api_;
+    co_await api->patch(courseSectionsPath(courseId) + QLatin1Char('/') + pathSegment(linkId), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::detachSection(QString courseId, QString linkId)
 {
-    co_await api_->del(courseSectionsPath(courseId) + QLatin1Char('/') + segment(linkId));
+    const auto api = api_;
+    co_await api->del(courseSectionsPath(courseId) + QLatin1Char('/') + pathSegment(linkId));
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::reorderSections(QString courseId, QList<SectionReorderEntry> entries)
@@ -115,19 +149,42 @@ QCoro::Task<> AdminCourseStructureRepositoryImpl::reorderSections(QString course
         positions.append(QJsonObject{{QStringLiteral("courseSectionId"), entry.courseSectionId},
                                      {QStringLiteral("position"), entry.position}});
     }
-    const QJsonObject body{{QStringLiteral("positions"), positions}};
-    co_await api_->patch(courseSectionsPath(courseId) + QStringLiteral("/reorder"), body);
+    json::OrderedJsonObject body;
+    body.add(u"positions", QJsonValue(positions));
+    const auto api = api_;
+    co_await api->patch(courseSectionsPath(courseId) + QStringLiteral("/reorder"), body);
+}
+
+QCoro::Task<> AdminCourseStructureRepositoryImpl::createLesson(QString sectionId, LessonDraft draft)
+{
+    json::OrderedJsonObject body;
+    body.add(u"lesson", draft.toCreateJson());
+    const auto api = api_;
+    co_await api->post(sectionLessonsPath(sectionId), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::attachExistingLesson(QString sectionId, QString lessonId)
 {
-    const QJsonObject body{{QStringLiteral("lessonId"), lessonId}};
-    co_await api_->post(sectionLessonsPath(sectionId), body);
+    json::OrderedJsonObject body;
+    body.add(u"lessonId", lessonId);
+    const auto api = api_;
+    co_await api->post(sectionLessonsPath(sectionId), body);
+}
+
+QCoro::Task<> AdminCourseStructureRepositoryImpl::updateSectionLesson(QString sectionId, QString linkId,
+                                                                      LessonDraft draft, ContentEditStrategy strategy)
+{
+    json::OrderedJsonObject body;
+    body.add(u"content", draft.toContentJson());
+    body.add(u"strategy", strategy.wireValue());
+    const auto api = api_;
+    co_await api->patch(sectionLessonsPath(sectionId) + QLatin1Char('/') + pathSegment(linkId), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::detachLesson(QString sectionId, QString linkId)
 {
-    co_await api_->del(sectionLessonsPath(sectionId) + QLatin1Char('/') + segment(linkId));
+    const auto api = api_;
+    co_await api->del(sectionLessonsPath(sectionId) + QLatin1Char('/') + pathSegment(linkId));
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::reorderLessons(QString sectionId, QList<LessonReorderEntry> entries)
@@ -137,33 +194,101 @@ QCoro::Task<> AdminCourseStructureRepositoryImpl::reorderLessons(QString section
         positions.append(QJsonObject{{QStringLiteral("sectionLessonId"), entry.sectionLessonId},
                                      {QStringLiteral("position"), entry.position}});
     }
-    const QJsonObject body{{QStringLiteral("positions"), positions}};
-    co_await api_->patch(sectionLessonsPath(sectionId) + QStringLiteral("/reorder"), body);
+    json::OrderedJsonObject body;
+    body.add(u"positions", QJsonValue(positions));
+    const auto api = api_;
+    co_await api->patch(sectionLessonsPath(sectionId) + QStringLiteral("/reorder"), body);
 }
 
 QCoro::Task<> AdminCourseStructureRepositoryImpl::updateModuleCard(QString moduleId, QString title,
                                                                    QString backgroundColorKey)
 {
-    const QJsonObject body{{QStringLiteral("title"), title}, {QStringLiteral("backgroundColorKey"), backgroundColorKey}};
-    co_await api_->patch(QStringLiteral("/modules/") + segment(moduleId), body);
+    json::OrderedJsonObject body;
+    body.add(u"title", title).add(u"backgroundColorKey", backgroundColorKey);
+    const auto api = api_;
+    co_await api->patch(QStringLiteral("/modules/") + pathSegment(moduleId), body);
 }
 
 QCoro::Task<PaginatedResult<AdminSection>> AdminCourseStructureRepositoryImpl::searchSections(int page, QString search)
 {
-    const QJsonValue data = co_await api_->get(QStringLiteral("/sections"), libraryQuery(page, search));
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(QStringLiteral("/sections"), libraryQuery(page, search));
     co_return PaginatedResult<AdminSection>::fromJson(json::expectObject(data), &AdminSection::fromJson);
 }
 
-QCoro::Task<PaginatedResult<AdminLesson>> AdminCourseStructureRepositoryImpl::searchLessons(int page, QString search)
+QCoro::Task<PaginatedResult<AdminLesson>> AdminCourseStructureRepositoryImpl::searchLessons(int page, QString search,
+                                                                                           std::optional<LessonType> type)
 {
-    const QJsonValue data = co_await api_->get(QStringLiteral("/lessons"), libraryQuery(page, search));
+    QVariantMap query = libraryQuery(page, search);
+    if (type) {
+        query.insert(QStringLiteral("type"), type->wireValue());
+    }
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(QStringLiteral("/lessons"), query);
     co_return PaginatedResult<AdminLesson>::fromJson(json::expectObject(data), &AdminLesson::fromJson);
 }
 
-QCoro::Task<AdminCourse> AdminCourseStructureRepositoryImpl::getCourse(QString courseId)
+QCoro::Task<AdminLesson> AdminCourseStructureRepositoryImpl::getLesson(QString lessonId)
 {
-    const QJsonValue data = co_await api_->get(QStringLiteral("/courses/") + segment(courseId));
-    co_return AdminCourse::fromJson(json::expectObject(data));
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(lessonPath(lessonId));
+    co_return AdminLesson::fromJson(json::expectObject(data));
+}
+
+QCoro::Task<QString> AdminCourseStructureRepositoryImpl::uploadLessonDocument(QString filePath)
+{
+    const auto api = api_;
+    const ApiClient::MultipartBuilder builder = [filePath] { return documentForm(filePath); };
+    const QJsonValue data = co_await api->postMultipart(QStringLiteral("/lessons/content-uploads"), builder);
+    co_return json::requireString(json::expectObject(data), u"objectKey");
+}
+
+QUrl AdminCourseStructureRepositoryImpl::documentUrl(const QString &lessonId) const
+{
+    return QUrl(api_->baseUrl().toString(QUrl::FullyEncoded) + lessonPath(lessonId) + QStringLiteral("/document"));
+}
+
+QCoro::Task<QMap<QString, QString>> AdminCourseStructureRepositoryImpl::documentAuthHeaders()
+{
+    const auto api = api_;
+    const std::optional<QString> token = co_await api->freshAccessToken();
+    QMap<QString, QString> headers;
+    if (token && !token->isEmpty()) {
+        headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
+    }
+    co_return headers;
+}
+
+QCoro::Task<QList<ContentRevision>> AdminCourseStructureRepositoryImpl::listSectionRevisions(QString sectionId)
+{
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(sectionPath(sectionId) + QStringLiteral("/revisions"));
+    co_return json::objectList(data, &ContentRevision::fromJson);
+}
+
+QCoro::Task<AdminSection> AdminCourseStructureRepositoryImpl::restoreSectionRevision(QString sectionId,
+                                                                                     QString revisionId)
+{
+    const auto api = api_;
+    const QJsonValue data = co_await api->post(sectionPath(sectionId) + QStringLiteral("/revisions/")
+                                               + pathSegment(revisionId) + QStringLiteral("/restore"));
+    co_return AdminSection::fromJson(json::expectObject(data));
+}
+
+QCoro::Task<QList<ContentRevision>> AdminCourseStructureRepositoryImpl::listLessonRevisions(QString lessonId)
+{
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(lessonPath(lessonId) + QStringLiteral("/revisions"));
+    co_return json::objectList(data, &ContentRevision::fromJson);
+}
+
+QCoro::Task<AdminLesson> AdminCourseStructureRepositoryImpl::restoreLessonRevision(QString lessonId,
+                                                                                   QString revisionId)
+{
+    const auto api = api_;
+    const QJsonValue data = co_await api->post(lessonPath(lessonId) + QStringLiteral("/revisions/")
+                                               + pathSegment(revisionId) + QStringLiteral("/restore"));
+    co_return AdminLesson::fromJson(json::expectObject(data));
 }
 
 } // namespace vardek::admin_courses

@@ -25,13 +25,24 @@ public:
                                       std::optional<QString> badgeColorKey, ContentEditStrategy strategy) override;
     QCoro::Task<> detachSection(QString courseId, QString linkId) override;
     QCoro::Task<> reorderSections(QString courseId, QList<SectionReorderEntry> entries) override;
+    QCoro::Task<> createLesson(QString sectionId, LessonDraft draft) override;
     QCoro::Task<> attachExistingLesson(QString sectionId, QString lessonId) override;
+    QCoro::Task<> updateSectionLesson(QString sectionId, QString linkId, LessonDraft draft,
+                                      ContentEditStrategy strategy) override;
     QCoro::Task<> detachLesson(QString sectionId, QString linkId) override;
     QCoro::Task<> reorderLessons(QString sectionId, QList<LessonReorderEntry> entries) override;
     QCoro::Task<> updateModuleCard(QString moduleId, QString title, QString backgroundColorKey) override;
     QCoro::Task<PaginatedResult<AdminSection>> searchSections(int page, QString search) override;
-    QCoro::Task<PaginatedResult<AdminLesson>> searchLessons(int page, QString search) override;
-    QCoro::Task<AdminCourse> getCourse(QString courseId) override;
+    QCoro::Task<PaginatedResult<AdminLesson>> searchLessons(int page, QString search,
+                                                           std::optional<LessonType> type) override;
+    QCoro::Task<AdminLesson> getLesson(QString lessonId) override;
+    QCoro::Task<QString> uploadLessonDocument(QString filePath) override;
+    QUrl documentUrl(const QString &lessonId) const override;
+    QCoro::Task<QMap<QString, QString>> documentAuthHeaders() override;
+    QCoro::Task<QList<ContentRevision>> listSectionRevisions(QString sectionId) override;
+    QCoro::Task<AdminSection> restoreSectionRevision(QString sectionId, QString revisionId) override;
+    QCoro::Task<QList<ContentRevision>> listLessonRevisions(QString lessonId) override;
+    QCoro::Task<AdminLesson> restoreLessonRevision(QString lessonId, QString revisionId) override;
 
 private:
     std::shared_ptr<ApiClient> api_;

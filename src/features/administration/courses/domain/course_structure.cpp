@@ -1,6 +1,6 @@
 #include "features/administration/courses/domain/course_structure.h"
 
-#include "core/network/json_read.h"
+#include "features/administration/courses/domain/nullable_json.h"
 
 namespace vardek::admin_courses {
 
@@ -10,8 +10,7 @@ namespace {
 void checkLibraryKeys(const QJsonObject &json)
 {
     (void)json::requireInt64(json, u"version");
-    const QJsonValue origin = json.value(u"originId");
-    if (!origin.isNull()) {
+    if (!json.contains(u"originId") || !json.value(u"originId").isNull()) {
         (void)json::requireString(json, u"originId");
     }
     (void)json::requireBool(json, u"isShared");
@@ -22,7 +21,7 @@ void checkLibraryKeys(const QJsonObject &json)
 
 qint64 usageCountOf(const QJsonObject &json)
 {
-    return json::optionalInt64(json, u"usageCount").value_or(1);
+    return nullable::int64(json, u"usageCount").value_or(1);
 }
 
 } // namespace
@@ -32,10 +31,10 @@ AdminSection AdminSection::fromJson(const QJsonObject &json)
     AdminSection section{
         .id = json::requireString(json, u"id"),
         .title = json::requireString(json, u"title"),
-        .description = json::optionalString(json, u"description"),
+        .description = nullable::string(json, u"description"),
         .usageCount = usageCountOf(json),
-        .backgroundColorKey = json::optionalString(json, u"backgroundColorKey"),
-        .badgeColorKey = json::optionalString(json, u"badgeColorKey"),
+        .backgroundColorKey = nullable::string(json, u"backgroundColorKey"),
+        .badgeColorKey = nullable::string(json, u"badgeColorKey"),
     };
     checkLibraryKeys(json);
     return section;
@@ -46,9 +45,9 @@ AdminLesson AdminLesson::fromJson(const QJsonObject &json)
     AdminLesson lesson{
         .id = json::requireString(json, u"id"),
         .title = json::requireString(json, u"title"),
-        .type = course_content::LessonType::fromWireValue(json::requireString(json, u"type")),
+        .type = LessonType::fromWireValue(json::requireString(json, u"type")),
         .usageCount = usageCountOf(json),
-        .content = json::optionalObject(json, u"content"),
+        .content = nullable::object(json, u"content"),
     };
     checkLibraryKeys(json);
     return lesson;
@@ -96,16 +95,82 @@ QList<LessonReorderEntry> lessonReorderEntries(const QList<SectionLesson> &order
     return entries;
 }
 
-AdminCourse AdminCourse::fromJson(const QJsonObject &json)
+ContentRevision ContentRevision::fromJson(const QJsonObject &json)
 {
-    AdminCourse course{
+    ContentRevision revision{
         .id = json::requireString(json, u"id"),
+        .version = json::requireInt(json, u"version"),
         .title = json::requireString(json, u"title"),
-        .status = json::requireString(json, u"status"),
+        .snapshotAt = json::requireDateTime(json, u"snapshotAt"),
     };
-    (void)json::requireDateTime(json, u"createdAt");
-    (void)json::requireDateTime(json, u"updatedAt");
-    return course;
+    if (!json.contains(u"description") || !json.value(u"description").isNull()) {
+        (void)json::requireString(json, u"description");
+    }
+    return revision;
+}
+
+json::OrderedJsonObject LessonDraft::toCreateJson() const
+{
+    json::OrderedJsonObject body;
+    body.add(u"title", title).add(u"type", type.wireValue()).add(type.payloadKey(), QJsonValue(payload));
+    return body;
+}
+
+json::OrderedJsonObject LessonDraft::toContentJson() const
+{
+    json::OrderedJsonObject body;
+    body.add(u"title", title).add(type.payloadKey(), QJsonValue(payload));
+    return body;
+}
+
+namespace {
+
+struct LessonTypeNames {
+    LessonType::Value value;
+    const char16_t *wire;
+    const char16_t *payloadKey;
+    const char16_t *label;
+};
+
+constexpr std::array<LessonTypeNames, 6> lessonTypeNames{{
+    {LessonType::video, u"VIDEO", u"video", u"Video"},
+    {LessonType::pdf, u"PDF", u"pdf", u"PDF"},
+    {LessonType::powerPoint, u"POWERPOINT", u"powerPoint", u"PowerPoint"},
+    {LessonType::quiz, u"QUIZ", u"quiz", u"Quiz"},
+    {LessonType::assignment, u"ASSIGNMENT", u"assignment", u"Assignment"},
+    {LessonType::text, u"TEXT", u"text", u"Text"},
+}};
+
+const LessonTypeNames &namesOf(LessonType::Value value)
+{
+    return lessonTypeNames.at(std::size_t(value));
+}
+
+} // namespace
+
+QString LessonType::wireValue() const
+{
+    return QString::fromUtf16(namesOf(value_).wire);
+}
+
+QString LessonType::payloadKey() const
+{
+    return QString::fromUtf16(namesOf(value_).payloadKey);
+}
+
+QString LessonType::label() const
+{
+    return QString::fromUtf16(namesOf(value_).label);
+}
+
+LessonType LessonType::fromWireValue(const QString &text)
+{
+    for (const LessonTypeNames &names : lessonTypeNames) {
+        if (text == QStringView(names.wire)) {
+            return names.value;
+        }
+    }
+    return LessonType::text;
 }
 
 } // namespace vardek::admin_courses

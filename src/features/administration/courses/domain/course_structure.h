@@ -1,12 +1,12 @@
 #pragma once
 
-// The administrators' records of a course's structure, as far as the student course screens'
-// edit controls use them. Sections and lessons are shared library content: a course holds links
-// to library sections (CourseSection, with its own link id), a section holds links to library
-// lessons (SectionLesson). Paths that change a placement use the link id; paths that read the
-// lessons of a section use the library section id.
+// The administrators' records of a course's structure. Sections and lessons are shared library
+// content: a course holds links to library sections (CourseSection, with its own link id), a
+// section holds links to library lessons (SectionLesson). Paths that change or remove a placement
+// use the link id; paths that read the lessons of a section, revisions or a lesson use the
+// library id. The records are read strictly; a record that fails ends the whole read.
 
-#include "features/course_content/domain/lesson_type.h"
+#include "core/network/json_write.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -14,9 +14,36 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace vardek::admin_courses {
+
+// The administrators' lesson kinds (the student side has its own enumeration with the same wire
+// values).
+class LessonType {
+public:
+    // In this order.
+    enum Value { video, pdf, powerPoint, quiz, assignment, text };
+    static constexpr std::array<Value, 6> values{video, pdf, powerPoint, quiz, assignment, text};
+
+    constexpr LessonType(Value value = text) : value_(value) {}
+    constexpr operator Value() const { return value_; }
+
+    // "VIDEO", "PDF", "POWERPOINT", "QUIZ", "ASSIGNMENT", "TEXT".
+    QString wireValue() const;
+    // "video", "pdf", "powerPoint", "quiz", "assignment", "text": the key of the content in a
+    // lesson body.
+    QString payloadKey() const;
+    // "Video", "PDF", "PowerPoint", "Quiz", "Assignment", "Text".
+    QString label() const;
+    // The member whose wire value equals the text exactly (case matters, no trimming); text for
+    // anything else.
+    static LessonType fromWireValue(const QString &text);
+
+private:
+    Value value_;
+};
 
 struct AdminSection {
     QString id{};
@@ -31,17 +58,23 @@ struct AdminSection {
     // and "updatedAt", which it does not keep.
     static AdminSection fromJson(const QJsonObject &json);
 
+    // Shared when linked into more than one course.
+    bool isShared() const { return usageCount > 1; }
+
     friend bool operator==(const AdminSection &, const AdminSection &) = default;
 };
 
 struct AdminLesson {
     QString id{};
     QString title{};
-    course_content::LessonType type{};
+    LessonType type{};
     qint64 usageCount = 1;
     std::optional<QJsonObject> content{};
 
     static AdminLesson fromJson(const QJsonObject &json);
+
+    // Shared when linked into more than one section.
+    bool isShared() const { return usageCount > 1; }
 
     friend bool operator==(const AdminLesson &, const AdminLesson &) = default;
 };
@@ -124,16 +157,29 @@ std::optional<QList<T>> movedList(const QList<T> &list, int position, int delta)
 QList<SectionReorderEntry> sectionReorderEntries(const QList<CourseSection> &order);
 QList<LessonReorderEntry> lessonReorderEntries(const QList<SectionLesson> &order);
 
-// The administrators' course record (only what the student course screens read of it).
-struct AdminCourse {
+// One earlier version of a section or lesson.
+struct ContentRevision {
     QString id{};
+    int version = 0;
     QString title{};
-    QString status{};
+    QDateTime snapshotAt{};
 
-    // "id", "title", "status", "createdAt" and "updatedAt" are required.
-    static AdminCourse fromJson(const QJsonObject &json);
+    // Also requires "description" (text or null), which it does not keep.
+    static ContentRevision fromJson(const QJsonObject &json);
 
-    friend bool operator==(const AdminCourse &, const AdminCourse &) = default;
+    friend bool operator==(const ContentRevision &, const ContentRevision &) = default;
+};
+
+// The body of a lesson that the lesson editor creates or saves.
+struct LessonDraft {
+    LessonType type{};
+    QString title{};
+    QJsonObject payload{};
+
+    // {"title", "type", <payload key>: payload}, in this order: sent when a lesson is created.
+    json::OrderedJsonObject toCreateJson() const;
+    // {"title", <payload key>: payload}: sent when a lesson link is saved.
+    json::OrderedJsonObject toContentJson() const;
 };
 
 } // namespace vardek::admin_courses
