@@ -27,3 +27,13 @@ inline const state::FutureProvider<QList<RoleSummary>> adminRolesProvider{
     {.name = "adminRolesProvider", .sessionRank = state::session_rank::administration + 5}};
 
 } // namespace vardek::admin_users
+
+#include "features/administration/users/application/admin_user_list_controller.h"
+
+namespace vardek::admin_users {
+
+// The users list; kept while the app runs (it survives switching tabs), reset with the session.
+inline const state::AsyncNotifierProvider<AdminUserListController> adminUserListControllerProvider{
+    {.name = "adminUserListControllerProvider", .sessionRank = state::session_rank::administration + 1}};
+
+} // namespace vardek::admin_users
