@@ -1,6 +1,7 @@
 #include "app/shell_tab_pages.h"
 
 #include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/presentation/my_courses_screen.h"
@@ -43,7 +44,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::users:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Users"));
     case shell::AdminTab::devices:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Devices"));
+        return new admin_devices::AdministratorDevicesScreen(container);
     case shell::AdminTab::categories:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
     case shell::AdminTab::reports:
