@@ -2,6 +2,7 @@
 
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
+#include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/presentation/my_courses_screen.h"
@@ -42,7 +43,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::questionLibrary:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
     case shell::AdminTab::users:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Users"));
+        return new admin_users::AdministratorUsersScreen(container);
     case shell::AdminTab::devices:
         return new admin_devices::AdministratorDevicesScreen(container);
     case shell::AdminTab::categories:
