@@ -33,6 +33,17 @@ AppButton *buttonLabelled(QWidget *root, const QString &label)
     return nullptr;
 }
 
+// The open route (one that is closing may still exist while its exit plays).
+AppModalRoute *openRoute(QWidget *window)
+{
+    for (AppModalRoute *route : window->findChildren<AppModalRoute *>()) {
+        if (!route->isClosing()) {
+            return route;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class DevicesScreenTest : public QObject {
@@ -104,7 +115,7 @@ private Q_SLOTS:
 
         const AdminDevice unnamed{phone.deviceId, AdminDevicePlatform::desktop, std::nullopt, {}, {}};
         auto logout = screen_->confirmLogout(unnamed);
-        auto *route = screen_->window()->findChild<AppModalRoute *>();
+        auto *route = openRoute(screen_->window());
         QVERIFY(route);
         QVERIFY(route->findChild<QLabel *>() != nullptr);
         bool namesThePlatform = false;
@@ -118,7 +129,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen_->findChild<QLabel *>("devices-usage")->text(), QString("1 / 2 device slots used"));
 
         auto reset = screen_->confirmReset();
-        route = screen_->window()->findChild<AppModalRoute *>();
+        route = openRoute(screen_->window());
         QTest::mouseClick(buttonLabelled(route, "Reset"), Qt::LeftButton);
         test::await(std::move(reset));
         QTRY_VERIFY(screen_->findChild<QLabel *>("devices-state")->text().startsWith("No devices"));

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QList>
 #include <QString>
 
@@ -130,3 +131,6 @@ struct BulkImportResult {
 QString jobIdFromJson(const QJsonObject &json);
 
 } // namespace vardek::admin_users
+
+// Carried as the extra value of the workspace route.
+Q_DECLARE_METATYPE(vardek::admin_users::AdminUser)

@@ -3,6 +3,9 @@
 #include "core/async/clock.h"
 #include "core/async/clock_provider.h"
 #include "core/errors/app_feedback.h"
+#include "core/router/app_routes.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
 #include "core/errors/error_presenter.h"
 #include "core/network/api_exception.h"
 #include "core/state/bind.h"
@@ -17,7 +20,9 @@
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/domain/user_list_rules.h"
+#include "features/administration/users/presentation/admin_user_form.h"
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
+#include "features/administration/users/presentation/user_rows_model.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,11 +88,19 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
                                QStringLiteral("Roles"), QStringLiteral("Created"), QStringLiteral("Last login")},
                               {}, body);
     table_->setObjectName(QStringLiteral("users-table"));
+    rowsModel_ = new UserRowsModel(table_);
+    table_->setModel(rowsModel_);
     table_->setMinWidth(852);
     table_->setRowTapEnabled(true);
     connect(table_, &AppDataTable::rowClicked, this, [this](int row) {
-        if (selecting_ && row >= 0 && row < rows_.size()) {
+        if (row < 0 || row >= rows_.size()) {
+            return;
+        }
+        if (selecting_) {
             setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
+        } else {
+            const AdminUser &user = rows_.at(row);
+            container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
         }
     });
     auto *scroll = new QScrollArea(body);
@@ -103,6 +116,11 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
     page->addWidget(body, 1);
+
+    auto *newUser = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
+                                  [this] { showAdminUserFormDialog(this, container_); }, body);
+    newUser->setObjectName(QStringLiteral("users-new"));
+    column->insertWidget(1, newUser, 0, Qt::AlignRight);
 
     selectionBar_ = new QWidget(this);
     auto *bar = new QHBoxLayout(selectionBar_);
@@ -143,15 +161,7 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
     if (const AdminUserListState *loaded = value.valueOrNull(); loaded && !value.isError()) {
         loaded_ = *loaded;
         rows_ = loaded->items;
-        QList<QStringList> rows;
-        rows.reserve(rows_.size());
-        for (const AdminUser &user : rows_) {
-            rows.append({user.fullName(), user.email,
-                         user.status == AdminUserStatus::active ? QStringLiteral("Active") : QStringLiteral("Disabled"),
-                         user.roleNames(), AppDateFormat::date(user.createdAt),
-                         user.lastLoginAt ? AppDateFormat::full(*user.lastLoginAt) : QStringLiteral("—")});
-        }
-        table_->tableModel()->setRows(rows);
+        rowsModel_->setUsers(rows_);
         table_->setVisible(!rows_.isEmpty());
         state_->setText(rows_.isEmpty() ? QStringLiteral("No users found\nNo users match this search.") : QString());
         state_->setVisible(rows_.isEmpty());

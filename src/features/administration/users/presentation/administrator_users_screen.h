@@ -27,6 +27,8 @@ class Container;
 
 namespace vardek::admin_users {
 
+class UserRowsModel;
+
 class AdministratorUsersScreen : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,7 @@ private:
     QLabel *count_ = nullptr;
     QLabel *state_ = nullptr;
     AppDataTable *table_ = nullptr;
+    UserRowsModel *rowsModel_ = nullptr;
     QWidget *loadMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;
