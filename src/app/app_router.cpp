@@ -4,6 +4,7 @@
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"
@@ -78,6 +79,15 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new murvex::CourseChatScreen(container, match.param(QStringLiteral("courseId")));
     };
 
+    RouteDefinition adminUser = placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User"));
+    adminUser.build = [&container](const RouteMatch &match) -> QWidget * {
+        std::optional<admin_users::AdminUser> initial;
+        if (match.extra.canConvert<admin_users::AdminUser>()) {
+            initial = match.extra.value<admin_users::AdminUser>();
+        }
+        return new admin_users::AdminUserDetailScreen(container, match.param(QStringLiteral("userId")), initial);
+    };
+
     RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) {
@@ -99,7 +109,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         lesson,
         courseChat,
         screen<search::SearchScreen>(routes::search, container),
-        placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User")),
+        adminUser,
         placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
         placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
         placeholder(routes::adminQuestionBank, QStringLiteral("Question library")),

@@ -2,6 +2,8 @@
 
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
+#include "features/administration/devices/presentation/administrator_devices_screen.h"
+#include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/enrollments/presentation/my_courses_screen.h"
@@ -42,9 +44,9 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::questionLibrary:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
     case shell::AdminTab::users:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Users"));
+        return new admin_users::AdministratorUsersScreen(container);
     case shell::AdminTab::devices:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Devices"));
+        return new admin_devices::AdministratorDevicesScreen(container);
     case shell::AdminTab::categories:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
     case shell::AdminTab::reports:

@@ -14,6 +14,7 @@
 #include "support/documents_module.h"
 #include "support/legacy_site_module.h"
 #include "support/questions_module.h"
+#include "support/people_module.h"
 
 namespace vardek::demo {
 
@@ -86,6 +87,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::LegacySiteModule>();
     // After the quizzes and assignments: the question bank links their lessons for grading.
     service.addModule<test::QuestionsModule>();
+    // After the catalog, the enrolments and the devices: the administrators' people endpoints.
+    service.addModule<test::PeopleModule>();
     service.seedDemoData();
 }
 

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList{"Overview", "Courses", "Users", "Settings", "More"}));
         QCOMPARE(shell.bottomNav()->selectedIndex(), 4);
         QCOMPARE(shell.bottomNav()->destinations().at(4).playCount, 1);
-        QCOMPARE(pageText(shell), QStringLiteral("Devices"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::admin_devices::AdministratorDevicesScreen"));
 
         tapBar(shell, 2);
         QCOMPARE(shell.bottomNav()->selectedIndex(), 2);

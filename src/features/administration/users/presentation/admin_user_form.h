@@ -1,0 +1,93 @@
+#pragma once
+
+// The user form: create a user (and enrol a new student in published courses, each with its own
+// expiry) or edit one's e-mail, names, phone and role. Opened with showAdminUserFormDialog; the
+// dirty guard keeps unsaved changes from closing silently; a successful save closes the dialog.
+
+#include "features/administration/users/application/user_form_submit.h"
+
+#include <QMap>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace vardek {
+class AppButton;
+class AppChoiceChip;
+namespace state {
+class Container;
+}
+namespace admin_shared {
+class DirtyFlag;
+class DirtyFormGuard;
+} // namespace admin_shared
+} // namespace vardek
+
+namespace vardek::admin_users {
+
+class AdminUserForm : public QWidget {
+    Q_OBJECT
+public:
+    AdminUserForm(state::Container &container, std::optional<AdminUser> user, admin_shared::DirtyFlag *dirty,
+                  QWidget *parent = nullptr);
+
+    UserFormValues values() const;
+    bool isDirty() const;
+    QLineEdit *field(const QString &name) const;
+    void chooseRole(const QString &roleName);
+    // The chosen courses (course picker's "Done"); expiries of courses no longer chosen go.
+    void setSelectedCourses(const QList<std::pair<QString, QString>> &courses);
+    void setCourseExpiry(const QString &courseId, std::optional<QDateTime> expiry);
+    QList<CourseChoice> courses() const;
+    // The primary button: validate, save, report; closes the dialog on success.
+    QCoro::Task<> submit();
+    QCoro::Task<> openCoursePicker();
+
+    AppButton *primaryButton() const { return primary_; }
+    AppButton *cancelButton() const { return cancel_; }
+    void setGuard(admin_shared::DirtyFormGuard *guard) { guard_ = guard; }
+
+private:
+    void syncDirty();
+    void renderRoles();
+    void renderCourses();
+    bool validate();
+    QCoro::Task<> pickExpiry(QString courseId);
+
+    state::Container &container_;
+    std::optional<AdminUser> user_;
+    admin_shared::DirtyFlag *dirty_;
+    admin_shared::DirtyFormGuard *guard_ = nullptr;
+    UserFormValues initial_;
+    QString roleName_;
+    std::optional<QList<RoleSummary>> roles_;
+    QList<std::pair<QString, QString>> courses_;
+    QMap<QString, QDateTime> expiries_;
+    bool saving_ = false;
+
+    QLineEdit *email_ = nullptr;
+    QLineEdit *firstName_ = nullptr;
+    QLineEdit *lastName_ = nullptr;
+    QLineEdit *phone_ = nullptr;
+    QMap<QString, QLabel *> errors_;
+    QWidget *roleRow_ = nullptr;
+    QLabel *roleError_ = nullptr;
+    QLabel *rolesState_ = nullptr;
+    QWidget *courseSection_ = nullptr;
+    AppButton *selectCourses_ = nullptr;
+    QWidget *courseRows_ = nullptr;
+    QVBoxLayout *courseRowsLayout_ = nullptr;
+    AppButton *primary_ = nullptr;
+    AppButton *cancel_ = nullptr;
+};
+
+QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &container,
+                                      std::optional<AdminUser> user = std::nullopt);
+
+} // namespace vardek::admin_users

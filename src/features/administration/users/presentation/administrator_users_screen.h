@@ -1,0 +1,77 @@
+#pragma once
+
+// Tab 3 of the administrator shell: the users list with a debounced search, status filters,
+// the count of matching users, pages read on demand, selection mode with bulk enable and
+// disable, and the bulk import and export dialogs.
+
+#include "features/administration/users/application/admin_user_list_controller.h"
+
+#include <QWidget>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+
+namespace vardek {
+class AppButton;
+class AppChoiceChip;
+class AppDataTable;
+class AppSearchField;
+class TimerHandle;
+namespace state {
+class Container;
+}
+} // namespace vardek
+
+namespace vardek::admin_users {
+
+class UserRowsModel;
+
+class AdministratorUsersScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdministratorUsersScreen(state::Container &container, QWidget *parent = nullptr);
+    ~AdministratorUsersScreen() override;
+
+    bool isSelecting() const { return selecting_; }
+    const QStringList &selectedIds() const { return selected_; }
+    void setSelecting(bool selecting);
+    void setSelected(const QString &userId, bool selected);
+    // The bulk switch of selection mode (asks first when disabling).
+    QCoro::Task<> bulkSetEnabled(bool enabled);
+
+private:
+    AdminUserListController &list();
+    void onSearchChanged(const QString &text);
+    void showList(const state::AsyncValue<AdminUserListState> &value);
+    void refreshChrome();
+
+    state::Container &container_;
+    bool selecting_ = false;
+    bool busy_ = false;
+    QStringList selected_;
+    QList<AdminUser> rows_;
+    std::optional<AdminUserListState> loaded_;
+    std::unique_ptr<TimerHandle> debounce_;
+
+    QLabel *title_ = nullptr;
+    AppButton *selectToggle_ = nullptr;
+    AppButton *importButton_ = nullptr;
+    AppButton *exportButton_ = nullptr;
+    AppSearchField *search_ = nullptr;
+    AppChoiceChip *all_ = nullptr;
+    AppChoiceChip *active_ = nullptr;
+    AppChoiceChip *disabled_ = nullptr;
+    QLabel *count_ = nullptr;
+    QLabel *state_ = nullptr;
+    AppDataTable *table_ = nullptr;
+    UserRowsModel *rowsModel_ = nullptr;
+    QWidget *loadMore_ = nullptr;
+    QWidget *selectionBar_ = nullptr;
+    AppButton *enable_ = nullptr;
+    AppButton *disable_ = nullptr;
+};
+
+} // namespace vardek::admin_users

@@ -1,0 +1,218 @@
+#include "features/administration/users/presentation/bulk_user_dialogs.h"
+
+#include "core/system/platform_services.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/errors/app_feedback.h"
+#include "features/administration/users/application/bulk_user_jobs.h"
+#include "platform/file_picker.h"
+#include "platform/url_launcher.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vardek::admin_users {
+
+namespace {
+
+QLabel *textLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    return label;
+}
+
+class BulkImportContent : public QWidget {
+public:
+    BulkImportContent(state::Container &container, AppButton *action)
+        : job_(new BulkImportJob(container, this)), action_(action)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        intro_ = textLabel(this, QStringLiteral("import-intro"));
+        intro_->setText(QStringLiteral("Upload an .xlsx file with columns: email, firstName, lastName, phone (optional), "
+                                       "roleIds (optional, comma-separated)."));
+        error_ = textLabel(this, QStringLiteral("import-error"));
+        error_->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::colorScheme().error.name()));
+        choose_ = new AppButton(QStringLiteral("Choose file"), AppButtonVariant::primary, [this] { pickAndUpload(); }, this);
+        choose_->setObjectName(QStringLiteral("choose-file"));
+        state_ = textLabel(this, QStringLiteral("import-state"));
+        rows_ = new QListWidget(this);
+        rows_->setObjectName(QStringLiteral("import-row-errors"));
+        rows_->setMaximumHeight(160);
+        column->addWidget(intro_);
+        column->addWidget(error_);
+        column->addWidget(choose_);
+        column->addWidget(state_);
+        column->addWidget(rows_);
+        QObject::connect(job_, &BulkImportJob::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+    BulkImportJob *job() const { return job_; }
+
+private:
+    QCoro::Task<> pickAndUpload()
+    {
+        QPointer<BulkImportContent> self(this);
+        const std::shared_ptr<FilePicker> picker = platformServices().get<ServiceRole::filePicker>();
+        if (!picker) {
+            co_return;
+        }
+        FilePicker::OpenOptions options;
+        options.title = QStringLiteral("Choose a workbook");
+        options.nameFilters = QStringList{QStringLiteral("Workbooks (*.xlsx)")};
+        const QStringList files = co_await picker->pickFiles(options);
+        if (!self || files.isEmpty()) {
+            co_return;
+        }
+        co_await job_->upload(files.first());
+    }
+
+    void refresh()
+    {
+        const auto &status = job_->status();
+        const bool noJob = !status;
+        intro_->setVisible(noJob);
+        error_->setVisible(noJob && !job_->errorText().isEmpty());
+        error_->setText(job_->errorText());
+        choose_->setVisible(noJob);
+        choose_->setEnabled(!job_->isUploading());
+        choose_->setLabel(job_->isUploading() ? QStringLiteral("Uploading...") : QStringLiteral("Choose file"));
+        rows_->clear();
+        rows_->setVisible(false);
+        state_->setVisible(!noJob);
+        if (status) {
+            switch (status->state) {
+            case BulkJobState::processing:
+                state_->setText(QStringLiteral("Processing..."));
+                break;
+            case BulkJobState::failed:
+                state_->setText(QStringLiteral("The import job failed. Please try again."));
+                break;
+            case BulkJobState::completed:
+                if (status->result) {
+                    QString text = importSummary(*status->result);
+                    if (status->result->failureCount > 0) {
+                        text += QStringLiteral("\n") + QString::number(status->result->failureCount)
+                                + QStringLiteral(" row(s) failed:");
+                        for (const BulkImportRowError &error : status->result->errors) {
+                            rows_->addItem(QStringLiteral("Row ") + QString::number(error.row) + QStringLiteral(": ")
+                                           + error.message);
+                        }
+                        rows_->setVisible(true);
+                    }
+                    state_->setText(text);
+                } else {
+                    state_->setText(QStringLiteral("The import finished."));
+                }
+                break;
+            }
+        }
+        const bool ended = status && status->isFinished();
+        action_->setLabel(ended ? QStringLiteral("Close") : QStringLiteral("Cancel"));
+        action_->setEnabled(!(job_->isUploading() && !job_->jobId()));
+    }
+
+    BulkImportJob *job_;
+    AppButton *action_;
+    QLabel *intro_;
+    QLabel *error_;
+    AppButton *choose_;
+    QLabel *state_;
+    QListWidget *rows_;
+};
+
+class BulkExportContent : public QWidget {
+public:
+    BulkExportContent(state::Container &container, std::optional<QString> search, std::optional<AdminUserStatus> status)
+        : job_(new BulkExportJob(container, std::move(search), status, this))
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        state_ = textLabel(this, QStringLiteral("export-state"));
+        download_ = new AppButton(QStringLiteral("Download .xlsx"), AppButtonVariant::primary, [this] { download(); }, this);
+        download_->setObjectName(QStringLiteral("export-download"));
+        column->addWidget(state_);
+        column->addWidget(download_);
+        QObject::connect(job_, &BulkExportJob::changed, this, [this] { refresh(); });
+        refresh();
+        job_->start();
+    }
+
+private:
+    void download()
+    {
+        const auto &status = job_->status();
+        if (!status || !status->result || !status->result->downloadUrl) {
+            return;
+        }
+        const QUrl url(*status->result->downloadUrl);
+        if (!isOpenableDownloadUrl(url)) {
+            AppFeedback::showInfo(this, unsafeDownloadMessage);
+            return;
+        }
+        if (const auto launcher = platformServices().get<ServiceRole::urlLauncher>()) {
+            (void)launcher->open(url);
+        }
+    }
+
+    void refresh()
+    {
+        const auto &status = job_->status();
+        download_->setVisible(false);
+        if (!job_->errorText().isEmpty()) {
+            state_->setText(job_->errorText());
+        } else if (!status || status->state == BulkJobState::processing) {
+            state_->setText(QStringLiteral("Preparing export..."));
+        } else if (status->state == BulkJobState::failed) {
+            state_->setText(QStringLiteral("The export job failed. Please try again."));
+        } else if (status->result) {
+            state_->setText(QString::number(status->result->rowCount) + QStringLiteral(" user(s) ready to download."));
+            download_->setVisible(status->result->downloadUrl.has_value());
+        } else {
+            state_->setText(QStringLiteral("The export finished."));
+        }
+    }
+
+    BulkExportJob *job_;
+    QLabel *state_;
+    AppButton *download_;
+};
+
+} // namespace
+
+QCoro::Task<> showBulkImportDialog(QWidget *context, state::Container &container)
+{
+    const AppModalBuilder builder = [&container](AppModalRoute &route) -> QWidget * {
+        auto *action = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+        auto *content = new BulkImportContent(container, action);
+        auto *frame = new AppDialogFrame(QStringLiteral("Bulk import users"), content, {action});
+        frame->setMaxWidth(520);
+        return frame;
+    };
+    (void)co_await showAppDialog(context, builder, false);
+}
+
+QCoro::Task<> showBulkExportDialog(QWidget *context, state::Container &container, std::optional<QString> search,
+                                   std::optional<AdminUserStatus> status)
+{
+    const AppModalBuilder builder = [&container, search, status](AppModalRoute &route) -> QWidget * {
+        auto *action = new AppButton(QStringLiteral("Close"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+        auto *content = new BulkExportContent(container, search, status);
+        auto *frame = new AppDialogFrame(QStringLiteral("Export users"), content, {action});
+        frame->setMaxWidth(480);
+        return frame;
+    };
+    (void)co_await showAppDialog(context, builder, false);
+}
+
+} // namespace vardek::admin_users

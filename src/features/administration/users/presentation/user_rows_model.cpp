@@ -1,0 +1,77 @@
+#include "features/administration/users/presentation/user_rows_model.h"
+
+#include "core/utils/app_date_format.h"
+
+namespace vardek::admin_users {
+
+namespace {
+
+const QStringList kColumns{QStringLiteral("Name"),  QStringLiteral("Email"),   QStringLiteral("Status"),
+                           QStringLiteral("Roles"), QStringLiteral("Created"), QStringLiteral("Last login")};
+
+} // namespace
+
+UserRowsModel::UserRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void UserRowsModel::setUsers(const QList<AdminUser> &users)
+{
+    const qsizetype old = users_.size();
+    const bool continues = users.size() > old && old > 0
+                           && std::equal(users_.begin(), users_.end(), users.begin());
+    if (continues) {
+        beginInsertRows({}, int(old), int(users.size() - 1));
+        users_ = users;
+        endInsertRows();
+        return;
+    }
+    if (users == users_) {
+        return;
+    }
+    beginResetModel();
+    users_ = users;
+    endResetModel();
+}
+
+int UserRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(users_.size());
+}
+
+int UserRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(kColumns.size());
+}
+
+QVariant UserRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= users_.size()) {
+        return {};
+    }
+    const AdminUser &user = users_.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return user.fullName();
+    case 1:
+        return user.email;
+    case 2:
+        return user.status == AdminUserStatus::active ? QStringLiteral("Active") : QStringLiteral("Disabled");
+    case 3:
+        return user.roleNames();
+    case 4:
+        return AppDateFormat::date(user.createdAt);
+    case 5:
+        return user.lastLoginAt ? AppDateFormat::full(*user.lastLoginAt) : QStringLiteral("—");
+    default:
+        return {};
+    }
+}
+
+QVariant UserRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns.size()) {
+        return kColumns.at(section);
+    }
+    return {};
+}
+
+} // namespace vardek::admin_users

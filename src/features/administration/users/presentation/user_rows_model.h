@@ -1,0 +1,30 @@
+#pragma once
+
+// The users table's rows as a table model: a list that continues the one shown (a next page)
+// is appended as new rows, so a page costs the same at row 10,000 as at row 20; any other list
+// resets the model.
+
+#include "features/administration/users/domain/admin_user.h"
+
+#include <QAbstractTableModel>
+
+namespace vardek::admin_users {
+
+class UserRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit UserRowsModel(QObject *parent = nullptr);
+
+    void setUsers(const QList<AdminUser> &users);
+    const QList<AdminUser> &users() const { return users_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<AdminUser> users_;
+};
+
+} // namespace vardek::admin_users

@@ -1,0 +1,157 @@
+// The user workspace against the fake: the switch sends one request and the users list takes the
+// answer, the device limit change reads the user afresh (a newer e-mail, name, phone or roles
+// are not overwritten), extending an enrolment by a month, and the device limit's input rule.
+
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "features/administration/enrollments/domain/admin_enrollment.h"
+#include "features/administration/people_fixture.h"
+#include "features/administration/users/application/admin_users_providers.h"
+#include "features/administration/users/application/user_workspace_actions.h"
+#include "features/administration/users/presentation/admin_user_detail_screen.h"
+#include "support/await.h"
+#include "support/enrollments_module.h"
+#include "support/fake_platform_services.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::admin_users;
+
+namespace {
+
+AppButton *buttonLabelled(QWidget *root, const QString &label)
+{
+    for (AppButton *button : root->findChildren<AppButton *>()) {
+        if (button->label() == label && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class UserWorkspaceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::FakePlatformServices> platform_;
+    std::unique_ptr<test::PeopleFixture> f_;
+
+    AdminUser userOf(const QString &id)
+    {
+        return test::await(f_->container().read(adminUsersRepositoryProvider)->getById(id));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        platform_ = std::make_unique<test::FakePlatformServices>();
+        f_ = std::make_unique<test::PeopleFixture>();
+        f_->signInAdmin();
+    }
+    void cleanup()
+    {
+        f_.reset();
+        platform_.reset();
+    }
+
+    void theSwitchSendsOneRequestAndTheListTakesTheAnswer()
+    {
+        auto subscription = f_->container().listen(adminUserListControllerProvider, [](auto, auto) {});
+        QTRY_VERIFY(f_->container().read(adminUserListControllerProvider).isData());
+        const QString id = f_->app->student().id;
+        const int reads = f_->service().count("GET", "/users");
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        screen.resize(1000, 700);
+        screen.show();
+        test::await(screen.toggleEnabled(true));
+        QCOMPARE(f_->service().count("PATCH", "/users/:id/enable"), 1);
+        QCOMPARE(f_->service().count("GET", "/users"), reads);
+        auto disable = screen.toggleEnabled(false);
+        auto *route = screen.window()->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        QTest::mouseClick(buttonLabelled(route, "Disable"), Qt::LeftButton);
+        test::await(std::move(disable));
+        QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
+        QCOMPARE(screen.user()->status, AdminUserStatus::disabled);
+        const auto items = f_->container().read(adminUserListControllerProvider).valueOrNull()->items;
+        const auto row = std::find_if(items.begin(), items.end(), [&](const AdminUser &u) { return u.id == id; });
+        QCOMPARE(row->status, AdminUserStatus::disabled);
+    }
+
+    void theDeviceLimitChangeReadsTheUserAfresh()
+    {
+        const QString id = f_->app->student().id;
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        // Meanwhile another administrator changed the e-mail, the name, the phone and the roles.
+        test::FakeUser *student = f_->service().user(id);
+        student->email = "amara.new@halvora.example";
+        student->firstName = "Ama";
+        student->roles = {"Student", "Administrator"};
+        f_->people.setUserDetails(id, {.phone = QString("+46 1")});
+        test::await(screen.setMaxDevices(4));
+        const QJsonObject body = f_->service().last("PATCH", "/users/:id")->jsonObject();
+        QCOMPARE(body.value("email").toString(), QString("amara.new@halvora.example"));
+        QCOMPARE(body.value("firstName").toString(), QString("Ama"));
+        QCOMPARE(body.value("phone").toString(), QString("+46 1"));
+        QCOMPARE(body.value("roleIds").toArray().size(), 2);
+        QCOMPARE(body.value("maxDevices").toInt(), 4);
+        QCOMPARE(student->maxDevices, 4);
+        QCOMPARE(screen.user()->maxDevices, 4);
+    }
+
+    void maxDevicesInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("7 with spaces") << " 7 " << 7;
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("20") << "20" << 20;
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("21") << "21" << 0;
+        QTest::newRow("letters") << "two" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("negative") << "-3" << 0;
+    }
+
+    void maxDevicesInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(parseMaxDevices(text).value_or(0), value);
+    }
+
+    void extendsAnEnrolmentByAMonth()
+    {
+        const QString id = f_->app->student().id;
+        f_->app->enrollments().addEnrollment(
+            id, [&] {
+                QJsonObject record = test::EnrollmentsModule::record({.id = "e-1", .userId = id, .courseId = "course-1"});
+                record.insert("source", "ADMIN");
+                return record;
+            }());
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.findChild<QWidget *>("enrollment-e-1"));
+        auto task = screen.extend(admin_enrollments::AdminEnrollment{.id = "e-1", .course = {.title = "Course course-1"}});
+        auto *route = screen.window()->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        QTest::mouseClick(route->findChild<QWidget *>("duration-preset-3"), Qt::LeftButton);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(route->findChild<AppButton *>("duration-minus"), Qt::LeftButton);
+        }
+        QTest::mouseClick(buttonLabelled(route, "Save"), Qt::LeftButton);
+        test::await(std::move(task));
+        const QString sent = f_->service().last("POST", "/enrollments/:id/renew")->jsonObject().value("newExpiresAt").toString();
+        const QDateTime expected = admin_enrollments::enrollmentExpiryFromMonths(1, QDateTime::currentDateTimeUtc());
+        QCOMPARE(sent, admin_enrollments::expiryWireText(expected));
+        QVERIFY(f_->app->enrollments().enrollments(id).first().toObject().value("expiresAt").isString());
+    }
+};
+
+QTEST_MAIN(UserWorkspaceTest)
+#include "tst_user_workspace.moc"
