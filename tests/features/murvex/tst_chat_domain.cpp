@@ -1,6 +1,7 @@
 // The course chat's pure rules: mention syntax, records, texts, hides, reactions, unread counts,
 // the alert rules and the outbox.
 
+#include "features/administration/courses/domain/admin_course.h"
 #include "features/murvex/domain/chat_alert_rules.h"
 #include "features/murvex/domain/chat_hides.h"
 #include "features/murvex/domain/chat_mentions.h"
@@ -341,6 +342,32 @@ private Q_SLOTS:
         MurvexMessage reply = msg(QStringLiteral("m4"), QStringLiteral("other"), 1);
         reply.replyTo = MurvexReply{QStringLiteral("x"), std::nullopt, std::nullopt, QStringLiteral(" me "), std::nullopt, std::nullopt, false};
         QCOMPARE(courseChatMuteBreak(reply, me, false), ChatMuteBreak::reply);
+    }
+
+    // The administrators' course record offers the chat by the same rule as the student's:
+    // not archived and with a chat group that is not empty.
+    void adminCourseChat_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("groupId"); // "-" for none
+        QTest::addColumn<bool>("hasChat");
+        using S = admin_courses::CourseStatus;
+        QTest::newRow("published with a group") << int(S::published) << QString("g-1") << true;
+        QTest::newRow("draft with a group") << int(S::draft) << QString("g-1") << true;
+        QTest::newRow("archived with a group") << int(S::archived) << QString("g-1") << false;
+        QTest::newRow("published, empty group") << int(S::published) << QString("") << false;
+        QTest::newRow("published, no group") << int(S::published) << QString("-") << false;
+    }
+
+    void adminCourseChat()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, groupId);
+        QFETCH(bool, hasChat);
+        admin_courses::AdminCourse course;
+        course.status = admin_courses::CourseStatus(static_cast<admin_courses::CourseStatus::Value>(status));
+        course.murvexGroupId = groupId == "-" ? std::nullopt : std::optional<QString>(groupId);
+        QCOMPARE(hasCourseChat(course), hasChat);
     }
 
     void outbox()

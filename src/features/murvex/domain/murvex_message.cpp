@@ -1,6 +1,7 @@
 #include "features/murvex/domain/murvex_message.h"
 
 #include "core/network/json_read.h"
+#include "features/administration/courses/domain/admin_course.h"
 #include "features/catalog/domain/course.h"
 #include "features/enrollments/domain/enrollment.h"
 
@@ -483,6 +484,11 @@ bool hasCourseChat(const catalog::Course &course)
 bool hasCourseChat(const enrollments::EnrollmentCourseSummary &course)
 {
     return isCourseChatOpen(course.status == catalog::CourseStatus::archived, course.murvexGroupId);
+}
+
+bool hasCourseChat(const admin_courses::AdminCourse &course)
+{
+    return isCourseChatOpen(course.status == admin_courses::CourseStatus::archived, course.murvexGroupId);
 }
 
 qint64 chatSortTime(const MurvexMessage &message)

@@ -25,6 +25,9 @@ struct Course;
 namespace vardek::enrollments {
 struct EnrollmentCourseSummary;
 }
+namespace vardek::admin_courses {
+struct AdminCourse;
+}
 
 namespace vardek::murvex {
 
@@ -170,6 +173,7 @@ QList<MurvexAttachment> keepVoiceDurations(const QList<MurvexAttachment> &previo
 bool isCourseChatOpen(bool archived, const std::optional<QString> &groupId);
 bool hasCourseChat(const catalog::Course &course);
 bool hasCourseChat(const enrollments::EnrollmentCourseSummary &course);
+bool hasCourseChat(const admin_courses::AdminCourse &course);
 
 // The creation time as the chat orders by it (the epoch when there is none).
 qint64 chatSortTime(const MurvexMessage &message);
