@@ -77,7 +77,7 @@ public:
 
     // --- State, for owners and tests
     int zoomPercent() const { return zoomPercent_; }
-    bool isFullscreen() const { return fullscreen_; }
+    bool isFullscreen() const override { return fullscreen_; }
     bool pagesOpen() const { return pagesOpen_; }
     bool sidebarDocked() const;
     bool sidebarOverlaid() const;
@@ -102,7 +102,7 @@ public:
     // --- Operations (the toolbar's actions; reachable for tests)
     void selectTool(AnnotationTool tool);
     void togglePages();
-    void setFullscreen(bool fullscreen);
+    void setFullscreen(bool fullscreen) override;
     void goToPage(int page);
     void setZoomPercent(int percent);
     void zoomIn();

@@ -284,7 +284,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
                                        QStringLiteral("DIR"), QStringLiteral("docs/screenshots"));
     parser.addOption(outOption);
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Render only the pictures whose names start with PREFIX."),
+                                        QStringLiteral("PREFIX"));
+    parser.addOption(onlyOption);
     parser.process(application);
+    const QString only = parser.value(onlyOption);
     AppTheme::install(application);
 
     const QDir out(parser.value(outOption));
@@ -401,6 +406,9 @@ int main(int argc, char *argv[])
                    firstLesson("TEXT"), false, false, 0, std::nullopt, {}, true});
     int failures = 0;
     for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !scene.name.startsWith(only)) {
+            continue;
+        }
         // One application-data folder per account, so that its scenes share one device identity.
         const QString owner = scene.account ? scene.account->email : scene.name;
         const QString appData = home.filePath(QStringLiteral("app-") + owner);

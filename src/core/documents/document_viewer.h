@@ -61,6 +61,10 @@ public:
     // The current page and the total (1 and 0 until the document is open).
     virtual int currentPage() const = 0;
     virtual int totalPages() const = 0;
+    // The viewer's full screen (its toolbar's toggle); setting it tells onFullscreenChanged as the
+    // toggle does. The player leaves it on a back request instead of leaving the page.
+    virtual bool isFullscreen() const = 0;
+    virtual void setFullscreen(bool fullscreen) = 0;
 
 signals:
     // The current page or the total changed.

@@ -235,6 +235,28 @@ private Q_SLOTS:
         QCOMPARE(curriculumTypeLabel(LessonType::text), QString("Article"));
     }
 
+    void adminLessonMenuEntries_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList editOnly{"Edit lesson"};
+        QTest::newRow("video") << int(LessonType::video) << editOnly;
+        QTest::newRow("pdf") << int(LessonType::pdf) << editOnly;
+        QTest::newRow("text") << int(LessonType::text) << editOnly;
+        QTest::newRow("quiz") << int(LessonType::quiz) << QStringList{"Edit lesson", "Questions", "Attempts"};
+        QTest::newRow("assignment") << int(LessonType::assignment) << QStringList{"Edit lesson", "Submissions"};
+    }
+    void adminLessonMenuEntries()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, entries);
+        QStringList labels;
+        for (AdminLessonAction action : adminLessonActions(LessonType(LessonType::Value(type)))) {
+            labels << adminLessonActionLabel(action);
+        }
+        QCOMPARE(labels, entries);
+    }
+
     void shareFileName_data()
     {
         QTest::addColumn<QString>("title");

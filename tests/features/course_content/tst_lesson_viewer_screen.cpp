@@ -4,6 +4,11 @@
 // lesson's position, and administrators sending no progress.
 
 #include "core/documents/document_viewer_library.h"
+#include "core/errors/snack_bar.h"
+#include "core/state/providers.h"
+#include "features/administration/assessments/presentation/grading_pages.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/presentation/course_authoring_dialogs.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/webview/web_engine_library.h"
@@ -72,6 +77,16 @@ public:
     void setSidePane(QWidget *pane) override { side = pane; }
     int currentPage() const override { return 1; }
     int totalPages() const override { return 0; }
+    std::function<void(bool)> onFullscreenChanged;
+    bool fullscreen = false;
+    bool isFullscreen() const override { return fullscreen; }
+    void setFullscreen(bool on) override
+    {
+        if (on != fullscreen) {
+            fullscreen = on;
+            onFullscreenChanged(on);
+        }
+    }
 };
 
 class FakeDocumentFactory final : public DocumentViewerFactory {
@@ -82,9 +97,46 @@ public:
         auto *viewer = new FakeDocumentViewer(parent);
         viewer->side = options.sidePane;
         viewer->open = options.curriculumOpen;
+        viewer->onFullscreenChanged = options.onFullscreenChanged;
         made << options;
         return viewer;
     }
+};
+
+class RecordingGradingPages final : public grading::GradingPages {
+public:
+    QStringList opened;
+    void openQuizQuestions(QWidget *, const QString &id, const QString &title) override { opened << "questions " + id + " " + title; }
+    void openQuizAttempts(QWidget *, const QString &id, const QString &title) override { opened << "attempts " + id + " " + title; }
+    void openAssignmentSubmissions(QWidget *, const QString &id, const QString &title) override
+    {
+        opened << "submissions " + id + " " + title;
+    }
+};
+
+class RecordingDialogs final : public admin_courses::CourseAuthoringDialogs {
+public:
+    QStringList editors;
+    QCoro::Task<std::optional<admin_courses::SectionFormResult>>
+    showSectionFormDialog(QWidget *, std::optional<admin_courses::CourseSection>, std::function<void()>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> showLessonEditorDialog(QWidget *, QString courseId, QString sectionId,
+                                         std::optional<admin_courses::SectionLesson> link) override
+    {
+        editors << courseId + " " + sectionId + " " + (link ? link->lesson.id : QString());
+        co_return;
+    }
+    QCoro::Task<std::optional<QList<admin_courses::AdminSection>>> showAttachSectionDialog(QWidget *) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QList<admin_courses::AdminLesson>>> showAttachLessonDialog(QWidget *) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> showEditModuleCardDialog(QWidget *, admin_courses::ModuleCardEdit) override { co_return; }
 };
 
 } // namespace
@@ -163,6 +215,99 @@ private Q_SLOTS:
         const int before = progressReports("l4");
         options.onProgress(3, 10, false);
         QTRY_VERIFY_WITH_TIMEOUT(progressReports("l4") > before, waitMs);
+    }
+
+    void backLeavesTheDocumentFullScreenFirst_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the title bar's back button") << "button";
+        QTest::newRow("Escape") << "escape";
+    }
+    void backLeavesTheDocumentFullScreenFirst()
+    {
+        QFETCH(QString, request);
+        QVERIFY(open("l4"));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DocumentLessonView *>(screen_->currentPane()), waitMs);
+        auto *viewer = qobject_cast<DocumentLessonView *>(screen_->currentPane())->viewer();
+        QVERIFY(viewer);
+        QList<bool> chrome;
+        screen_->setSystemChromeHandler([&chrome](bool hide) { chrome << hide; });
+        const int depth = router_->pages().size();
+        auto backRequest = [&] {
+            if (request == "button") {
+                screen_->titleBar()->backButton()->click();
+            } else {
+                QTest::keyClick(screen_.get(), Qt::Key_Escape);
+            }
+        };
+
+        viewer->setFullscreen(true);
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->isDocumentFullscreen(), waitMs);
+        QVERIFY(!screen_->titleBar()->isVisible());
+        backRequest();
+        QVERIFY(!viewer->isFullscreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen_->isDocumentFullscreen(), waitMs);
+        QCOMPARE(chrome, (QList<bool>{true, false}));
+        QCOMPARE(router_->pages().size(), depth); // still on the lesson's page
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->titleBar()->isVisible(), waitMs);
+
+        // Out of full screen the back button leaves the page (Escape does nothing more here).
+        if (request == "button") {
+            backRequest();
+            QCOMPARE(router_->pages().size(), depth - 1);
+        }
+    }
+
+    void adminLessonMenuOnlyInEditModeOnceLoaded()
+    {
+        setUp(true);
+        QVERIFY(open("l2"));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TextLessonView *>(screen_->currentPane()), waitMs);
+        QVERIFY(!screen_->adminLessonMenu()); // edit mode off
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->adminLessonMenu(), waitMs);
+        QVERIFY(screen_->titleBar()->actions().contains(screen_->adminLessonMenu()));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen_->adminLessonMenu(), waitMs);
+    }
+
+    void adminLessonMenuOpensTheGradingPages_data()
+    {
+        QTest::addColumn<QString>("lessonId");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("quiz questions") << "l3" << int(AdminLessonAction::questions) << "questions l3 Bones quiz";
+        QTest::newRow("quiz attempts") << "l3" << int(AdminLessonAction::attempts) << "attempts l3 Bones quiz";
+        QTest::newRow("assignment submissions") << "l5" << int(AdminLessonAction::submissions)
+                                                << "submissions l5 Case write-up";
+    }
+    void adminLessonMenuOpensTheGradingPages()
+    {
+        QFETCH(QString, lessonId);
+        QFETCH(int, action);
+        QFETCH(QString, opened);
+        setUp(true);
+        auto pages = std::make_shared<RecordingGradingPages>();
+        container().overrideWithValue(grading::gradingPagesProvider, std::shared_ptr<grading::GradingPages>(pages));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(open(lessonId));
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->adminLessonMenu(), waitMs);
+        screen_->runAdminLessonAction(AdminLessonAction(action));
+        QCOMPARE(pages->opened, QStringList{opened});
+    }
+
+    void editLessonOpensTheEditorForTheLessonsSectionLink()
+    {
+        setUp(true);
+        auto dialogs = std::make_shared<RecordingDialogs>();
+        container().overrideWithValue(admin_courses::courseAuthoringDialogsProvider,
+                                      std::shared_ptr<admin_courses::CourseAuthoringDialogs>(dialogs));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(open("l4"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->adminLessonMenu(), waitMs);
+        screen_->runAdminLessonAction(AdminLessonAction::editLesson);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->editors, QStringList{"course-1 s3 l4"}, waitMs);
+
     }
 
     void slidesOfferNeitherShareNorSave()

@@ -9,7 +9,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/quizzes/application/quiz_providers.h"
-#include "features/quizzes/presentation/course_player_bar.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_navigation.h"
@@ -340,7 +340,7 @@ private Q_SLOTS:
         f.screen->primaryButton()->click();
         QTRY_COMPARE(f.screen->progressText()->text(), "Question 2 of 4");
         QVERIFY(f.screen->previousButton());
-        QCOMPARE(f.screen->titleBar()->subtitle(), "2 / 4");
+        QCOMPARE(f.screen->titleBar()->label(), "2 / 4");
     }
 
     void wideWindowsShowTheSidePanel()

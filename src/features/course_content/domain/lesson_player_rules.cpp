@@ -228,4 +228,30 @@ QString pdfShareFileName(const QString &title)
     return name;
 }
 
+QList<AdminLessonAction> adminLessonActions(LessonType type)
+{
+    QList<AdminLessonAction> actions{AdminLessonAction::editLesson};
+    if (type == LessonType::quiz) {
+        actions << AdminLessonAction::questions << AdminLessonAction::attempts;
+    } else if (type == LessonType::assignment) {
+        actions << AdminLessonAction::submissions;
+    }
+    return actions;
+}
+
+QString adminLessonActionLabel(AdminLessonAction action)
+{
+    switch (action) {
+    case AdminLessonAction::editLesson:
+        return QStringLiteral("Edit lesson");
+    case AdminLessonAction::questions:
+        return QStringLiteral("Questions");
+    case AdminLessonAction::attempts:
+        return QStringLiteral("Attempts");
+    case AdminLessonAction::submissions:
+        return QStringLiteral("Submissions");
+    }
+    return {};
+}
+
 } // namespace vardek::course_content

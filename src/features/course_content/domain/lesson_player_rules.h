@@ -104,6 +104,14 @@ QString curriculumHeaderLine(const CourseOutline &outline, const QString &curren
 // "Video", "PDF", "Slides", "Quiz", "Assignment", "Article".
 QString curriculumTypeLabel(LessonType type);
 
+// --- the administrators' lesson menu ---
+
+enum class AdminLessonAction { editLesson, questions, attempts, submissions };
+// The menu's entries for a lesson of the type: "Edit lesson" always, "Questions" and "Attempts" for
+// quizzes, "Submissions" for assignments.
+QList<AdminLessonAction> adminLessonActions(LessonType type);
+QString adminLessonActionLabel(AdminLessonAction action);
+
 // --- sharing ---
 
 // The file name of a shared or saved PDF lesson.

@@ -17,7 +17,8 @@
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/documents/content_email_watermark.h"
-#include "features/quizzes/presentation/course_player_bar.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
+#include "features/quizzes/presentation/quiz_player_bar.h"
 #include "features/quizzes/presentation/quiz_navigation.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/quizzes/presentation/quiz_result_view.h"
@@ -99,7 +100,7 @@ QuizAttemptScreen::QuizAttemptScreen(state::Container &container, QString course
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    bar_ = new CoursePlayerBar(this);
+    bar_ = makeQuizPlayerBar(this);
     column->addWidget(bar_);
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("quiz-attempt-body"));
@@ -265,9 +266,9 @@ void QuizAttemptScreen::renderTitleBar()
     const QuizAttemptViewState *value = state();
     bar_->setTitle(value ? value->attempt.title : QStringLiteral("Quiz"));
     if (value && value->isInProgress() && value->hasQuestions()) {
-        bar_->setSubtitle(QStringLiteral("%1 / %2").arg(value->currentQuestionIndex + 1).arg(value->questionCount()));
+        bar_->setLabel(QStringLiteral("%1 / %2").arg(value->currentQuestionIndex + 1).arg(value->questionCount()));
     } else {
-        bar_->setSubtitle(QString());
+        bar_->setLabel(QString());
     }
     const bool showsCountdown = value && value->isInProgress() && value->remainingSeconds
                                 && *value->remainingSeconds != 0 && !value->expiryReloadFailed;

@@ -39,9 +39,13 @@ class ContentEmailWatermark;
 class ErrorView;
 } // namespace vardek
 
+namespace vardek::course_content {
+class CoursePlayerBar;
+}
+
 namespace vardek::quizzes {
 
-class CoursePlayerBar;
+using course_content::CoursePlayerBar;
 class QuizCountdownBanner;
 class QuizDraftStore;
 class QuizNavigationCollapsedRail;

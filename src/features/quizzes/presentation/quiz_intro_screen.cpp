@@ -16,7 +16,8 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
-#include "features/quizzes/presentation/course_player_bar.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
+#include "features/quizzes/presentation/quiz_player_bar.h"
 #include "features/quizzes/presentation/flow_layout.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
@@ -407,9 +408,9 @@ void QuizIntroScreen::openAdminPage(const QString &title)
                                                                  : QStringLiteral("quiz-questions-page"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new CoursePlayerBar(page);
+    auto *bar = makeQuizPlayerBar(page);
     bar->setTitle(title);
-    bar->setSubtitle(params_.title);
+    bar->setLabel(params_.title);
     column->addWidget(bar);
     column->addWidget(new PlaceholderPage(title, page), 1);
     QuizPageRoute::push(this, page, QuizPageRoute::Options{});

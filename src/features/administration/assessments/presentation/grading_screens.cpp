@@ -15,7 +15,8 @@
 #include "core/widgets/html/app_html_text.h"
 #include "features/administration/assessments/domain/grading_rules.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
-#include "features/quizzes/presentation/course_player_bar.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
+#include "features/quizzes/presentation/quiz_player_bar.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 #include "platform/url_launcher.h"
@@ -107,7 +108,7 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    bar_ = new quizzes::CoursePlayerBar(this);
+    bar_ = quizzes::makeQuizPlayerBar(this);
     bar_->setTitle(pageTitle);
     filter_ = new AppButton(QStringLiteral("Pending only"), AppButtonVariant::tertiary,
                             [this] { setPendingOnly(!pendingOnly_); });
@@ -305,7 +306,7 @@ QuizAttemptGradingScreen::QuizAttemptGradingScreen(state::Container &container, 
     setObjectName(QStringLiteral("quiz-attempt-grading-page"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new quizzes::CoursePlayerBar(this);
+    auto *bar = quizzes::makeQuizPlayerBar(this);
     bar->setTitle(QStringLiteral("Grade attempt"));
     column->addWidget(bar);
     auto *scroll = new QScrollArea(this);

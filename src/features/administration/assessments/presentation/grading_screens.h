@@ -30,7 +30,7 @@ class QVBoxLayout;
 namespace vardek {
 class EmptyStateView;
 class ErrorView;
-namespace quizzes {
+namespace course_content {
 class CoursePlayerBar;
 }
 namespace admin_shared {
@@ -79,7 +79,7 @@ protected:
     bool lookUpBound_ = false;
 
 private:
-    quizzes::CoursePlayerBar *bar_;
+    course_content::CoursePlayerBar *bar_;
     AppButton *filter_;
     QStackedWidget *stack_;
     QWidget *loading_;

@@ -11,7 +11,12 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/documents/content_email_watermark.h"
 #include "core/widgets/feedback/state_views.h"
+#include "core/errors/error_presenter.h"
+#include "core/widgets/menus/menu_button.h"
+#include "core/widgets/menus/menu_popup.h"
+#include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/presentation/course_authoring_dialogs.h"
 #include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/auth/application/session_email.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -109,18 +114,7 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     bar_ = new CoursePlayerBar(this);
-    bar_->setOnBack([this] {
-        if (immersive_) {
-            setImmersive(false);
-            return;
-        }
-        const auto router = container_.read(routerProvider);
-        if (router->canPop()) {
-            router->pop();
-        } else {
-            router->go(AppRoutes::courseOutlinePath(courseId_));
-        }
-    });
+    bar_->setOnBack([this] { back(); });
     column->addWidget(bar_);
     main_ = new QWidget(this);
     main_->setObjectName(QStringLiteral("lesson-player-main"));
@@ -143,6 +137,10 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
     state::bind(this, container_, admin_courses::isAdminViewerProvider, [this](bool administrator) {
         administrator_ = administrator;
         reporter_->setAdministrator(administrator);
+        rebuild();
+    });
+    state::bind(this, container_, admin_courses::adminEditModeShownProvider, [this](bool editMode) {
+        editMode_ = editMode;
         rebuild();
     });
     state::bind(this, container_, enrollments::courseEnrollmentLookupProvider(enrollments::EnrollmentLookupKey{courseId_, false}),
@@ -525,6 +523,31 @@ void LessonViewerScreen::updateBar()
     bar_->setTitle(lesson ? lesson->title : listed ? listed->title : QStringLiteral("Lesson"));
     bar_->setLabel(coursePercentLabel(outline_));
     QList<QWidget *> actions;
+    if (editMode_ && lesson && !immersive_) {
+        if (!adminMenu_) {
+            auto *menu = new AppPopupMenuButton({}, {});
+            menu->setObjectName(QStringLiteral("admin-lesson-menu"));
+            menu->setTooltip(QStringLiteral("Edit lesson"));
+            connect(menu, &AppPopupMenuButton::selected, this,
+                    [this](const QVariant &value) { runAdminLessonAction(AdminLessonAction(value.toInt())); });
+            adminMenu_ = menu;
+        }
+        const LessonType type = lesson->type;
+        static_cast<AppPopupMenuButton *>(adminMenu_.data())->setItemBuilder([type] {
+            QList<AppMenuEntry *> entries;
+            for (AdminLessonAction action : adminLessonActions(type)) {
+                auto *item = new AppPopupMenuItem(int(action), adminLessonActionLabel(action));
+                item->setItemHeight(40);
+                item->setPadding(QMargins(14, 0, 14, 0));
+                entries << item;
+            }
+            return entries;
+        });
+        actions << adminMenu_;
+    } else if (adminMenu_) {
+        adminMenu_->deleteLater();
+        adminMenu_ = nullptr;
+    }
     if (administrator_ && !immersive_) {
         if (!adminSwitch_) {
             adminSwitch_ = new AdminEditModeSwitch(container_);
@@ -796,6 +819,81 @@ void LessonViewerScreen::exportPdf(const QString &title, const PdfLessonContent 
     }(self, alive, repository, documentUrl, source, site, name, save, clock);
 }
 
+void LessonViewerScreen::runAdminLessonAction(AdminLessonAction action)
+{
+    const auto lesson = loadedLesson();
+    if (!lesson) {
+        return;
+    }
+    if (action != AdminLessonAction::editLesson) {
+        const auto pages = container_.read(grading::gradingPagesProvider);
+        if (action == AdminLessonAction::questions) {
+            pages->openQuizQuestions(this, lesson->id, lesson->title);
+        } else if (action == AdminLessonAction::attempts) {
+            pages->openQuizAttempts(this, lesson->id, lesson->title);
+        } else {
+            pages->openAssignmentSubmissions(this, lesson->id, lesson->title);
+        }
+        return;
+    }
+    [](QPointer<LessonViewerScreen> self, state::Container *container, QString courseId, QString lessonId) -> QCoro::Task<> {
+        std::optional<admin_courses::AttachedLesson> attached;
+        try {
+            attached = co_await admin_courses::findAttachedLesson(*container, courseId, lessonId);
+        } catch (...) {
+            if (self) {
+                ErrorPresenter::showSnackBar(self.data(), std::current_exception());
+            }
+            co_return;
+        }
+        if (!self) {
+            co_return;
+        }
+        if (!attached) {
+            SnackBarHost::of(*self).show(SnackBarContent{QStringLiteral("Could not find this lesson in the course structure.")});
+            co_return;
+        }
+        const auto dialogs = container->read(admin_courses::courseAuthoringDialogsProvider);
+        co_await dialogs->showLessonEditorDialog(self, courseId, attached->sectionId, attached->lesson);
+        if (!self) {
+            co_return;
+        }
+        container->invalidate(lessonDetailProvider(CourseLessonKey{courseId, lessonId}));
+        admin_courses::invalidateAdminCourseView(*container, courseId, attached->sectionId);
+    }(this, &container_, courseId_, lesson->id);
+}
+
+void LessonViewerScreen::back()
+{
+    if (leaveDocumentFullscreen()) {
+        return;
+    }
+    if (immersive_) {
+        setImmersive(false);
+        return;
+    }
+    const auto router = container_.read(routerProvider);
+    if (router->canPop()) {
+        router->pop();
+    } else {
+        router->go(AppRoutes::courseOutlinePath(courseId_));
+    }
+}
+
+bool LessonViewerScreen::leaveDocumentFullscreen()
+{
+    // The viewer tells its change after the frame; its own state is the current one.
+    if (DocumentViewerView *viewer = documentPane_ ? documentPane_->viewer() : nullptr; viewer && viewer->isFullscreen()) {
+        viewer->setFullscreen(false);
+        return true;
+    }
+    if (documentFullscreen_) {
+        onDocumentFullscreenChanged(false);
+        return true;
+    }
+    return false;
+}
+
 void LessonViewerScreen::onPlayerShortcut(const QString &name)
 {
     if (name == QLatin1String("f")) {
@@ -848,7 +946,7 @@ void LessonViewerScreen::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Escape:
         if (sheet_) {
             closeCurriculumSheet();
-        } else {
+        } else if (!leaveDocumentFullscreen()) {
             setImmersive(false);
         }
         return;

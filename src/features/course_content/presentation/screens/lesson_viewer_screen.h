@@ -16,6 +16,7 @@
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/embed_player_policy.h"
 #include "features/course_content/domain/lesson_detail.h"
+#include "features/course_content/domain/lesson_player_rules.h"
 #include "features/course_content/presentation/widgets/course_curriculum_panel.h"
 
 #include <QPointer>
@@ -78,9 +79,18 @@ public:
     bool isLocked() const { return lockView_ != nullptr; }
     LessonProgressReporter &reporter() const { return *reporter_; }
 
+    // A back request (the title bar's back button, Escape): leaves the document's full screen or
+    // the full-window video when one is on, else leaves the page (pop, or the course's outline).
+    void back();
+    // Leaves the document viewer's full screen; false when it was not on.
+    bool leaveDocumentFullscreen();
+
     // The document pane's and the player's hooks (also for tests).
     void onPlayerShortcut(const QString &name);
     void onDocumentFullscreenChanged(bool fullscreen);
+    // The administrators' lesson menu (edit mode on, lesson loaded, no full-window video), or null.
+    QWidget *adminLessonMenu() const { return adminMenu_; }
+    void runAdminLessonAction(AdminLessonAction action);
     void exportPdf(const QString &title, const PdfLessonContent &content, bool save);
 
 protected:
@@ -153,6 +163,8 @@ private:
     QPointer<QWidget> sheet_;
     QPointer<QToolButton> curriculumButton_;
     QPointer<QWidget> adminSwitch_;
+    QPointer<QWidget> adminMenu_;
+    bool editMode_ = false;
 };
 
 } // namespace vardek::course_content
