@@ -139,6 +139,7 @@ int main(int argc, char **argv)
     ChatTranscriptView view;
     view.paintContext().viewerId = QStringLiteral("me");
     view.resize(1280, 800);
+    view.show(); // the viewport takes its size
     view.setEntries(chatEntriesWithUnread(buildChatEntries(ten, QDateTime::currentDateTime()), QStringLiteral("m009900"),
                                           QStringLiteral("me")));
     view.setOffset(0);
@@ -148,7 +149,8 @@ int main(int argc, char **argv)
         view.viewport()->render(&painter);
     }
     const double firstMs = first.nsecsElapsed() / 1e6;
-    std::printf("first frame (10,000 messages): %.1f ms (goal <= 200)\n", firstMs);
+    std::printf("first frame (10,000 messages): %.1f ms (goal <= 200), %lld of %d rows laid out\n", firstMs,
+                static_cast<long long>(view.measuredRowCount()), view.transcriptModel()->rowCount());
     ok = ok && firstMs <= 200;
 
     // A full scroll, half a viewport per frame.

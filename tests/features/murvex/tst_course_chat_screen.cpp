@@ -3,6 +3,9 @@
 // new-messages chip, the published course and conversation, and the read cursor saved on leave.
 
 #include "features/catalog/application/catalog_providers.h"
+#include "features/murvex/application/course_chat_providers.h"
+#include "features/murvex/data/chat_local_store.h"
+#include "features/murvex/presentation/chat/chat_emoji_panel.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
@@ -228,6 +231,53 @@ private slots:
         thread->setDeleteDialog([](QString, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> { co_return ChatDeleteScope::me; });
         await(thread->confirmDelete(QStringLiteral("g1-m0001")));
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
+    }
+
+    void emojiPopoverInsertsAndRemembers()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        CourseChatComposer *composer = page.thread()->composer();
+        QList<std::pair<bool, double>> reports;
+        connect(composer, &CourseChatComposer::layoutReported, this,
+                [&reports](bool open, double held) { reports.append({open, held}); });
+
+        // The Emoji button opens the popover; on desktop the page is told (true, 0).
+        QTest::mouseClick(composer->emojiButton(), Qt::LeftButton);
+        QVERIFY(composer->emojiOpen());
+        QTRY_VERIFY(composer->emojiAnchor()->showing());
+        QCOMPARE(composer->emojiButton()->toolTip(), QStringLiteral("Keyboard"));
+        QCOMPARE(reports, (QList<std::pair<bool, double>>{{true, 0.0}}));
+
+        // A pick replaces the selection and goes to the front of the saved recent list.
+        QTest::keyClicks(composer->field(), QStringLiteral("hello"));
+        QTextCursor cursor = composer->field()->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        composer->field()->setTextCursor(cursor);
+        composer->insertEmoji(QStringLiteral("👍"));
+        QCOMPARE(composer->field()->toPlainText(), QStringLiteral("h👍o"));
+        QCOMPARE(composer->field()->textCursor().position(), 3);
+        composer->insertEmoji(QStringLiteral("🎉"));
+        composer->insertEmoji(QStringLiteral("👍"));
+        QCOMPARE(composer->recentEmoji(), (QStringList{QStringLiteral("👍"), QStringLiteral("🎉")}));
+        QCOMPARE(t.c().read(chatLocalStoreProvider)->readRecentEmoji(), composer->recentEmoji());
+        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji().mid(0, 2), composer->recentEmoji());
+
+        // Searching filters by name.
+        composer->emojiAnchor()->panel()->searchField()->setText(QStringLiteral("party"));
+        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji(), QStringList{QStringLiteral("🎉")});
+
+        // Closing: the popover goes, (false, 0) reported once.
+        composer->toggleEmoji();
+        QVERIFY(!composer->emojiAnchor()->showing());
+        QCOMPARE(composer->emojiButton()->toolTip(), QStringLiteral("Emoji"));
+        composer->collapseEmoji();
+        QCOMPARE(reports, (QList<std::pair<bool, double>>{{true, 0.0}, {false, 0.0}}));
     }
 
     void staffApproveAndDiscardTutorDrafts()

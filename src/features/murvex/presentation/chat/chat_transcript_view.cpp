@@ -8,6 +8,7 @@
 
 #include <QCache>
 #include <QContextMenuEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vardek::murvex {
 
@@ -204,7 +206,8 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
 // ---------------------------------------------------------------------------------------------
 // ChatEntryDelegate
 
-ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry &entry, int width, const QFont &font) const
+ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry &entry, int width, const QFont &font,
+                                                                QTextLayout *textOut) const
 {
     BubbleLayout layout;
     const MurvexMessage &m = entry.message;
@@ -242,7 +245,8 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     } else {
         const TextRuns runs = textRuns(m, context_->viewerId, own);
         if (!runs.text.isEmpty()) {
-            QTextLayout textLayout;
+            QTextLayout local;
+            QTextLayout &textLayout = textOut ? *textOut : local;
             const QSizeF used = layOut(textLayout, runs, sized(font, 14), inner);
             layout.text = QRectF(kPadX, y, used.width(), used.height());
             contentWidth = std::max(contentWidth, used.width());
@@ -279,22 +283,20 @@ std::optional<QString> ChatEntryDelegate::linkAt(const ChatEntry &entry, const Q
     if (entry.kind != ChatEntry::Kind::bubble) {
         return std::nullopt;
     }
-    const BubbleLayout layout = layoutBubble(entry, row.width(), QFont());
+    const RowPaint &paint = rowPaint(entry, row.width(), QFont());
+    const BubbleLayout &layout = paint.layout;
     const QRectF bubble = layout.bubble.translated(row.topLeft());
-    const bool own = isOwn(entry.message, context_->viewerId);
-    const TextRuns runs = textRuns(entry.message, context_->viewerId, own);
-    if (runs.links.isEmpty()) {
+    if (paint.links.isEmpty() || !paint.text) {
         return std::nullopt;
     }
-    QTextLayout textLayout;
-    QFont base;
-    layOut(textLayout, runs, sized(base, 14), std::max(layout.text.width(), bubble.width() - 2 * kPadX));
+    const auto runs = paint.links;
+    const QTextLayout &textLayout = *paint.text;
     const QPointF local = pos - bubble.topLeft() - layout.text.topLeft();
     for (int i = 0; i < textLayout.lineCount(); ++i) {
         const QTextLine line = textLayout.lineAt(i);
         if (local.y() >= line.y() && local.y() < line.y() + line.height() && local.x() <= line.naturalTextWidth()) {
             const int at = line.xToCursor(local.x());
-            for (const auto &link : runs.links) {
+            for (const auto &link : runs) {
                 if (at >= link.first.first && at < link.first.second) {
                     return link.second;
                 }
@@ -309,8 +311,83 @@ QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) c
     if (!entry.isMessage()) {
         return QRectF(row);
     }
-    const BubbleLayout layout = layoutBubble(entry, row.width(), QFont());
-    return layout.bubble.translated(row.topLeft());
+    return rowPaint(entry, row.width(), QFont()).layout.bubble.translated(row.topLeft());
+}
+
+QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
+{
+    const MurvexMessage &m = entry.message;
+    return m.id + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + QString::number(qHash(m.content))
+           + QLatin1Char(entry.kind == ChatEntry::Kind::draft ? 'D' : 'B') + QLatin1Char(entry.startsRun ? 's' : '-')
+           + QLatin1Char(entry.endsRun ? 'e' : '-') + QLatin1Char(m.failed ? 'f' : '-') + QLatin1Char(m.pending ? 'p' : '-')
+           + QLatin1Char(m.isDeleted() ? 'd' : '-') + QLatin1Char(m.editedAt ? 'x' : '-') + QLatin1Char(m.replyTo ? 'r' : '-')
+           + QString::number(m.attachments.size()) + QLatin1Char('\x1f') + context_->viewerId.value_or(QString());
+}
+
+const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &entry, int width, const QFont &font) const
+{
+    const QString key = rowKey(entry, width);
+    if (const RowPaint *found = layouts_.object(key)) {
+        return *found;
+    }
+    auto *paint = new RowPaint;
+    const bool draft = entry.kind == ChatEntry::Kind::draft;
+    if (!draft) {
+        paint->text = std::make_shared<QTextLayout>();
+    }
+    paint->layout = layoutBubble(entry, width, font, paint->text.get());
+    if (!draft) {
+        const bool own = isOwn(entry.message, context_->viewerId);
+        paint->links = textRuns(entry.message, context_->viewerId, own).links;
+    }
+    heights_.insert(key, int(std::ceil(paint->layout.height)));
+    layouts_.insert(key, paint);
+    return *layouts_.object(key);
+}
+
+int ChatEntryDelegate::estimatedHeight(const ChatEntry &entry)
+{
+    switch (entry.kind) {
+    case ChatEntry::Kind::day: return 12 + 20 + 12;
+    case ChatEntry::Kind::unread: return 10 + 18 + 10;
+    case ChatEntry::Kind::bubble:
+    case ChatEntry::Kind::draft: break;
+    }
+    const MurvexMessage &m = entry.message;
+    int height = (entry.startsRun ? 6 : 2) + 2 * kPadY + 20 + 14 + (entry.endsRun ? 4 : 0);
+    if (entry.startsRun) {
+        height += 18;
+    }
+    if (m.replyTo) {
+        height += 40;
+    }
+    height += int(m.attachments.size()) * 22;
+    // Roughly 50 characters a line.
+    height += int(std::min<qsizetype>(m.content.size() / 50, 40)) * 18;
+    return height;
+}
+
+std::optional<int> ChatEntryDelegate::knownHeight(const ChatEntry &entry, int width) const
+{
+    if (!entry.isMessage()) {
+        return estimatedHeight(entry);
+    }
+    const auto found = heights_.constFind(rowKey(entry, width));
+    if (found == heights_.constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+int ChatEntryDelegate::measuredHeight(const ChatEntry &entry, int width, const QFont &font) const
+{
+    if (!entry.isMessage()) {
+        return estimatedHeight(entry);
+    }
+    if (const auto known = knownHeight(entry, width)) {
+        return *known;
+    }
+    return int(std::ceil(rowPaint(entry, width, font).layout.height));
 }
 
 QSize ChatEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -325,19 +402,7 @@ QSize ChatEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     case ChatEntry::Kind::bubble:
     case ChatEntry::Kind::draft: break;
     }
-    const MurvexMessage &m = entry.message;
-    const QString key = m.id + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f')
-                        + QString::number(qHash(m.content)) + QLatin1Char(entry.startsRun ? 's' : '-')
-                        + QLatin1Char(entry.endsRun ? 'e' : '-') + QLatin1Char(m.failed ? 'f' : '-')
-                        + QLatin1Char(m.isDeleted() ? 'd' : '-') + QLatin1Char(m.editedAt ? 'x' : '-')
-                        + QString::number(m.attachments.size());
-    auto found = heights_.constFind(key);
-    if (found != heights_.constEnd()) {
-        return QSize(width, *found);
-    }
-    const int height = int(std::ceil(layoutBubble(entry, width, option.font).height));
-    heights_.insert(key, height);
-    return QSize(width, height);
+    return QSize(width, measuredHeight(entry, width, option.font));
 }
 
 void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -384,7 +449,8 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const MurvexMessage &m = entry.message;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
     const bool own = !draft && isOwn(m, context_->viewerId);
-    const BubbleLayout layout = layoutBubble(entry, row.width(), font);
+    const RowPaint &rowPainted = rowPaint(entry, row.width(), font);
+    const BubbleLayout &layout = rowPainted.layout;
     if (context_->selectedIds.contains(m.id) || context_->highlightedId == m.id) {
         painter->fillRect(row, AppColors::accentSoft);
     }
@@ -438,10 +504,10 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             textRect.setWidth(std::max(textRect.width(), bubble.width() - 2 * kPadX));
             painter->drawText(textRect, kTextFlags, m.content);
         } else {
-            QTextLayout textLayout;
-            const TextRuns runs = textRuns(m, context_->viewerId, own);
-            layOut(textLayout, runs, sized(font, 14), std::max(layout.text.width(), bubble.width() - 2 * kPadX));
-            textLayout.draw(painter, layout.text.topLeft());
+            // Laid out once at the bubble's widest; the lines are the same at the bubble's width.
+            if (rowPainted.text) {
+                rowPainted.text->draw(painter, layout.text.topLeft());
+            }
         }
     }
     if (!layout.files.isNull()) {
@@ -465,7 +531,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 // ChatTranscriptView
 
 ChatTranscriptView::ChatTranscriptView(QWidget *parent)
-    : QListView(parent), model_(new ChatTranscriptModel(this)), delegate_(new ChatEntryDelegate(&context_, this))
+    : QAbstractItemView(parent), model_(new ChatTranscriptModel(this)), delegate_(new ChatEntryDelegate(&context_, this))
 {
     setObjectName(QStringLiteral("chat-transcript"));
     setModel(model_);
@@ -474,15 +540,16 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
-    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: %1; }").arg(AppColors::surfaceSoft.name()));
+    setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; }").arg(AppColors::surfaceSoft.name()));
     verticalScrollBar()->setSingleStep(24);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        measureVisibleRows();
+        emit offsetChanged(offset(), maxExtent());
+    });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
-    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
         if (const auto link = delegate_->linkAt(model_->entryAt(index.row()), visualRect(index), at)) {
             emit linkActivated(*link);
@@ -493,6 +560,150 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
             emit messageActivated(id, QCursor::pos());
         }
     });
+}
+
+int ChatTranscriptView::rowWidth() const
+{
+    return std::max(200, viewport()->width());
+}
+
+void ChatTranscriptView::rebuildHeights()
+{
+    const auto &entries = model_->entries();
+    const int width = rowWidth();
+    const qsizetype n = entries.size();
+    heights_.assign(size_t(n), 0);
+    measured_.assign(size_t(n), 0);
+    tree_.assign(size_t(n) + 1, 0);
+    measuredCount_ = 0;
+    total_ = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const ChatEntry &entry = entries.at(i);
+        const std::optional<int> known = delegate_->knownHeight(entry, width);
+        heights_[size_t(i)] = known.value_or(ChatEntryDelegate::estimatedHeight(entry));
+        measured_[size_t(i)] = known ? 1 : 0;
+        measuredCount_ += known ? 1 : 0;
+        total_ += heights_[size_t(i)];
+        tree_[size_t(i) + 1] += heights_[size_t(i)];
+    }
+    // Linear Fenwick build.
+    for (size_t i = 1; i <= size_t(n); ++i) {
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= size_t(n)) {
+            tree_[parent] += tree_[i];
+        }
+    }
+}
+
+void ChatTranscriptView::setRowHeight(int row, int height)
+{
+    const qint64 delta = qint64(height) - heights_[size_t(row)];
+    heights_[size_t(row)] = height;
+    if (delta == 0) {
+        return;
+    }
+    total_ += delta;
+    for (size_t i = size_t(row) + 1; i < tree_.size(); i += i & (~i + 1)) {
+        tree_[i] += delta;
+    }
+}
+
+qint64 ChatTranscriptView::rowTop(int row) const
+{
+    qint64 sum = 0;
+    for (size_t i = size_t(std::clamp<qsizetype>(row, 0, qsizetype(heights_.size()))); i > 0; i -= i & (~i + 1)) {
+        sum += tree_[i];
+    }
+    return sum;
+}
+
+int ChatTranscriptView::rowAtY(qint64 y) const
+{
+    // The last row whose top is at or above y (the row that holds y).
+    if (heights_.empty() || y < 0 || y >= total_) {
+        return -1;
+    }
+    size_t pos = 0;
+    size_t step = 1;
+    while (step * 2 < tree_.size()) {
+        step *= 2;
+    }
+    qint64 rest = y;
+    for (; step > 0; step /= 2) {
+        if (pos + step < tree_.size() && tree_[pos + step] <= rest) {
+            pos += step;
+            rest -= tree_[pos];
+        }
+    }
+    return int(pos);
+}
+
+qsizetype ChatTranscriptView::measuredRowCount() const
+{
+    return measuredCount_;
+}
+
+int ChatTranscriptView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void ChatTranscriptView::applyRange(double keptOffset)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 maximum = std::max<qint64>(0, total_ - viewport()->height());
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
+    bar->setValue(bar->maximum() - int(std::lround(std::clamp(keptOffset, 0.0, double(bar->maximum())))));
+}
+
+void ChatTranscriptView::updateGeometries()
+{
+    QAbstractItemView::updateGeometries();
+    if (!measuring_) {
+        const QSignalBlocker blocker(verticalScrollBar());
+        applyRange(offset());
+    }
+}
+
+void ChatTranscriptView::measureVisibleRows()
+{
+    if (measuring_ || heights_.empty()) {
+        return;
+    }
+    measuring_ = true;
+    const int width = rowWidth();
+    const QFont font = this->font();
+    // Measuring changes heights above the newest visible row only in effect: the distance from the
+    // newest end is kept, so rows grow upward and the rows already seen stay where they are.
+    for (int pass = 0; pass < 8; ++pass) {
+        const double kept = offset();
+        const qint64 top = verticalScrollBar()->value();
+        int row = std::max(0, rowAtY(top));
+        bool changed = false;
+        // One viewport up and down besides the visible rows, so the next frames find them laid out.
+        const qint64 margin = viewport()->height();
+        row = std::max(0, rowAtY(std::max<qint64>(0, top - margin)));
+        for (; row < int(heights_.size()) && rowTop(row) < top + viewport()->height() + margin; ++row) {
+            if (measured_[size_t(row)]) {
+                continue;
+            }
+            measured_[size_t(row)] = 1;
+            ++measuredCount_;
+            const int height = delegate_->measuredHeight(model_->entryAt(row), width, font);
+            if (height != heights_[size_t(row)]) {
+                setRowHeight(row, height);
+                changed = true;
+            }
+        }
+        if (!changed) {
+            break;
+        }
+        const QSignalBlocker blocker(verticalScrollBar());
+        applyRange(kept);
+    }
+    measuring_ = false;
+    viewport()->update();
 }
 
 double ChatTranscriptView::maxExtent() const
@@ -509,19 +720,66 @@ void ChatTranscriptView::setOffset(double offset)
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum() - int(std::lround(std::clamp(offset, 0.0, double(bar->maximum())))));
+    measureVisibleRows();
 }
 
 void ChatTranscriptView::setEntries(QList<ChatEntry> entries)
 {
-    // The reset passes through an empty range on its way: the reader sees one change, at the end.
+    // The rows change at once: the reader sees one change, at the end, at the same distance from
+    // the newest end.
     const double kept = offset();
     {
         const QSignalBlocker blocker(verticalScrollBar());
         model_->setEntries(std::move(entries));
-        doItemsLayout();
-        setOffset(kept);
+        rebuildHeights();
+        applyRange(kept);
     }
+    measureVisibleRows();
+    viewport()->update();
     emit offsetChanged(offset(), maxExtent());
+}
+
+QRect ChatTranscriptView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= int(heights_.size())) {
+        return {};
+    }
+    const qint64 top = rowTop(index.row()) - verticalScrollBar()->value();
+    return QRect(0, int(std::clamp<qint64>(top, -(1 << 30), 1 << 30)), viewport()->width(), heights_[size_t(index.row())]);
+}
+
+QModelIndex ChatTranscriptView::indexAt(const QPoint &point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width()) {
+        return {};
+    }
+    const int row = rowAtY(qint64(verticalScrollBar()->value()) + point.y());
+    return row >= 0 ? model_->index(row, 0) : QModelIndex();
+}
+
+void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.row() >= int(heights_.size())) {
+        return;
+    }
+    const qint64 top = rowTop(index.row());
+    const int height = heights_[size_t(index.row())];
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 value = bar->value();
+    qint64 wanted = value;
+    switch (hint) {
+    case PositionAtTop: wanted = top; break;
+    case PositionAtBottom: wanted = top + height - viewport()->height(); break;
+    case PositionAtCenter: wanted = top - (viewport()->height() - height) / 2; break;
+    case EnsureVisible:
+        if (top < value) {
+            wanted = top;
+        } else if (top + height > value + viewport()->height()) {
+            wanted = top + height - viewport()->height();
+        }
+        break;
+    }
+    bar->setValue(int(std::clamp<qint64>(wanted, 0, bar->maximum())));
 }
 
 void ChatTranscriptView::scrollToRow(int row, double alignment)
@@ -531,6 +789,8 @@ void ChatTranscriptView::scrollToRow(int row, double alignment)
     }
     const QModelIndex index = model_->index(row, 0);
     scrollTo(index, QAbstractItemView::PositionAtTop);
+    // The row itself and its neighbours are measured by now; place it again with its true height.
+    scrollTo(index, QAbstractItemView::PositionAtTop);
     const QRect rect = visualRect(index);
     const int free = viewport()->height() - rect.height();
     if (free > 0) {
@@ -538,6 +798,32 @@ void ChatTranscriptView::scrollToRow(int row, double alignment)
         const int wantedTop = int(free * (1.0 - alignment));
         verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - wantedTop);
     }
+}
+
+void ChatTranscriptView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.fillRect(area, AppColors::surfaceSoft);
+    if (heights_.empty()) {
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const qint64 value = verticalScrollBar()->value();
+    for (int row = std::max(0, rowAtY(value + area.top())); row < int(heights_.size()); ++row) {
+        const QRect rect = visualRect(model_->index(row, 0));
+        if (rect.top() > area.bottom()) {
+            break;
+        }
+        option.rect = rect;
+        delegate_->paint(&painter, option, model_->index(row, 0));
+    }
+}
+
+void ChatTranscriptView::scrollContentsBy(int, int)
+{
+    viewport()->update();
 }
 
 QStringList ChatTranscriptView::visibleMessageIds() const
@@ -586,16 +872,17 @@ std::optional<QString> ChatTranscriptView::stickyDayLabel() const
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)
 {
     const double kept = offset();
-    QListView::resizeEvent(event);
-    if (viewport()->width() != lastWidth_) {
-        lastWidth_ = viewport()->width();
-        {
-            const QSignalBlocker blocker(verticalScrollBar());
-            doItemsLayout();
-            setOffset(kept);
+    QAbstractItemView::resizeEvent(event);
+    {
+        const QSignalBlocker blocker(verticalScrollBar());
+        if (viewport()->width() != lastWidth_) {
+            lastWidth_ = viewport()->width();
+            rebuildHeights();
         }
-        emit offsetChanged(offset(), maxExtent());
+        applyRange(kept);
     }
+    measureVisibleRows();
+    emit offsetChanged(offset(), maxExtent());
 }
 
 void ChatTranscriptView::contextMenuEvent(QContextMenuEvent *event)

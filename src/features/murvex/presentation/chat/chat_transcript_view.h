@@ -1,18 +1,25 @@
 #pragma once
 
 // The chat page's transcript: the rows of course_chat_timeline (day chips, the unread divider,
-// bubbles and assistant drafts) in a list model, painted by one delegate, in a list view whose
+// bubbles and assistant drafts) in a list model, painted by one delegate, in a view of our own whose
 // scroll position is kept as the distance from the newest end (offset 0 = newest), so that older
-// pages arriving above never move what the reader sees.
+// pages arriving above never move what the reader sees. Rows start at an estimated height and are
+// measured when they first come into view (the newest end first); a row measured taller or shorter
+// grows away from the newest end, so what the reader sees stays put.
 
 #include "features/murvex/domain/course_chat_timeline.h"
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QListView>
+#include <QAbstractItemView>
+#include <QCache>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QTextLayout;
 #include <optional>
 
 namespace vardek::murvex {
@@ -60,7 +67,18 @@ public:
     std::optional<QString> linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
     // The bubble's rectangle within a row of this width (for hit tests).
     QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
-    void clearCache() { heights_.clear(); }
+    void clearCache()
+    {
+        heights_.clear();
+        layouts_.clear();
+    }
+
+    // The row's exact height at this width (laid out once, then kept).
+    int measuredHeight(const ChatEntry &entry, int width, const QFont &font) const;
+    // The height already measured for this row at this width, if any (no layout work).
+    std::optional<int> knownHeight(const ChatEntry &entry, int width) const;
+    // A cheap guess from the row's parts, for rows not yet laid out.
+    static int estimatedHeight(const ChatEntry &entry);
 
 private:
     struct BubbleLayout {
@@ -72,13 +90,22 @@ private:
         QRectF footer;
         double height = 0;
     };
-    BubbleLayout layoutBubble(const ChatEntry &entry, int width, const QFont &font) const;
+    // A bubble laid out at one width: its boxes and its text, ready to draw.
+    struct RowPaint {
+        BubbleLayout layout;
+        std::shared_ptr<QTextLayout> text;
+        QList<std::pair<QPair<int, int>, QString>> links;
+    };
+    BubbleLayout layoutBubble(const ChatEntry &entry, int width, const QFont &font, QTextLayout *textOut = nullptr) const;
+    QString rowKey(const ChatEntry &entry, int width) const;
+    const RowPaint &rowPaint(const ChatEntry &entry, int width, const QFont &font) const;
 
     const ChatPaintContext *context_;
     mutable QHash<QString, int> heights_;
+    mutable QCache<QString, RowPaint> layouts_{600};
 };
 
-class ChatTranscriptView : public QListView {
+class ChatTranscriptView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit ChatTranscriptView(QWidget *parent = nullptr);
@@ -100,6 +127,12 @@ public:
     // The label of the last day chip whose bottom edge is at or above the viewport's top.
     std::optional<QString> stickyDayLabel() const;
 
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // Rows measured so far (the rest hold an estimate).
+    qsizetype measuredRowCount() const;
+
 signals:
     void offsetChanged(double offset, double maxExtent);
     void messageActivated(const QString &messageId, QPoint globalPos);
@@ -109,8 +142,35 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection &) const override { return {}; }
 
 private:
+    // Heights of all rows with prefix sums (a Fenwick tree): row tops in O(log n), a row measured in
+    // O(log n), never a pass over every row while scrolling.
+    void rebuildHeights();
+    void setRowHeight(int row, int height);
+    qint64 rowTop(int row) const;
+    int rowAtY(qint64 y) const;
+    qint64 contentHeight() const { return total_; }
+    int rowWidth() const;
+    // Measures the rows that overlap the viewport, keeping the distance from the newest end.
+    void measureVisibleRows();
+    void applyRange(double keptOffset);
+
+    std::vector<int> heights_;
+    std::vector<char> measured_;
+    std::vector<qint64> tree_;
+    qint64 total_ = 0;
+    qsizetype measuredCount_ = 0;
+    bool measuring_ = false;
     ChatTranscriptModel *model_;
     ChatEntryDelegate *delegate_;
     ChatPaintContext context_;

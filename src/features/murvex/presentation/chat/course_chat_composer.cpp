@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
+#include "features/murvex/presentation/chat/chat_emoji_panel.h"
+
 #include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
 #include "core/widgets/buttons/app_button.h"
@@ -142,6 +144,20 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     field_->onAcceptMention = [this] { return acceptMention(); };
     field_->onDismissMention = [this] { return dismissMention(); };
     row->addWidget(field_, 1);
+    emojiButton_ = new QToolButton(this);
+    emojiButton_->setObjectName(QStringLiteral("composer-emoji"));
+    emojiButton_->setText(QStringLiteral("😊"));
+    emojiButton_->setToolTip(QStringLiteral("Emoji"));
+    emojiButton_->setAutoRaise(true);
+    connect(emojiButton_, &QToolButton::clicked, this, [this] { toggleEmoji(); });
+    row->addWidget(emojiButton_, 0, Qt::AlignBottom);
+    emojiAnchor_ = new ChatEmojiAnchor(
+        emojiButton_, [this](const QString &emoji) { insertEmoji(emoji); },
+        [this] {
+            if (isVisible()) {
+                collapseEmoji();
+            }
+        });
     sendButton_ = new AppButton(QStringLiteral("Send"), AppButtonVariant::primary, [this] { send(); }, this);
     sendButton_->setObjectName(QStringLiteral("composer-send"));
     row->addWidget(sendButton_, 0, Qt::AlignBottom);
@@ -437,7 +453,12 @@ void CourseChatComposer::send()
     }
     const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, false, {});
     if (check.outcome == ComposerSendCheck::Outcome::nothing) {
+        collapseEmoji();
         return;
+    }
+    if (check.outcome == ComposerSendCheck::Outcome::send && layout_.collapseEmoji()) {
+        syncEmoji();
+        emitLayout();
     }
     if (check.outcome != ComposerSendCheck::Outcome::send) {
         emit notice(check.notice());
@@ -497,6 +518,72 @@ QCoro::Task<> CourseChatComposer::runSend()
     if (*alive) {
         sending_ = false;
     }
+}
+
+} // namespace vardek::murvex
+
+namespace vardek::murvex {
+
+ChatWindowMetrics CourseChatComposer::windowMetrics() const
+{
+    const QWidget *top = window();
+    return ChatWindowMetrics{double(top->width()), double(top->height()), 0, false};
+}
+
+void CourseChatComposer::emitLayout()
+{
+    if (const auto report = layout_.emitLayout(windowMetrics())) {
+        emit layoutReported(report->first, report->second);
+    }
+}
+
+void CourseChatComposer::syncEmoji()
+{
+    emojiButton_->setText(layout_.emojiOpen() ? QStringLiteral("⌨") : QStringLiteral("😊"));
+    emojiButton_->setToolTip(layout_.emojiOpen() ? QStringLiteral("Keyboard") : QStringLiteral("Emoji"));
+    emojiAnchor_->setOpen(layout_.emojiOpen(), recentEmoji_);
+}
+
+void CourseChatComposer::toggleEmoji()
+{
+    if (layout_.setEmojiOpen(!layout_.emojiOpen())) {
+        if (layout_.emojiOpen() && recentEmoji_.isEmpty()) {
+            recentEmoji_ = container_.read(chatLocalStoreProvider)->readRecentEmoji();
+        }
+        syncEmoji();
+        emitLayout();
+    }
+}
+
+void CourseChatComposer::collapseEmoji()
+{
+    if (layout_.collapseEmoji()) {
+        syncEmoji();
+        emitLayout();
+    }
+}
+
+void CourseChatComposer::insertEmoji(const QString &emoji)
+{
+    // Replaces the selection like typed text: the draft, the mention query and the typing signal
+    // follow from the field's change.
+    QTextCursor cursor = field_->textCursor();
+    cursor.insertText(emoji);
+    field_->setTextCursor(cursor);
+    recentEmoji_ = chatRecentEmojiAfterPick(recentEmoji_, emoji);
+    container_.read(chatLocalStoreProvider)->saveRecentEmoji(recentEmoji_);
+    if (auto *panel = emojiAnchor_->panel()) {
+        panel->setRecent(recentEmoji_);
+    }
+    QPointer<CourseChatComposer> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->isVisible() && !chatEmojiUsesInlinePanel(ChatPlatform::linuxDesktop)) {
+                self->field_->setFocus();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vardek::murvex

@@ -5,6 +5,7 @@
 // the Send button. It hands the encoded text to the page's send callback.
 
 #include "core/state/container.h"
+#include "features/murvex/domain/chat_emoji_rules.h"
 #include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/murvex_message.h"
 
@@ -18,12 +19,15 @@
 
 class QLabel;
 class QListWidget;
+class QToolButton;
 
 namespace vardek {
 class AppButton;
 }
 
 namespace vardek::murvex {
+
+class ChatEmojiAnchor;
 
 // What the composer hands over.
 struct ComposerSubmission {
@@ -79,8 +83,20 @@ public:
     // Sends what the field holds, as the Send button does.
     void send();
 
+    // The emoji picker (a popover on this desktop build).
+    QToolButton *emojiButton() const { return emojiButton_; }
+    ChatEmojiAnchor *emojiAnchor() const { return emojiAnchor_; }
+    bool emojiOpen() const { return layout_.emojiOpen(); }
+    const QStringList &recentEmoji() const { return recentEmoji_; }
+    void toggleEmoji();
+    void insertEmoji(const QString &emoji);
+    // Closes the picker (the page calls it when the reader goes back or leaves).
+    void collapseEmoji();
+
 signals:
     void notice(const QString &text);
+    // What the composer holds below its panel: 0 on desktop platforms.
+    void layoutReported(bool emojiOpen, double heldHeight);
 
 private:
     void onChanged();
@@ -94,6 +110,9 @@ private:
     void refreshCounter();
     void setFieldText(const QString &text);
     void loadDraft();
+    void emitLayout();
+    void syncEmoji();
+    ChatWindowMetrics windowMetrics() const;
     QCoro::Task<> loadMembers(int start);
     QCoro::Task<> runSend();
 
@@ -107,6 +126,10 @@ private:
     QLabel *counter_;
     QListWidget *mentionMenu_;
     AppButton *sendButton_;
+    QToolButton *emojiButton_;
+    ChatEmojiAnchor *emojiAnchor_;
+    ChatComposerLayout layout_{ChatPlatform::linuxDesktop};
+    QStringList recentEmoji_;
 
     bool sending_ = false;
     bool programmatic_ = false;
