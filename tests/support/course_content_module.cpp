@@ -72,9 +72,136 @@ QString CourseContentModule::linkLesson(const QString &sectionId, const QString 
     return id;
 }
 
-void CourseContentModule::addModule(const QString &courseId, const Module &module)
+QString CourseContentModule::addModule(const QString &courseId, const Module &module)
 {
-    courses_[courseId].modules.append(module);
+    Course &course = courses_[courseId];
+    course.modules.append(module);
+    moduleCards_.insert(module.id);
+    const QString linkId = nextId(QStringLiteral("course-module"));
+    course.moduleLinks.insert(module.id, linkId);
+    return linkId;
+}
+
+QString CourseContentModule::linkModule(const QString &courseId, const QString &moduleId)
+{
+    const std::optional<Module> card = module(moduleId);
+    Q_ASSERT(card);
+    return addModule(courseId, *card);
+}
+
+QJsonArray CourseContentModule::moduleRowsJson(const QString &courseId) const
+{
+    QJsonArray rows;
+    const Course course = courses_.value(courseId);
+    for (const Module &module : course.modules) {
+        const auto sections = std::count_if(course.links.cbegin(), course.links.cend(),
+                                            [&](const SectionLink &link) { return link.moduleId == module.id; });
+        rows.append(QJsonObject{
+            {"id", course.moduleLinks.value(module.id)},
+            {"module", QJsonObject{{"id", module.id},
+                                   {"title", module.title},
+                                   {"backgroundColorKey", module.backgroundColorKey ? QJsonValue(*module.backgroundColorKey)
+                                                                                    : QJsonValue(QJsonValue::Null)},
+                                   {"_count", QJsonObject{{"moduleSections", qint64(sections)}}}}}});
+    }
+    return rows;
+}
+
+QJsonArray CourseContentModule::moduleUsagesJson(const QString &moduleId) const
+{
+    const CatalogModule *catalog = service_ ? service_->module<CatalogModule>() : nullptr;
+    auto titleOf = [catalog](const QString &courseId) {
+        if (catalog) {
+            for (const QJsonValue &course : catalog->courses()) {
+                if (course.toObject().value(u"id").toString() == courseId) {
+                    return course.toObject().value(u"title").toString();
+                }
+            }
+        }
+        return courseId;
+    };
+    QStringList ids;
+    for (auto it = courses_.cbegin(); it != courses_.cend(); ++it) {
+        if (it->moduleLinks.contains(moduleId)) {
+            ids.append(it.key());
+        }
+    }
+    ids.sort();
+    QJsonArray usages;
+    for (const QString &id : ids) {
+        usages.append(QJsonObject{{"courseId", id}, {"courseTitle", titleOf(id)}});
+    }
+    return usages;
+}
+
+void CourseContentModule::installModuleCardRoutes(FakeProviderService &service)
+{
+    service.protectedRoute("GET", QStringLiteral("/courses/:id/modules"),
+                           [this](const RecordedRequest &request, AuthContext &context) {
+                               if (!context.user.isAdministrator()) {
+                                   return adminOnly();
+                               }
+                               return FakeProviderService::ok(moduleRowsJson(request.param(QStringLiteral("id"))));
+                           });
+    service.protectedRoute("POST", QStringLiteral("/courses/:id/modules"),
+                           [this](const RecordedRequest &request, AuthContext &context) {
+                               if (!context.user.isAdministrator()) {
+                                   return adminOnly();
+                               }
+                               const QJsonValue title = request.jsonObject().value(u"module").toObject().value(u"title");
+                               if (!title.isString() || title.toString().trimmed().isEmpty()) {
+                                   return FakeProviderService::validationError(QStringLiteral("Title is required."));
+                               }
+                               const Module card{.id = nextId(QStringLiteral("module")), .title = title.toString()};
+                               addModule(request.param(QStringLiteral("id")), card);
+                               return FakeProviderService::ok(QJsonObject{{"id", card.id}, {"title", card.title}}, 201);
+                           });
+    service.protectedRoute("DELETE", QStringLiteral("/courses/:id/modules/:linkId"),
+                           [this](const RecordedRequest &request, AuthContext &context) {
+                               if (!context.user.isAdministrator()) {
+                                   return adminOnly();
+                               }
+                               Course &course = courses_[request.param(QStringLiteral("id"))];
+                               const QString moduleId = course.moduleLinks.key(request.param(QStringLiteral("linkId")));
+                               if (moduleId.isEmpty()) {
+                                   return FakeProviderService::notFound(QStringLiteral("Module not found."));
+                               }
+                               course.moduleLinks.remove(moduleId);
+                               course.modules.removeIf([&](const Module &m) { return m.id == moduleId; });
+                               for (SectionLink &link : course.links) {
+                                   if (link.moduleId == moduleId) {
+                                       link.moduleId.reset();
+                                   }
+                               }
+                               return FakeProviderService::ok();
+                           });
+    service.protectedRoute("GET", QStringLiteral("/modules/:id/usages"),
+                           [this](const RecordedRequest &request, AuthContext &context) {
+                               if (!context.user.isAdministrator()) {
+                                   return adminOnly();
+                               }
+                               const QString moduleId = request.param(QStringLiteral("id"));
+                               if (!moduleCards_.contains(moduleId)) {
+                                   return FakeProviderService::notFound(QStringLiteral("Module not found."));
+                               }
+                               return FakeProviderService::ok(moduleUsagesJson(moduleId));
+                           });
+    service.protectedRoute("DELETE", QStringLiteral("/modules/:id"),
+                           [this](const RecordedRequest &request, AuthContext &context) {
+                               if (!context.user.isAdministrator()) {
+                                   return adminOnly();
+                               }
+                               const QString moduleId = request.param(QStringLiteral("id"));
+                               if (!moduleCards_.contains(moduleId)) {
+                                   return FakeProviderService::notFound(QStringLiteral("Module not found."));
+                               }
+                               if (!moduleUsagesJson(moduleId).isEmpty()) {
+                                   return FakeProviderService::validationError(
+                                       QStringLiteral("The card is still used by a course."));
+                               }
+                               moduleCards_.remove(moduleId);
+                               return FakeProviderService::ok();
+                           });
 }
 
 QString CourseContentModule::linkSection(const QString &courseId, const QString &sectionId,
@@ -427,6 +554,7 @@ std::optional<FakeResponse> CourseContentModule::refusal(FakeProviderService &se
 void CourseContentModule::install(FakeProviderService &service)
 {
     service_ = &service;
+    installModuleCardRoutes(service);
     service.protectedRoute("GET", QStringLiteral("/sections/:id/revisions"), [this](const RecordedRequest &request, AuthContext &context) {
         if (!context.user.isAdministrator()) {
             return adminOnly();
@@ -813,11 +941,13 @@ void CourseContentModule::install(FakeProviderService &service)
                                }
                                const QString moduleId = request.param(QStringLiteral("id"));
                                const QJsonObject body = request.jsonObject();
+                               bool found = false;
                                for (Course &course : courses_) {
                                    for (Module &module : course.modules) {
                                        if (module.id != moduleId) {
                                            continue;
                                        }
+                                       found = true;
                                        if (body.value(u"title").isString()) {
                                            module.title = body.value(u"title").toString();
                                        }
@@ -827,10 +957,10 @@ void CourseContentModule::install(FakeProviderService &service)
                                                    ? std::optional<QString>(body.value(u"backgroundColorKey").toString())
                                                    : std::nullopt;
                                        }
-                                       return FakeProviderService::ok();
                                    }
                                }
-                               return FakeProviderService::notFound(QStringLiteral("Module not found."));
+                               return found ? FakeProviderService::ok()
+                                            : FakeProviderService::notFound(QStringLiteral("Module not found."));
                            });
 
     service.protectedRoute("GET", QStringLiteral("/sections"), [this](const RecordedRequest &request, AuthContext &context) {

@@ -33,7 +33,17 @@
 //   POST   "/sections/:id/lessons"                   {"lessonId"} attaches a library lesson
 //   PATCH  "/sections/:id/lessons/reorder"           {"positions": [{"sectionLessonId", "position"}]}
 //   DELETE "/sections/:id/lessons/:linkId"           detaches the link (the lesson stays)
-//   PATCH  "/modules/:id"                            {"title", "backgroundColorKey"}
+//   PATCH  "/modules/:id"                            {"title", "backgroundColorKey"} (every course
+//                                                    that links the card shows the change)
+//   GET    "/courses/:id/modules"                    the course's card rows: {"id": the link,
+//                                                    "module": {"id", "title", "backgroundColorKey",
+//                                                    "_count": {"moduleSections"}}}
+//   POST   "/courses/:id/modules"                    {"module": {"title"}} makes a card and links it
+//                                                    ("title" required: 400)
+//   DELETE "/courses/:id/modules/:linkId"            unlinks the card (its sections become loose)
+//   GET    "/modules/:id/usages"                     [{"courseId", "courseTitle"}] of every course
+//                                                    linking the card
+//   DELETE "/modules/:id"                            deletes an unused card (400 while in use)
 //   GET    "/sections", GET "/lessons"               the library, paged ("page", "limit"), "search"
 //                                                    on the title, ignoring case; "type" for lessons
 //   GET    "/sections/:id/revisions"                 earlier versions, newest first; every
@@ -61,6 +71,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -116,8 +127,11 @@ public:
     QString addLessonRevision(const QString &lessonId, const QString &title);
 
     // --- Courses
-    // Makes the course modular (it then answers "modules" and "looseSections").
-    void addModule(const QString &courseId, const Module &module);
+    // Makes the course modular (it then answers "modules" and "looseSections"); returns the
+    // course's link to the card.
+    QString addModule(const QString &courseId, const Module &module);
+    // Links a card another course already holds into this course too; returns the link id.
+    QString linkModule(const QString &courseId, const QString &moduleId);
     // Links a library section at the end of the course, into a module or loose; returns the
     // link id.
     QString linkSection(const QString &courseId, const QString &sectionId, const std::optional<QString> &moduleId = {});
@@ -143,6 +157,8 @@ public:
     std::optional<Lesson> lesson(const QString &lessonId) const;
     // A module's current title and colour key.
     std::optional<Module> module(const QString &moduleId) const;
+    // Whether the card is still in the library (linked or not).
+    bool hasModuleCard(const QString &moduleId) const { return moduleCards_.contains(moduleId); }
 
     // A content object with every key the service sends for the type.
     static QJsonObject defaultContent(const QString &type, const QString &lessonId, const QString &title);
@@ -165,6 +181,7 @@ private:
     struct Course {
         QList<Module> modules;
         QList<SectionLink> links;
+        QHash<QString, QString> moduleLinks; // card id -> link id
     };
 
     // Why the caller may not read the course's content, or none.
@@ -191,6 +208,10 @@ private:
     QHash<QString, QList<Revision>> lessonRevisions_;
     FakeProviderService *service_ = nullptr;
 
+    QJsonArray moduleRowsJson(const QString &courseId) const;
+    QJsonArray moduleUsagesJson(const QString &moduleId) const;
+    void installModuleCardRoutes(FakeProviderService &service);
+    QSet<QString> moduleCards_; // every card of the library
     QHash<QString, Lesson> lessons_;
     QHash<QString, StoredSection> sections_;
     QHash<QString, Course> courses_;

@@ -10,9 +10,11 @@
 #include "core/network/pagination.h"
 #include "features/administration/courses/domain/course_structure.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -63,6 +65,18 @@ public:
     virtual QCoro::Task<> reorderLessons(QString sectionId, QList<LessonReorderEntry> entries) = 0;
     // PATCH "/modules/{moduleId}" with "title" and "backgroundColorKey".
     virtual QCoro::Task<> updateModuleCard(QString moduleId, QString title, QString backgroundColorKey) = 0;
+    // GET "/courses/{courseId}/modules": the course's card rows, each object copied as it came
+    // ("id" the course link, "module" the library card); an element that is not an object fails
+    // the whole read.
+    virtual QCoro::Task<QList<QJsonObject>> listModuleCards(QString courseId) = 0;
+    // POST "/courses/{courseId}/modules" with {"module": {"title"}}.
+    virtual QCoro::Task<> addModuleCard(QString courseId, QString title) = 0;
+    // DELETE "/courses/{courseId}/modules/{linkId}" (the row's own id, not the card's).
+    virtual QCoro::Task<> removeModuleCard(QString courseId, QString linkId) = 0;
+    // GET "/modules/{moduleId}/usages": the "courseTitle" of every course that links the card.
+    virtual QCoro::Task<QStringList> moduleCardUsages(QString moduleId) = 0;
+    // DELETE "/modules/{moduleId}": the card leaves the library.
+    virtual QCoro::Task<> deleteModuleCard(QString moduleId) = 0;
 
     // GET "/sections": the library, "page", "limit" 20 and "search" (only when not empty).
     virtual QCoro::Task<PaginatedResult<AdminSection>> searchSections(int page, QString search = {}) = 0;

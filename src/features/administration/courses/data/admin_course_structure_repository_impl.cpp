@@ -209,6 +209,47 @@ QCoro::Task<> AdminCourseStructureRepositoryImpl::updateModuleCard(QString modul
     co_await api->patch(QStringLiteral("/modules/") + pathSegment(moduleId), body);
 }
 
+QCoro::Task<QList<QJsonObject>> AdminCourseStructureRepositoryImpl::listModuleCards(QString courseId)
+{
+    const auto api = api_;
+    const QJsonValue data = co_await api->get(QStringLiteral("/courses/") + pathSegment(courseId) +
+                                              QStringLiteral("/modules"));
+    co_return json::objectList(data, [](const QJsonObject &row) { return row; });
+}
+
+QCoro::Task<> AdminCourseStructureRepositoryImpl::addModuleCard(QString courseId, QString title)
+{
+    json::OrderedJsonObject module;
+    module.add(u"title", title);
+    json::OrderedJsonObject body;
+    body.add(u"module", module);
+    const auto api = api_;
+    co_await api->post(QStringLiteral("/courses/") + pathSegment(courseId) + QStringLiteral("/modules"), body);
+}
+
+QCoro::Task<> AdminCourseStructureRepositoryImpl::removeModuleCard(QString courseId, QString linkId)
+{
+    const auto api = api_;
+    co_await api->del(QStringLiteral("/courses/") + pathSegment(courseId) + QStringLiteral("/modules/") +
+                      pathSegment(linkId));
+}
+
+QCoro::Task<QStringList> AdminCourseStructureRepositoryImpl::moduleCardUsages(QString moduleId)
+{
+    const auto api = api_;
+    const QJsonValue data =
+        co_await api->get(QStringLiteral("/modules/") + pathSegment(moduleId) + QStringLiteral("/usages"));
+    const QList<QString> titles =
+        json::objectList(data, [](const QJsonObject &usage) { return json::requireString(usage, u"courseTitle"); });
+    co_return QStringList(titles);
+}
+
+QCoro::Task<> AdminCourseStructureRepositoryImpl::deleteModuleCard(QString moduleId)
+{
+    const auto api = api_;
+    co_await api->del(QStringLiteral("/modules/") + pathSegment(moduleId));
+}
+
 QCoro::Task<PaginatedResult<AdminSection>> AdminCourseStructureRepositoryImpl::searchSections(int page, QString search)
 {
     const auto api = api_;

@@ -43,6 +43,11 @@ public:
     QCoro::Task<AdminSection> restoreSectionRevision(QString sectionId, QString revisionId) override;
     QCoro::Task<QList<ContentRevision>> listLessonRevisions(QString lessonId) override;
     QCoro::Task<AdminLesson> restoreLessonRevision(QString lessonId, QString revisionId) override;
+    QCoro::Task<QList<QJsonObject>> listModuleCards(QString courseId) override;
+    QCoro::Task<> addModuleCard(QString courseId, QString title) override;
+    QCoro::Task<> removeModuleCard(QString courseId, QString linkId) override;
+    QCoro::Task<QStringList> moduleCardUsages(QString moduleId) override;
+    QCoro::Task<> deleteModuleCard(QString moduleId) override;
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -17,7 +17,7 @@ constexpr int swatchesPerRow = 6;
 
 ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &keys, std::optional<QString> value,
                                        ColorOf colorOf, std::function<void(std::optional<QString>)> onChanged,
-                                       QWidget *parent)
+                                       bool allowNone, QWidget *parent)
     : QWidget(parent), keys_(keys), value_(std::move(value)), onChanged_(std::move(onChanged))
 {
     auto *column = new QVBoxLayout(this);
@@ -26,7 +26,10 @@ ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &
     column->addWidget(styledLabel(label, AppTheme::ui(14, 600)));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
-    QStringList entries{QString()};
+    QStringList entries;
+    if (allowNone) {
+        entries.append(QString());
+    }
     entries.append(keys_);
     for (int i = 0; i < entries.size(); ++i) {
         const QString key = entries.at(i);
@@ -34,14 +37,17 @@ ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &
         swatch->setCheckable(true);
         swatch->setFixedSize(key.isEmpty() ? QSize(84, 32) : QSize(32, 32));
         swatch->setCursor(Qt::PointingHandCursor);
-        const QString name = key.isEmpty() ? QStringLiteral("No color") : key;
+        QString name = key.isEmpty() ? QStringLiteral("No color") : key;
+        if (!key.isEmpty()) {
+            name[0] = name[0].toUpper();
+        }
         swatch->setToolTip(name);
         swatch->setAccessibleName(name);
         swatch->setProperty("colorKey", key);
         if (key.isEmpty()) {
             swatch->setText(QStringLiteral("No color"));
         } else {
-            const QColor color = colorOf(key).value_or(QColor(Qt::lightGray));
+            const QColor color = colorOf(key).value_or(QColor(Qt::white));
             swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid rgba(0,0,0,40); "
                                                  "border-radius: 16px; } QToolButton:checked { border: 3px solid %2; }")
                                       .arg(color.name(), AppTheme::colorScheme().primary.name()));

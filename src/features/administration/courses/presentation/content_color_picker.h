@@ -1,7 +1,8 @@
 #pragma once
 
-// A colour choice of authored content: a label, "No color" and one round swatch per key, the
-// current key marked. A choice reports the key (none for "No color").
+// A colour choice of authored content: a label, "No color" (when allowed) and one round swatch per
+// key, named by the key with its first letter upper-cased, the current key marked. A choice
+// reports the key (none for "No color"), also when it is the one already chosen.
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,8 @@ public:
     using ColorOf = std::function<std::optional<QColor>(const QString &key)>;
 
     ContentColorPicker(const QString &label, const QStringList &keys, std::optional<QString> value, ColorOf colorOf,
-                       std::function<void(std::optional<QString>)> onChanged, QWidget *parent = nullptr);
+                       std::function<void(std::optional<QString>)> onChanged, bool allowNone = true,
+                       QWidget *parent = nullptr);
 
     std::optional<QString> value() const { return value_; }
     void setValue(std::optional<QString> value);

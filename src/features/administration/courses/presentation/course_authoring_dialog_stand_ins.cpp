@@ -1,6 +1,5 @@
-// Stand-ins of the course-authoring dialogs, until the course authoring screens provide them:
-// plain forms and pickers on the kit's dialog frame, enough to add, attach, edit and colour
-// sections and module cards from the student course screens.
+// The course-authoring dialogs the student course screens' edit controls open: the section form,
+// the library pickers and the card dialog; the lesson editor keeps a notice until it lands.
 
 #include "core/errors/error_presenter.h"
 #include "core/theme/app_theme.h"
@@ -12,6 +11,7 @@
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
 
+#include "features/administration/courses/presentation/edit_module_card_dialog.h"
 #include "features/administration/courses/presentation/library_picker.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -27,47 +27,6 @@
 namespace vardek::admin_courses {
 
 namespace {
-
-QWidget *formColumn(QList<QWidget *> rows)
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    for (QWidget *row : rows) {
-        column->addWidget(row);
-    }
-    return content;
-}
-
-QLineEdit *lineEdit(const QString &placeholder, const QString &text = {})
-{
-    auto *edit = new QLineEdit(text);
-    edit->setPlaceholderText(placeholder);
-    edit->setMinimumHeight(40);
-    return edit;
-}
-
-AppSelect *colourSelect(const QString &label, const QStringList &keys, const std::optional<QString> &value,
-                        bool allowNone)
-{
-    QList<AppSelectOption> options;
-    for (const QString &key : keys) {
-        QString name = key;
-        name[0] = name[0].toUpper();
-        options.append({key, name});
-    }
-    auto *select = new AppSelect(options);
-    select->setLabel(label);
-    if (allowNone) {
-        select->setNoneLabel(QStringLiteral("None"));
-    }
-    if (value) {
-        select->setValue(*value);
-    }
-    return select;
-}
-
 
 class StandInDialogs final : public CourseAuthoringDialogs {
 public:
@@ -107,52 +66,10 @@ public:
 
     QCoro::Task<> showEditModuleCardDialog(QWidget *context, ModuleCardEdit card) override
     {
-        state::Container *container = &container_;
-        const AppModalBuilder builder = [card, container](AppModalRoute &route) -> QWidget * {
-            auto *title = lineEdit(QStringLiteral("Title"), card.title);
-            auto *colour = colourSelect(QStringLiteral("Background colour"), course_content::courseColorKeys(),
-                                        course_content::moduleColorKey(card.backgroundColorKey, card.index), false);
-            auto *save = new AppButton(QStringLiteral("Save"), AppButtonVariant::primary);
-            save->setActionEnabled(true);
-            QObject::connect(save, &AppButton::clicked, save, [=, &route] {
-                const QString text = title->text().trimmed();
-                if (text.isEmpty()) {
-                    title->setFocus();
-                    return;
-                }
-                save->setLoading(true);
-                saveCard(*container, QPointer<AppModalRoute>(&route), save, card, text, colour->value().toString());
-            });
-            auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary,
-                                         [&route] { route.closeWith(false); });
-            auto *frame = new AppDialogFrame(QStringLiteral("Edit card"), formColumn({title, colour}), {cancel, save});
-            frame->setMaxWidth(440);
-            return frame;
-        };
-        co_await showAppDialog<bool>(context, builder);
+        return admin_courses::showEditModuleCardDialog(context, container_, std::move(card));
     }
 
 private:
-    static QCoro::Task<> saveCard(state::Container &container, QPointer<AppModalRoute> route, QPointer<AppButton> save,
-                                  ModuleCardEdit card, QString title, QString colourKey)
-    {
-        auto repository = container.read(adminCourseStructureRepositoryProvider);
-        try {
-            co_await repository->updateModuleCard(card.moduleId, title, colourKey);
-        } catch (...) {
-            if (save) {
-                save->setLoading(false);
-                ErrorPresenter::showSnackBar(save, std::current_exception());
-            }
-            co_return;
-        }
-        container.invalidate(course_content::courseOutlineProvider(card.courseId));
-        container.invalidate(courseSectionsProvider(card.courseId));
-        if (route) {
-            route->closeWith(true);
-        }
-    }
-
     state::Container &container_;
 };
 
