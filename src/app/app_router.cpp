@@ -4,6 +4,7 @@
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
@@ -97,6 +98,10 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new course_content::LessonViewerScreen(container, match.param(QStringLiteral("courseId")),
                                                       match.param(QStringLiteral("lessonId")));
     };
+    RouteDefinition questionBank = placeholder(routes::adminQuestionBank, QStringLiteral("Question library"));
+    questionBank.build = [&container](const RouteMatch &) -> QWidget * {
+        return new assessments::QuestionBankScreen(container, false);
+    };
     return {
         splash,
         login,
@@ -112,7 +117,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         adminUser,
         placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
         placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
-        placeholder(routes::adminQuestionBank, QStringLiteral("Question library")),
+        questionBank,
         placeholder(routes::adminAudit, QStringLiteral("Audit log")),
     };
 }

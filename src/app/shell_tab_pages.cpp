@@ -1,6 +1,7 @@
 #include "app/shell_tab_pages.h"
 
 #include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
@@ -42,7 +43,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::courses:
         return new admin_courses::AdministratorCoursesScreen(container);
     case shell::AdminTab::questionLibrary:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Question library"));
+        return new assessments::QuestionBankScreen(container, true);
     case shell::AdminTab::users:
         return new admin_users::AdministratorUsersScreen(container);
     case shell::AdminTab::devices:

@@ -1,6 +1,7 @@
 // The pictures of the grading pages, each in a plain window, signed in as the demo administrator
 // against the demo service: a quiz's attempts waiting for points, one attempt with an essay answer
-// being graded, and an assignment's submissions (all of them, with a grade history and a file).
+// being graded, an assignment's submissions (all of them, with a grade history and a file), the
+// question library and a quiz's question list.
 
 #include "grading_scenes.h"
 
@@ -8,6 +9,8 @@
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/administration/assessments/presentation/grading_screens.h"
+#include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "support/assignments_module.h"
 #include "support/await.h"
@@ -126,6 +129,24 @@ int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser 
             page.list()->setCurrentRow(1);
         }
         failures += save(page, out, QStringLiteral("grading-submissions")) ? 0 : 1;
+    }
+    {
+        assessments::QuestionBankScreen page(*container, true);
+        page.resize(kSizes.first());
+        page.show();
+        if (!waitFor([&page] { return page.rows()->count() > 0; }, 10s)) {
+            err() << "app-screenshots: the question library did not load\n";
+        }
+        failures += save(page, out, QStringLiteral("question-library")) ? 0 : 1;
+    }
+    {
+        assessments::QuizQuestionsScreen page(*container, quiz->lessonId, quiz->title);
+        page.resize(kSizes.first());
+        page.show();
+        if (!waitFor([&page] { return page.rows()->count() > 0; }, 10s)) {
+            err() << "app-screenshots: the quiz question list did not load\n";
+        }
+        failures += save(page, out, QStringLiteral("quiz-questions")) ? 0 : 1;
     }
     return failures;
 }

@@ -1,0 +1,392 @@
+#include "features/administration/assessments/presentation/question_bank_screen.h"
+
+#include "core/async/clock.h"
+#include "core/async/clock_provider.h"
+#include "core/errors/app_feedback.h"
+#include "core/errors/error_presenter.h"
+#include "core/html/html_text.h"
+#include "core/state/bind.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/fields/filter_select.h"
+#include "core/widgets/fields/search_field.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/pages/page_header.h"
+#include "features/administration/assessments/domain/question_bank_rules.h"
+#include "features/administration/shared/presentation/admin_app_bar_actions.h"
+#include "features/quizzes/presentation/quiz_question_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vardek::assessments {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The editor, the import dialog and the lesson picker open from their own screens; until they are
+// wired in here, the library says so instead of failing silently.
+class StandInDialogs final : public QuestionBankDialogs {
+public:
+    QCoro::Task<> editQuestion(QWidget *context, std::optional<AdminQuestion>) override
+    {
+        AppFeedback::showInfo(context, QStringLiteral("The question editor is not available yet."));
+        co_return;
+    }
+    QCoro::Task<bool> importQuestions(QWidget *context) override
+    {
+        AppFeedback::showInfo(context, QStringLiteral("Importing questions is not available yet."));
+        co_return false;
+    }
+    QCoro::Task<std::optional<QuizLessonChoice>> pickQuizLesson(QWidget *context) override
+    {
+        AppFeedback::showInfo(context, QStringLiteral("Choosing a quiz is not available yet."));
+        co_return std::nullopt;
+    }
+    QCoro::Task<> editQuizQuestion(QWidget *context, QString, std::optional<AdminQuizQuestion>) override
+    {
+        AppFeedback::showInfo(context, QStringLiteral("The question editor is not available yet."));
+        co_return;
+    }
+    QCoro::Task<> pickFromBank(QWidget *context, QString, QList<AdminQuestion>) override
+    {
+        AppFeedback::showInfo(context, QStringLiteral("Adding from the bank is not available yet."));
+        co_return;
+    }
+};
+
+QString rowText(const AdminQuestion &question)
+{
+    return htmlToPlainPreview(question.text) + QLatin1Char('\n') + questionMetaLine(question.type, question.points);
+}
+
+} // namespace
+
+std::shared_ptr<QuestionBankDialogs> makeQuestionBankDialogs(state::Container &)
+{
+    return std::make_shared<StandInDialogs>();
+}
+
+QCoro::Task<> showQuestionPreviewDialog(QWidget *context, AdminQuestion question, std::optional<qint64> pointsOverride,
+                                        std::optional<int> questionNumber)
+{
+    quizzes::QuizQuestionPage::Config config;
+    config.question = attemptQuestionForPreview(question, pointsOverride);
+    config.enabled = true;
+    config.questionNumber = questionNumber;
+    config.scrollable = false;
+    config.padding = QMargins();
+    config.onAnswerChanged = [](const std::optional<quizzes::QuizAnswerInput> &) {};
+    const AppModalBuilder builder = [config](AppModalRoute &route) -> QWidget * {
+        auto *page = new quizzes::QuizQuestionPage(config);
+        page->setObjectName(QStringLiteral("question-preview-page"));
+        auto *close = new AppButton(QStringLiteral("Close"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+        auto *frame = new AppDialogFrame(QStringLiteral("Question preview"), page, {close});
+        frame->setObjectName(QStringLiteral("question-preview"));
+        frame->setMaxWidth(520);
+        frame->setHeightFactor(0.85);
+        frame->setScrollable(true);
+        frame->setDense(true);
+        return frame;
+    };
+    const auto closed = openAppModal(context, builder, AppModalRoute::Options{});
+    co_await closed;
+}
+
+QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedded, QWidget *parent)
+    : QWidget(parent), container_(container), embedded_(embedded)
+{
+    setObjectName(QStringLiteral("question-bank"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *appBar = new AppPageAppBar(this);
+    appBar->setAutomaticallyImplyLeading(!embedded_);
+    auto *importButton = new QToolButton(appBar);
+    importButton->setObjectName(QStringLiteral("question-bank-import"));
+    importButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    importButton->setToolTip(QStringLiteral("Import questions"));
+    importButton->setAccessibleName(QStringLiteral("Import questions"));
+    importButton->setAutoRaise(true);
+    connect(importButton, &QToolButton::clicked, this, [this] { importQuestions(); });
+    QList<QWidget *> actions{importButton};
+    if (embedded_) {
+        actions.append(new admin_shared::LogoutAction(container_, appBar));
+    }
+    appBar->setActions(actions);
+    page->addWidget(appBar);
+
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 12, 24, 0);
+    column->setSpacing(8);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->addWidget(new AppPageHeader(QStringLiteral("Question library"), body), 1);
+    headerNew_ = new AppButton(QStringLiteral("New question"), AppButtonVariant::primary, [this] { createQuestion(); }, body);
+    headerNew_->setObjectName(QStringLiteral("question-bank-new"));
+    headerRow->addWidget(headerNew_, 0, Qt::AlignVCenter);
+    column->addLayout(headerRow);
+
+    search_ = new AppSearchField(QStringLiteral("Search questions..."), false, body);
+    search_->setObjectName(QStringLiteral("question-bank-search"));
+    connect(search_, &AppSearchField::textChanged, this, [this](const QString &text) { onSearchChanged(text); });
+    column->addWidget(search_);
+    auto *filters = new QHBoxLayout;
+    QList<AppFilterOption> typeOptions;
+    for (QuestionType type : questionTypesInOrder()) {
+        typeOptions.append({QVariant::fromValue(static_cast<int>(type)), questionTypeLabel(type)});
+    }
+    typeFilter_ = new AppFilterSelect(QStringLiteral("Type"), typeOptions, QStringLiteral("All types"), body);
+    typeFilter_->setObjectName(QStringLiteral("question-bank-type"));
+    connect(typeFilter_, &AppFilterSelect::selected, this, [this](const QVariant &value) {
+        list().setType(value.isValid() ? std::optional<QuestionType>(static_cast<QuestionType>(value.toInt()))
+                                       : std::nullopt);
+    });
+    filters->addWidget(typeFilter_);
+    filters->addStretch(1);
+    count_ = new QLabel(body);
+    count_->setObjectName(QStringLiteral("question-bank-count"));
+    filters->addWidget(count_);
+    column->addLayout(filters);
+    column->addSpacing(8);
+
+    stack_ = new QStackedWidget(body);
+    loading_ = new SkeletonList(6, 64, stack_);
+    error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, stack_);
+    empty_ = new EmptyStateView(QStringLiteral("No questions yet"),
+                                QStringLiteral("Tap New question or import a Moodle XML, GIFT, or spreadsheet file."), stack_);
+    auto *rowsPage = new QWidget(stack_);
+    auto *rowsColumn = new QVBoxLayout(rowsPage);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rows_ = new QListWidget(rowsPage);
+    rows_->setObjectName(QStringLiteral("question-bank-rows"));
+    rows_->setWordWrap(true);
+    rows_->setTextElideMode(Qt::ElideRight);
+    rows_->setSpacing(4);
+    rows_->setContextMenuPolicy(Qt::CustomContextMenu);
+    rowsColumn->addWidget(rows_, 1);
+    moreIndicator_ = new QLabel(QStringLiteral("Loading…"), rowsPage);
+    moreIndicator_->setAlignment(Qt::AlignCenter);
+    moreIndicator_->hide();
+    rowsColumn->addWidget(moreIndicator_);
+    stack_->addWidget(loading_);
+    stack_->addWidget(error_);
+    stack_->addWidget(empty_);
+    stack_->addWidget(rowsPage);
+    column->addWidget(stack_, 1);
+    page->addWidget(body, 1);
+
+    connect(rows_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { edit(rows_->row(item)); });
+    connect(rows_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QListWidgetItem *item = rows_->itemAt(pos)) {
+            showRowMenu(rows_->row(item), rows_->viewport()->mapToGlobal(pos));
+        }
+    });
+    connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
+
+    floatingNew_ = new AppButton(QStringLiteral("New question"), AppButtonVariant::primary, [this] { createQuestion(); }, this);
+    floatingNew_->setObjectName(QStringLiteral("question-bank-new-floating"));
+
+    state::bind(this, container_, questionBankListControllerProvider,
+                [this](const state::AsyncValue<QuestionBankListState> &value) { showList(value); });
+    placeNewButtons();
+}
+
+QuestionBankScreen::~QuestionBankScreen() = default;
+
+QuestionBankListController &QuestionBankScreen::list()
+{
+    return state::notifierOf(container_, questionBankListControllerProvider);
+}
+
+void QuestionBankScreen::showList(const state::AsyncValue<QuestionBankListState> &value)
+{
+    const QuestionBankListState *loaded = value.valueOrNull();
+    if (value.isError() && !(loaded && value.isLoading())) {
+        error_->setMessage(ErrorPresenter::messageFor(value.error()));
+        stack_->setCurrentWidget(error_);
+        return;
+    }
+    if (!loaded) {
+        stack_->setCurrentWidget(loading_);
+        return;
+    }
+    questions_ = loaded->items;
+    hasNextPage_ = loaded->hasNextPage();
+    count_->setText(questionCountText(loaded->meta.totalItems));
+    typeFilter_->setValue(loaded->type ? QVariant::fromValue(static_cast<int>(*loaded->type)) : QVariant());
+    rows_->clear();
+    for (const AdminQuestion &question : questions_) {
+        auto *item = new QListWidgetItem(rowText(question), rows_);
+        item->setToolTip(questionTypeLabel(question.type));
+    }
+    moreIndicator_->setVisible(loaded->isLoadingMore);
+    stack_->setCurrentWidget(questions_.isEmpty() ? static_cast<QWidget *>(empty_) : rows_->parentWidget());
+}
+
+void QuestionBankScreen::onSearchChanged(const QString &text)
+{
+    QPointer<QuestionBankScreen> self(this);
+    debounce_ = container_.read(clockProvider)->schedule(280ms, [self, text] {
+        if (!self) {
+            return;
+        }
+        const QString trimmed = text.trimmed();
+        self->list().setSearch(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+    });
+}
+
+void QuestionBankScreen::onScrolled()
+{
+    const QScrollBar *bar = rows_->verticalScrollBar();
+    if (bar->maximum() - bar->value() < loadMoreDistance) {
+        list().loadMore();
+    }
+}
+
+void QuestionBankScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeNewButtons();
+}
+
+void QuestionBankScreen::placeNewButtons()
+{
+    const bool wide = width() >= wideBreakpoint;
+    headerNew_->setVisible(wide);
+    floatingNew_->setVisible(!wide);
+    if (!wide) {
+        const QSize hint = floatingNew_->sizeHint();
+        floatingNew_->setGeometry(width() - hint.width() - 16, height() - hint.height() - 16, hint.width(), hint.height());
+        floatingNew_->raise();
+    }
+}
+
+void QuestionBankScreen::showRowMenu(int row, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    menu.setToolTip(QStringLiteral("Actions"));
+    menu.addAction(QStringLiteral("Preview"), this, [this, row] { preview(row); });
+    menu.addAction(QStringLiteral("Edit"), this, [this, row] { edit(row); });
+    menu.addAction(QStringLiteral("Add to quiz\u2026"), this, [this, row] { addToQuiz(row); });
+    menu.addAction(QStringLiteral("Delete"), this, [this, row] { deleteQuestion(row); });
+    menu.exec(globalPos);
+}
+
+QCoro::Task<> QuestionBankScreen::preview(int row)
+{
+    if (row < 0 || row >= questions_.size()) {
+        co_return;
+    }
+    co_await showQuestionPreviewDialog(this, questions_.at(row));
+}
+
+QCoro::Task<> QuestionBankScreen::edit(int row)
+{
+    if (row < 0 || row >= questions_.size()) {
+        co_return;
+    }
+    QPointer<QuestionBankScreen> self(this);
+    const auto dialogs = container_.read(questionBankDialogsProvider);
+    co_await dialogs->editQuestion(this, questions_.at(row));
+    if (self) {
+        co_await self->list().reloadFirstPage();
+    }
+}
+
+QCoro::Task<> QuestionBankScreen::createQuestion()
+{
+    QPointer<QuestionBankScreen> self(this);
+    const auto dialogs = container_.read(questionBankDialogsProvider);
+    co_await dialogs->editQuestion(this, std::nullopt);
+    if (self) {
+        co_await self->list().reloadFirstPage();
+    }
+}
+
+QCoro::Task<> QuestionBankScreen::importQuestions()
+{
+    QPointer<QuestionBankScreen> self(this);
+    const auto dialogs = container_.read(questionBankDialogsProvider);
+    const bool imported = co_await dialogs->importQuestions(this);
+    if (imported && self) {
+        co_await self->list().reloadFirstPage();
+    }
+}
+
+QCoro::Task<> QuestionBankScreen::addToQuiz(int row)
+{
+    if (row < 0 || row >= questions_.size()) {
+        co_return;
+    }
+    const QString questionId = questions_.at(row).id;
+    QPointer<QuestionBankScreen> self(this);
+    const auto dialogs = container_.read(questionBankDialogsProvider);
+    const std::optional<QuizLessonChoice> lesson = co_await dialogs->pickQuizLesson(this);
+    if (!lesson || !self) {
+        co_return;
+    }
+    try {
+        co_await addQuestionToQuiz(container_, lesson->lessonId, questionId);
+        if (self) {
+            AppFeedback::showSuccess(self, QStringLiteral("Added to ") + lesson->title + QLatin1Char('.'));
+        }
+    } catch (const QuestionAlreadyInQuizException &) {
+        if (self) {
+            AppFeedback::showInfo(self, QStringLiteral("Already in this quiz."));
+        }
+    } catch (...) {
+        if (self) {
+            ErrorPresenter::showSnackBar(self, std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> QuestionBankScreen::deleteQuestion(int row)
+{
+    if (row < 0 || row >= questions_.size()) {
+        co_return;
+    }
+    const QString questionId = questions_.at(row).id;
+    QPointer<QuestionBankScreen> self(this);
+    const bool confirmed = co_await showAppConfirmDialog(
+        this, QStringLiteral("Delete question?"),
+        QStringLiteral("This permanently removes the question from the bank. Quizzes that still use it will lose it."),
+        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    const auto repository = container_.read(adminQuestionsRepositoryProvider);
+    std::exception_ptr failure;
+    try {
+        co_await repository->deleteQuestion(questionId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        ErrorPresenter::showSnackBar(self, failure);
+        co_return;
+    }
+    co_await self->list().reloadFirstPage();
+    if (self) {
+        AppFeedback::showSuccess(self, QStringLiteral("Question deleted."));
+    }
+}
+
+} // namespace vardek::assessments
