@@ -34,6 +34,7 @@
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 #include "grading_scenes.h"
+#include "people_scenes.h"
 #include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
@@ -426,6 +427,8 @@ int main(int argc, char *argv[])
     const QString adminData = home.filePath(QStringLiteral("app-") + account(true)->email);
     QDir().mkpath(adminData);
     failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
+    // The people pages, signed in as the administrator.
+    failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

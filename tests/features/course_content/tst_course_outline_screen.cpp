@@ -15,6 +15,7 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/enrollments/presentation/course_enrollments_screen.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
@@ -28,6 +29,7 @@
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
+#include "support/people_module.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -436,6 +438,33 @@ private Q_SLOTS:
         QCOMPARE(body->assessments()->shownEmptyState() != nullptr, true); // modular: no top-level sections
         screen_->adminActions()->manageButton()->click();
         QCOMPARE(router_->currentLocation().toString(), QString("/admin/courses/course-1"));
+    }
+
+    void theStudentsTabEmbedsTheCourseRoster()
+    {
+        auto &store = f_->app->enrollments();
+        f_->service().addModule<test::PeopleModule>();
+        const test::FakeUser &student = f_->app->student();
+        store.addEnrollment(student.id, test::EnrollmentsModule::record({.userId = student.id, .courseId = "course-1"}));
+        store.addEnrollment(student.id, test::EnrollmentsModule::record({.userId = student.id, .courseId = "course-2"}));
+        f_->signIn(f_->app->admin());
+        QVERIFY(showLoaded());
+        OutlineBody *body = screen_->outlineBody();
+        // The roster is made only when its tab is first shown.
+        QVERIFY(!body->roster());
+        body->tabs()->buttons().at(1)->tapped(1);
+        QCOMPARE(body->selectedTab(), 1);
+        admin_enrollments::CourseEnrollmentsScreen *roster = body->roster();
+        QVERIFY(roster);
+        QVERIFY(roster->isVisible());
+        QVERIFY(body->studentsPage()->isAncestorOf(roster));
+        QTRY_COMPARE(roster->rows().size(), 1);
+        QCOMPARE(roster->rows().first().courseId, QString("course-1"));
+        QCOMPARE(roster->rows().first().userId, student.id);
+        // Back and forth keeps the same roster.
+        body->tabs()->buttons().at(0)->tapped(0);
+        body->tabs()->buttons().at(1)->tapped(1);
+        QCOMPARE(body->roster(), roster);
     }
 
     void studentsSeeNeitherTabsNorSwitch()

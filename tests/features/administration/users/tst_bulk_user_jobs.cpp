@@ -35,6 +35,16 @@ AppButton *buttonLabelled(QWidget *root, const QString &label)
     return nullptr;
 }
 
+// Presses the button by its action, not by a mouse position: a button just shown may not have
+// its final place yet (its layout runs later, the dialog may still be moving in), and a click at
+// a stale position would land elsewhere.
+void press(QWidget *root, const QString &label)
+{
+    AppButton *button = buttonLabelled(root, label);
+    QVERIFY2(button, qPrintable(label));
+    button->click();
+}
+
 } // namespace
 
 class BulkUserJobsTest : public QObject {
@@ -112,9 +122,12 @@ private Q_SLOTS:
         BulkImportJob job(f_->container());
         test::await(job.upload(path));
         QVERIFY(job.jobId());
-        // The first reading failed and is ignored; the next comes 2 s later.
+        // The first reading failed and is ignored; the next comes 2 s later. The service counting
+        // the reading is not enough: time moves on only once its answer has been handled.
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-import/:jobId"), 1);
+        QTRY_VERIFY(!job.isReadingStatus());
         QVERIFY(!job.status());
+        QVERIFY(job.isPolling());
         clock_.advance(2000ms);
         QTRY_VERIFY(job.status());
         QCOMPARE(job.status()->state, BulkJobState::processing);
@@ -160,12 +173,16 @@ private Q_SLOTS:
         auto *state = route->findChild<QLabel *>("export-state");
         QTRY_COMPARE(state->text(), QString("Preparing export..."));
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 1);
+        auto *job = route->findChild<BulkExportJob *>();
+        QVERIFY(job);
+        QTRY_VERIFY(!job->isReadingStatus());
+        QCOMPARE(job->status()->state, BulkJobState::processing);
         clock_.advance(2000ms);
         QTRY_COMPARE(state->text(), QString("1 user(s) ready to download."));
-        QTest::mouseClick(buttonLabelled(route, "Download .xlsx"), Qt::LeftButton);
+        press(route, "Download .xlsx");
         QCOMPARE(platform_->urlLauncher->opened.size(), 1);
         QCOMPARE(platform_->urlLauncher->opened.first().host(), QString("127.0.0.1"));
-        QTest::mouseClick(buttonLabelled(route, "Close"), Qt::LeftButton);
+        press(route, "Close");
         test::await(std::move(task));
         clock_.advance(10000ms);
         QCOMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 2);
@@ -182,14 +199,17 @@ private Q_SLOTS:
         platform_->filePicker->answerFiles({path});
         auto task = showBulkImportDialog(&window, f_->container());
         auto *route = window.findChild<AppModalRoute *>();
-        QTest::mouseClick(buttonLabelled(route, "Choose file"), Qt::LeftButton);
+        press(route, "Choose file");
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-import/:jobId"), 1);
+        auto *job = route->findChild<BulkImportJob *>();
+        QVERIFY(job);
+        QTRY_VERIFY(!job->isReadingStatus());
         clock_.advance(2000ms);
         auto *rows = route->findChild<QListWidget *>("import-row-errors");
         QTRY_COMPARE(rows->count(), 1);
         QCOMPARE(rows->item(0)->text(), QString("Row 2: \"x\" is not an e-mail address."));
         QVERIFY(route->findChild<QLabel *>("import-state")->text().startsWith("1 of 2 row(s) imported successfully."));
-        QTest::mouseClick(buttonLabelled(route, "Close"), Qt::LeftButton);
+        press(route, "Close");
         test::await(std::move(task));
     }
 };

@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vardek;
 using namespace vardek::admin_users;
 using namespace std::chrono_literals;
@@ -208,6 +210,7 @@ private Q_SLOTS:
         f_->people.failJobPolls(1);
         clock_.advance(1ms);
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 2);
+        QTRY_VERIFY(!poller.isReading());
         QVERIFY(poller.isRunning());
         clock_.advance(2000ms);
         QTRY_COMPARE(seen.size(), 2);
@@ -217,6 +220,39 @@ private Q_SLOTS:
         QVERIFY(!poller.isRunning());
         clock_.advance(10000ms);
         QCOMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 4);
+    }
+
+    void aTickDuringAReadingStartsNone()
+    {
+        // Readings answered by hand: the first stays in flight across two ticks.
+        QList<SharedPromise<BulkJobStatus<BulkExportResult>>> answers;
+        QList<BulkJobState> seen;
+        BulkJobPoller<BulkExportResult> poller(
+            clock_,
+            [&answers]() -> QCoro::Task<BulkJobStatus<BulkExportResult>> {
+                answers.append(SharedPromise<BulkJobStatus<BulkExportResult>>());
+                const auto pending = answers.last().future();
+                co_return co_await pending;
+            },
+            [&](const BulkJobStatus<BulkExportResult> &status) { seen.append(status.state); });
+        poller.start();
+        QCOMPARE(poller.readings(), 1);
+        clock_.advance(4000ms);
+        QCOMPARE(poller.readings(), 1);
+        QVERIFY(poller.isReading());
+        answers[0].trySetValue(BulkJobStatus<BulkExportResult>{"j", BulkJobState::processing, std::nullopt});
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(!poller.isReading());
+        clock_.advance(2000ms);
+        QCOMPARE(poller.readings(), 2);
+        answers[1].trySetException(std::make_exception_ptr(std::runtime_error("unavailable")));
+        QTRY_VERIFY(!poller.isReading());
+        QVERIFY(poller.isRunning());
+        clock_.advance(2000ms);
+        QCOMPARE(poller.readings(), 3);
+        answers[2].trySetValue(BulkJobStatus<BulkExportResult>{"j", BulkJobState::completed, BulkExportResult{}});
+        QTRY_VERIFY(!poller.isRunning());
+        QCOMPARE(seen, (QList<BulkJobState>{BulkJobState::processing, BulkJobState::completed}));
     }
 
     void pollerStopsWhenClosed()
@@ -230,6 +266,7 @@ private Q_SLOTS:
             [&](const BulkJobStatus<BulkExportResult> &) { ++seen; });
         poller->start();
         QTRY_COMPARE(seen, 1);
+        QVERIFY(!poller->isReading());
         clock_.advance(2000ms);
         QTRY_COMPARE(seen, 2);
         poller.reset(); // the dialog closed

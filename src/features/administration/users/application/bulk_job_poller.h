@@ -2,8 +2,9 @@
 
 // Follows a job of the service: reads its state at once and then every 2 s until the state is no
 // longer processing or stop() is called. A failed reading is ignored (the next tick reads
-// again); the timer does not wait for a reading in flight. Time comes from the Clock, so tests
-// drive it by hand.
+// again). The ticks keep their 2 s pace, but a tick that falls while a reading is still in flight
+// starts none: two readings of one job never overlap (the API client would merge the second into
+// the first and hand it the older answer). Time comes from the Clock, so tests drive it by hand.
 
 #include "core/async/clock.h"
 #include "features/administration/users/domain/admin_user.h"
@@ -35,39 +36,50 @@ public:
     void start()
     {
         stop();
-        running_ = std::make_shared<bool>(true);
+        running_ = std::make_shared<Run>();
         tick(running_);
     }
 
     void stop()
     {
         if (running_) {
-            *running_ = false;
+            running_->active = false;
             running_.reset();
         }
         timer_.reset();
     }
 
-    bool isRunning() const { return running_ && *running_; }
+    bool isRunning() const { return running_ && running_->active; }
+    // True from the start of a reading until its answer (or failure) has been handled.
+    bool isReading() const { return running_ && running_->reading; }
     int readings() const { return readings_; }
 
 private:
-    void tick(std::shared_ptr<bool> running)
+    struct Run {
+        bool active = true;
+        bool reading = false;
+    };
+
+    void tick(std::shared_ptr<Run> running)
     {
-        if (!*running) {
+        if (!running->active) {
             return;
         }
         timer_ = clock_.schedule(bulkJobPollInterval, [this, running] { tick(running); });
+        if (running->reading) {
+            return;
+        }
+        running->reading = true;
         ++readings_;
         readOnce(read_, running, onStatus_, [this, running] {
-            if (*running) {
+            if (running->active) {
                 stop();
             }
         });
     }
 
-    // Holds its own copies: the poller may be gone when the answer arrives (running is then false).
-    static QCoro::Task<> readOnce(Read read, std::shared_ptr<bool> running, OnStatus onStatus,
+    // Holds its own copies: the poller may be gone when the answer arrives (active is then false).
+    static QCoro::Task<> readOnce(Read read, std::shared_ptr<Run> running, OnStatus onStatus,
                                   std::function<void()> finished)
     {
         std::optional<BulkJobStatus<R>> status;
@@ -75,11 +87,12 @@ private:
             status = co_await read();
         } catch (...) {
         }
-        if (!status || !*running) {
+        running->reading = false;
+        if (!status || !running->active) {
             co_return;
         }
         onStatus(*status);
-        if (*running && status->isFinished()) {
+        if (running->active && status->isFinished()) {
             finished();
         }
     }
@@ -87,7 +100,7 @@ private:
     Clock &clock_;
     Read read_;
     OnStatus onStatus_;
-    std::shared_ptr<bool> running_;
+    std::shared_ptr<Run> running_;
     std::unique_ptr<TimerHandle> timer_;
     int readings_ = 0;
 };

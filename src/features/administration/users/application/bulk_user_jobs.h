@@ -38,6 +38,8 @@ public:
     const std::optional<BulkJobStatus<BulkImportResult>> &status() const { return status_; }
     const QString &errorText() const { return errorText_; }
     bool isPolling() const { return poller_ && poller_->isRunning(); }
+    // A reading of the job's state is in flight (its answer not handled yet).
+    bool isReadingStatus() const { return poller_ && poller_->isReading(); }
 
     // Checks and uploads the file; then follows the job.
     QCoro::Task<> upload(QString path);
@@ -68,6 +70,8 @@ public:
     const std::optional<BulkJobStatus<BulkExportResult>> &status() const { return status_; }
     const QString &errorText() const { return errorText_; }
     bool isPolling() const { return poller_ && poller_->isRunning(); }
+    // A reading of the job's state is in flight (its answer not handled yet).
+    bool isReadingStatus() const { return poller_ && poller_->isReading(); }
 
     QCoro::Task<> start();
 

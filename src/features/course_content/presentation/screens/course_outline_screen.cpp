@@ -15,9 +15,9 @@
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_padding.h"
-#include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
+#include "features/administration/enrollments/presentation/course_enrollments_screen.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/domain/course_card_rules.h"
@@ -345,7 +345,9 @@ OutlineBody::OutlineBody(state::Container &container, QString courseId, QWidget 
     contentPages_->addWidget(scroll_);
     tabPages_->addWidget(content);
 
-    students_ = new PlaceholderPage(QStringLiteral("Students"));
+    // The roster is made when the tab is first shown, so the outline alone reads no enrolments.
+    students_ = new QWidget;
+    column(students_);
     tabPages_->addWidget(students_);
 
     connect(header_, &CourseTitleHeader::continueClicked, this, [this] {
@@ -406,6 +408,8 @@ void OutlineBody::setAdministrator(bool administrator)
     tabs_->setVisible(administrator_);
     if (!administrator_) {
         selectTab(0);
+        delete roster_;
+        roster_ = nullptr;
     }
     updatePadding();
 }
@@ -435,6 +439,10 @@ void OutlineBody::selectTab(int tab)
         tabPages_->addWidget(assessments_);
         tabPages_->setCurrentWidget(assessments_);
     } else {
+        if (tab == 1 && administrator_ && !roster_) {
+            roster_ = new admin_enrollments::CourseEnrollmentsScreen(container_, courseId_, courseTitle_, true);
+            students_->layout()->addWidget(roster_);
+        }
         tabPages_->setCurrentIndex(tab);
         delete assessments_;
         assessments_ = nullptr;

@@ -15,7 +15,8 @@
 // the outline's load state: placeholders, the error view whose "Retry" reads the outline again,
 // or the outline body. A drag from the left edge goes back to all courses.
 //
-// Body (OutlineBody): for an administrator the tabs "Content", "Students" and "Assessments"; the
+// Body (OutlineBody): for an administrator the tabs "Content", "Students" (the course's roster,
+// embedded) and "Assessments"; the
 // content is the title header (title, "4 modules · 9 sections · 31 lessons · 26% complete",
 // "Continue" to the module of the lesson to continue, the lesson search, "Add section" in edit
 // mode), 28 px (22 while searching), then the module list; "No content yet" for a course without
@@ -47,6 +48,10 @@ class AppTabs;
 class AsyncValueViewBase;
 class EmptyStateView;
 } // namespace vardek
+
+namespace vardek::admin_enrollments {
+class CourseEnrollmentsScreen;
+}
 
 namespace vardek::enrollments {
 class EnrollmentLockView;
@@ -159,6 +164,8 @@ public:
     AppTabs *tabs() const { return tabs_; }
     CourseAssessmentsPane *assessments() const { return assessments_; }
     QWidget *studentsPage() const { return students_; }
+    // The course's roster, made when the "Students" tab is first shown (administrators only).
+    admin_enrollments::CourseEnrollmentsScreen *roster() const { return roster_; }
     // The gap between the header and the list (28, or 22 while searching).
     int listGap() const;
     QMargins listPadding() const;
@@ -196,6 +203,7 @@ private:
     CourseModuleList *list_;
     CourseAssessmentsPane *assessments_ = nullptr;
     QWidget *students_;
+    admin_enrollments::CourseEnrollmentsScreen *roster_ = nullptr;
     QMetaObject::Connection scrollMemory_;
 };
 
