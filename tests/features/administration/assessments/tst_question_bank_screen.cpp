@@ -299,7 +299,7 @@ private Q_SLOTS:
         auto task = screen->deleteQuestion(1);
         AppButton *confirm = nullptr;
         QTRY_VERIFY((confirm = visibleButton("Delete")));
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        confirm->click();
         await(std::move(task));
         QCOMPARE(f.searches(), before);
         QVERIFY(!snackBarText(screen.get()).isEmpty());
@@ -320,7 +320,7 @@ private Q_SLOTS:
         const int before = f.searches();
         AppButton *close = nullptr;
         QTRY_VERIFY((close = visibleButton("Close")));
-        QTest::mouseClick(close, Qt::LeftButton);
+        close->click();
         await(std::move(task));
         QCOMPARE(f.searches(), before);
     }

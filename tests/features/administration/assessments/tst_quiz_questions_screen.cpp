@@ -145,25 +145,27 @@ private Q_SLOTS:
         QLineEdit *field = nullptr;
         QTRY_VERIFY((field = findAnywhere<QLineEdit>("points-override-entry")));
         field->setText("abc");
-        QTest::mouseClick(visibleButton("Save"), Qt::LeftButton);
+        visibleButton("Save")->click();
         auto *error = findAnywhere<QLabel>("points-override-error");
         QVERIFY(error && error->isVisible());
         QCOMPARE(error->text(), QString("Enter a whole number, or leave empty to use the default."));
         QCOMPARE(f.app.service.count("PATCH", "/quizzes/:quizId/questions/:quizQuestionId"), 0);
 
         field->setText("4");
-        QTest::mouseClick(visibleButton("Save"), Qt::LeftButton);
+        visibleButton("Save")->click();
         await(std::move(task));
         QCOMPARE(f.app.service.last("PATCH", "/quizzes/:quizId/questions/:quizQuestionId")->jsonObject().value("pointsOverride"),
                  QJsonValue(4));
         QTRY_VERIFY(screen->rows()->item(0) && screen->rows()->item(0)->text().endsWith("4 pt (override)"));
 
-        // An empty entry sends null and clears the override.
+        // An empty entry sends null and clears the override. The first dialog is gone first (it
+        // may still be closing), so the second one's field is the one found.
+        QTRY_VERIFY(!findAnywhere<QLineEdit>("points-override-entry"));
         auto clear = screen->editPoints(0);
         QTRY_VERIFY((field = findAnywhere<QLineEdit>("points-override-entry")) && field->isVisible());
         QCOMPARE(field->text(), QString("4"));
         field->clear();
-        QTest::mouseClick(visibleButton("Save"), Qt::LeftButton);
+        visibleButton("Save")->click();
         await(std::move(clear));
         QVERIFY(f.app.service.last("PATCH", "/quizzes/:quizId/questions/:quizQuestionId")->jsonObject().value("pointsOverride").isNull());
     }
@@ -182,7 +184,7 @@ private Q_SLOTS:
         auto task = screen->detachSelected();
         AppButton *confirm = nullptr;
         QTRY_VERIFY((confirm = visibleButton("Remove")));
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        confirm->click();
         await(std::move(task));
         QCOMPARE(f.app.service.count("DELETE", "/quizzes/:quizId/questions/:quizQuestionId"), 3);
         QCOMPARE(snackBarText(screen.get()), QString("Could not remove 1 question."));

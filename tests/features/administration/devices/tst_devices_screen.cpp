@@ -123,14 +123,14 @@ private Q_SLOTS:
             namesThePlatform = namesThePlatform || styledTextOf(label).contains("This signs out \"DESKTOP\" for Amara Okafor.");
         }
         QVERIFY(namesThePlatform);
-        QTest::mouseClick(buttonLabelled(route, "Log out"), Qt::LeftButton);
+        buttonLabelled(route, "Log out")->click();
         test::await(std::move(logout));
         QVERIFY(f_->service().device(phone.deviceId)->revoked);
         QTRY_COMPARE(screen_->findChild<QLabel *>("devices-usage")->text(), QString("1 / 2 device slots used"));
 
         auto reset = screen_->confirmReset();
         route = openRoute(screen_->window());
-        QTest::mouseClick(buttonLabelled(route, "Reset"), Qt::LeftButton);
+        buttonLabelled(route, "Reset")->click();
         test::await(std::move(reset));
         QTRY_VERIFY(screen_->findChild<QLabel *>("devices-state")->text().startsWith("No devices"));
         QVERIFY(!buttonLabelled(screen_.get(), "Reset all")->isEnabled());

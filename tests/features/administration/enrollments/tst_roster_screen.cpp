@@ -141,7 +141,7 @@ private Q_SLOTS:
                                           [&](const auto &u) { return u.id == f_->app->student().id; });
         dialog->pick(*student);
         dialog->setExpiry(endOfDay(QDate(2026, 6, 30)));
-        QTest::mouseClick(buttonLabelled(route, "Enroll"), Qt::LeftButton);
+        buttonLabelled(route, "Enroll")->click();
         test::await(std::move(task));
         QCOMPARE(f_->service().last("POST", "/enrollments")->jsonObject().value("expiresAt").toString(),
                  expiryWireText(endOfDay(QDate(2026, 6, 30))));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         const AdminEnrollment active = screen.rows().last();
         auto cancel = screen.cancel(screen.rows().first());
         route = openRoute(screen.window());
-        QTest::mouseClick(buttonLabelled(route, "Cancel enrollment"), Qt::LeftButton);
+        buttonLabelled(route, "Cancel enrollment")->click();
         test::await(std::move(cancel));
         QCOMPARE(f_->service().count("POST", "/enrollments/:id/cancel"), 1);
         Q_UNUSED(active);

@@ -78,7 +78,7 @@ private Q_SLOTS:
         form->field("user-phone")->setText("");
         QVERIFY(!form->isDirty());
         // Clean: Cancel closes at once.
-        QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        form->cancelButton()->click();
         test::await(std::move(*task));
     }
 

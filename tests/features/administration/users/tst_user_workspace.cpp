@@ -72,7 +72,7 @@ private Q_SLOTS:
         auto disable = screen.toggleEnabled(false);
         auto *route = screen.window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        QTest::mouseClick(buttonLabelled(route, "Disable"), Qt::LeftButton);
+        buttonLabelled(route, "Disable")->click();
         test::await(std::move(disable));
         QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
         QCOMPARE(screen.user()->status, AdminUserStatus::disabled);
@@ -142,9 +142,9 @@ private Q_SLOTS:
         QVERIFY(route);
         QTest::mouseClick(route->findChild<QWidget *>("duration-preset-3"), Qt::LeftButton);
         for (int i = 0; i < 2; ++i) {
-            QTest::mouseClick(route->findChild<AppButton *>("duration-minus"), Qt::LeftButton);
+            route->findChild<AppButton *>("duration-minus")->click();
         }
-        QTest::mouseClick(buttonLabelled(route, "Save"), Qt::LeftButton);
+        buttonLabelled(route, "Save")->click();
         test::await(std::move(task));
         const QString sent = f_->service().last("POST", "/enrollments/:id/renew")->jsonObject().value("newExpiresAt").toString();
         const QDateTime expected = admin_enrollments::enrollmentExpiryFromMonths(1, QDateTime::currentDateTimeUtc());

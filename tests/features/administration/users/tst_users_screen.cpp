@@ -102,7 +102,7 @@ private Q_SLOTS:
         auto task = screen_->bulkSetEnabled(false);
         auto *route = screen_->window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        QTest::mouseClick(buttonLabelled(route, "Disable"), Qt::LeftButton);
+        buttonLabelled(route, "Disable")->click();
         test::await(std::move(task));
         QVERIFY(f_->service().userByEmail("ann0@x.io")->disabled);
         AppSnackBar *bar = SnackBarHost::of(*screen_).current();

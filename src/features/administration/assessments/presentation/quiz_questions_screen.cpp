@@ -18,7 +18,8 @@
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/domain/question_editor_model.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
-#include "features/quizzes/presentation/course_player_bar.h"
+#include "features/course_content/presentation/widgets/lesson_player_chrome.h"
+#include "features/quizzes/presentation/quiz_player_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,7 +110,7 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    bar_ = new quizzes::CoursePlayerBar(this);
+    bar_ = quizzes::makeQuizPlayerBar(this);
     selectToggle_ = new AppButton(QStringLiteral("Select questions"), AppButtonVariant::tertiary, [this] { toggleSelecting(); }, bar_);
     selectToggle_->setToolTip(QStringLiteral("Select questions"));
     library_ = new AppButton(QStringLiteral("Question library"), AppButtonVariant::tertiary, [this] {

@@ -23,7 +23,7 @@ namespace vardek {
 class AppButton;
 class EmptyStateView;
 class ErrorView;
-namespace quizzes {
+namespace course_content {
 class CoursePlayerBar;
 }
 } // namespace vardek
@@ -91,7 +91,7 @@ private:
     bool selecting_ = false;
     bool busy_ = false;
     QStringList selected_;
-    quizzes::CoursePlayerBar *bar_;
+    course_content::CoursePlayerBar *bar_;
     AppButton *selectToggle_;
     AppButton *library_;
     AppButton *selectAll_;
