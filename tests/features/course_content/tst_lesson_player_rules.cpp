@@ -3,9 +3,13 @@
 // PDF's file name.
 
 #include "features/course_content/domain/lesson_player_rules.h"
+#include "features/course_content/domain/player_page_scripts.h"
 #include "outline_fixture.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace vardek::course_content;
 using namespace vardek::course_content::fixture;
@@ -267,6 +271,33 @@ private Q_SLOTS:
         QTest::newRow("line breaks and quotes") << "a\n\"b\"\r|c" << "a b c.pdf";
         QTest::newRow("empty") << "" << "lesson.pdf";
     }
+    // What the page answers for the media position: a whole second count, never a negative one or
+    // one past what a qint64 holds.
+    void positionAnswers_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("number") << QVariant(12.7) << qint64(12);
+        QTest::newRow("integer") << QVariant(3) << qint64(3);
+        QTest::newRow("zero") << QVariant(0.0) << qint64(0);
+        QTest::newRow("text") << QVariant(QStringLiteral("42")) << qint64(42);
+        QTest::newRow("negative number") << QVariant(-1.5) << qint64(-1);
+        QTest::newRow("negative text") << QVariant(QStringLiteral("-7")) << qint64(-1);
+        QTest::newRow("not a number") << QVariant(std::nan("")) << qint64(-1);
+        QTest::newRow("infinite") << QVariant(std::numeric_limits<double>::infinity()) << qint64(-1);
+        QTest::newRow("past qint64") << QVariant(1e300) << qint64(-1);
+        QTest::newRow("2^63") << QVariant(9223372036854775808.0) << qint64(-1);
+        QTest::newRow("words") << QVariant(QStringLiteral("soon")) << qint64(-1);
+        QTest::newRow("nothing") << QVariant() << qint64(-1);
+    }
+
+    void positionAnswers()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(qint64, seconds);
+        QCOMPARE(positionFromScriptAnswer(answer), seconds);
+    }
+
     void shareFileName()
     {
         QFETCH(QString, title);

@@ -293,13 +293,16 @@ qint64 positionFromScriptAnswer(const QVariant &answer)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Float: {
+        // 2^63 and above have no qint64.
         const double value = answer.toDouble();
-        return std::isfinite(value) && value >= 0 ? static_cast<qint64>(std::floor(value)) : -1;
+        return std::isfinite(value) && value >= 0 && value < 9223372036854775808.0
+                   ? static_cast<qint64>(std::floor(value))
+                   : -1;
     }
     case QMetaType::QString: {
         bool ok = false;
         const qint64 value = answer.toString().toLongLong(&ok);
-        return ok ? value : -1;
+        return ok && value >= 0 ? value : -1;
     }
     default:
         return -1;

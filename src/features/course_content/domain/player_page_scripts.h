@@ -31,8 +31,8 @@ QString showVideoCloseScript(bool visible);
 // For "space", "seekBack" and "seekForward".
 QString mediaActionScript(const QString &name);
 
-// Reads the answer of mediaPositionScript: a finite number ≥ 0 gives its floor, a text its integer
-// reading; anything else none (-1).
+// Reads the answer of mediaPositionScript: a finite number ≥ 0 (below 2^63) gives its floor, a text
+// its integer reading when that is ≥ 0; anything else none (-1).
 qint64 positionFromScriptAnswer(const QVariant &answer);
 
 } // namespace vardek::course_content
