@@ -1,15 +1,16 @@
 #include "features/administration/assessments/domain/assessment_rules.h"
 
-#include <QUrl>
+#include "core/network/path_segment.h"
 
 namespace vardek::assessments {
 
 QString idSegment(const QString &id)
 {
-    if (id.isEmpty() || id == QStringLiteral(".") || id == QStringLiteral("..")) {
+    std::optional<QString> segment = id.isEmpty() ? std::nullopt : encodePathSegment(id);
+    if (!segment) {
         throw InvalidIdError();
     }
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return *segment;
 }
 
 QuestionFileProblem::QuestionFileProblem(Kind kind)

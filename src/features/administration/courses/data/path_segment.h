@@ -5,8 +5,9 @@
 // encoded or not, the address would fold it into the segments around it and reach another
 // endpoint.
 
+#include "core/network/path_segment.h"
+
 #include <QString>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -14,10 +15,11 @@ namespace vardek::admin_courses {
 
 inline QString pathSegment(const QString &id)
 {
-    if (id == QStringLiteral(".") || id == QStringLiteral("..")) {
+    std::optional<QString> segment = encodePathSegment(id);
+    if (!segment) {
         throw std::invalid_argument("An id cannot be \".\" or \"..\".");
     }
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return *segment;
 }
 
 } // namespace vardek::admin_courses

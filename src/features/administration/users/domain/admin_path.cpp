@@ -1,17 +1,17 @@
 #include "features/administration/users/domain/admin_path.h"
 
 #include "core/network/api_exception.h"
-
-#include <QUrl>
+#include "core/network/path_segment.h"
 
 namespace vardek::admin_users {
 
 QString pathSegment(const QString &id)
 {
-    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) {
+    std::optional<QString> segment = id.isEmpty() ? std::nullopt : encodePathSegment(id);
+    if (!segment) {
         throw ApiException(ErrorCode::validationError, QStringLiteral("This record has no usable id."));
     }
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return *segment;
 }
 
 } // namespace vardek::admin_users
