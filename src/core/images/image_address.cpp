@@ -1,19 +1,10 @@
 #include "core/images/image_address.h"
 
-#include <QHostAddress>
+#include "core/network/web_address.h"
 
 namespace vardek {
 
 namespace {
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 int portOf(const QUrl &url)
 {
@@ -24,14 +15,7 @@ int portOf(const QUrl &url)
 
 bool isAllowedImageAddress(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("https")) {
-        return true;
-    }
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+    return isHttpsOrLoopbackAddress(url);
 }
 
 bool isSameOrigin(const QUrl &a, const QUrl &b)

@@ -1,46 +1,11 @@
 #include "features/administration/assessments/domain/grading_rules.h"
 
+#include "core/network/web_address.h"
 #include "core/utils/app_date_format.h"
-
 
 namespace vardek::assessments {
 
 namespace {
-
-// The rule of the image addresses: https to any host, plain http only to a loopback host.
-bool isHttpsOrLoopback(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    const QString host = url.host();
-    if (host.isEmpty()) {
-        return false;
-    }
-    if (scheme == QStringLiteral("https")) {
-        return true;
-    }
-    if (scheme != QStringLiteral("http")) {
-        return false;
-    }
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    if (host == QStringLiteral("::1")) {
-        return true;
-    }
-    // 127.0.0.0/8, written as four decimal parts.
-    const QStringList parts = host.split(QLatin1Char('.'));
-    if (parts.size() != 4) {
-        return false;
-    }
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || value < 0 || value > 255) {
-            return false;
-        }
-    }
-    return parts.first() == QStringLiteral("127");
-}
 
 std::optional<qint64> wholeNumber(const QString &typed)
 {
@@ -124,7 +89,7 @@ std::optional<qint64> parseSubmissionScore(const QString &typed)
 std::optional<QUrl> openableHandedInFile(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || !isHttpsOrLoopback(url)) {
+    if (!url.isValid() || !isHttpsOrLoopbackAddress(url)) {
         return std::nullopt;
     }
     return url;

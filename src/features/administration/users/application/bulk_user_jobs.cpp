@@ -1,33 +1,19 @@
 #include "features/administration/users/application/bulk_user_jobs.h"
 
+#include "core/network/web_address.h"
+
 #include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
 #include "features/administration/users/application/admin_users_providers.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QPointer>
 
 namespace vardek::admin_users {
 
 bool isOpenableDownloadUrl(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https") {
-        return true;
-    }
-    if (scheme != u"http") {
-        return false;
-    }
-    const QString host = url.host().toLower();
-    if (host == u"localhost") {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isHttpsOrLoopbackAddress(url);
 }
 
 QString importSummary(const BulkImportResult &result)
