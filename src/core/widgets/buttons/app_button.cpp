@@ -67,7 +67,8 @@ AppButton::AppButton(const QString &label, AppButtonVariant variant, std::functi
     backgroundTo_ = background_ = targetColors().background;
     updateEnabled();
     if (onPressed) {
-        setOnPressed(std::move(onPressed));
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(onPressed)] { action(); });
+        setActionEnabled(true);
     }
 }
 

@@ -32,7 +32,7 @@ class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
     // A non-empty onPressed is connected to clicked() (the button as context) and enables the
-    // action, as setOnPressed does.
+    // action.
     AppButton(const QString &label, AppButtonVariant variant, std::function<void()> onPressed = {},
               QWidget *parent = nullptr);
     ~AppButton() override;
@@ -44,17 +44,6 @@ public:
     void setActionEnabled(bool enabled);
     bool hasAction() const { return actionEnabled_; }
 
-    // Kept only for callers being moved to clicked() and setActionEnabled: connects the action to
-    // clicked() in place of the one given before, and enables the action when it is not empty.
-    void setOnPressed(std::function<void()> onPressed)
-    {
-        disconnect(legacyPressed_);
-        const bool given = static_cast<bool>(onPressed);
-        if (given) {
-            legacyPressed_ = connect(this, &QAbstractButton::clicked, this, [action = std::move(onPressed)] { action(); });
-        }
-        setActionEnabled(given);
-    }
 
     AppButtonVariant variant() const { return variant_; }
     void setVariant(AppButtonVariant variant);
@@ -110,7 +99,6 @@ private:
 
     AppButtonVariant variant_;
     bool actionEnabled_ = false;
-    QMetaObject::Connection legacyPressed_;
     bool loading_ = false;
     bool expand_ = false;
     int minHeight_ = AppButtonMetrics::defaultMinHeight;

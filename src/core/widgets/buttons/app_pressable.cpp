@@ -36,7 +36,8 @@ AppPressable::AppPressable(QWidget *content, std::function<void()> onTap, QWidge
     connect(access_, &KeyboardAccess::activated, this, &AppPressable::tap);
     updateActive();
     if (onTap) {
-        setOnTap(std::move(onTap));
+        connect(this, &AppPressable::tapped, this, [action = std::move(onTap)] { action(); });
+        setTapEnabled(true);
     }
 }
 

@@ -23,8 +23,7 @@ class HoverReset;
 class AppPressable : public QWidget {
     Q_OBJECT
 public:
-    // A non-empty onTap is connected to tapped() (the pressable as context) and switches taps on,
-    // as setOnTap does.
+    // A non-empty onTap is connected to tapped() (the pressable as context) and switches taps on.
     explicit AppPressable(QWidget *content, std::function<void()> onTap = {}, QWidget *parent = nullptr);
     ~AppPressable() override;
 
@@ -36,17 +35,6 @@ public:
     // Enabled and taking taps.
     bool isActive() const;
 
-    // Kept only for callers being moved to tapped() and setTapEnabled: connects the action to
-    // tapped() in place of the one given before, and switches taps on when it is not empty.
-    void setOnTap(std::function<void()> onTap)
-    {
-        disconnect(legacyTap_);
-        const bool given = static_cast<bool>(onTap);
-        if (given) {
-            legacyTap_ = connect(this, &AppPressable::tapped, this, [action = std::move(onTap)] { action(); });
-        }
-        setTapEnabled(given);
-    }
 
     qreal targetOpacity() const;
     qreal currentOpacity() const { return opacity_; }
@@ -71,7 +59,6 @@ private:
 
     QWidget *content_;
     bool tapEnabled_ = false;
-    QMetaObject::Connection legacyTap_;
     bool pressInside_ = false;
 
     HoverReset *hover_;

@@ -126,7 +126,8 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWid
     connect(retry_, &AppButton::clicked, this, &ErrorView::retryRequested);
     setRetryEnabled(false);
     if (onRetry) {
-        setOnRetry(std::move(onRetry));
+        connect(this, &ErrorView::retryRequested, this, [action = std::move(onRetry)] { action(); });
+        setRetryEnabled(true);
     }
 }
 

@@ -23,7 +23,7 @@ class ErrorView : public QWidget {
     Q_OBJECT
 public:
     // A non-empty onRetry is connected to retryRequested() (the view as context) and enables
-    // retry, as setOnRetry does.
+    // retry.
     explicit ErrorView(const QString &message, std::function<void()> onRetry = {}, QWidget *parent = nullptr);
 
     void setMessage(const QString &message);
@@ -33,17 +33,6 @@ public:
     bool isRetryEnabled() const { return retryEnabled_; }
     AppButton *retryButton() const { return retry_; }
 
-    // Kept only for callers being moved to retryRequested() and setRetryEnabled: connects the
-    // action to retryRequested() in place of the one given before; no action hides the button.
-    void setOnRetry(std::function<void()> onRetry)
-    {
-        disconnect(legacyRetry_);
-        const bool given = static_cast<bool>(onRetry);
-        if (given) {
-            legacyRetry_ = connect(this, &ErrorView::retryRequested, this, [action = std::move(onRetry)] { action(); });
-        }
-        setRetryEnabled(given);
-    }
 
 signals:
     // "Retry" was pressed.
@@ -55,7 +44,6 @@ private:
     QWidget *retryGap_;
     AppButton *retry_;
     bool retryEnabled_ = false;
-    QMetaObject::Connection legacyRetry_;
 };
 
 // Centred, entering with a fade and a slide of 8 px over 220 ms: the title (headline small at

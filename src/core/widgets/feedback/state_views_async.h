@@ -42,17 +42,6 @@ public:
     // Whether the error view shows "Retry" (off by default); its press emits retryRequested().
     void setRetryEnabled(bool enabled);
     bool isRetryEnabled() const;
-    // Kept only for callers being moved to retryRequested() and setRetryEnabled: connects the
-    // action to retryRequested() in place of the one given before; no action: no button.
-    void setOnRetry(std::function<void()> onRetry)
-    {
-        disconnect(legacyRetry_);
-        const bool given = static_cast<bool>(onRetry);
-        if (given) {
-            legacyRetry_ = connect(this, &AsyncValueViewBase::retryRequested, this, [action = std::move(onRetry)] { action(); });
-        }
-        setRetryEnabled(given);
-    }
     // Replaces the placeholders (a SkeletonList of 6 rows 76 high by default); owned by the view.
     void setLoadingView(QWidget *loading);
 
@@ -77,7 +66,6 @@ private:
     ErrorView *error_;
     QWidget *data_;
     AsyncViewState shown_ = AsyncViewState::loading;
-    QMetaObject::Connection legacyRetry_;
 };
 
 template <typename T>

@@ -34,16 +34,6 @@ public:
     void setHint(const QString &hint) { setPlaceholderText(hint); }
     bool isCompact() const { return compact_; }
     void setCompact(bool compact);
-    // Kept only for callers being moved to textChanged: connects the action to textChanged in
-    // place of the one given before.
-    void setOnChanged(std::function<void(const QString &)> onChanged)
-    {
-        disconnect(legacyChanged_);
-        if (onChanged) {
-            legacyChanged_ = connect(this, &QLineEdit::textChanged, this,
-                                     [action = std::move(onChanged)](const QString &text) { action(text); });
-        }
-    }
 
     // The look in the current state.
     SearchFieldLook look() const;
@@ -52,7 +42,6 @@ private:
     void applyLook();
 
     bool compact_;
-    QMetaObject::Connection legacyChanged_;
 };
 
 class AppLineSearch : public QLineEdit {

@@ -180,7 +180,8 @@ AppPickListTile::AppPickListTile(const QString &title, bool selected, bool multi
     placeDivider();
     connect(pressable_, &AppPressable::tapped, this, &AppPickListTile::tapped);
     if (onTap) {
-        setOnTap(std::move(onTap));
+        connect(this, &AppPickListTile::tapped, this, [action = std::move(onTap)] { action(); });
+        setTapEnabled(true);
     }
 
     markAnimation_->setDuration(markDurationMs);

@@ -55,7 +55,7 @@ private:
 class AppPickListTile : public QWidget {
     Q_OBJECT
 public:
-    // A non-empty onTap is connected to tapped() and switches taps on, as setOnTap does.
+    // A non-empty onTap is connected to tapped() and switches taps on.
     AppPickListTile(const QString &title, bool selected, bool multiple, std::function<void()> onTap = {},
                     QWidget *parent = nullptr);
     ~AppPickListTile() override;
@@ -76,17 +76,6 @@ public:
     // Whether a click, Space or Enter is taken and reported (tapped); off by default.
     void setTapEnabled(bool enabled);
     bool isTapEnabled() const;
-    // Kept only for callers being moved to tapped() and setTapEnabled: connects the action to
-    // tapped() in place of the one given before, and switches taps on when it is not empty.
-    void setOnTap(std::function<void()> onTap)
-    {
-        disconnect(legacyTap_);
-        const bool given = static_cast<bool>(onTap);
-        if (given) {
-            legacyTap_ = connect(this, &AppPickListTile::tapped, this, [action = std::move(onTap)] { action(); });
-        }
-        setTapEnabled(given);
-    }
 
     // How far the check box has filled (0 … 1).
     qreal markProgress() const { return markProgress_; }
@@ -121,7 +110,6 @@ private:
     AppPressable *pressable_;
     QVBoxLayout *layout_ = nullptr;
     QVariantAnimation *markAnimation_;
-    QMetaObject::Connection legacyTap_;
 };
 
 } // namespace vardek

@@ -46,7 +46,10 @@ AppPopupMenuButton::AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSel
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Show menu"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setOnSelected(std::move(onSelected));
+    if (onSelected) {
+        connect(this, &AppPopupMenuButton::selected, this,
+                [action = std::move(onSelected)](const QVariant &value) { action(value); });
+    }
 }
 
 AppPopupMenuButton::~AppPopupMenuButton()

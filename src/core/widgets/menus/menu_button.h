@@ -43,22 +43,11 @@ public:
     using ItemBuilder = std::function<QList<AppMenuEntry *>()>;
     using OnSelected = std::function<void(const QVariant &value)>;
 
-    // A non-empty onSelected is connected to selected() (the button as context), as
-    // setOnSelected does; new code passes none and connects to selected().
+    // A non-empty onSelected is connected to selected() (the button as context).
     AppPopupMenuButton(ItemBuilder itemBuilder, OnSelected onSelected = {}, QWidget *parent = nullptr);
     ~AppPopupMenuButton() override;
 
     void setItemBuilder(ItemBuilder itemBuilder) { itemBuilder_ = std::move(itemBuilder); }
-    // Kept only for callers being moved to selected(): connects the action to selected() in place
-    // of the one given before.
-    void setOnSelected(OnSelected onSelected)
-    {
-        disconnect(legacySelected_);
-        if (onSelected) {
-            legacySelected_ = connect(this, &AppPopupMenuButton::selected, this,
-                                      [action = std::move(onSelected)](const QVariant &value) { action(value); });
-        }
-    }
 
     // The anchor's tooltip ("Show menu" by default).
     void setTooltip(const QString &tooltip);
@@ -122,7 +111,6 @@ private:
     void onDismissed();
 
     ItemBuilder itemBuilder_;
-    QMetaObject::Connection legacySelected_;
     QMargins padding_;
     QWidget *child_ = nullptr;
     QPoint offset_;

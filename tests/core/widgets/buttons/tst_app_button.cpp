@@ -124,23 +124,6 @@ private Q_SLOTS:
     }
 
     // Goes with the kept setOnPressed.
-    void theKeptSetterReplacesItsAction()
-    {
-        AppButton button(QStringLiteral("Save"), AppButtonVariant::primary);
-        int first = 0;
-        int second = 0;
-        button.setOnPressed([&first] { ++first; });
-        button.setOnPressed([&second] { ++second; });
-        QVERIFY(button.hasAction());
-        button.click();
-        QCOMPARE(first, 0);
-        QCOMPARE(second, 1);
-        button.setOnPressed({});
-        QVERIFY(!button.isEnabled());
-        button.click();
-        QCOMPARE(second, 1);
-    }
-
     void aClickRunsTheActionOnce()
     {
         PointerStage stage;

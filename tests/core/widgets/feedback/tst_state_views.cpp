@@ -161,24 +161,6 @@ private slots:
     }
 
     // Goes with the kept setOnRetry.
-    void theKeptRetrySetterReplacesItsAction()
-    {
-        ErrorView view(QStringLiteral("offline"));
-        view.resize(400, 300);
-        view.show();
-        int first = 0;
-        int second = 0;
-        view.setOnRetry([&first] { ++first; });
-        view.setOnRetry([&second] { ++second; });
-        QVERIFY(view.retryButton()->isVisible());
-        QTest::mouseClick(view.retryButton(), Qt::LeftButton);
-        QCOMPARE(first, 0);
-        QCOMPARE(second, 1);
-        view.setOnRetry({});
-        QVERIFY(!view.retryButton()->isVisible());
-        QVERIFY(!view.isRetryEnabled());
-    }
-
     void boundToAProvider()
     {
         state::Container container;

@@ -119,6 +119,12 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
     stack_ = new QStackedWidget(this);
     loading_ = new SkeletonList(6, 64, stack_);
     error_ = new ErrorView(QString(), {}, stack_);
+    error_->setRetryEnabled(true);
+    connect(error_, &ErrorView::retryRequested, this, [this] {
+        if (retryAction_) {
+            retryAction_();
+        }
+    });
     empty_ = new EmptyStateView(QString(), QString(), stack_);
     rows_ = new QWidget(stack_);
     auto *rowsColumn = new QVBoxLayout(rows_);
@@ -168,7 +174,7 @@ void GradingListPage::showLookUp(const state::AsyncValue<QString> &value)
 {
     if (value.isError()) {
         error_->setMessage(ErrorPresenter::messageFor(value.error()));
-        error_->setOnRetry([this] { bindLookUp(); });
+        retryAction_ = [this] { bindLookUp(); };
         stack_->setCurrentWidget(error_);
         return;
     }
@@ -207,7 +213,7 @@ void GradingListPage::showRows(const QList<QStringList> &rows, bool hasNext, boo
 void GradingListPage::showListError(const std::exception_ptr &error)
 {
     error_->setMessage(ErrorPresenter::messageFor(error));
-    error_->setOnRetry([this] { retryList(); });
+    retryAction_ = [this] { retryList(); };
     stack_->setCurrentWidget(error_);
 }
 

@@ -10,6 +10,7 @@
 #include "features/administration/assessments/application/grading_providers.h"
 #include "features/quizzes/domain/quiz_attempt.h"
 
+#include <functional>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,6 +85,8 @@ private:
     QStackedWidget *stack_;
     QWidget *loading_;
     ErrorView *error_;
+    // What the error view's "Retry" does for the error it shows now.
+    std::function<void()> retryAction_;
     EmptyStateView *empty_;
     QWidget *rows_;
     QListWidget *list_;

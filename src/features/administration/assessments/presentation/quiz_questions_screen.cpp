@@ -126,6 +126,12 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
     stack_ = new QStackedWidget(this);
     loading_ = new SkeletonList(6, 64, stack_);
     error_ = new ErrorView(QString(), {}, stack_);
+    error_->setRetryEnabled(true);
+    connect(error_, &ErrorView::retryRequested, this, [this] {
+        if (retryAction_) {
+            retryAction_();
+        }
+    });
     empty_ = new EmptyStateView(QStringLiteral("No questions yet"),
                                 QStringLiteral("Create a question or add one from the Question library."), stack_);
     rows_ = new QListWidget(stack_);
@@ -194,7 +200,7 @@ void QuizQuestionsScreen::showLookUp(const state::AsyncValue<QString> &value)
 {
     if (value.isError()) {
         error_->setMessage(ErrorPresenter::messageFor(value.error()));
-        error_->setOnRetry([this] { container_.invalidate(quizIdForLessonProvider(lessonId_)); });
+        retryAction_ = [this] { container_.invalidate(quizIdForLessonProvider(lessonId_)); };
         stack_->setCurrentWidget(error_);
         refreshChrome();
         return;
@@ -217,7 +223,7 @@ void QuizQuestionsScreen::showList(const state::AsyncValue<QList<AdminQuizQuesti
     if (value.isError() && !value.isLoading()) {
         entries_.clear();
         error_->setMessage(ErrorPresenter::messageFor(value.error()));
-        error_->setOnRetry([this] { reloadList(); });
+        retryAction_ = [this] { reloadList(); };
         stack_->setCurrentWidget(error_);
         refreshChrome();
         return;

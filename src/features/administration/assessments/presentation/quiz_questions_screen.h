@@ -8,6 +8,7 @@
 #include "core/state/container.h"
 #include "features/administration/assessments/application/question_providers.h"
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -99,6 +100,8 @@ private:
     QStackedWidget *stack_;
     QWidget *loading_;
     ErrorView *error_;
+    // What the error view's "Retry" does for the error it shows now.
+    std::function<void()> retryAction_;
     EmptyStateView *empty_;
     QListWidget *rows_;
     AppButton *fromBank_;

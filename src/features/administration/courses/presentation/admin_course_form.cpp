@@ -64,6 +64,8 @@ AdminCourseFormScreen::AdminCourseFormScreen(state::Container &container, std::o
     cancel_ = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary);
     save_ = new AppButton(editing ? QStringLiteral("Save changes") : QStringLiteral("Create course"),
                           AppButtonVariant::primary);
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { guard_->requestClose(); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { submit(); });
     frame_ = new AppDialogFrame(editing ? QStringLiteral("Edit course") : QStringLiteral("Create course"), content,
                                 {cancel_, save_});
     frame_->setMaxWidth(520);
@@ -125,13 +127,8 @@ void AdminCourseFormScreen::setSaving(bool saving)
 {
     saving_ = saving;
     save_->setLoading(saving);
-    if (saving) {
-        cancel_->setOnPressed({});
-        save_->setOnPressed({});
-    } else {
-        cancel_->setOnPressed([this] { guard_->requestClose(); });
-        save_->setOnPressed([this] { submit(); });
-    }
+    cancel_->setActionEnabled(!saving);
+    save_->setActionEnabled(!saving);
 }
 
 void AdminCourseFormScreen::submit()

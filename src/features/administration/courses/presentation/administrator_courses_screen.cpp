@@ -133,7 +133,7 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
     filterRow->addStretch(1);
 
     search_ = new AppSearchField(QStringLiteral("Search courses…"), true);
-    search_->setOnChanged([this](const QString &text) { onSearchChanged(text); });
+    connect(search_, &QLineEdit::textChanged, this, &AdministratorCoursesScreen::onSearchChanged);
     newCourse_ = new AppButton(QStringLiteral("New Course"), AppButtonVariant::primary, [this] { createCourse(); });
     newCourse_->setMinHeight(36);
     newCourse_->setBorderRadius(18);
@@ -334,8 +334,8 @@ void AdministratorCoursesScreen::refreshChrome()
     bottomBar_->setVisible(selecting_);
     const bool canAct = !selected_.isEmpty() && !busy_;
     publish_->setLoading(busy_);
-    publish_->setOnPressed(canAct ? std::function<void()>([this] { bulkPublish(); }) : std::function<void()>());
-    archive_->setOnPressed(canAct ? std::function<void()>([this] { bulkArchive(); }) : std::function<void()>());
+    publish_->setActionEnabled(canAct);
+    archive_->setActionEnabled(canAct);
 }
 
 void AdministratorCoursesScreen::setSort(CourseSort sort)

@@ -34,7 +34,7 @@ LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *pa
     : QWidget(parent), texts_(std::move(texts)), fetch_(std::move(fetch)), clock_(clock)
 {
     search_ = new AppSearchField(texts_.searchHint, true);
-    search_->setOnChanged([this](const QString &text) { onQueryChanged(text); });
+    connect(search_, &QLineEdit::textChanged, this, &LibraryPicker::onQueryChanged);
     message_ = styledLabel(QString(), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
@@ -71,6 +71,11 @@ LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *pa
         }
     });
     add_ = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary);
+    connect(add_, &QAbstractButton::clicked, this, [this] {
+        if (AppModalRoute *route = AppModalRoute::of(this)) {
+            route->closeWith(QVariant(selection_.ids()));
+        }
+    });
     auto *frame = new AppDialogFrame(texts_.title, content, {cancel_, add_});
     frame->setMaxWidth(440);
     frame->setHeightFactor(0.85);
@@ -194,15 +199,7 @@ void LibraryPicker::refresh()
         stack_->setCurrentWidget(message_);
     }
     add_->setLabel(selection_.addLabel());
-    if (selection_.isEmpty()) {
-        add_->setOnPressed({});
-    } else {
-        add_->setOnPressed([this] {
-            if (AppModalRoute *route = AppModalRoute::of(this)) {
-                route->closeWith(QVariant(selection_.ids()));
-            }
-        });
-    }
+    add_->setActionEnabled(!selection_.isEmpty());
 }
 
 namespace {

@@ -44,8 +44,8 @@ QWidget *revisionRow(const ContentRevision &revision)
     text->addWidget(styledLabel(revision.title, AppTheme::ui(14, 600)));
     text->addWidget(styledLabel(revisionSubtitle(revision), AppTheme::ui(12, 400, AppTheme::colorScheme().onSurfaceVariant)));
     layout->addLayout(text, 1);
-    auto *restore = new AppButton(QStringLiteral("Restore"), AppButtonVariant::tertiary);
-    restore->setOnPressed([row, revision] { confirmRestore(QPointer<QWidget>(row), revision); });
+    auto *restore = new AppButton(QStringLiteral("Restore"), AppButtonVariant::tertiary,
+                                  [row, revision] { confirmRestore(QPointer<QWidget>(row), revision); });
     layout->addWidget(restore);
     return row;
 }

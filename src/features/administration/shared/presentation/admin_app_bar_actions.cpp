@@ -21,6 +21,11 @@ LoadMoreButton::LoadMoreButton(std::function<void()> onPressed, bool isLoading, 
     row->addWidget(button_);
     row->addStretch(1);
     button_->setMinHeight(44);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        if (onPressed_) {
+            onPressed_();
+        }
+    });
     button_->setBorderRadius(10);
     button_->setExpand(false);
     setLoading(isLoading);
@@ -30,15 +35,7 @@ void LoadMoreButton::setLoading(bool loading)
 {
     loading_ = loading;
     button_->setLoading(loading);
-    if (loading) {
-        button_->setOnPressed({});
-    } else {
-        button_->setOnPressed([this] {
-            if (onPressed_) {
-                onPressed_();
-            }
-        });
-    }
+    button_->setActionEnabled(!loading);
 }
 
 AdminSearchAction::AdminSearchAction(state::Container &container, QWidget *parent) : QToolButton(parent)

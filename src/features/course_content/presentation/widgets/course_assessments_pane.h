@@ -55,7 +55,6 @@ class AssessmentList : public QWidget {
     Q_OBJECT
 public:
     enum class Button { questions, attempts, submissions };
-    using OnButton = std::function<void(const AssessmentItem &item, Button button)>;
 
     explicit AssessmentList(QWidget *parent = nullptr);
 
@@ -64,17 +63,6 @@ public:
     // Whether the cards' buttons take presses and Space/Enter (buttonPressed); off by default.
     void setButtonsEnabled(bool enabled);
     bool areButtonsEnabled() const { return buttonsEnabled_; }
-    // Kept only for callers being moved to buttonPressed() and setButtonsEnabled: connects the
-    // action in place of the one given before; an empty action switches the buttons off.
-    void setOnButton(OnButton onButton)
-    {
-        disconnect(legacyButton_);
-        const bool given = static_cast<bool>(onButton);
-        if (given) {
-            legacyButton_ = connect(this, &AssessmentList::buttonPressed, this, std::move(onButton));
-        }
-        setButtonsEnabled(given);
-    }
 
     // The group headings shown, in order.
     QStringList headings() const;
@@ -121,7 +109,6 @@ private:
     QList<AssessmentItem> items_;
     QList<Entry> entries_;
     bool buttonsEnabled_ = false;
-    QMetaObject::Connection legacyButton_;
     DrawnListKeys *keys_ = nullptr;
     std::pair<int, int> hovered_{-1, -1};
     std::pair<int, int> pressed_{-1, -1};

@@ -73,10 +73,6 @@ private:
 class CourseModuleList : public QWidget {
     Q_OBJECT
 public:
-    using OpenModule = std::function<void(const OutlineModule &module, const std::optional<QString> &sectionId)>;
-    // Opens the card editor for the module at its index (edit mode only).
-    using EditCard = std::function<void(const OutlineModule &module, int index)>;
-
     explicit CourseModuleList(QWidget *parent = nullptr);
     ~CourseModuleList() override;
 
@@ -89,26 +85,6 @@ public:
     void setOpenEnabled(bool enabled);
     bool isOpenEnabled() const { return openEnabled_; }
 
-    // Kept only for callers being moved to openModuleRequested() and setOpenEnabled: connects the
-    // action in place of the one given before; an empty action switches opening off.
-    void setOnOpenModule(OpenModule onOpen)
-    {
-        disconnect(legacyOpen_);
-        const bool given = static_cast<bool>(onOpen);
-        if (given) {
-            legacyOpen_ = connect(this, &CourseModuleList::openModuleRequested, this, std::move(onOpen));
-        }
-        setOpenEnabled(given);
-    }
-    // Kept only for callers being moved to editCardRequested(): connects the action in place of
-    // the one given before.
-    void setOnEditCard(EditCard onEdit)
-    {
-        disconnect(legacyEdit_);
-        if (onEdit) {
-            legacyEdit_ = connect(this, &CourseModuleList::editCardRequested, this, std::move(onEdit));
-        }
-    }
 
     const QString &searchText() const { return search_; }
     bool isEditMode() const { return editMode_; }
@@ -212,8 +188,6 @@ private:
     mutable std::optional<std::pair<int, int>> measured_; // width, height
 
     bool openEnabled_ = false;
-    QMetaObject::Connection legacyOpen_;
-    QMetaObject::Connection legacyEdit_;
     AppPopupMenuButton *menu_ = nullptr;
     // The module (and its index) whose card menu is shown or was last used.
     OutlineModule menuModule_;

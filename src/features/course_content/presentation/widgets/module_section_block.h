@@ -71,28 +71,6 @@ public:
     void setToggleEnabled(bool enabled);
     bool isToggleEnabled() const { return toggleEnabled_; }
 
-    // Kept only for callers being moved to openRequested() and setOpenEnabled: connects the
-    // action in place of the one given before; an empty action switches opening off.
-    void setOnOpen(LessonAction onOpen)
-    {
-        disconnect(legacyOpen_);
-        const bool given = static_cast<bool>(onOpen);
-        if (given) {
-            legacyOpen_ = connect(this, &LessonRows::openRequested, this, std::move(onOpen));
-        }
-        setOpenEnabled(given);
-    }
-    // Kept only for callers being moved to toggleRequested() and setToggleEnabled: connects the
-    // action in place of the one given before; an empty action switches the toggle off.
-    void setOnToggle(LessonAction onToggle)
-    {
-        disconnect(legacyToggle_);
-        const bool given = static_cast<bool>(onToggle);
-        if (given) {
-            legacyToggle_ = connect(this, &LessonRows::toggleRequested, this, std::move(onToggle));
-        }
-        setToggleEnabled(given);
-    }
     void setMarkingLessonId(const std::optional<QString> &lessonId);
 
     int rowCount() const { return int(section_.lessons.size()); }
@@ -153,8 +131,6 @@ private:
     std::function<bool(const OutlineLesson &)> toggleOffered_;
     bool openEnabled_ = false;
     bool toggleEnabled_ = false;
-    QMetaObject::Connection legacyOpen_;
-    QMetaObject::Connection legacyToggle_;
     std::optional<QString> marking_;
     std::optional<QList<admin_courses::SectionLesson>> links_;
     int hoveredRow_ = -1;

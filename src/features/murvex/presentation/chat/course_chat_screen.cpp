@@ -264,7 +264,8 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
 
     auto *view = new AsyncValueView<CourseChatState>(transcriptPage_, [](const CourseChatState &) {});
     conversationView_ = view;
-    view->setOnRetry([this] {
+    view->setRetryEnabled(true);
+    connect(view, &AsyncValueViewBase::retryRequested, this, [this] {
         const auto value = container_.read(courseChatControllerProvider(groupId_));
         if (value.hasError() && !value.hasValue()) {
             container_.invalidate(courseChatControllerProvider(groupId_));
@@ -997,7 +998,9 @@ void CourseChatScreen::build(bool admin)
         auto *view = new AsyncValueView<catalog::Course>(holder, [this](const catalog::Course &course) {
             showBody(course.title, course.murvexGroupId, course.status == catalog::CourseStatus::archived);
         });
-        view->setOnRetry([this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
+        view->setRetryEnabled(true);
+        connect(view, &AsyncValueViewBase::retryRequested, this,
+                [this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
         view->bindTo(container_, catalog::courseDetailProvider(courseId));
         column->addWidget(view);
     } else {
@@ -1005,7 +1008,9 @@ void CourseChatScreen::build(bool admin)
         auto *view = new AsyncValueView<AdminCourse>(holder, [this](const AdminCourse &course) {
             showBody(course.title, course.murvexGroupId, course.status == admin_courses::CourseStatus::archived);
         });
-        view->setOnRetry([this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
+        view->setRetryEnabled(true);
+        connect(view, &AsyncValueViewBase::retryRequested, this,
+                [this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
         view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
         column->addWidget(view);
     }
