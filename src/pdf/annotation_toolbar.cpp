@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_scroll_behavior.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "features/pdf_annotations/presentation/widgets/annotation_toolbar_rules.h"
@@ -153,7 +154,7 @@ QWidget *buildShareMenu(const AnnotationBarActions &actions)
     });
     auto onShare = actions.onShare;
     auto onSaveCopy = actions.onSaveCopy;
-    button->setOnSelected([guard, onShare, onSaveCopy](const QVariant &value) {
+    QObject::connect(button, &AppPopupMenuButton::selected, button, [guard, onShare, onSaveCopy](const QVariant &value) {
         if (value.toString() == QLatin1String("share")) {
             QRect origin;
             if (guard && guard->width() > 0 && guard->height() > 0) {
@@ -304,12 +305,81 @@ void ViewerToolButton::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+ViewerWellField::ViewerWellField(QWidget *parent) : QLineEdit(parent), focusAnimation_(new QVariantAnimation(this))
+{
+    focusAnimation_->setDuration(kFocusMs);
+    focusAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        focusBorder_ = value.toReal();
+        update();
+    });
+}
+
+void ViewerWellField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    animateBorderTo(1);
+}
+
+void ViewerWellField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    animateBorderTo(0);
+}
+
+void ViewerWellField::animateBorderTo(qreal target)
+{
+    focusAnimation_->stop();
+    if (shouldReduceMotion()) {
+        focusBorder_ = target;
+        update();
+        return;
+    }
+    focusAnimation_->setStartValue(focusBorder_);
+    focusAnimation_->setEndValue(target);
+    focusAnimation_->start();
+}
+
+void ViewerWellField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (focusBorder_ <= 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = kPrimary;
+    border.setAlphaF(border.alphaF() * focusBorder_);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
 ViewerColorSwatch::ViewerColorSwatch(QColor color, bool selected, std::function<void()> action, QWidget *parent)
-    : QWidget(parent), color_(color), selected_(selected), action_(std::move(action))
+    : ViewerColorSwatch(color, selected, selected, std::move(action), parent)
+{
+}
+
+ViewerColorSwatch::ViewerColorSwatch(QColor color, bool selected, bool wasSelected, std::function<void()> action,
+                                     QWidget *parent)
+    : QWidget(parent), color_(color), selected_(selected), selection_(selected ? 1.0 : 0.0), action_(std::move(action))
 {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(color.name(QColor::HexArgb));
+    if (wasSelected != selected && !shouldReduceMotion()) {
+        selection_ = wasSelected ? 1.0 : 0.0;
+        auto *change = new QVariantAnimation(this);
+        change->setDuration(kChangeMs);
+        change->setEasingCurve(QEasingCurve::InOutCubic);
+        change->setStartValue(selection_);
+        change->setEndValue(selected ? 1.0 : 0.0);
+        connect(change, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            selection_ = value.toReal();
+            update();
+        });
+        change->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 void ViewerColorSwatch::click()
@@ -323,18 +393,22 @@ void ViewerColorSwatch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double d = selected_ ? 26 : 22;
+    const qreal t = selection_;
+    const qreal d = diameter();
     const QRectF circle((width() - d) / 2, (height() - d) / 2, d, d);
-    if (selected_) {
+    if (t > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 30));
+        painter.setBrush(QColor(0, 0, 0, qRound(30 * t)));
         painter.drawEllipse(circle.translated(0, 1));
-        painter.setPen(QPen(kOnSurface, 2.5));
-    } else {
-        painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 1));
     }
+    const QColor unselectedBorder(0xBD, 0xBD, 0xBD);
+    const auto mix = [t](int from, int to) { return qRound(from + (to - from) * t); };
+    const QColor border(mix(unselectedBorder.red(), kOnSurface.red()), mix(unselectedBorder.green(), kOnSurface.green()),
+                        mix(unselectedBorder.blue(), kOnSurface.blue()));
+    const qreal borderWidth = 1 + 1.5 * t;
+    painter.setPen(QPen(border, borderWidth));
     painter.setBrush(color_);
-    const double inset = selected_ ? 1.25 : 0.5;
+    const qreal inset = borderWidth / 2;
     painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
 }
 
@@ -350,8 +424,8 @@ void ViewerColorSwatch::mouseReleaseEvent(QMouseEvent *event)
 
 // --- Markup row
 
-QWidget *buildMarkupRow(const AnnotationBarState &state, const AnnotationBarActions &actions, bool compact,
-                        QPointer<AppPopupMenuButton> *menuOut)
+QWidget *buildMarkupRow(const AnnotationBarState &state, const std::optional<AnnotationBarState> &shown,
+                        const AnnotationBarActions &actions, bool compact, QPointer<AppPopupMenuButton> *menuOut)
 {
     const auto onTool = actions.onToolSelected;
     const auto onDraw = actions.onDrawColorSelected;
@@ -415,7 +489,7 @@ QWidget *buildMarkupRow(const AnnotationBarState &state, const AnnotationBarActi
             }
             return entries;
         });
-        menu->setOnSelected([onTool](const QVariant &value) {
+        QObject::connect(menu, &AppPopupMenuButton::selected, menu, [onTool](const QVariant &value) {
             bool ok = false;
             const int v = value.toInt(&ok);
             if (!ok || !onTool) {
@@ -461,8 +535,13 @@ QWidget *buildMarkupRow(const AnnotationBarState &state, const AnnotationBarActi
         layout->addWidget(gap(4));
         for (quint32 argb : palette) {
             const QColor color = QColor::fromRgba(argb);
-            layout->addWidget(new ViewerColorSwatch(color, toolbar::isSwatchSelected(argb, current),
-                                                    [chooseColor, color] { chooseColor(color); }));
+            const bool selected = toolbar::isSwatchSelected(argb, current);
+            bool wasSelected = selected;
+            if (shown && shown->tool == tool) {
+                wasSelected = toolbar::isSwatchSelected(argb, drawing ? shown->drawColor : shown->highlightColor);
+            }
+            layout->addWidget(
+                new ViewerColorSwatch(color, selected, wasSelected, [chooseColor, color] { chooseColor(color); }));
             layout->addWidget(gap(4));
         }
     }
@@ -494,7 +573,7 @@ ViewerNavCluster::ViewerNavCluster(const AnnotationBarActions &actions, QWidget 
     row_ = group->row;
 
     const auto makeField = [this](int width, const QString &tooltip, const QString &name) {
-        auto *field = new QLineEdit;
+        auto *field = new ViewerWellField;
         field->setObjectName(name);
         field->setFixedSize(width, 30);
         field->setAlignment(Qt::AlignCenter);
@@ -507,9 +586,8 @@ ViewerNavCluster::ViewerNavCluster(const AnnotationBarActions &actions, QWidget 
         f.setWeight(QFont::Bold);
         field->setFont(f);
         field->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid transparent;border-radius:6px;padding:0px;"
-                                            "margin:0px;background:%1;}"
-                                            "QLineEdit:focus{border:1px solid %2;}")
-                                 .arg(AppColors::surfaceSoft.name(), kPrimary.name()));
+                                            "margin:0px;background:%1;}")
+                                 .arg(AppColors::surfaceSoft.name()));
         field->installEventFilter(this);
         return field;
     };
@@ -696,7 +774,8 @@ void AnnotationToolbar::rebuild()
         state_.pagesOpen);
     pagesToggle->setObjectName(QStringLiteral("viewer-pages-toggle"));
     pages->row->addWidget(pagesToggle);
-    QWidget *markup = buildMarkupRow(state_, actions_, compact_, &toolsMenu_);
+    QWidget *markup = buildMarkupRow(state_, shownState_, actions_, compact_, &toolsMenu_);
+    shownState_ = state_;
 
     // Trailing items: share menu, curriculum toggle.
     QList<QWidget *> trailing;
@@ -827,7 +906,8 @@ void FloatingAnnotationBar::rebuild()
         }
         delete item;
     }
-    row_->addWidget(buildMarkupRow(state_, actions_, toolbar::isCompact(availableWidth_)));
+    row_->addWidget(buildMarkupRow(state_, shownState_, actions_, toolbar::isCompact(availableWidth_)));
+    shownState_ = state_;
     row_->addWidget(divider());
     if (actions_.offersShare()) {
         row_->addWidget(buildShareMenu(actions_));

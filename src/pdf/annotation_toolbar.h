@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QRect>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -25,7 +26,6 @@
 #include <optional>
 
 class QHBoxLayout;
-class QLineEdit;
 class QLabel;
 class QVariantAnimation;
 class QGraphicsOpacityEffect;
@@ -119,13 +119,23 @@ private:
     bool pressed_ = false;
 };
 
-// A colour circle: 22 px, 26 when selected (2.5 px border in the on-surface colour).
+// A colour circle: 22 px, 26 when selected (2.5 px border in the on-surface colour and a soft
+// shadow). A swatch whose selection differs from `wasSelected` (how the swatch of this colour was
+// shown before the bar was rebuilt) grows or shrinks into its state over 160 ms.
 class ViewerColorSwatch : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kChangeMs = 160;
+
     ViewerColorSwatch(QColor color, bool selected, std::function<void()> action, QWidget *parent = nullptr);
+    ViewerColorSwatch(QColor color, bool selected, bool wasSelected, std::function<void()> action,
+                      QWidget *parent = nullptr);
     QColor color() const { return color_; }
     bool isSelected() const { return selected_; }
+    // How far the swatch is drawn towards its selected look (0 … 1).
+    qreal selection() const { return selection_; }
+    // The circle's diameter as drawn now (22 … 26).
+    qreal diameter() const { return 22 + 4 * selection_; }
     void click();
     QSize sizeHint() const override { return QSize(28, 28); }
 
@@ -136,7 +146,31 @@ protected:
 private:
     QColor color_;
     bool selected_;
+    qreal selection_;
     std::function<void()> action_;
+};
+
+// A 30 px rounded field of the navigation cluster: a 1 px border in the primary colour shows
+// only while it has the focus, fading in and out over 120 ms.
+class ViewerWellField : public QLineEdit {
+    Q_OBJECT
+public:
+    static constexpr int kFocusMs = 120;
+
+    explicit ViewerWellField(QWidget *parent = nullptr);
+    // How strongly the focus border is drawn now (0 … 1).
+    qreal focusBorder() const { return focusBorder_; }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void animateBorderTo(qreal target);
+
+    qreal focusBorder_ = 0;
+    QVariantAnimation *focusAnimation_;
 };
 
 // The page and zoom fields with their buttons (the navigation cluster). A field's text follows
@@ -189,6 +223,8 @@ private:
 
     AnnotationBarActions actions_;
     AnnotationBarState state_;
+    // The state the bar was last built from.
+    std::optional<AnnotationBarState> shownState_;
     bool compact_ = false;
     bool split_ = false;
     bool built_ = false;
@@ -232,6 +268,8 @@ private:
     AnnotationBarActions actions_;
     Clock &clock_;
     AnnotationBarState state_;
+    // The state the bar was last built from.
+    std::optional<AnnotationBarState> shownState_;
     int availableWidth_ = 1280;
     bool hovered_ = false;
     bool touchActive_ = false;
@@ -243,8 +281,11 @@ private:
 };
 
 // The markup row: the four tool buttons, the swatches of the tool's palette and "Clear tool"
-// (full), or the "Annotation tools" menu (compact). Shared by both bars.
-QWidget *buildMarkupRow(const AnnotationBarState &state, const AnnotationBarActions &actions, bool compact,
+// (full), or the "Annotation tools" menu (compact). Shared by both bars. `shown` is the state the
+// bar was last built from (none on the first build): a swatch whose selection changed since then
+// animates into its new look.
+QWidget *buildMarkupRow(const AnnotationBarState &state, const std::optional<AnnotationBarState> &shown,
+                        const AnnotationBarActions &actions, bool compact,
                         QPointer<AppPopupMenuButton> *menuOut = nullptr);
 
 } // namespace vardek::pdf

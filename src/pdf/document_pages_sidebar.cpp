@@ -1,15 +1,19 @@
 #include "pdf/document_pages_sidebar.h"
 
+#include "core/widgets/base/motion.h"
 #include "pdf/pdf_engine.h"
 
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +29,14 @@ constexpr QColor kText(0x6B, 0x6B, 0x6B);
 constexpr QColor kCurrentBorder(0x1C, 0x65, 0xB4);
 constexpr QColor kCurrentFill(0xED, 0xF2, 0xF8);
 constexpr double kMaxScale = 160.0 / 72.0;
+// The tile's press colour.
+constexpr QColor kRipple(0xF3, 0xF2, 0xF0);
+
+QColor mixColors(const QColor &from, const QColor &to, qreal t)
+{
+    const auto mix = [t](int a, int b) { return qRound(a + (b - a) * t); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
 
 // Tile geometry inside a row of the list (8 px after each tile).
 struct TileGeometry {
@@ -45,9 +57,64 @@ TileGeometry tileGeometry(const QRect &row, double aspect)
     return g;
 }
 
-class ThumbnailDelegate : public QStyledItemDelegate {
+
+
+class Spinner : public QWidget {
 public:
-    explicit ThumbnailDelegate(PageThumbnailModel *model, QObject *parent) : QStyledItemDelegate(parent), model_(model) {}
+    Spinner()
+    {
+        setFixedSize(22, 22);
+        setObjectName(QStringLiteral("pages-sidebar-spinner"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kCurrentBorder, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(1, 1, 20, 20), 90 * 16, -270 * 16);
+    }
+};
+
+} // namespace
+
+class PageThumbnailDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kRippleMs = 450;
+
+    PageThumbnailDelegate(PageThumbnailModel *model, QAbstractItemView *view)
+        : QStyledItemDelegate(view), model_(model), view_(view), ripple_(new QVariantAnimation(this))
+    {
+        ripple_->setDuration(kRippleMs);
+        ripple_->setEasingCurve(QEasingCurve::OutCubic);
+        ripple_->setStartValue(0.0);
+        ripple_->setEndValue(1.0);
+        connect(ripple_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            rippleProgress_ = value.toReal();
+            repaintRippleRow();
+        });
+        connect(ripple_, &QVariantAnimation::finished, this, [this] {
+            repaintRippleRow();
+            rippleRow_ = -1;
+        });
+    }
+
+    // Starts the ink ripple of a press at a point of the view's viewport.
+    void startRipple(const QModelIndex &index, QPoint at)
+    {
+        if (!index.isValid() || shouldReduceMotion()) {
+            return;
+        }
+        ripple_->stop();
+        repaintRippleRow();
+        rippleRow_ = index.row();
+        rippleCentre_ = QPointF(at - view_->visualRect(index).topLeft());
+        rippleProgress_ = 0;
+        ripple_->start();
+    }
+    int rippleRow() const { return rippleRow_; }
+    qreal rippleProgress() const { return rippleProgress_; }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -60,15 +127,18 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int page = index.data(PageThumbnailModel::PageNumberRole).toInt();
-        const bool current = index.data(PageThumbnailModel::CurrentRole).toBool();
+        const qreal blend = index.data(PageThumbnailModel::CurrentBlendRole).toReal();
         const QSizeF pageSize = index.data(PageThumbnailModel::PageSizeRole).toSizeF();
         const TileGeometry g = tileGeometry(option.rect, thumbnailAspectRatio(pageSize));
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const double borderWidth = current ? 2 : 1;
-        painter->setPen(QPen(current ? kCurrentBorder : kBorder, borderWidth));
-        painter->setBrush(current ? kCurrentFill : QColor(Qt::white));
+        const double borderWidth = 1 + blend;
+        painter->setPen(QPen(mixColors(kBorder, kCurrentBorder, blend), borderWidth));
+        painter->setBrush(mixColors(QColor(Qt::white), kCurrentFill, blend));
         painter->drawRoundedRect(g.tile.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 6, 6);
+        if (index.row() == rippleRow_) {
+            paintRipple(painter, g.tile.translated(-QPointF(option.rect.topLeft())), QPointF(option.rect.topLeft()));
+        }
 
         QPainterPath clip;
         clip.addRoundedRect(g.box, 8, 8);
@@ -91,34 +161,48 @@ public:
         font.setPixelSize(14);
         font.setWeight(QFont::ExtraBold);
         painter->setFont(font);
-        painter->setPen(current ? kCurrentText : kText);
+        painter->setPen(mixColors(kText, kCurrentText, blend));
         painter->drawText(g.label, Qt::AlignCenter, QString::number(page));
         painter->restore();
     }
 
 private:
+    void repaintRippleRow() const
+    {
+        if (rippleRow_ >= 0) {
+            view_->update(model_->index(rippleRow_));
+        }
+    }
+
+    // An ink circle in the tile's press colour growing from the press point to the farthest
+    // corner and fading as it grows, clipped to the tile's rounded corners.
+    void paintRipple(QPainter *painter, const QRectF &tileInRow, QPointF rowOrigin) const
+    {
+        const QRectF tile = tileInRow.translated(rowOrigin);
+        const QPointF centre = rippleCentre_ + rowOrigin;
+        qreal reach = 0;
+        for (const QPointF corner : {tile.topLeft(), tile.topRight(), tile.bottomLeft(), tile.bottomRight()}) {
+            reach = std::max(reach, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+        }
+        QPainterPath clip;
+        clip.addRoundedRect(tile, 6, 6);
+        painter->save();
+        painter->setClipPath(clip);
+        painter->setPen(Qt::NoPen);
+        painter->setOpacity(1 - rippleProgress_);
+        painter->setBrush(kRipple);
+        const qreal radius = reach * rippleProgress_;
+        painter->drawEllipse(centre, radius, radius);
+        painter->restore();
+    }
+
     PageThumbnailModel *model_;
+    QAbstractItemView *view_;
+    QVariantAnimation *ripple_;
+    int rippleRow_ = -1;
+    QPointF rippleCentre_;
+    qreal rippleProgress_ = 0;
 };
-
-class Spinner : public QWidget {
-public:
-    Spinner()
-    {
-        setFixedSize(22, 22);
-        setObjectName(QStringLiteral("pages-sidebar-spinner"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kCurrentBorder, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(1, 1, 20, 20), 90 * 16, -270 * 16);
-    }
-};
-
-} // namespace
 
 double thumbnailAspectRatio(QSizeF pageSize)
 {
@@ -140,7 +224,25 @@ QSize thumbnailRenderSize(QSizeF pageSize, QSizeF boxSize, double devicePixelRat
                  std::max(1, static_cast<int>(std::round(pageSize.height() * scale))));
 }
 
-PageThumbnailModel::PageThumbnailModel(QObject *parent) : QAbstractListModel(parent) {}
+PageThumbnailModel::PageThumbnailModel(QObject *parent)
+    : QAbstractListModel(parent), currentChange_(new QVariantAnimation(this))
+{
+    currentChange_->setDuration(kCurrentChangeMs);
+    currentChange_->setEasingCurve(QEasingCurve::InOutCubic);
+    currentChange_->setStartValue(0.0);
+    currentChange_->setEndValue(1.0);
+    connect(currentChange_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setBlend(value.toReal()); });
+}
+
+void PageThumbnailModel::setBlend(qreal blend)
+{
+    blend_ = blend;
+    for (int p : {previous_, current_}) {
+        if (p >= 1 && p <= rowCount()) {
+            emit dataChanged(index(p - 1), index(p - 1), {CurrentBlendRole});
+        }
+    }
+}
 
 void PageThumbnailModel::setDocument(std::shared_ptr<PdfEngineDocument> document)
 {
@@ -154,6 +256,9 @@ void PageThumbnailModel::setDocument(std::shared_ptr<PdfEngineDocument> document
     beginResetModel();
     document_ = std::move(document);
     ++generation_;
+    currentChange_->stop();
+    previous_ = 0;
+    blend_ = 1;
     images_.clear();
     requested_.clear();
     endResetModel();
@@ -165,11 +270,17 @@ void PageThumbnailModel::setCurrentPage(int page)
         return;
     }
     const int old = current_;
+    currentChange_->stop();
+    previous_ = old;
     current_ = page;
+    blend_ = shouldReduceMotion() ? 1.0 : 0.0;
     for (int p : {old, page}) {
         if (p >= 1 && p <= rowCount()) {
-            emit dataChanged(index(p - 1), index(p - 1), {CurrentRole});
+            emit dataChanged(index(p - 1), index(p - 1), {CurrentRole, CurrentBlendRole});
         }
+    }
+    if (blend_ < 1) {
+        currentChange_->start();
     }
 }
 
@@ -190,6 +301,8 @@ QVariant PageThumbnailModel::data(const QModelIndex &index, int role) const
         return page;
     case CurrentRole:
         return page == current_;
+    case CurrentBlendRole:
+        return page == current_ ? blend_ : page == previous_ ? 1 - blend_ : 0.0;
     case ImageRole:
         return images_.value(index.row());
     case PageSizeRole:
@@ -255,7 +368,9 @@ DocumentPagesSidebar::DocumentPagesSidebar(std::function<void(int)> onPageChosen
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("pages-sidebar-list"));
     list_->setModel(model_);
-    list_->setItemDelegate(new ThumbnailDelegate(model_, list_));
+    delegate_ = new PageThumbnailDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    list_->viewport()->installEventFilter(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -300,6 +415,28 @@ void DocumentPagesSidebar::choosePage(int page)
     if (onPageChosen_) {
         onPageChosen_(page);
     }
+}
+
+int DocumentPagesSidebar::rippleRow() const
+{
+    return delegate_->rippleRow();
+}
+
+qreal DocumentPagesSidebar::rippleProgress() const
+{
+    return delegate_->rippleProgress();
+}
+
+bool DocumentPagesSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton) {
+            const QPoint at = press->position().toPoint();
+            delegate_->startRipple(list_->indexAt(at), at);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentPagesSidebar::refresh()

@@ -5,7 +5,8 @@
 // thumbnails are a list view whose delegate paints each tile, and a tile's image is rendered by
 // the PDF engine (on its thread) the first time the tile is painted, at no more than 160 dpi. The
 // list does not scroll by itself to the current page. Tapping a tile calls the page-chosen
-// callback with its page, the current page included.
+// callback with its page, the current page included. A change of the current page moves the
+// marked border and surface over 160 ms; a press shows an ink ripple clipped to the tile.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -19,10 +20,12 @@
 
 class QLabel;
 class QListView;
+class QVariantAnimation;
 
 namespace vardek::pdf {
 
 class PdfEngineDocument;
+class PageThumbnailDelegate;
 
 // The aspect ratio (width ÷ height) of a page's thumbnail box: 0.72 when either side is 0,
 // limited to 0.45 … 1.6.
@@ -34,7 +37,10 @@ QSize thumbnailRenderSize(QSizeF pageSize, QSizeF boxSize, double devicePixelRat
 class PageThumbnailModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { PageNumberRole = Qt::UserRole + 1, CurrentRole, ImageRole, PageSizeRole };
+    // CurrentBlendRole: how far the tile is drawn towards its current look (0 … 1); it moves over
+    // 160 ms when the current page changes.
+    enum Role { PageNumberRole = Qt::UserRole + 1, CurrentRole, ImageRole, PageSizeRole, CurrentBlendRole };
+    static constexpr int kCurrentChangeMs = 160;
 
     explicit PageThumbnailModel(QObject *parent = nullptr);
     void setDocument(std::shared_ptr<PdfEngineDocument> document);
@@ -49,8 +55,13 @@ public:
     int renderedCount() const { return static_cast<int>(images_.size()); }
 
 private:
+    void setBlend(qreal blend);
+
     std::shared_ptr<PdfEngineDocument> document_;
     int current_ = 1;
+    int previous_ = 0;
+    qreal blend_ = 1;
+    QVariantAnimation *currentChange_;
     int generation_ = 0;
     QHash<int, QImage> images_;
     QSet<int> requested_;
@@ -71,8 +82,13 @@ public:
     PageThumbnailModel *model() const { return model_; }
     // A tap on the tile of a page, as a click does.
     void choosePage(int page);
+    // The ink ripple of the last press: its row (-1 when none shows) and progress (0 … 1).
+    int rippleRow() const;
+    qreal rippleProgress() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -83,6 +99,7 @@ private:
     QLabel *heading_ = nullptr;
     QWidget *spinner_ = nullptr;
     QListView *list_ = nullptr;
+    PageThumbnailDelegate *delegate_ = nullptr;
 };
 
 } // namespace vardek::pdf

@@ -25,6 +25,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -597,6 +598,35 @@ private slots:
             QVERIFY(!f.viewer->pagesOpen());
             QVERIFY(!f.viewer->sidebarOverlaid());
         }
+    }
+
+    void theMarkedTileMovesOverAndAPressRipples()
+    {
+        Fixture f;
+        QVERIFY(f.openReady());
+        f.viewer->togglePages();
+        DocumentPagesSidebar *sidebar = f.viewer->sidebar();
+        PageThumbnailModel *model = sidebar->model();
+        const auto blend = [model](int page) {
+            return model->data(model->index(page - 1), PageThumbnailModel::CurrentBlendRole).toReal();
+        };
+        QTRY_VERIFY(model->rowCount() >= 2);
+        QCOMPARE(blend(1), 1.0);
+        sidebar->setCurrentPage(2);
+        // The current page changes at once; its look follows.
+        QVERIFY(model->data(model->index(1), PageThumbnailModel::CurrentRole).toBool());
+        QVERIFY(blend(2) < 1.0);
+        QVERIFY(blend(1) > 0.0);
+        QTRY_COMPARE(blend(2), 1.0);
+        QCOMPARE(blend(1), 0.0);
+
+        QListView *list = sidebar->list();
+        QTRY_VERIFY(list->isVisible() && list->visualRect(model->index(0)).isValid());
+        const QPoint onFirst = list->visualRect(model->index(0)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onFirst);
+        QCOMPARE(sidebar->rippleRow(), 0);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onFirst);
+        QTRY_COMPARE(sidebar->rippleRow(), -1);
     }
 
     void thumbnailsRenderAtNoMoreThan160Dpi()

@@ -3,6 +3,7 @@
 // compact tools menu, the floating bar's opacity on a manual clock, and the sidebar's heading,
 // thumbnail boxes and render size.
 
+#include "core/widgets/base/motion.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "pdf/annotation_toolbar.h"
@@ -10,6 +11,7 @@
 #include "support/manual_clock.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -184,6 +186,71 @@ private slots:
             QCOMPARE(button->isActive(), button->label() == QLatin1String("Note"));
         }
         QCOMPARE(labels, (QStringList{"Draw", "Highlight", "Note", "Eraser"}));
+    }
+
+    void aChangedSwatchGrowsOrShrinksIntoItsLook_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("animated") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void aChangedSwatchGrowsOrShrinksIntoItsLook()
+    {
+        QFETCH(bool, reduceMotion);
+        setShouldReduceMotion(reduceMotion);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Calls calls;
+        AnnotationToolbar bar(actionsFor(calls, false, false));
+        bar.resize(1200, 52);
+        bar.show();
+        AnnotationBarState state;
+        state.tool = AnnotationTool::draw;
+        bar.setState(state);
+        // The first build shows the selection as it is.
+        QCOMPARE(swatches(&bar).first()->selection(), 1.0);
+        QCOMPARE(swatches(&bar).at(1)->selection(), 0.0);
+
+        state.drawColor = QColor::fromRgba(0xFF1E88E5);
+        bar.setState(state);
+        const QList<ViewerColorSwatch *> shown = swatches(&bar);
+        ViewerColorSwatch *was = shown.first();
+        ViewerColorSwatch *now = shown.at(1);
+        QVERIFY(now->isSelected() && !was->isSelected());
+        if (reduceMotion) {
+            QCOMPARE(now->diameter(), 26.0);
+            QCOMPARE(was->diameter(), 22.0);
+        } else {
+            QVERIFY(now->selection() < 1.0);
+            QVERIFY(was->selection() > 0.0);
+            QTRY_COMPARE(now->diameter(), 26.0);
+            QTRY_COMPARE(was->diameter(), 22.0);
+        }
+        // Another tool's palette is shown without animating.
+        state.tool = AnnotationTool::highlight;
+        bar.setState(state);
+        QCOMPARE(swatches(&bar).first()->selection(), 1.0);
+    }
+
+    void theFocusBorderOfAFieldFadesInAndOut()
+    {
+        Calls calls;
+        QWidget window;
+        auto *bar = new AnnotationToolbar(actionsFor(calls, false, false), &window);
+        bar->setGeometry(0, 0, 1000, 52);
+        window.resize(1000, 100);
+        window.show();
+        bar->setState(AnnotationBarState{});
+        auto *field = qobject_cast<ViewerWellField *>(bar->navCluster()->zoomField());
+        QVERIFY(field);
+        QCOMPARE(field->focusBorder(), 0.0);
+        window.activateWindow();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(field->focusBorder() < 1.0);
+        QTRY_COMPARE(field->focusBorder(), 1.0);
+        bar->navCluster()->pageField()->setFocus();
+        QTRY_COMPARE(field->focusBorder(), 0.0);
     }
 
     void aSwatchInTheCompactMenuChangesTheColourAndClosesTheMenu()
