@@ -3,6 +3,10 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_overlays.h"
 
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcut>
+
 namespace vardek {
 
 Navigator::Navigator(Router &router, QWidget *parent)
@@ -10,6 +14,9 @@ Navigator::Navigator(Router &router, QWidget *parent)
 {
     // Pages above the first show a back button in their app bar.
     markAsPageNavigator(this);
+    auto *back = new QShortcut(QKeySequence::Back, this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, &Navigator::pop);
     connect(&router_, &Router::pagesChanged, this, &Navigator::sync);
     sync();
 }
@@ -21,9 +28,23 @@ QWidget *Navigator::currentPage() const
 
 void Navigator::pop()
 {
-    if (router_.canPop()) {
-        router_.pop();
+    if (!router_.canPop()) {
+        return;
     }
+    if (auto *aware = dynamic_cast<RouteAware *>(currentPage()); aware && !aware->willPop()) {
+        return;
+    }
+    router_.pop();
+}
+
+void Navigator::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        pop();
+        return;
+    }
+    QStackedWidget::mousePressEvent(event);
 }
 
 void Navigator::sync()

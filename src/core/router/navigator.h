@@ -20,9 +20,13 @@ public:
 
     // The widget of the top page.
     QWidget *currentPage() const;
-    // Pops the router's top page (the back button of a page's app bar calls it).
+    // A back request: pops the router's top page unless the page keeps itself (RouteAware::willPop).
+    // The back button of a page's app bar, the mouse's back button and Alt+Left call it.
     Q_INVOKABLE void pop();
     PageSwitcher &switcher() { return *switcher_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void sync();

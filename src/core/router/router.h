@@ -50,6 +50,10 @@ class RouteAware {
 public:
     virtual ~RouteAware() = default;
     virtual void routeChanged(const RouteMatch &match) = 0;
+    // Asked before a back request (the app bar's back button, the mouse's back button or Alt+Left)
+    // pops this page: false keeps the page, which has handled the request itself (leaving a full
+    // screen, say). Pages that pop themselves are not asked.
+    virtual bool willPop() { return true; }
 };
 
 class Router : public QObject {

@@ -22,6 +22,19 @@ public:
     int updates = 0;
 };
 
+// A page that keeps itself on the first back request (as a full-screen view leaves full screen).
+class GuardedPage : public QLabel, public RouteAware {
+public:
+    GuardedPage() : QLabel(QStringLiteral("guarded")) {}
+    void routeChanged(const RouteMatch &) override {}
+    bool willPop() override
+    {
+        ++asked;
+        return asked > 1;
+    }
+    int asked = 0;
+};
+
 QList<RouteDefinition> table()
 {
     auto label = [](const RouteMatch &m) -> QWidget * { return new QLabel(m.pattern); };
@@ -34,8 +47,9 @@ QList<RouteDefinition> table()
     RouteDefinition typed{"/admin/courses/:courseId", label, {}, [](const QVariant &extra) {
                               return extra.typeId() == QMetaType::QString;
                           }, {}};
+    RouteDefinition guarded{"/guarded", [](const RouteMatch &) -> QWidget * { return new GuardedPage; }, {}, {}, {}};
     return {RouteDefinition{"/splash", label, {}, {}, {}}, RouteDefinition{"/home", label, {}, {}, {}},
-            RouteDefinition{"/login", label, {}, {}, {}}, course, lesson, typed};
+            RouteDefinition{"/login", label, {}, {}, {}}, course, lesson, typed, guarded};
 }
 
 QStringList locations(const Router &router)
@@ -154,6 +168,49 @@ private Q_SLOTS:
         router.pop();
         QCOMPARE(navigator.currentPage(), lesson);
         QCOMPARE(navigator.count(), 1);
+    }
+
+    void aBackRequestAsksTheTopPageFirst_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("back call") << "call";
+        QTest::newRow("mouse back button") << "mouse";
+        QTest::newRow("Alt+Left") << "keys";
+    }
+
+    void aBackRequestAsksTheTopPageFirst()
+    {
+        QFETCH(QString, request);
+        Router router(table(), "/home", {});
+        Navigator navigator(router);
+        router.start();
+        navigator.resize(400, 300);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        router.push("/guarded");
+        auto *page = dynamic_cast<GuardedPage *>(navigator.currentPage());
+        QVERIFY(page);
+        const auto back = [&] {
+            if (request == "call") {
+                navigator.pop();
+            } else if (request == "mouse") {
+                QTest::mouseClick(page, Qt::BackButton);
+            } else {
+                navigator.activateWindow();
+                page->setFocus();
+                QTest::keySequence(&navigator, QKeySequence::Back);
+            }
+        };
+        back();
+        QCOMPARE(page->asked, 1);
+        QCOMPARE(locations(router), (QStringList{"/home", "/guarded"}));
+        back();
+        QCOMPARE(locations(router), QStringList{"/home"});
+        // A page that pops itself is not asked.
+        router.push("/guarded");
+        auto *again = dynamic_cast<GuardedPage *>(navigator.currentPage());
+        router.pop();
+        QCOMPARE(again->asked, 0);
     }
 };
 

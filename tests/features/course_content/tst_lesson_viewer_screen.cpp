@@ -25,6 +25,7 @@
 #include "course_content_fixture.h"
 #include "support/await.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vardek;
@@ -217,11 +218,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(progressReports("l4") > before, waitMs);
     }
 
+    void aNewContentPaneFadesIn()
+    {
+        setShouldReduceMotion(false);
+        const auto reduceAgain = qScopeGuard([] { setShouldReduceMotion(true); });
+        QVERIFY(open("l4"));
+        FadeCover *fade = screen_->contentFade();
+        QTRY_VERIFY_WITH_TIMEOUT(!fade->isVisible(), waitMs);
+        QSignalSpy fades(fade, &FadeCover::fadeStarted);
+        QWidget *before = screen_->currentPane();
+        change("l2");
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->currentPane() != before, waitMs);
+        QVERIFY(fades.count() >= 1);
+        QCOMPARE(fade->geometry(), fade->parentWidget()->rect());
+        QTRY_VERIFY_WITH_TIMEOUT(!fade->isVisible(), waitMs);
+    }
+
     void backLeavesTheDocumentFullScreenFirst_data()
     {
         QTest::addColumn<QString>("request");
         QTest::newRow("the title bar's back button") << "button";
         QTest::newRow("Escape") << "escape";
+        QTest::newRow("the navigator's back request") << "navigator";
     }
     void backLeavesTheDocumentFullScreenFirst()
     {
@@ -236,6 +254,11 @@ private Q_SLOTS:
         auto backRequest = [&] {
             if (request == "button") {
                 screen_->titleBar()->backButton()->click();
+            } else if (request == "navigator") {
+                // What Navigator::pop does for the mouse's back button and Alt+Left.
+                if (screen_->willPop()) {
+                    router_->pop();
+                }
             } else {
                 QTest::keyClick(screen_.get(), Qt::Key_Escape);
             }

@@ -18,6 +18,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace vardek;
 using namespace vardek::course_content;
@@ -177,6 +178,29 @@ private Q_SLOTS:
     }
 
     // The player view: one resume seek per address, and the position every 15 s.
+    void withoutFillThePlayerKeepsA16By9Box()
+    {
+        test::TestApp app;
+        app.container->overrideWithValue(webEnginePresenceProvider,
+                                         std::shared_ptr<const WebEnginePresence>(std::make_shared<InstalledPresence>()));
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        EmbeddedPlayerOptions boxed;
+        boxed.fill = false;
+        boxed.autoplay = false;
+        auto *player = new EmbeddedPlayerView(*app.container, server_->baseUrl().toString() + "/embed/one", boxed);
+        column->addWidget(player);
+        column->addStretch(1);
+        page.resize(800, 900);
+        page.show();
+        QTRY_COMPARE(player->size(), QSize(800, 450));
+        QCOMPARE(player->heightForWidth(1600), 900);
+
+        EmbeddedPlayerView filling(*app.container, server_->baseUrl().toString() + "/embed/one", EmbeddedPlayerOptions{});
+        QVERIFY(!filling.hasHeightForWidth());
+    }
+
     void resumeSeekAndPositionReports()
     {
         test::TestApp app;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -208,6 +209,71 @@ void FadeSlideIn::placeChild()
     if (child_->y() != y) {
         child_->move(child_->x(), y);
     }
+}
+
+FadeCover::FadeCover(const QColor &color, QWidget *parent)
+    : QWidget(parent), color_(color), fade_(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("fade-cover"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    fade_->setEndValue(0.0);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        opacity_ = value.toReal();
+        update();
+    });
+    connect(fade_, &QVariantAnimation::finished, this, [this] {
+        opacity_ = 0;
+        hide();
+    });
+    parent->installEventFilter(this);
+}
+
+void FadeCover::play(int milliseconds)
+{
+    fade_->stop();
+    if (shouldReduceMotion() || milliseconds <= 0) {
+        opacity_ = 0;
+        hide();
+        return;
+    }
+    opacity_ = 1;
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    fade_->setDuration(milliseconds);
+    fade_->setStartValue(1.0);
+    fade_->start();
+    emit fadeStarted();
+}
+
+bool FadeCover::isPlaying() const
+{
+    return fade_->state() == QAbstractAnimation::Running;
+}
+
+void FadeCover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.fillRect(rect(), color_);
+}
+
+bool FadeCover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
+        // A child added under a running fade stays under the cover.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) {
+                raise();
+            }
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vardek

@@ -85,4 +85,33 @@ private:
     QVariantAnimation *animation_ = nullptr;
 };
 
+// A cover of one colour over the whole of its parent that fades out, so that what the parent
+// shows under it fades in; it never takes input and hides itself at the end. Unlike an opacity
+// effect it also works over native and GL-composed children (web and document views).
+class FadeCover : public QWidget {
+    Q_OBJECT
+public:
+    FadeCover(const QColor &color, QWidget *parent);
+
+    // Covers the parent and fades out over `milliseconds` with an ease-out cubic curve, from
+    // where a running fade is; with reduced motion nothing shows.
+    void play(int milliseconds);
+    bool isPlaying() const;
+    // The cover's current opacity (0 while hidden).
+    qreal coverOpacity() const { return isVisible() ? opacity_ : 0.0; }
+
+signals:
+    // A fade has begun.
+    void fadeStarted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QColor color_;
+    qreal opacity_ = 0;
+    QVariantAnimation *fade_;
+};
+
 } // namespace vardek

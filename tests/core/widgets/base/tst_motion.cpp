@@ -129,6 +129,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stage.fade->isFinished(), 2000);
         QCOMPARE(stage.child->geometry(), stage.fade->rect());
     }
+
+    void aFadeCoverCoversTheParentAndFadesOut()
+    {
+        QWidget parent;
+        parent.resize(300, 200);
+        auto *cover = new FadeCover(Qt::white, &parent);
+        auto *later = new QLabel(QStringLiteral("pane"), &parent);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(!cover->isVisible());
+
+        cover->play(120);
+        QVERIFY(cover->isVisible() && cover->isPlaying());
+        QCOMPARE(cover->geometry(), parent.rect());
+        QCOMPARE(parent.childAt(10, 10), later); // no input: the pane under it is what takes it
+        QCOMPARE(parent.children().last(), cover); // on top of what was there
+        parent.resize(400, 260);
+        QCOMPARE(cover->geometry(), parent.rect());
+        QTRY_VERIFY_WITH_TIMEOUT(!cover->isVisible(), 2000);
+        QCOMPARE(cover->coverOpacity(), 0.0);
+
+        setShouldReduceMotion(true);
+        cover->play(120);
+        QVERIFY(!cover->isVisible());
+    }
 };
 
 QTEST_MAIN(MotionTest)

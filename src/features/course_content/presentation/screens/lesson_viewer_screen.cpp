@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/documents/content_email_watermark.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/errors/error_presenter.h"
@@ -127,6 +128,7 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
     content_->setStyleSheet(QStringLiteral("#lesson-content{background:%1;}").arg(AppTheme::colorScheme().surface.name()));
     auto *contentLayout = new QVBoxLayout(content_);
     contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentFade_ = new FadeCover(AppTheme::colorScheme().surface, content_);
     watermark_ = new ContentEmailWatermark(stage_);
 
     state::bind(this, container_, auth::authControllerProvider, [this](const state::AsyncValue<auth::AuthState> &session) {
@@ -477,6 +479,7 @@ void LessonViewerScreen::rebuild()
         }
         if (pane_) {
             content_->layout()->addWidget(pane_);
+            contentFade_->play(kContentFadeMs);
         }
     } else if (documentPane_ && documentPane_->viewer()) {
         documentPane_->viewer()->setSidePane(overlayPaneShown ? sidePanel_.data() : nullptr);
@@ -861,6 +864,11 @@ void LessonViewerScreen::runAdminLessonAction(AdminLessonAction action)
         container->invalidate(lessonDetailProvider(CourseLessonKey{courseId, lessonId}));
         admin_courses::invalidateAdminCourseView(*container, courseId, attached->sectionId);
     }(this, &container_, courseId_, lesson->id);
+}
+
+bool LessonViewerScreen::willPop()
+{
+    return !leaveDocumentFullscreen();
 }
 
 void LessonViewerScreen::back()

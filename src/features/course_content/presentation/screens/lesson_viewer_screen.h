@@ -33,6 +33,7 @@ class QLabel;
 namespace vardek {
 class ContentEmailWatermark;
 class DocumentViewerView;
+class FadeCover;
 namespace state {
 class Container;
 }
@@ -53,10 +54,15 @@ public:
                        Clock &clock = Clock::system(), LegacySite site = LegacySite::configured());
     ~LessonViewerScreen() override;
 
+    // How long a new content pane (loading, error or a lesson) takes to fade in.
+    static constexpr int kContentFadeMs = 180;
+
     // The route's page key of a lesson page.
     static QString pageKey(const QString &courseId) { return QStringLiteral("course-player-") + courseId; }
 
     void routeChanged(const RouteMatch &match) override;
+    // A back request of the navigator leaves the document's full screen first.
+    bool willPop() override;
     // Moves to another lesson of the course (the curriculum and the footer): replaces the location.
     void openLesson(const QString &lessonId);
 
@@ -68,6 +74,7 @@ public:
     CoursePlayerBar *titleBar() const { return bar_; }
     EmbeddedPlayerView *player() const { return player_; }
     QWidget *currentPane() const { return pane_; }
+    FadeCover *contentFade() const { return contentFade_; }
     CourseCurriculumPanel *curriculumPane() const { return sidePanel_; }
     QWidget *curriculumSheet() const { return sheet_; }
     QToolButton *curriculumButton() const { return curriculumButton_; }
@@ -154,6 +161,8 @@ private:
     EmbeddedPlayerView *player_ = nullptr;
     QLabel *veil_ = nullptr;
     QWidget *content_ = nullptr;
+    // Fades each new content pane in (the switch of the lesson's load state).
+    FadeCover *contentFade_ = nullptr;
     QPointer<QWidget> pane_;
     QString paneKey_;
     QPointer<DocumentLessonView> documentPane_;

@@ -24,6 +24,21 @@ namespace vardek::course_content {
 
 namespace {
 
+// The view's stack; boxed, it asks for a height of 9/16 of its width (layouts ask a widget's own
+// layout, not the widget, for its height for a width).
+class PlayerStackLayout : public QStackedLayout {
+public:
+    PlayerStackLayout(QWidget *parent, bool boxed) : QStackedLayout(parent), boxed_(boxed) {}
+    bool hasHeightForWidth() const override { return boxed_ || QStackedLayout::hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return boxed_ ? qRound(width * 9.0 / 16.0) : QStackedLayout::heightForWidth(width);
+    }
+
+private:
+    bool boxed_;
+};
+
 QWidget *card(QWidget *parent, const QString &objectName, QLabel **text, QList<QWidget *> buttons)
 {
     auto *frame = new QWidget(parent);
@@ -61,7 +76,12 @@ EmbeddedPlayerView::EmbeddedPlayerView(state::Container &container, QString url,
     setObjectName(QStringLiteral("embedded-player"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#embedded-player{background:#000;}"));
-    stack_ = new QStackedLayout(this);
+    if (!options_.fill) {
+        QSizePolicy box(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        box.setHeightForWidth(true);
+        setSizePolicy(box);
+    }
+    stack_ = new PlayerStackLayout(this, !options_.fill);
     stack_->setStackingMode(QStackedLayout::StackOne);
     progress_ = new QWidget(this);
     auto *progressColumn = new QVBoxLayout(progress_);
@@ -134,6 +154,16 @@ QString EmbeddedPlayerView::playbackUrl() const
 QString EmbeddedPlayerView::playerAddress() const
 {
     return documentMode() ? url_ : playbackUrl();
+}
+
+bool EmbeddedPlayerView::hasHeightForWidth() const
+{
+    return !options_.fill;
+}
+
+int EmbeddedPlayerView::heightForWidth(int width) const
+{
+    return options_.fill ? QWidget::heightForWidth(width) : qRound(width * 9.0 / 16.0);
 }
 
 bool EmbeddedPlayerView::showsFallback() const

@@ -79,6 +79,9 @@ public:
     // The web view, once created (tests).
     EmbeddedWebView *webView() const { return web_; }
     bool showsFallback() const;
+    // Without `fill` the view keeps a 16:9 box: its height follows its width.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     // Runs the 15 s report now (tests and the app's pause).
     void publishPosition();
 
