@@ -900,7 +900,8 @@ public:
     }
     QCoro::Task<> pickFromBank(QWidget *context, QString quizId, QList<AdminQuestion> quizQuestions) override
     {
-        co_await showQuestionBankPicker(context, *container_, std::move(quizId), {}, std::move(quizQuestions));
+        const QSet<QString> attached;
+        co_await showQuestionBankPicker(context, *container_, std::move(quizId), attached, std::move(quizQuestions));
     }
 
 private:
