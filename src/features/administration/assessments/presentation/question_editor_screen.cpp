@@ -575,7 +575,7 @@ void QuestionEditorScreen::rebuildAnswers()
     // Keep the keyboard where it was: the same field of the same answer after the rebuild.
     QString focusName;
     int cursor = 0;
-    if (auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget()); focused && answers_
+    if (auto *focused = qobject_cast<QLineEdit *>(window()->focusWidget()); focused && answers_
                                                                                 && answers_->isAncestorOf(focused)) {
         focusName = focused->objectName();
         cursor = focused->cursorPosition();
@@ -668,6 +668,7 @@ void QuestionEditorScreen::rebuildAnswers()
         }
     }
     answersHost_->layout()->addWidget(answers_);
+    answers_->show();
     if (!focusName.isEmpty()) {
         if (auto *field = answers_->findChild<QLineEdit *>(focusName)) {
             field->setFocus();
