@@ -12,6 +12,7 @@
 #include "core/widgets/fields/text_controller.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/administration/assessments/presentation/question_editor_screen.h"
+#include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
@@ -152,6 +153,26 @@ private Q_SLOTS:
             QCOMPARE(screen->sidePreview()->width(), previewWidth);
             QTRY_VERIFY(screen->sidePreview()->page() != nullptr);
         }
+    }
+
+    void previewFollowsTheDraft()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        QTRY_VERIFY(screen->sidePreview()->page() != nullptr);
+        QCOMPARE(screen->sidePreview()->page()->question().text, QStringLiteral("Write your question…"));
+        QPointer<QWidget> page = screen->sidePreview()->page();
+        // The question text shows on the same page at once.
+        screen->stemText()->setText("<p>Rivers</p>");
+        QCOMPARE(screen->sidePreview()->page(), page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().text, QStringLiteral("<p>Rivers</p>"));
+        // Another answer text needs a new page, built once for the burst.
+        typeInto(screen->findChild<QLineEdit *>("option-text-0"), "Nile");
+        QTRY_VERIFY(screen->sidePreview()->page() != page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().options.first().text, QStringLiteral("Nile"));
+        screen->controller().discardChanges();
+        screen->handleBackRequest();
+        awaitFuture(f.closed);
     }
 
     void previewToggleSurvivesResizes()

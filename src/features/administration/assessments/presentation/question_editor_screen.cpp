@@ -157,12 +157,27 @@ QuestionStudioPreview::QuestionStudioPreview(QWidget *parent) : QWidget(parent)
     column->addLayout(holder_, 1);
 }
 
-void QuestionStudioPreview::setQuestion(const quizzes::AttemptQuestion &question)
+bool QuestionStudioPreview::showInPlace(const quizzes::AttemptQuestion &question)
 {
     if (shown_ && *shown_ == question) {
+        return true;
+    }
+    // Typing the question text changes only the text: the page shows it in place.
+    if (page_ && page_->showTextOf(question)) {
+        shown_ = question;
+        ++updates_;
+        return true;
+    }
+    return false;
+}
+
+void QuestionStudioPreview::setQuestion(const quizzes::AttemptQuestion &question)
+{
+    if (showInPlace(question)) {
         return;
     }
     shown_ = question;
+    ++updates_;
     quizzes::QuizQuestionPage::Config config;
     config.question = question;
     config.enabled = false;
@@ -178,7 +193,6 @@ void QuestionStudioPreview::setQuestion(const quizzes::AttemptQuestion &question
     }
     page_ = page;
     holder_->addWidget(page_);
-    ++rebuilds_;
 }
 
 // =============================================================================================
@@ -484,8 +498,12 @@ void QuestionEditorScreen::refreshChrome()
     subtitle_->setText(questionEditorSubtitle(controller_->type(), create, controller_->isChanged()));
     const bool canSave = !controller_->isSaving() && !controller_->uploadingSlot();
     save_->setLoading(controller_->isSaving());
-    save_->setActionEnabled(canSave);
-    saveIcon_->setEnabled(canSave);
+    if (save_->hasAction() != canSave) {
+        save_->setActionEnabled(canSave);
+    }
+    if (saveIcon_->isEnabled() != canSave) {
+        saveIcon_->setEnabled(canSave);
+    }
     saveIcon_->setText(controller_->isSaving() ? QStringLiteral("\u2026") : QStringLiteral("\u2713"));
     const QuestionTypeInfo &info = questionTypeInfo(controller_->type());
     typeLabel_->setText(info.label);
@@ -523,6 +541,11 @@ void QuestionEditorScreen::resizeEvent(QResizeEvent *event)
 void QuestionEditorScreen::schedulePreview()
 {
     if (!wide_ || !previewShown_ || previewPending_) {
+        return;
+    }
+    // A new question text shows at once; a new page waits for the end of this turn, so that a
+    // burst of changes builds one.
+    if (preview_->showInPlace(controller_->draftQuestion())) {
         return;
     }
     previewPending_ = true;

@@ -15,6 +15,7 @@
 #include "core/state/container.h"
 #include "features/administration/assessments/application/question_editor_controller.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
+#include "features/quizzes/presentation/quiz_question_page.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -49,16 +50,20 @@ class QuestionStudioPreview final : public QWidget {
     Q_OBJECT
 public:
     explicit QuestionStudioPreview(QWidget *parent = nullptr);
-    // Shows the draft (the page is rebuilt; the same draft changes nothing).
+    // Shows the draft: a new text in place, anything else on a new page; the same draft changes
+    // nothing.
     void setQuestion(const quizzes::AttemptQuestion &question);
-    QWidget *page() const { return page_; }
-    int rebuildCount() const { return rebuilds_; }
+    // The draft when it needs no new page (the same, or only its text changed); false otherwise.
+    bool showInPlace(const quizzes::AttemptQuestion &question);
+    quizzes::QuizQuestionPage *page() const { return page_; }
+    // How many drafts it has shown.
+    int updateCount() const { return updates_; }
 
 private:
     QVBoxLayout *holder_;
-    QWidget *page_ = nullptr;
+    quizzes::QuizQuestionPage *page_ = nullptr;
     std::optional<quizzes::AttemptQuestion> shown_;
-    int rebuilds_ = 0;
+    int updates_ = 0;
 };
 
 class QuestionEditorScreen final : public QWidget, public quizzes::QuizBackHandler {
