@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(screen->findChild<QLabel *>("option-fixed-0")->text(), QStringLiteral("True"));
         QCOMPARE(screen->findChild<QLabel *>("option-fixed-1")->text(), QStringLiteral("False"));
         QVERIFY(!screen->findChild<QToolButton *>("option-remove-0"));
-        QVERIFY(!visibleButton("+ Add answer"));
+        QVERIFY(!visibleButton("Add answer"));
         QVERIFY(screen->findChild<QToolButton *>("option-photo-0"));
         QVERIFY(labelShown("None marked"));
         screen->saveButton()->click();

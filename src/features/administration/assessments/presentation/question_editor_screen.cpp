@@ -648,7 +648,7 @@ void QuestionEditorScreen::rebuildAnswers()
         for (int i = 0; i < c.pairs().size(); ++i) {
             column->addWidget(pairCard(i, answers_));
         }
-        auto *add = new AppButton(dnd ? QStringLiteral("+ Add item") : QStringLiteral("+ Add pair"),
+        auto *add = new AppButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
                                   AppButtonVariant::secondary, [this] { controller_->addPair(); }, answers_);
         add->setObjectName(QStringLiteral("question-add-pair"));
         add->setExpand(true);
@@ -670,7 +670,7 @@ void QuestionEditorScreen::rebuildAnswers()
             column->addWidget(optionTile(i, answers_));
         }
         if (!hasFixedTwoOptions(type)) {
-            auto *add = new AppButton(QStringLiteral("+ Add answer"), AppButtonVariant::secondary, [this] {
+            auto *add = new AppButton(QStringLiteral("Add answer"), AppButtonVariant::secondary, [this] {
                 controller_->addOption();
                 feedbackOpen_.append(false);
                 const int last = int(controller_->options().size()) - 1;
@@ -947,8 +947,8 @@ void QuestionEditorScreen::rebuildStemPhotos()
         auto *button = new QToolButton(stemPhotos_);
         button->setObjectName(QStringLiteral("stem-photo-button"));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setText((busy ? QStringLiteral("\u2026 ") : QStringLiteral("+ "))
-                        + (photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo")));
+        button->setText((photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo"))
+                        + (busy ? QStringLiteral(" \u2026") : QString()));
         button->setEnabled(!controller_->uploadingSlot());
         connect(button, &QToolButton::clicked, this, [this] { addPhotos(QStringLiteral("stem")); });
         stemPhotos_->layout()->addWidget(button);
@@ -1049,8 +1049,8 @@ void QuestionEditorScreen::rebuildFeedback()
     if (photos.size() < kMaxPhotosPerField) {
         auto *button = new QToolButton(feedbackBody_);
         button->setObjectName(QStringLiteral("feedback-photo-button"));
-        button->setText((busy ? QStringLiteral("\u2026 ") : QStringLiteral("+ "))
-                        + (photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo")));
+        button->setText((photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"))
+                        + (busy ? QStringLiteral(" \u2026") : QString()));
         button->setToolTip(photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot_)
                                             : QStringLiteral("Add another photo"));
         button->setEnabled(!controller_->uploadingSlot());
