@@ -10,6 +10,8 @@
 
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
+#include "core/images/cached_network_image.h"
+#include "core/images/image_providers.h"
 #include "core/storage/storage_providers.h"
 #include "core/webview/web_engine_library.h"
 #include "core/widgets/dialogs/dialog_route.h"
@@ -105,6 +107,7 @@ int shootQuestionScenes(state::Container &container, const QString &quizId, cons
         QuestionEditorArgs args;
         args.bankQuestion = shown;
         QuestionEditorScreen page(container, args);
+        setImageCacheFor(&page, container.read(imageCacheProvider));
         page.resize(kSizes.first());
         page.show();
         failures += save(page, out, QStringLiteral("question-editor")) ? 0 : 1;
