@@ -33,6 +33,7 @@
 #include "support/fake_device_info_source.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
+#include "dialog_grab.h"
 #include "grading_scenes.h"
 #include "people_scenes.h"
 #include "quiz_scenes.h"
@@ -85,24 +86,6 @@ struct Scene {
     // window).
     bool openCurriculum = false;
 };
-
-// The view with any open dialog drawn over it (a dialog is a window of its own).
-QPixmap grabWithDialogs(QWidget &view)
-{
-    QPixmap picture = view.grab();
-    QPainter painter(&picture);
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (route && route->isVisible() && !route->isClosing()) {
-            const QPoint at = route->mapToGlobal(QPoint(0, 0)) - view.mapToGlobal(QPoint(0, 0));
-            painter.fillRect(QRect(at, route->size()), QColor(0, 0, 0, 138));
-            if (QWidget *surface = route->surface()) {
-                painter.drawPixmap(at + surface->pos(), surface->grab());
-            }
-        }
-    }
-    return picture;
-}
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
 
@@ -246,7 +229,7 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         }
         const QString file = out.filePath(
             QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
-        if (!grabWithDialogs(*view).save(file)) {
+        if (!screenshots::grabWithDialogs(*view).save(file)) {
             err() << "app-screenshots: cannot write " << file << '\n';
             saved = false;
         }

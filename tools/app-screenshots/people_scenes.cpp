@@ -5,6 +5,8 @@
 
 #include "people_scenes.h"
 
+#include "dialog_grab.h"
+
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
@@ -59,24 +61,6 @@ bool waitFor(F done, std::chrono::milliseconds limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
-}
-
-// The view with any open dialog drawn over it (a dialog is a window of its own).
-QPixmap grabWithDialogs(QWidget &view)
-{
-    QPixmap picture = view.grab();
-    QPainter painter(&picture);
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (route && route->isVisible() && !route->isClosing()) {
-            const QPoint at = route->mapToGlobal(QPoint(0, 0)) - view.mapToGlobal(QPoint(0, 0));
-            painter.fillRect(QRect(at, route->size()), QColor(0, 0, 0, 138));
-            if (QWidget *surface = route->surface()) {
-                painter.drawPixmap(at + surface->pos(), surface->grab());
-            }
-        }
-    }
-    return picture;
 }
 
 bool save(QWidget &window, const QDir &out, const QString &name)

@@ -144,7 +144,8 @@ QuizQuestionPage::QuizQuestionPage(Config config, QWidget *parent) : QWidget(par
 
     // 2. Stem
     const QStringList stemPhotos = question.stemPhotoUrls();
-    content_->addWidget(new QuizHtmlText(stemPhotos.isEmpty() ? question.text : stripInlineDataImages(question.text), surface_));
+    stem_ = new QuizHtmlText(stemPhotos.isEmpty() ? question.text : stripInlineDataImages(question.text), surface_);
+    content_->addWidget(stem_);
     if (!stemPhotos.isEmpty()) {
         content_->addWidget(new QuizStemPhotos(stemPhotos, surface_));
     }
@@ -425,6 +426,19 @@ void QuizQuestionPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     relayout();
+}
+
+bool QuizQuestionPage::showTextOf(const AttemptQuestion &question)
+{
+    AttemptQuestion same = question;
+    same.text = config_.question.text;
+    if (!stem_ || !(same == config_.question)) {
+        return false;
+    }
+    config_.question.text = question.text;
+    const QStringList stemPhotos = question.stemPhotoUrls();
+    stem_->setHtml(stemPhotos.isEmpty() ? question.text : stripInlineDataImages(question.text));
+    return true;
 }
 
 } // namespace vardek::quizzes

@@ -33,6 +33,7 @@ class AppButton;
 namespace vardek::quizzes {
 
 class MatchingAnswerInput;
+class QuizHtmlText;
 class OptionChoiceAnswerInput;
 class QuestionReviewFeedback;
 class TextAnswerField;
@@ -67,6 +68,9 @@ public:
                   QWidget *navigation);
 
     const AttemptQuestion &question() const { return config_.question; }
+    // Shows another text of the same question in place (only the question text differs); false,
+    // changing nothing, when anything else differs and a new page is needed.
+    bool showTextOf(const AttemptQuestion &question);
     bool isInputEnabled() const { return config_.enabled; }
     // The local answer.
     QStringList selectedOptionIds() const { return selectedOptionIds_; }
@@ -118,6 +122,7 @@ private:
     QWidget *surface_ = nullptr;
     QVBoxLayout *content_ = nullptr;
     QLabel *header_ = nullptr;
+    QuizHtmlText *stem_ = nullptr;
     QToolButton *flag_ = nullptr;
     QWidget *inputHost_ = nullptr;
     QVBoxLayout *inputLayout_ = nullptr;

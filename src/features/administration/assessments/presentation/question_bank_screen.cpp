@@ -18,6 +18,7 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
+#include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 
@@ -37,37 +38,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The editor, the import dialog and the lesson picker open from their own screens; until they are
-// wired in here, the library says so instead of failing silently.
-class StandInDialogs final : public QuestionBankDialogs {
-public:
-    QCoro::Task<> editQuestion(QWidget *context, std::optional<AdminQuestion>) override
-    {
-        AppFeedback::showInfo(context, QStringLiteral("The question editor is not available yet."));
-        co_return;
-    }
-    QCoro::Task<bool> importQuestions(QWidget *context) override
-    {
-        AppFeedback::showInfo(context, QStringLiteral("Importing questions is not available yet."));
-        co_return false;
-    }
-    QCoro::Task<std::optional<QuizLessonChoice>> pickQuizLesson(QWidget *context) override
-    {
-        AppFeedback::showInfo(context, QStringLiteral("Choosing a quiz is not available yet."));
-        co_return std::nullopt;
-    }
-    QCoro::Task<> editQuizQuestion(QWidget *context, QString, std::optional<AdminQuizQuestion>) override
-    {
-        AppFeedback::showInfo(context, QStringLiteral("The question editor is not available yet."));
-        co_return;
-    }
-    QCoro::Task<> pickFromBank(QWidget *context, QString, QList<AdminQuestion>) override
-    {
-        AppFeedback::showInfo(context, QStringLiteral("Adding from the bank is not available yet."));
-        co_return;
-    }
-};
-
 QString rowText(const AdminQuestion &question)
 {
     return htmlToPlainPreview(question.text) + QLatin1Char('\n') + questionMetaLine(question.type, question.points);
@@ -75,9 +45,9 @@ QString rowText(const AdminQuestion &question)
 
 } // namespace
 
-std::shared_ptr<QuestionBankDialogs> makeQuestionBankDialogs(state::Container &)
+std::shared_ptr<QuestionBankDialogs> makeQuestionBankDialogs(state::Container &container)
 {
-    return std::make_shared<StandInDialogs>();
+    return questionBankDialogs(container);
 }
 
 QCoro::Task<> showQuestionPreviewDialog(QWidget *context, AdminQuestion question, std::optional<qint64> pointsOverride,

@@ -1,0 +1,1286 @@
+#include "features/administration/assessments/presentation/question_editor_screen.h"
+
+#include "core/errors/app_feedback.h"
+#include "core/errors/error_presenter.h"
+#include "core/errors/snack_bar.h"
+#include "core/images/cached_network_image.h"
+#include "core/system/platform_services.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/fields/text_controller.h"
+#include "core/widgets/html/app_html_editor.h"
+#include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/assessments/domain/assessment_rules.h"
+#include "features/administration/assessments/domain/question_editor_texts.h"
+#include "features/administration/assessments/presentation/question_bank_dialogs.h"
+#include "features/quizzes/presentation/quiz_question_page.h"
+#include "platform/file_picker.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vardek::assessments {
+
+namespace {
+
+constexpr int kThumbWidth = 96;
+constexpr int kThumbHeight = 72;
+const QString kGreen = QStringLiteral("#2F6F4A");
+const QString kRed = QStringLiteral("#B42318");
+const QString kGrey = QStringLiteral("#6B6B6B");
+const QString kBorder = QStringLiteral("#E7E5E2");
+
+QLabel *textLabel(const QString &text, QWidget *parent, const QString &style = {}, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty()) {
+        label->setStyleSheet(style);
+    }
+    if (!name.isEmpty()) {
+        label->setObjectName(name);
+    }
+    return label;
+}
+
+QString small(const QString &color)
+{
+    return QStringLiteral("color: %1; font-size: 12px;").arg(color);
+}
+
+// A section heading: the title, an optional subtitle and a trailing text on the right.
+QWidget *sectionLabel(const QString &title, const QString &subtitle, const QString &trailing, QWidget *parent,
+                      const QString &name = {})
+{
+    auto *box = new QWidget(parent);
+    if (!name.isEmpty()) {
+        box->setObjectName(name);
+    }
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(title, box, QStringLiteral("font-weight: bold; font-size: 15px;")));
+    if (!subtitle.isEmpty()) {
+        texts->addWidget(textLabel(subtitle, box, small(kGrey)));
+    }
+    row->addLayout(texts, 1);
+    if (!trailing.isEmpty()) {
+        auto *end = textLabel(trailing, box, small(kGrey), QStringLiteral("section-trailing"));
+        end->setWordWrap(false);
+        row->addWidget(end, 0, Qt::AlignBottom);
+    }
+    return box;
+}
+
+QFrame *card(QWidget *parent, const QString &name, const QString &border = kBorder, double width = 1, int radius = 12)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2px solid %3; border-radius: %4px; }")
+                             .arg(name)
+                             .arg(width)
+                             .arg(border)
+                             .arg(radius));
+    return frame;
+}
+
+QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tooltip, const QString &glyph)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setText(glyph);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    return button;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *child = item->layout()) {
+            clearLayout(child);
+            delete child;
+        }
+        delete item;
+    }
+}
+
+QString letterFor(int index)
+{
+    return QString(QChar(u'A' + (index % 26)));
+}
+
+} // namespace
+
+// =============================================================================================
+// Live preview
+
+QuestionStudioPreview::QuestionStudioPreview(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("question-studio-preview"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(this);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(16, 12, 16, 12);
+    headerColumn->addWidget(textLabel(QStringLiteral("Student preview"), header, QStringLiteral("font-weight: bold;")));
+    headerColumn->addWidget(textLabel(QStringLiteral("How this looks in a quiz"), header, small(kGrey)));
+    column->addWidget(header);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(kBorder));
+    column->addWidget(line);
+    holder_ = new QVBoxLayout;
+    holder_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(holder_, 1);
+}
+
+bool QuestionStudioPreview::showInPlace(const quizzes::AttemptQuestion &question)
+{
+    if (shown_ && *shown_ == question) {
+        return true;
+    }
+    // Typing the question text changes only the text: the page shows it in place.
+    if (page_ && page_->showTextOf(question)) {
+        shown_ = question;
+        ++updates_;
+        return true;
+    }
+    return false;
+}
+
+void QuestionStudioPreview::setQuestion(const quizzes::AttemptQuestion &question)
+{
+    if (showInPlace(question)) {
+        return;
+    }
+    shown_ = question;
+    ++updates_;
+    quizzes::QuizQuestionPage::Config config;
+    config.question = question;
+    config.enabled = false;
+    config.scrollable = true;
+    config.padding = QMargins(16, 12, 16, 16);
+    config.onAnswerChanged = [](const std::optional<quizzes::QuizAnswerInput> &) {};
+    auto *page = new quizzes::QuizQuestionPage(config, this);
+    page->setObjectName(QStringLiteral("question-studio-page"));
+    if (page_) {
+        holder_->removeWidget(page_);
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = page;
+    holder_->addWidget(page_);
+}
+
+// =============================================================================================
+// The editor
+
+QuestionEditorScreen::QuestionEditorScreen(state::Container &container, QuestionEditorArgs args, QWidget *parent)
+    : QWidget(parent), container_(container), controller_(new QuestionEditorController(container, std::move(args), this))
+{
+    setObjectName(QStringLiteral("question-editor"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    for (const QuestionEditorOption &option : controller_->options()) {
+        feedbackOpen_.append(option.hasFeedback());
+    }
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildAppBar(column);
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildPane(), 1);
+    divider_ = new QFrame(this);
+    divider_->setFixedWidth(1);
+    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(kBorder));
+    body->addWidget(divider_);
+    preview_ = new QuestionStudioPreview(this);
+    body->addWidget(preview_);
+    column->addLayout(body, 1);
+    connect(controller_, &QuestionEditorController::stateChanged, this, [this] { onStateChanged(); });
+    refreshLayout();
+    onStateChanged();
+}
+
+QuestionEditorScreen::~QuestionEditorScreen() = default;
+
+void QuestionEditorScreen::buildAppBar(QVBoxLayout *column)
+{
+    auto *bar = new AppPageAppBar(this);
+    bar->setShowBottomDivider(true);
+    auto *back = iconButton(bar, QStringLiteral("question-editor-close"), QStringLiteral("Close"), QStringLiteral("\u2715"));
+    connect(back, &QToolButton::clicked, this, [this] { handleBackRequest(); });
+    bar->setLeading(back);
+    auto *titles = new QWidget(bar);
+    auto *titleColumn = new QVBoxLayout(titles);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(0);
+    title_ = textLabel(QString(), titles, QStringLiteral("font-weight: bold; font-size: 16px;"),
+                       QStringLiteral("question-editor-title"));
+    subtitle_ = textLabel(QString(), titles, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(kGrey),
+                          QStringLiteral("question-editor-subtitle"));
+    titleColumn->addWidget(title_);
+    titleColumn->addWidget(subtitle_);
+    bar->setTitle(titles);
+    previewLink_ = new AppQuietLink(QStringLiteral("Preview"), {}, true, bar);
+    previewLink_->setObjectName(QStringLiteral("question-editor-preview"));
+    previewLink_->setTapEnabled(true);
+    connect(previewLink_, &AppPressable::tapped, this, [this] {
+        if (wide_) {
+            togglePreview();
+        } else {
+            openPreview();
+        }
+    });
+    const QString label = questionEditorSaveLabel(controller_->openedForCreate());
+    save_ = new AppButton(label, AppButtonVariant::primary, [this] { submit(); }, bar);
+    save_->setObjectName(QStringLiteral("question-editor-save"));
+    save_->setMinHeight(44);
+    saveIcon_ = iconButton(bar, QStringLiteral("question-editor-save-icon"), label, QStringLiteral("\u2713"));
+    connect(saveIcon_, &QToolButton::clicked, this, [this] { submit(); });
+    bar->setActions({previewLink_, save_, saveIcon_});
+    column->addWidget(bar);
+}
+
+QWidget *QuestionEditorScreen::buildPane()
+{
+    pane_ = new QScrollArea(this);
+    pane_->setObjectName(QStringLiteral("question-editor-pane"));
+    pane_->setWidgetResizable(true);
+    pane_->setFrameShape(QFrame::NoFrame);
+    auto *outer = new QWidget(pane_);
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(16, 16, 16, 32);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(680);
+    centre->addStretch(0);
+    centre->addWidget(content, 1);
+    centre->addStretch(0);
+    auto *sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(0);
+
+    // 1. The type.
+    sections->addWidget(sectionLabel(QStringLiteral("Question type"), {}, {}, content));
+    auto *typeBox = card(content, QStringLiteral("question-type-box"));
+    auto *typeRow = new QHBoxLayout(typeBox);
+    typeRow->setContentsMargins(16, 12, 16, 12);
+    auto *typeTexts = new QVBoxLayout;
+    typeLabel_ = textLabel(QString(), typeBox, QStringLiteral("font-weight: bold;"), QStringLiteral("question-type-label"));
+    typeDescription_ = textLabel(QString(), typeBox, small(kGrey));
+    typeTexts->addWidget(typeLabel_);
+    typeTexts->addWidget(typeDescription_);
+    typeRow->addLayout(typeTexts, 1);
+    if (controller_->openedForCreate()) {
+        typeRow->addWidget(textLabel(QStringLiteral("\u25be"), typeBox));
+    }
+    auto *typePress = new AppPressable(typeBox, {}, content);
+    typePress->setObjectName(QStringLiteral("question-type-card"));
+    typePress->setTapEnabled(controller_->openedForCreate());
+    connect(typePress, &AppPressable::tapped, this, [this] { pickType(); });
+    typeCard_ = typePress;
+    sections->addWidget(typeCard_);
+
+    // 2. The quiz (only without a given quiz).
+    if (!controller_->quizId()) {
+        sections->addSpacing(16);
+        quizField_ = new QuestionQuizTargetField(content);
+        connect(quizField_, &QuestionQuizTargetField::chooseRequested, this, [this] { chooseQuiz(); });
+        connect(quizField_, &QuestionQuizTargetField::clearRequested, this, [this] { controller_->clearQuiz(); });
+        sections->addWidget(quizField_);
+    }
+
+    // 3. The question text.
+    sections->addSpacing(24);
+    sections->addWidget(sectionLabel(QStringLiteral("Question"),
+                                     QStringLiteral("Visual or HTML \u2014 same content students will read"), {}, content));
+    stemText_ = new TextController(controller_->text(), this);
+    connect(stemText_, &TextController::textChanged, this, [this](const QString &text) { controller_->setText(text); });
+    stemEditor_ = new AppHtmlEditor(container_, stemText_,
+                                    {.label = QStringLiteral("Question text"),
+                                     .fieldKey = QStringLiteral("question-stem"),
+                                     .validator = [](const QString &html) { return stemError(html); },
+                                     .height = 200,
+                                     .maxLength = kMaxStemLength},
+                                    content);
+    sections->addWidget(stemEditor_);
+    stemError_ = textLabel(QString(), content, small(kRed), QStringLiteral("question-stem-error"));
+    sections->addWidget(stemError_);
+    sections->addSpacing(8);
+    stemPhotos_ = new QWidget(content);
+    stemPhotos_->setObjectName(QStringLiteral("question-stem-photos"));
+    new QVBoxLayout(stemPhotos_);
+    stemPhotos_->layout()->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(stemPhotos_);
+
+    // 4. The answers.
+    sections->addSpacing(24);
+    answersHost_ = new QWidget(content);
+    new QVBoxLayout(answersHost_);
+    answersHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(answersHost_);
+
+    // 5. The answer feedback.
+    sections->addSpacing(32);
+    sections->addWidget(sectionLabel(QStringLiteral("Answer feedback"),
+                                     QStringLiteral("Optional explanations shown after answering"), {}, content));
+    feedbackTabs_ = new AppTabs(content);
+    feedbackTabs_->setObjectName(QStringLiteral("question-feedback-tabs"));
+    connect(feedbackTabs_, &AppTabs::tabSelected, this, [this](int index) {
+        const QStringList slotNames = feedbackSlotsFor(controller_->type());
+        if (index >= 0 && index < slotNames.size()) {
+            selectFeedbackSlot(slotNames.at(index));
+        }
+    });
+    sections->addWidget(feedbackTabs_);
+    sections->addSpacing(8);
+    feedbackText_.insert(QStringLiteral("correct"), new TextController(controller_->correctFeedback(), this));
+    feedbackText_.insert(QStringLiteral("incorrect"), new TextController(controller_->incorrectFeedback(), this));
+    feedbackText_.insert(QStringLiteral("partial"), new TextController(controller_->partialFeedback(), this));
+    for (auto it = feedbackText_.cbegin(); it != feedbackText_.cend(); ++it) {
+        const QString slot = it.key();
+        connect(it.value(), &TextController::textChanged, this,
+                [this, slot](const QString &text) { controller_->setFeedback(slot, text); });
+    }
+    feedbackHost_ = new QWidget(content);
+    new QVBoxLayout(feedbackHost_);
+    feedbackHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(feedbackHost_);
+    feedbackBody_ = new QWidget(content);
+    feedbackBody_->setObjectName(QStringLiteral("question-feedback-photos"));
+    new QVBoxLayout(feedbackBody_);
+    feedbackBody_->layout()->setContentsMargins(0, 8, 0, 0);
+    sections->addWidget(feedbackBody_);
+
+    // 6. The advanced settings.
+    sections->addSpacing(32);
+    advanced_ = new QWidget(content);
+    advanced_->setObjectName(QStringLiteral("question-advanced"));
+    auto *advancedColumn = new QVBoxLayout(advanced_);
+    advancedColumn->setContentsMargins(0, 0, 0, 0);
+    auto *headerBox = new QWidget(advanced_);
+    auto *headerRow = new QHBoxLayout(headerBox);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto *headerTexts = new QVBoxLayout;
+    headerTexts->addWidget(textLabel(QStringLiteral("Advanced settings"), headerBox,
+                                     QStringLiteral("font-weight: bold; font-size: 15px;")));
+    advancedSummary_ = textLabel(QString(), headerBox, small(kGrey), QStringLiteral("question-advanced-summary"));
+    headerTexts->addWidget(advancedSummary_);
+    headerRow->addLayout(headerTexts, 1);
+    headerRow->addWidget(textLabel(QStringLiteral("\u203a"), headerBox), 0, Qt::AlignVCenter);
+    auto *header = new AppPressable(headerBox, {}, advanced_);
+    header->setObjectName(QStringLiteral("question-advanced-header"));
+    header->setTapEnabled(true);
+    connect(header, &AppPressable::tapped, this, [this] { setAdvancedExpanded(!controller_->isAdvancedExpanded()); });
+    advancedColumn->addWidget(header);
+    advancedBody_ = new QWidget(advanced_);
+    auto *rows = new QVBoxLayout(advancedBody_);
+    rows->setContentsMargins(0, 8, 0, 0);
+    auto *pointsRow = new QHBoxLayout;
+    pointsRow->addWidget(textLabel(QStringLiteral("Points"), advancedBody_, QStringLiteral("font-weight: 600;")), 1);
+    auto *minus = iconButton(advancedBody_, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
+                             QStringLiteral("\u2212"));
+    points_ = new QLineEdit(controller_->points(), advancedBody_);
+    points_->setObjectName(QStringLiteral("question-points"));
+    points_->setFixedWidth(44);
+    points_->setAlignment(Qt::AlignCenter);
+    points_->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto *plus = iconButton(advancedBody_, QStringLiteral("question-points-plus"), QStringLiteral("More points"),
+                            QStringLiteral("+"));
+    connect(points_, &QLineEdit::textEdited, this, [this](const QString &text) { controller_->setPoints(text); });
+    const auto step = [this](int by) {
+        const QString next = QString::number(std::max<qint64>(1, pointsOrOne(points_->text()) + by));
+        points_->setText(next);
+        controller_->setPoints(next);
+    };
+    connect(minus, &QToolButton::clicked, this, [step] { step(-1); });
+    connect(plus, &QToolButton::clicked, this, [step] { step(1); });
+    pointsRow->addWidget(minus);
+    pointsRow->addWidget(points_);
+    pointsRow->addWidget(plus);
+    rows->addLayout(pointsRow);
+    pointsError_ = textLabel(QString(), advancedBody_, small(kRed), QStringLiteral("question-points-error"));
+    rows->addWidget(pointsError_);
+    auto *explanationRowBox = new QWidget(advancedBody_);
+    auto *explanationRow = new QHBoxLayout(explanationRowBox);
+    explanationRow->setContentsMargins(0, 0, 0, 0);
+    explanationRow->addWidget(textLabel(QStringLiteral("General explanation"), explanationRowBox,
+                                        QStringLiteral("font-weight: 600;")),
+                              1);
+    explanationValue_ = textLabel(QString(), explanationRowBox, QStringLiteral("color: %1;").arg(kGrey),
+                                  QStringLiteral("question-explanation-value"));
+    explanationRow->addWidget(explanationValue_);
+    explanationRow->addWidget(textLabel(QStringLiteral("\u203a"), explanationRowBox));
+    auto *explanationPress = new AppPressable(explanationRowBox, {}, advancedBody_);
+    explanationPress->setObjectName(QStringLiteral("question-explanation-row"));
+    explanationPress->setTapEnabled(true);
+    connect(explanationPress, &AppPressable::tapped, this, [this] { setExplanationOpen(!explanationOpen_); });
+    rows->addWidget(explanationPress);
+    explanationBox_ = new QWidget(advancedBody_);
+    auto *explanationColumn = new QVBoxLayout(explanationBox_);
+    explanationColumn->setContentsMargins(0, 0, 0, 8);
+    explanationColumn->addWidget(
+        textLabel(QStringLiteral("Explain the answer or concept shown after grading."), explanationBox_, small(kGrey)));
+    explanation_ = new QPlainTextEdit(controller_->explanation(), explanationBox_);
+    explanation_->setObjectName(QStringLiteral("question-explanation"));
+    explanation_->setPlaceholderText(QStringLiteral("Write an explanation..."));
+    const int line = explanation_->fontMetrics().lineSpacing();
+    explanation_->setMinimumHeight(line * 3 + 16);
+    explanation_->setMaximumHeight(line * 5 + 16);
+    connect(explanation_, &QPlainTextEdit::textChanged, this,
+            [this] { controller_->setExplanation(explanation_->toPlainText()); });
+    explanationColumn->addWidget(explanation_);
+    rows->addWidget(explanationBox_);
+    advancedColumn->addWidget(advancedBody_);
+    sections->addWidget(advanced_);
+    sections->addStretch(1);
+    pane_->setWidget(outer);
+    return pane_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following the state
+
+void QuestionEditorScreen::onStateChanged()
+{
+    refreshChrome();
+    const QString answers = answersSignature();
+    if (answers != answersSignature_) {
+        answersSignature_ = answers;
+        rebuildAnswers();
+    }
+    QString stem;
+    const EditorPhotos &stemPhotos = controller_->photos(QStringLiteral("stem"));
+    for (const QuestionEditorMedia &photo : stemPhotos) {
+        stem += photo.objectKey.value_or(QString()) + photo.localPath.value_or(QString()) + QLatin1Char('|');
+    }
+    stem += controller_->uploadingSlot().value_or(QString());
+    if (stem != stemPhotosSignature_ || !stemPhotos_->layout()->count()) {
+        stemPhotosSignature_ = stem;
+        rebuildStemPhotos();
+    }
+    rebuildFeedback();
+    rebuildAdvanced();
+    schedulePreview();
+}
+
+void QuestionEditorScreen::refreshChrome()
+{
+    const bool create = controller_->isCreateMode() && controller_->openedForCreate();
+    title_->setText(questionEditorTitle(controller_->openedForCreate()));
+    subtitle_->setText(questionEditorSubtitle(controller_->type(), create, controller_->isChanged()));
+    const bool canSave = !controller_->isSaving() && !controller_->uploadingSlot();
+    save_->setLoading(controller_->isSaving());
+    if (save_->hasAction() != canSave) {
+        save_->setActionEnabled(canSave);
+    }
+    if (saveIcon_->isEnabled() != canSave) {
+        saveIcon_->setEnabled(canSave);
+    }
+    saveIcon_->setText(controller_->isSaving() ? QStringLiteral("\u2026") : QStringLiteral("\u2713"));
+    const QuestionTypeInfo &info = questionTypeInfo(controller_->type());
+    typeLabel_->setText(info.label);
+    typeDescription_->setText(info.description);
+    if (quizField_) {
+        quizField_->setTitle(controller_->chosenQuizTitle());
+    }
+    stemError_->setVisible(controller_->stemErrorText().has_value());
+    stemError_->setText(controller_->stemErrorText().value_or(QString()));
+}
+
+void QuestionEditorScreen::refreshLayout()
+{
+    const bool wide = width() >= kEditorPreviewBreakpoint;
+    const bool labelled = width() >= kEditorLabelledSaveBreakpoint;
+    wide_ = wide;
+    labelledSave_ = labelled;
+    save_->setVisible(labelled);
+    saveIcon_->setVisible(!labelled);
+    const bool side = wide && previewShown_;
+    divider_->setVisible(side);
+    preview_->setVisible(side);
+    if (side) {
+        preview_->setFixedWidth(sidePreviewWidth(width()));
+        schedulePreview();
+    }
+}
+
+void QuestionEditorScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshLayout();
+}
+
+void QuestionEditorScreen::schedulePreview()
+{
+    if (!wide_ || !previewShown_ || previewPending_) {
+        return;
+    }
+    // A new question text shows at once; a new page waits for the end of this turn, so that a
+    // burst of changes builds one.
+    if (preview_->showInPlace(controller_->draftQuestion())) {
+        return;
+    }
+    previewPending_ = true;
+    const QPointer<QuestionEditorScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) {
+            return;
+        }
+        self->previewPending_ = false;
+        if (self->wide_ && self->previewShown_) {
+            self->preview_->setQuestion(self->controller_->draftQuestion());
+        }
+    });
+}
+
+QString QuestionEditorScreen::answersSignature() const
+{
+    const QuestionEditorController &c = *controller_;
+    QString signature = QString::number(int(c.type())) + QLatin1Char(c.isSubmitted() ? 'S' : 's')
+                        + c.answerError().value_or(QString()) + QLatin1Char('#') + c.uploadingSlot().value_or(QString());
+    for (int i = 0; i < c.options().size(); ++i) {
+        const QuestionEditorOption &option = c.options().at(i);
+        signature += QStringLiteral("|o%1%2%3/%4").arg(option.isCorrect ? 'c' : '-')
+                         .arg(c.isSubmitted() && option.text.trimmed().isEmpty() && !option.hasPhoto() ? 'm' : '-')
+                         .arg(option.photos.size())
+                         .arg(option.feedbackPhotos.size());
+        for (const QuestionEditorMedia &photo : option.photos) {
+            signature += photo.objectKey.value_or(QString());
+        }
+        for (const QuestionEditorMedia &photo : option.feedbackPhotos) {
+            signature += photo.objectKey.value_or(QString());
+        }
+        signature += QLatin1Char(i < feedbackOpen_.size() && feedbackOpen_.at(i) ? 'F' : 'f');
+    }
+    for (const QuestionEditorPair &pair : c.pairs()) {
+        signature += QStringLiteral("|p");
+        if (c.isSubmitted()) {
+            signature += QLatin1Char(pair.left.trimmed().isEmpty() ? 'L' : 'l');
+            signature += QLatin1Char(pair.right.trimmed().isEmpty() ? 'R' : 'r');
+        }
+    }
+    return signature;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers
+
+void QuestionEditorScreen::rebuildAnswers()
+{
+    // Keep the keyboard where it was: the same field of the same answer after the rebuild.
+    QString focusName;
+    int cursor = 0;
+    if (auto *focused = qobject_cast<QLineEdit *>(window()->focusWidget()); focused && answers_
+                                                                                && answers_->isAncestorOf(focused)) {
+        focusName = focused->objectName();
+        cursor = focused->cursorPosition();
+    }
+    if (answers_) {
+        answers_->hide();
+        answers_->deleteLater();
+    }
+    const QuestionEditorController &c = *controller_;
+    while (feedbackOpen_.size() < c.options().size()) {
+        feedbackOpen_.append(false);
+    }
+    while (feedbackOpen_.size() > c.options().size()) {
+        feedbackOpen_.removeLast();
+    }
+    answers_ = new QWidget(answersHost_);
+    answers_->setObjectName(QStringLiteral("question-answers"));
+    auto *column = new QVBoxLayout(answers_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const QuestionType type = c.type();
+    const bool freeText = type == QuestionType::shortAnswer || type == QuestionType::essay;
+    const bool matching = type == QuestionType::matching || type == QuestionType::dragDropMatching;
+    if (freeText) {
+        const bool essay = type == QuestionType::essay;
+        column->addWidget(sectionLabel(essay ? QStringLiteral("Essay") : QStringLiteral("Short answer"),
+                                       essay ? QStringLiteral("Students write a longer response")
+                                             : QStringLiteral("Students type a short response"),
+                                       {}, answers_));
+        auto *note = card(answers_, QStringLiteral("free-text-note"));
+        auto *noteColumn = new QVBoxLayout(note);
+        noteColumn->setContentsMargins(16, 16, 16, 16);
+        noteColumn->addWidget(textLabel(
+            essay ? QStringLiteral("There is no answer key. You grade each response after the attempt.")
+                  : QStringLiteral("There is no answer key to auto-mark. You grade each response after the attempt."),
+            note, QStringLiteral("color: %1;").arg(kGrey)));
+        column->addWidget(note);
+    } else if (matching) {
+        const bool dnd = type == QuestionType::dragDropMatching;
+        column->addWidget(sectionLabel(dnd ? QStringLiteral("Drag & drop") : QStringLiteral("Matching pairs"),
+                                       dnd ? QStringLiteral("Students drag each item onto its match")
+                                           : QStringLiteral("Students pair each term with a definition"),
+                                       {}, answers_));
+        if (c.answerError()) {
+            column->addWidget(textLabel(*c.answerError(), answers_, small(kRed), QStringLiteral("question-answer-error")));
+        }
+        for (int i = 0; i < c.pairs().size(); ++i) {
+            column->addWidget(pairCard(i, answers_));
+        }
+        auto *add = new AppButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
+                                  AppButtonVariant::secondary, [this] { controller_->addPair(); }, answers_);
+        add->setObjectName(QStringLiteral("question-add-pair"));
+        add->setExpand(true);
+        column->addWidget(add);
+    } else {
+        const bool single = hasSingleCorrect(type);
+        int marked = 0;
+        for (const QuestionEditorOption &option : c.options()) {
+            marked += option.isCorrect ? 1 : 0;
+        }
+        column->addWidget(sectionLabel(QStringLiteral("Answers"),
+                                       single ? QStringLiteral("Tap a letter to mark the correct answer")
+                                              : QStringLiteral("Tap letters to mark every correct answer"),
+                                       answersMarkedText(type, marked), answers_, QStringLiteral("question-answers-label")));
+        if (c.answerError()) {
+            column->addWidget(textLabel(*c.answerError(), answers_, small(kRed), QStringLiteral("question-answer-error")));
+        }
+        for (int i = 0; i < c.options().size(); ++i) {
+            column->addWidget(optionTile(i, answers_));
+        }
+        if (!hasFixedTwoOptions(type)) {
+            auto *add = new AppButton(QStringLiteral("Add answer"), AppButtonVariant::secondary, [this] {
+                controller_->addOption();
+                feedbackOpen_.append(false);
+                const int last = int(controller_->options().size()) - 1;
+                const QPointer<QuestionEditorScreen> self(this);
+                QTimer::singleShot(0, this, [self, last] {
+                    if (!self || !self->answers_) {
+                        return;
+                    }
+                    if (auto *field = self->answers_->findChild<QLineEdit *>(QStringLiteral("option-text-%1").arg(last))) {
+                        field->setFocus();
+                        self->pane_->ensureWidgetVisible(field, 0, self->pane_->viewport()->height() * 35 / 100);
+                    }
+                });
+            }, answers_);
+            add->setObjectName(QStringLiteral("question-add-answer"));
+            add->setExpand(true);
+            column->addWidget(add);
+        }
+    }
+    answersHost_->layout()->addWidget(answers_);
+    answers_->show();
+    if (!focusName.isEmpty()) {
+        if (auto *field = answers_->findChild<QLineEdit *>(focusName)) {
+            field->setFocus();
+            field->setCursorPosition(cursor);
+        }
+    }
+}
+
+QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
+{
+    const QuestionEditorController &c = *controller_;
+    const QuestionEditorOption &option = c.options().at(index);
+    const QuestionType type = c.type();
+    const bool single = hasSingleCorrect(type);
+    const bool fixed = hasFixedTwoOptions(type);
+    const bool removable = !fixed && c.options().size() > 2;
+    const bool missing = option.text.trimmed().isEmpty() && !option.hasPhoto();
+    const bool showMissing = c.isSubmitted() && missing;
+    const bool uploading = c.uploadingSlot().has_value();
+    const QString name = QStringLiteral("option-tile-%1").arg(index);
+    auto *tile = option.isCorrect ? card(parent, name, kGreen, 1.6, 8)
+                                  : card(parent, name, showMissing ? kRed : kBorder, 1, 8);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(10, 4, 10, 8);
+    column->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    auto *mark = new QToolButton(tile);
+    mark->setObjectName(QStringLiteral("correct-mark-%1").arg(index));
+    mark->setFixedSize(28, 28);
+    mark->setText(option.isCorrect ? QStringLiteral("\u2713") : letterFor(index));
+    const int radius = single ? 14 : 6;
+    mark->setStyleSheet(option.isCorrect
+                            ? QStringLiteral("background: %1; color: white; border-radius: %2px; border: none;")
+                                  .arg(kGreen)
+                                  .arg(radius)
+                            : QStringLiteral("background: white; color: black; font-weight: 800; font-size: 12px; "
+                                             "border: 1px solid #D9D6D2; border-radius: %1px;")
+                                  .arg(radius));
+    mark->setToolTip(option.isCorrect ? (single ? QStringLiteral("Correct answer") : QStringLiteral("Correct \u2014 tap to unmark"))
+                                      : (single ? QStringLiteral("Mark as the correct answer")
+                                                : QStringLiteral("Mark as a correct answer")));
+    const bool current = option.isCorrect;
+    connect(mark, &QToolButton::clicked, this, [this, index, single, current] {
+        controller_->selectCorrect(index, single ? true : !current);
+    });
+    row->addWidget(mark);
+    if (fixed) {
+        row->addWidget(textLabel(option.text, tile, {}, QStringLiteral("option-fixed-%1").arg(index)), 1);
+    } else {
+        auto *field = new QLineEdit(option.text, tile);
+        field->setObjectName(QStringLiteral("option-text-%1").arg(index));
+        field->setFrame(false);
+        field->setPlaceholderText(QStringLiteral("Option %1").arg(index + 1));
+        connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) {
+            controller_->setOptionText(index, text);
+        });
+        row->addWidget(field, 1);
+    }
+    const bool open = index < feedbackOpen_.size() && feedbackOpen_.at(index);
+    auto *feedback = iconButton(tile, QStringLiteral("option-feedback-toggle-%1").arg(index),
+                                open ? QStringLiteral("Hide feedback") : QStringLiteral("Add feedback"),
+                                open ? QStringLiteral("\U0001F4AC") : QStringLiteral("\U0001F5E8"));
+    connect(feedback, &QToolButton::clicked, this, [this, index] {
+        if (index < feedbackOpen_.size()) {
+            feedbackOpen_[index] = !feedbackOpen_.at(index);
+            answersSignature_.clear();
+            onStateChanged();
+        }
+    });
+    row->addWidget(feedback);
+    const QString photoSlot = QStringLiteral("opt-%1").arg(index);
+    if (option.photos.size() < kMaxPhotosPerField) {
+        const bool busy = c.uploadingSlot() == photoSlot;
+        auto *photo = iconButton(tile, QStringLiteral("option-photo-%1").arg(index),
+                                 option.hasPhoto() ? QStringLiteral("Add another photo") : QStringLiteral("Add photo choice"),
+                                 busy ? QStringLiteral("\u2026") : QStringLiteral("\U0001F5BC"));
+        photo->setEnabled(!uploading);
+        connect(photo, &QToolButton::clicked, this, [this, photoSlot] { addPhotos(photoSlot); });
+        row->addWidget(photo);
+    }
+    if (removable) {
+        auto *remove = iconButton(tile, QStringLiteral("option-remove-%1").arg(index), QStringLiteral("Remove answer"),
+                                  QStringLiteral("\U0001F5D1"));
+        connect(remove, &QToolButton::clicked, this, [this, index] {
+            if (index < feedbackOpen_.size()) {
+                feedbackOpen_.removeAt(index);
+            }
+            controller_->removeOption(index);
+        });
+        row->addWidget(remove);
+    }
+    column->addLayout(row);
+    if (showMissing) {
+        column->addWidget(textLabel(QStringLiteral("Please enter an answer."), tile, small(kRed),
+                                    QStringLiteral("option-missing-%1").arg(index)));
+    }
+    for (int p = 0; p < option.photos.size(); ++p) {
+        if (option.photos.at(p).hasPhoto()) {
+            column->addWidget(photoPreview(photoSlot, p, tile));
+        }
+    }
+    if (open) {
+        auto *box = card(tile, QStringLiteral("option-feedback-box-%1").arg(index), kBorder, 1, 8);
+        auto *boxColumn = new QVBoxLayout(box);
+        auto *boxRow = new QHBoxLayout;
+        auto *text = new QLineEdit(option.feedback, box);
+        text->setObjectName(QStringLiteral("option-feedback-%1").arg(index));
+        text->setFrame(false);
+        text->setPlaceholderText(QStringLiteral("Feedback for option %1 (optional)").arg(index + 1));
+        connect(text, &QLineEdit::textEdited, this, [this, index](const QString &value) {
+            controller_->setOptionFeedback(index, value);
+        });
+        boxRow->addWidget(text, 1);
+        const QString feedbackSlot = QStringLiteral("optfb-%1").arg(index);
+        if (option.feedbackPhotos.size() < kMaxPhotosPerField) {
+            const bool busy = c.uploadingSlot() == feedbackSlot;
+            const bool has = listedPhotoCount(option.feedbackPhotos) > 0;
+            auto *photo = iconButton(box, QStringLiteral("option-feedback-photo-%1").arg(index),
+                                     has ? QStringLiteral("Add another feedback photo")
+                                         : QStringLiteral("Add option %1 feedback photo").arg(index + 1),
+                                     busy ? QStringLiteral("\u2026") : QStringLiteral("\U0001F5BC"));
+            photo->setEnabled(!uploading);
+            connect(photo, &QToolButton::clicked, this, [this, feedbackSlot] { addPhotos(feedbackSlot); });
+            boxRow->addWidget(photo);
+        }
+        boxColumn->addLayout(boxRow);
+        for (int p = 0; p < option.feedbackPhotos.size(); ++p) {
+            if (option.feedbackPhotos.at(p).hasPhoto()) {
+                boxColumn->addWidget(photoPreview(feedbackSlot, p, box));
+            }
+        }
+        column->addWidget(box);
+    }
+    return tile;
+}
+
+QWidget *QuestionEditorScreen::pairCard(int index, QWidget *parent)
+{
+    const QuestionEditorController &c = *controller_;
+    const QuestionEditorPair &pair = c.pairs().at(index);
+    const bool dnd = c.type() == QuestionType::dragDropMatching;
+    auto *box = card(parent, QStringLiteral("pair-card-%1").arg(index));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *row = new QHBoxLayout;
+    const auto side = [&](bool left) {
+        auto *holder = new QVBoxLayout;
+        const QString label = left ? (dnd ? QStringLiteral("Item %1") : QStringLiteral("Term %1"))
+                                   : (dnd ? QStringLiteral("Target %1") : QStringLiteral("Match %1"));
+        holder->addWidget(textLabel(label.arg(index + 1), box, small(kGrey)));
+        auto *field = new QLineEdit(left ? pair.left : pair.right, box);
+        field->setObjectName(QStringLiteral("pair-%1-%2").arg(left ? "left" : "right").arg(index));
+        field->setFrame(false);
+        field->setPlaceholderText(left ? (dnd ? QStringLiteral("Item") : QStringLiteral("Term"))
+                                       : (dnd ? QStringLiteral("Drop target") : QStringLiteral("Definition")));
+        connect(field, &QLineEdit::textEdited, this, [this, index, left](const QString &text) {
+            controller_->setPairText(index, left, text);
+        });
+        holder->addWidget(field);
+        if (c.isSubmitted() && (left ? pair.left : pair.right).trimmed().isEmpty()) {
+            holder->addWidget(textLabel(QStringLiteral("Please enter a value."), box, small(kRed)));
+        }
+        row->addLayout(holder, 1);
+    };
+    side(true);
+    row->addWidget(textLabel(dnd ? QStringLiteral("\u2193") : QStringLiteral("\u2192"), box));
+    side(false);
+    if (c.pairs().size() > 1) {
+        auto *remove = iconButton(box, QStringLiteral("pair-remove-%1").arg(index), QStringLiteral("Remove pair"),
+                                  QStringLiteral("\U0001F5D1"));
+        connect(remove, &QToolButton::clicked, this, [this, index] { controller_->removePair(index); });
+        row->addWidget(remove);
+    }
+    column->addLayout(row);
+    if (dnd) {
+        column->addWidget(textLabel(QStringLiteral("Students drag the item onto this target"), box, small(kGrey)));
+    }
+    return box;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Photos
+
+QPixmap QuestionEditorScreen::localThumbnail(const QString &path)
+{
+    if (const auto found = thumbnails_.constFind(path); found != thumbnails_.cend()) {
+        return *found;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QPixmap pixmap;
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > 0 && full.height() > 0) {
+        // Decoded at thumbnail size (cover): a huge picture never lands in memory whole.
+        const QSize scaled = full.scaled(QSize(kThumbWidth, kThumbHeight) * 2, Qt::KeepAspectRatioByExpanding);
+        reader.setScaledSize(scaled);
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            pixmap = QPixmap::fromImage(image);
+        }
+    }
+    thumbnails_.insert(path, pixmap);
+    return pixmap;
+}
+
+QWidget *QuestionEditorScreen::photoPreview(const QString &slot, int index, QWidget *parent)
+{
+    const QuestionEditorMedia entry = controller_->photos(slot).at(index);
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("photo-preview"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    QWidget *thumb = nullptr;
+    const QPixmap local = entry.localPath ? localThumbnail(*entry.localPath) : QPixmap();
+    if (!local.isNull()) {
+        auto *label = new QLabel(row);
+        label->setObjectName(QStringLiteral("photo-thumbnail"));
+        label->setPixmap(local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
+                                      Qt::SmoothTransformation)
+                             .copy(0, 0, kThumbWidth, kThumbHeight));
+        thumb = label;
+    } else if (!entry.localPath && entry.url && !entry.url->isEmpty()) {
+        auto *image = new CachedNetworkImage(row);
+        image->setObjectName(QStringLiteral("photo-network"));
+        image->setFit(ImageFit::cover);
+        image->setCornerRadius(6);
+        image->setUrl(QUrl(*entry.url));
+        thumb = image;
+    } else {
+        auto *placeholder = new QLabel(QStringLiteral("\U0001F5BC"), row);
+        placeholder->setObjectName(QStringLiteral("photo-placeholder"));
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setStyleSheet(QStringLiteral("background: #F3F2F0; border-radius: 6px;"));
+        thumb = placeholder;
+    }
+    thumb->setFixedSize(kThumbWidth, kThumbHeight);
+    layout->addWidget(thumb);
+    auto *remove = new AppQuietLink(QStringLiteral("Remove photo"), {}, false, row);
+    remove->setObjectName(QStringLiteral("photo-remove"));
+    remove->setTapEnabled(true);
+    connect(remove, &AppPressable::tapped, this, [this, slot, index] { controller_->removePhoto(slot, index); });
+    layout->addWidget(remove);
+    layout->addStretch(1);
+    return row;
+}
+
+void QuestionEditorScreen::rebuildStemPhotos()
+{
+    clearLayout(stemPhotos_->layout());
+    const EditorPhotos &photos = controller_->photos(QStringLiteral("stem"));
+    const bool busy = controller_->uploadingSlot() == QStringLiteral("stem");
+    if (photos.size() < kMaxPhotosPerField) {
+        auto *button = new QToolButton(stemPhotos_);
+        button->setObjectName(QStringLiteral("stem-photo-button"));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setText((photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo"))
+                        + (busy ? QStringLiteral(" \u2026") : QString()));
+        button->setEnabled(!controller_->uploadingSlot());
+        connect(button, &QToolButton::clicked, this, [this] { addPhotos(QStringLiteral("stem")); });
+        stemPhotos_->layout()->addWidget(button);
+    }
+    for (int i = 0; i < photos.size(); ++i) {
+        if (photos.at(i).hasPhoto()) {
+            stemPhotos_->layout()->addWidget(photoPreview(QStringLiteral("stem"), i, stemPhotos_));
+        }
+    }
+}
+
+QCoro::Task<> QuestionEditorScreen::addPhotos(QString slot)
+{
+    if (controller_->uploadingSlot() || controller_->roomFor(slot) <= 0) {
+        co_return;
+    }
+    const QPointer<QuestionEditorScreen> self(this);
+    const std::shared_ptr<FilePicker> picker = platformServices().get<ServiceRole::imageFileSelector>();
+    FilePicker::OpenOptions options;
+    options.title = QStringLiteral("Choose photos");
+    options.nameFilters = QStringList{FilePicker::imageNameFilter()};
+    options.multiple = true;
+    const QStringList files = co_await picker->pickFiles(options);
+    if (!self || files.isEmpty()) {
+        co_return;
+    }
+    const PhotoUploadOutcome outcome = co_await controller_->addPhotos(slot, files);
+    if (!self || !outcome.error) {
+        co_return;
+    }
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const QuestionFileProblem &problem) {
+        SnackBarHost::of(*self).show(SnackBarContent{.message = problem.message()});
+    } catch (...) {
+        ErrorPresenter::showSnackBar(self, outcome.error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feedback and advanced settings
+
+void QuestionEditorScreen::selectFeedbackSlot(const QString &slot)
+{
+    if (slot == feedbackSlot_) {
+        return;
+    }
+    feedbackSlot_ = slot;
+    feedbackSignature_.clear();
+    rebuildFeedback();
+}
+
+void QuestionEditorScreen::rebuildFeedback()
+{
+    const QStringList slotNames = feedbackSlotsFor(controller_->type());
+    if (!slotNames.contains(feedbackSlot_)) {
+        feedbackSlot_ = QStringLiteral("correct");
+    }
+    const EditorPhotos &photos = controller_->photos(feedbackSlot_);
+    QString signature = slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot_ + QLatin1Char('#')
+                        + controller_->uploadingSlot().value_or(QString());
+    for (const QuestionEditorMedia &photo : photos) {
+        signature += photo.objectKey.value_or(QString()) + QLatin1Char('|');
+    }
+    if (signature == feedbackSignature_) {
+        return;
+    }
+    const QString editorKey = slotNames.join(QLatin1Char(',')) + feedbackSlot_;
+    const bool newEditor = !feedbackSignature_.startsWith(slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot_
+                                                          + QLatin1Char('#'));
+    feedbackSignature_ = signature;
+    QList<AppTab> tabs;
+    for (const QString &slot : slotNames) {
+        tabs.append({slot == QStringLiteral("correct")     ? QStringLiteral("Correct")
+                     : slot == QStringLiteral("incorrect") ? QStringLiteral("Incorrect")
+                                                           : QStringLiteral("Partial")});
+    }
+    if (feedbackTabs_->tabs() != tabs) {
+        feedbackTabs_->setTabs(tabs);
+    }
+    feedbackTabs_->setSelectedIndex(int(slotNames.indexOf(feedbackSlot_)));
+    Q_UNUSED(editorKey);
+    if (newEditor) {
+        clearLayout(feedbackHost_->layout());
+        const QString label = feedbackSlot_ == QStringLiteral("correct")     ? QStringLiteral("Correct feedback")
+                              : feedbackSlot_ == QStringLiteral("incorrect") ? QStringLiteral("Incorrect feedback")
+                                                                             : QStringLiteral("Partial feedback");
+        auto *editor = new AppHtmlEditor(container_, feedbackText_.value(feedbackSlot_),
+                                         {.label = label,
+                                          .fieldKey = QStringLiteral("question-feedback-") + feedbackSlot_,
+                                          .height = 200},
+                                         feedbackHost_);
+        editor->setObjectName(QStringLiteral("question-feedback-editor"));
+        feedbackHost_->layout()->addWidget(editor);
+    }
+    clearLayout(feedbackBody_->layout());
+    const bool busy = controller_->uploadingSlot() == feedbackSlot_;
+    if (photos.size() < kMaxPhotosPerField) {
+        auto *button = new QToolButton(feedbackBody_);
+        button->setObjectName(QStringLiteral("feedback-photo-button"));
+        button->setText((photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"))
+                        + (busy ? QStringLiteral(" \u2026") : QString()));
+        button->setToolTip(photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot_)
+                                            : QStringLiteral("Add another photo"));
+        button->setEnabled(!controller_->uploadingSlot());
+        const QString slot = feedbackSlot_;
+        connect(button, &QToolButton::clicked, this, [this, slot] { addPhotos(slot); });
+        feedbackBody_->layout()->addWidget(button);
+    }
+    for (int i = 0; i < photos.size(); ++i) {
+        if (photos.at(i).hasPhoto()) {
+            feedbackBody_->layout()->addWidget(photoPreview(feedbackSlot_, i, feedbackBody_));
+        }
+    }
+}
+
+void QuestionEditorScreen::setAdvancedExpanded(bool expanded)
+{
+    if (!expanded) {
+        explanationOpen_ = false;
+    }
+    controller_->setAdvancedExpanded(expanded);
+}
+
+void QuestionEditorScreen::setExplanationOpen(bool open)
+{
+    explanationOpen_ = open;
+    rebuildAdvanced();
+}
+
+void QuestionEditorScreen::rebuildAdvanced()
+{
+    const bool expanded = controller_->isAdvancedExpanded();
+    const QString summary = advancedSummary(controller_->points(), controller_->explanation());
+    advancedSummary_->setVisible(!expanded);
+    advancedSummary_->setText(summary);
+    advancedBody_->setVisible(expanded);
+    if (points_->text() != controller_->points()) {
+        points_->setText(controller_->points());
+    }
+    pointsError_->setVisible(controller_->pointsErrorText().has_value());
+    pointsError_->setText(controller_->pointsErrorText().value_or(QString()));
+    const bool added = summary.endsWith(QStringLiteral("Added"));
+    explanationValue_->setText(added ? QStringLiteral("Added") : QStringLiteral("Not set"));
+    explanationValue_->setVisible(!explanationOpen_);
+    explanationBox_->setVisible(explanationOpen_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+QCoro::Task<> QuestionEditorScreen::pickType()
+{
+    if (!controller_->openedForCreate()) {
+        co_return;
+    }
+    const QPointer<QuestionEditorScreen> self(this);
+    const std::optional<QuestionType> type = co_await showQuestionTypePicker(this, controller_->type());
+    if (!self || !type || *type == controller_->type()) {
+        co_return;
+    }
+    controller_->setType(*type);
+    feedbackOpen_.clear();
+    for (const QuestionEditorOption &option : controller_->options()) {
+        feedbackOpen_.append(option.hasFeedback());
+    }
+    answersSignature_.clear();
+    onStateChanged();
+}
+
+QCoro::Task<> QuestionEditorScreen::chooseQuiz()
+{
+    const QPointer<QuestionEditorScreen> self(this);
+    const std::shared_ptr<QuestionBankDialogs> dialogs = container_.read(questionBankDialogsProvider);
+    const std::optional<QuizLessonChoice> choice = co_await dialogs->pickQuizLesson(this);
+    if (self && choice) {
+        controller_->chooseQuiz(choice->lessonId, choice->title);
+    }
+}
+
+void QuestionEditorScreen::togglePreview()
+{
+    previewShown_ = !previewShown_;
+    refreshLayout();
+}
+
+QCoro::Task<> QuestionEditorScreen::openPreview()
+{
+    co_await showQuestionStudioPreviewSheet(this, controller_->draftQuestion());
+}
+
+QCoro::Task<> QuestionEditorScreen::submit()
+{
+    const QPointer<QuestionEditorScreen> self(this);
+    const QuestionSaveOutcome outcome = co_await controller_->submit();
+    if (!self) {
+        co_return;
+    }
+    switch (outcome.kind) {
+    case QuestionSaveOutcome::Kind::saved: {
+        QWidget *host = window();
+        if (outcome.successMessage) {
+            AppFeedback::showSuccess(host, *outcome.successMessage);
+        }
+        if (outcome.infoMessage) {
+            AppFeedback::showInfo(host, *outcome.infoMessage);
+        }
+        if (outcome.error) {
+            ErrorPresenter::showSnackBar(host, outcome.error);
+        }
+        close();
+        break;
+    }
+    case QuestionSaveOutcome::Kind::failed:
+        ErrorPresenter::showSnackBar(self, outcome.error);
+        break;
+    case QuestionSaveOutcome::Kind::invalid:
+    case QuestionSaveOutcome::Kind::busy:
+        break;
+    }
+}
+
+void QuestionEditorScreen::handleBackRequest()
+{
+    requestClose();
+}
+
+QCoro::Task<bool> QuestionEditorScreen::requestClose()
+{
+    if (!controller_->isChanged()) {
+        close();
+        co_return true;
+    }
+    const QPointer<QuestionEditorScreen> self(this);
+    const bool discard = co_await showAppConfirmDialog(this, QStringLiteral("Discard question?"),
+                                                       QStringLiteral("Your changes will be lost."),
+                                                       QStringLiteral("Discard"), QStringLiteral("Cancel"), true);
+    if (!discard || !self) {
+        co_return false;
+    }
+    controller_->discardChanges();
+    close();
+    co_return true;
+}
+
+void QuestionEditorScreen::close()
+{
+    if (quizzes::QuizPageRoute *route = quizzes::QuizPageRoute::of(this)) {
+        route->pop();
+    }
+}
+
+// =============================================================================================
+// Opening, the type chooser and the preview dialog
+
+QCoro::Task<> showQuestionEditorDialog(QWidget *context, state::Container &container, QuestionEditorArgs args)
+{
+    auto *page = new QuestionEditorScreen(container, std::move(args));
+    const quizzes::QuizPageRoute::Options options{.fullscreenDialog = true};
+    co_await quizzes::QuizPageRoute::push(context, page, options);
+}
+
+QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context, QuestionType current)
+{
+    const bool wide = context && context->window()->width() >= kEditorLabelledSaveBreakpoint;
+    const AppModalBuilder builder = [current, wide](AppModalRoute &route) -> QWidget * {
+        auto *list = new QListWidget;
+        list->setObjectName(QStringLiteral("question-type-list"));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWordWrap(true);
+        for (const QuestionTypeInfo &info : questionTypeCatalog()) {
+            auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, list);
+            item->setData(Qt::UserRole, int(info.type));
+            item->setData(Qt::AccessibleTextRole, info.label + QStringLiteral(". ") + info.description);
+            if (info.type == current) {
+                item->setBackground(QColor(0xFFEDF2F8));
+                item->setText(item->text() + QStringLiteral("  \u2713"));
+            }
+        }
+        list->setMinimumHeight(8 * 52);
+        QObject::connect(list, &QListWidget::itemClicked, &route, [route = &route](QListWidgetItem *item) {
+            route->closeWith(QVariant(item->data(Qt::UserRole).toInt()));
+        });
+        if (!wide) {
+            auto *sheet = new QWidget;
+            auto *column = new QVBoxLayout(sheet);
+            column->addWidget(textLabel(QStringLiteral("Choose question type"), sheet, QStringLiteral("font-weight: bold;")));
+            column->addWidget(list);
+            sheet->setObjectName(QStringLiteral("question-type-sheet"));
+            return sheet;
+        }
+        auto *frame = new AppDialogFrame(QStringLiteral("Choose question type"), list);
+        frame->setObjectName(QStringLiteral("question-type-dialog"));
+        frame->setMaxWidth(440);
+        frame->setHeightFactor(0.85);
+        return frame;
+    };
+    std::optional<int> chosen;
+    if (wide) {
+        chosen = co_await showAppDialog<int>(context, builder);
+    } else {
+        chosen = co_await showAppSheet<int>(context, builder);
+    }
+    if (!chosen) {
+        co_return std::nullopt;
+    }
+    co_return static_cast<QuestionType>(*chosen);
+}
+
+QCoro::Task<> showQuestionStudioPreviewSheet(QWidget *context, quizzes::AttemptQuestion question)
+{
+    const AppModalBuilder builder = [question](AppModalRoute &route) -> QWidget * {
+        quizzes::QuizQuestionPage::Config config;
+        config.question = question;
+        config.enabled = false;
+        config.scrollable = false;
+        config.padding = QMargins();
+        config.onAnswerChanged = [](const std::optional<quizzes::QuizAnswerInput> &) {};
+        auto *page = new quizzes::QuizQuestionPage(config);
+        auto *close = new AppButton(QStringLiteral("Close"), AppButtonVariant::tertiary, [route = &route] {
+            route->closeWith();
+        });
+        auto *frame = new AppDialogFrame(QStringLiteral("Student preview"), page, {close});
+        frame->setObjectName(QStringLiteral("question-studio-preview-dialog"));
+        frame->setMaxWidth(520);
+        frame->setHeightFactor(0.85);
+        frame->setScrollable(true);
+        frame->setDense(true);
+        return frame;
+    };
+    const SharedFuture<std::optional<QVariant>> closed = openAppModal(context, builder, AppModalRoute::Options{});
+    co_await closed;
+}
+
+} // namespace vardek::assessments

@@ -1,0 +1,348 @@
+// The question editor screen over its controller: the width rules (side preview from 840 px, the
+// labelled save from 600 px), the "Preview" toggle, the title and Draft / Saved, the quiz card,
+// saving a new question from the library against the fake, the points rule opening the advanced
+// panel, the answers' fixed texts and missing marks, photos through the picker (decoded once),
+// and the leave guard.
+
+#include "core/errors/snack_bar.h"
+#include "core/webview/web_engine_library.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_quiet_link.h"
+#include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/fields/text_controller.h"
+#include "features/administration/assessments/presentation/question_bank_dialogs.h"
+#include "features/administration/assessments/presentation/question_editor_screen.h"
+#include "features/quizzes/presentation/quiz_question_page.h"
+#include "features/auth/domain/auth_state.h"
+#include "support/await.h"
+#include "support/fake_platform_services.h"
+#include "support/manual_clock.h"
+#include "support/questions_module.h"
+#include "support/test_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vardek;
+using namespace vardek::assessments;
+using namespace vardek::test;
+
+namespace {
+
+AppButton *visibleButton(const QString &label)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (auto *button : top->findChildren<AppButton *>()) {
+            if (button->label() == label && button->isVisible()) {
+                return button;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool labelShown(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (auto *label : top->findChildren<QLabel *>()) {
+            if (label->text().contains(text) && label->isVisible()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString snackBarText(QWidget *context)
+{
+    AppSnackBar *bar = SnackBarHost::of(*context->window()).current();
+    return bar ? bar->text() : QString();
+}
+
+AdminQuestion storedEssay()
+{
+    AdminQuestion question;
+    question.id = "q-essay";
+    question.type = QuestionType::essay;
+    question.text = "<p>Describe a river</p>";
+    question.points = 4;
+    return question;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        app.storeSession(app.admin());
+        app.authState();
+        // The HTML tab only: the visual tab's web engine is not started here.
+        app.container->overrideWithValue(webEngineLibraryProvider, WebEngineLibrary{nullptr, QStringLiteral("Not in tests."), nullptr});
+        host.resize(1280, 800);
+        host.show();
+    }
+    QuestionsModule &module() { return *app.service.module<QuestionsModule>(); }
+    // The editor pushed over the host window.
+    QuestionEditorScreen *open(QuestionEditorArgs args = {})
+    {
+        closed = share(showQuestionEditorDialog(&host, *app.container, std::move(args)));
+        QTest::qWaitFor([this] { return host.findChild<QuestionEditorScreen *>() != nullptr; });
+        return host.findChild<QuestionEditorScreen *>();
+    }
+    QString image(const QString &name, QSize size = {400, 300})
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = QDir(files.path()).filePath(name);
+        picture.save(path, "PNG");
+        return path;
+    }
+
+    ManualClock clock;
+    TestApp app{TestApp::Options{.clock = &clock}};
+    FakePlatformServices platform;
+    QTemporaryDir files;
+    QWidget host;
+    SharedFuture<void> closed;
+};
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class QuestionEditorScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void widthRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("labelledSave");
+        QTest::addColumn<bool>("sidePreview");
+        QTest::addColumn<int>("previewWidth");
+        QTest::newRow("599") << 599 << false << false << 0;
+        QTest::newRow("600") << 600 << true << false << 0;
+        QTest::newRow("839") << 839 << true << false << 0;
+        QTest::newRow("840: the minimum width") << 840 << true << true << 400;
+        QTest::newRow("1300: the maximum width") << 1300 << true << true << 520;
+    }
+    void widthRules()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, labelledSave);
+        QFETCH(bool, sidePreview);
+        QFETCH(int, previewWidth);
+        Fixture f;
+        f.host.resize(width, 900);
+        QuestionEditorScreen *screen = f.open();
+        QTRY_COMPARE(screen->width(), width);
+        QCOMPARE(screen->saveButton()->isVisible(), labelledSave);
+        QCOMPARE(screen->saveIcon()->isVisible(), !labelledSave);
+        QCOMPARE(screen->saveIcon()->toolTip(), QStringLiteral("Add question"));
+        QCOMPARE(screen->sidePreview()->isVisible(), sidePreview);
+        if (sidePreview) {
+            QCOMPARE(screen->sidePreview()->width(), previewWidth);
+            QTRY_VERIFY(screen->sidePreview()->page() != nullptr);
+        }
+    }
+
+    void previewFollowsTheDraft()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        QTRY_VERIFY(screen->sidePreview()->page() != nullptr);
+        QCOMPARE(screen->sidePreview()->page()->question().text, QStringLiteral("Write your question…"));
+        QPointer<QWidget> page = screen->sidePreview()->page();
+        // The question text shows on the same page at once.
+        screen->stemText()->setText("<p>Rivers</p>");
+        QCOMPARE(screen->sidePreview()->page(), page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().text, QStringLiteral("<p>Rivers</p>"));
+        // Another answer text needs a new page, built once for the burst.
+        typeInto(screen->findChild<QLineEdit *>("option-text-0"), "Nile");
+        QTRY_VERIFY(screen->sidePreview()->page() != page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().options.first().text, QStringLiteral("Nile"));
+        screen->controller().discardChanges();
+        screen->handleBackRequest();
+        awaitFuture(f.closed);
+    }
+
+    void previewToggleSurvivesResizes()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        QScrollArea *pane = screen->editorPane();
+        QVERIFY(screen->sidePreview()->isVisible());
+        emit screen->previewLink()->tapped();
+        QVERIFY(!screen->sidePreview()->isVisible());
+        f.host.resize(700, 900);
+        QTRY_COMPARE(screen->width(), 700);
+        f.host.resize(1280, 800);
+        QTRY_COMPARE(screen->width(), 1280);
+        QVERIFY(!screen->sidePreview()->isVisible());
+        // The pane is the same widget across the layouts.
+        QCOMPARE(screen->editorPane(), pane);
+        screen->handleBackRequest();
+        awaitFuture(f.closed);
+    }
+
+    void titleAndDraftState()
+    {
+        Fixture f;
+        QuestionEditorArgs args;
+        args.bankQuestion = storedEssay();
+        QuestionEditorScreen *screen = f.open(args);
+        QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Edit question"));
+        QCOMPARE(screen->subtitleLabel()->text(), QStringLiteral("Essay \u00b7 Saved"));
+        QCOMPARE(screen->saveButton()->label(), QStringLiteral("Save question"));
+        QVERIFY(screen->quizField() != nullptr);
+        screen->stemText()->setText("<p>Describe a canal</p>");
+        QCOMPARE(screen->subtitleLabel()->text(), QStringLiteral("Essay \u00b7 Draft"));
+        QVERIFY(labelShown("There is no answer key. You grade each response after the attempt."));
+    }
+
+    void noQuizCardWithAGivenQuiz()
+    {
+        Fixture f;
+        QuestionEditorArgs args;
+        args.quizId = "quiz-1";
+        QuestionEditorScreen *screen = f.open(args);
+        QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Add question"));
+        QCOMPARE(screen->subtitleLabel()->text(), QStringLiteral("Multiple choice \u00b7 Draft"));
+        QVERIFY(screen->quizField() == nullptr);
+        screen->handleBackRequest();
+        awaitFuture(f.closed);
+    }
+
+    void savingANewQuestionFromTheLibrary()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        screen->stemText()->setText("  <p>Which river is longest?</p>  ");
+        typeInto(screen->findChild<QLineEdit *>("option-text-0"), "Nile");
+        typeInto(screen->findChild<QLineEdit *>("option-text-1"), "Thames");
+        screen->findChild<QToolButton *>("correct-mark-0")->click();
+        QTRY_COMPARE(screen->findChild<QToolButton *>("correct-mark-0")->toolTip(), QStringLiteral("Correct answer"));
+        screen->saveButton()->click();
+        awaitFuture(f.closed);
+        QCOMPARE(f.app.service.count("POST", "/questions"), 1);
+        const QJsonObject body = f.app.service.requests("POST", "/questions").first().jsonObject();
+        QCOMPARE(body.value("text").toString(), QStringLiteral("<p>Which river is longest?</p>"));
+        QCOMPARE(body.value("options").toArray().size(), 2);
+        QVERIFY(body.value("options").toArray().at(0).toObject().value("isCorrect").toBool());
+        QTRY_COMPARE(snackBarText(&f.host), QStringLiteral("Question saved to the bank."));
+    }
+
+    void invalidPointsOpenTheAdvancedPanel()
+    {
+        Fixture f;
+        QuestionEditorArgs args;
+        args.bankQuestion = storedEssay();
+        QuestionEditorScreen *screen = f.open(args);
+        QVERIFY(!screen->pointsField()->isVisible());
+        QCOMPARE(screen->advancedSummaryLabel()->text(), QStringLiteral("Points: 4 \u00b7 Explanation: Not set"));
+        screen->setAdvancedExpanded(true);
+        screen->pointsField()->clear();
+        typeInto(screen->pointsField(), "abc");
+        screen->setAdvancedExpanded(false);
+        QCOMPARE(screen->advancedSummaryLabel()->text(), QStringLiteral("Points: 1 \u00b7 Explanation: Not set"));
+        screen->saveButton()->click();
+        QTRY_VERIFY(screen->pointsField()->isVisible());
+        QVERIFY(labelShown("Points must be a whole number \u2265 1"));
+        QCOMPARE(f.app.service.count("PATCH", "/questions/:id"), 0);
+        QCOMPARE(screen->subtitleLabel()->text(), QStringLiteral("Essay \u00b7 Draft"));
+    }
+
+    void answerPanels()
+    {
+        Fixture f;
+        QuestionEditorArgs args;
+        AdminQuestion question = storedEssay();
+        question.type = QuestionType::trueFalse;
+        args.bankQuestion = question;
+        QuestionEditorScreen *screen = f.open(args);
+        QCOMPARE(screen->findChild<QLabel *>("option-fixed-0")->text(), QStringLiteral("True"));
+        QCOMPARE(screen->findChild<QLabel *>("option-fixed-1")->text(), QStringLiteral("False"));
+        QVERIFY(!screen->findChild<QToolButton *>("option-remove-0"));
+        QVERIFY(!visibleButton("Add answer"));
+        QVERIFY(screen->findChild<QToolButton *>("option-photo-0"));
+        QVERIFY(labelShown("None marked"));
+        screen->saveButton()->click();
+        QTRY_VERIFY(labelShown("Mark exactly one answer correct."));
+        QCOMPARE(screen->feedbackTabs()->tabs().size(), 2);
+    }
+
+    void missingAnswersAreMarkedAndTypingKeepsFocus()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        screen->stemText()->setText("<p>Pick one</p>");
+        screen->saveButton()->click();
+        QTRY_VERIFY(screen->findChild<QLabel *>("option-missing-0"));
+        QTRY_VERIFY(labelShown("Every answer needs text or a photo."));
+        typeInto(screen->findChild<QLineEdit *>("option-text-0"), "A");
+        // The answer is no longer missing: its tile is drawn again, the keyboard stays in it.
+        auto *now = qobject_cast<QLineEdit *>(screen->window()->focusWidget());
+        QVERIFY(now);
+        QCOMPARE(now->objectName(), QStringLiteral("option-text-0"));
+        QTest::keyClicks(now, "b");
+        QCOMPARE(now->text(), QStringLiteral("Ab"));
+        const auto shownMissing = [screen](int index) {
+            const auto labels = screen->findChildren<QLabel *>(QStringLiteral("option-missing-%1").arg(index));
+            return std::any_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return label->isVisible(); });
+        };
+        QTRY_VERIFY(!shownMissing(0));
+        QVERIFY(shownMissing(1));
+        QCOMPARE(screen->controller().options().at(0).text, QStringLiteral("Ab"));
+    }
+
+    void photosUploadAndDecodeOnce()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        const QString picture = f.image("river.png");
+        f.platform.filePicker->answerFiles({picture, f.image("canal.png")});
+        await(screen->addPhotos("stem"));
+        QCOMPARE(f.platform.filePicker->openRequests().last().multiple, true);
+        QCOMPARE(f.module().uploadCount(), 2);
+        QCOMPARE(screen->controller().photos("stem").size(), 2);
+        QTRY_COMPARE(screen->findChildren<QLabel *>("photo-thumbnail").size(), 2);
+        QCOMPARE(screen->decodedThumbnailCount(), 2);
+        // Typing does not decode again.
+        screen->stemText()->setText("<p>Rivers</p>");
+        screen->stemText()->setText("<p>Rivers and canals</p>");
+        QCOMPARE(screen->decodedThumbnailCount(), 2);
+        QCOMPARE(screen->localThumbnail(picture).width(), 192);
+        // A file that is no picture shows the placeholder.
+        const QString text = QDir(f.files.path()).filePath("notes.png");
+        QFile notes(text);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        notes.close();
+        QVERIFY(screen->localThumbnail(text).isNull());
+    }
+
+    void leaveGuard()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        screen->stemText()->setText("<p>Draft</p>");
+        screen->handleBackRequest();
+        QTRY_VERIFY(labelShown("Discard question?") && visibleButton("Discard"));
+        QVERIFY(!f.closed.isReady());
+        visibleButton("Discard")->click();
+        awaitFuture(f.closed);
+        QCOMPARE(f.app.service.count("POST", "/questions"), 0);
+    }
+};
+
+QTEST_MAIN(QuestionEditorScreenTest)
+#include "tst_question_editor_screen.moc"
