@@ -1,5 +1,6 @@
 #include "features/murvex/application/chat_voice_playback.h"
 
+#include "features/murvex/application/chat_file_opener.h"
 #include "features/murvex/application/chat_media_cache.h"
 #include "features/murvex/domain/chat_media_rules.h"
 
@@ -223,8 +224,9 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
 
 QString ChatVoicePlayback::writePlaybackCopy(const QByteArray &bytes)
 {
-    QDir().mkpath(deps_.folder);
-    const QString path = deps_.folder + QStringLiteral("/chat-audio-%1-%2.%3")
+    const QString folder = deps_.folder.isEmpty() ? chatRunFolder() : deps_.folder;
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/chat-audio-%1-%2.%3")
                                             .arg(quintptr(this), 0, 16)
                                             .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
                                             .arg(chatAudioFileExtension(attachment_.mimeType));

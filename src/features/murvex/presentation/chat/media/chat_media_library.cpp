@@ -80,7 +80,7 @@ QCoro::Task<> ChatMediaLibrary::loadPhoto(QString key)
         }
         photoMeta_[key].status = PhotoStatus::failed;
     }
-    emit updated();
+    emit resized();
 }
 
 QImage ChatMediaLibrary::poster(const MurvexAttachment &video)
@@ -108,7 +108,7 @@ QCoro::Task<> ChatMediaLibrary::loadPoster(MurvexAttachment video)
     }
     posters_.insert(video.storageKey, decodeChatImage(poster->bytes, kChatBubbleDecodeWidth));
     posterSizes_.insert(video.storageKey, QSize(poster->width, poster->height));
-    emit updated();
+    emit resized();
 }
 
 QList<double> ChatMediaLibrary::voiceLevels(const MurvexAttachment &note)
@@ -186,7 +186,7 @@ ChatStoredFileState *ChatMediaLibrary::file(const MurvexAttachment &file, bool c
         return nullptr;
     }
     ChatStoredFileState::Dependencies deps;
-    deps.launcher = services_.launcher;
+    deps.launcher = services_.launcher.get();
     deps.folder = services_.folder;
     deps.bytes = [self = QPointer<ChatMediaLibrary>(this)](QString key) -> QCoro::Task<QByteArray> {
         if (!self) {

@@ -39,8 +39,8 @@ public:
         std::function<QCoro::Task<std::optional<MurvexClient::StorageLocation>>(QString)> streamLocation;
         Clock *clock = nullptr;
         MediaPlayerFactory players;
-        UrlLauncher *launcher = nullptr;
-        DisplayWakeLock *wakeLock = nullptr;
+        std::shared_ptr<UrlLauncher> launcher;
+        std::shared_ptr<DisplayWakeLock> wakeLock;
         QString folder;
         ChatMediaCache *cache = nullptr; // the shared cache when null
     };
@@ -70,7 +70,10 @@ public:
     ChatMediaCache &cache() const;
 
 signals:
+    // Something shown changed (repaint).
     void updated();
+    // A view's size may have changed (a photo or a poster arrived): measure again.
+    void resized();
     void fileFailed(const QString &message);
 
 private:
