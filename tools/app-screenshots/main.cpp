@@ -431,7 +431,9 @@ int main(int argc, char *argv[])
     // The people pages, signed in as the administrator.
     failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
     // The chat's photo viewer, zoomed in.
-    failures += screenshots::shootChatMediaScenes(out);
+    if (only.isEmpty() || QStringLiteral("chat-photo-zoomed").startsWith(only)) {
+        failures += screenshots::shootChatMediaScenes(out);
+    }
     service.server().close();
     return failures == 0 ? 0 : 1;
 }
