@@ -1,13 +1,17 @@
 // The chat transcript on 10,000 mixed messages (text, mentions, emoji, links, replies, voice
 // notes, day changes): the page's first frame, a full scroll frame by frame (p50, p99, worst),
 // buildChatEntries on 20,000 messages against 10,000, and voice-note pictures of 1, 5 and 25 MiB
-// files. Exits with 1 when a goal is missed.
+// files, and a 6000 x 4000 JPEG photo decoded for a bubble against a full decode. Exits with 1 when
+// a goal is missed.
 
+#include "features/murvex/application/chat_image_decoding.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/domain/voice_shape.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QLinearGradient>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -185,6 +189,45 @@ int main(int argc, char **argv)
                 one, five, five / one, twentyFive, twentyFive / one);
     // Times under 1 ms count as met: the reader looks at 20 spans of the samples, not at every one.
     ok = ok && (five <= std::max(1.0, one * 5 * 1.2)) && (twentyFive <= std::max(1.0, one * 25 * 1.2));
+
+    // A 6000 x 4000 JPEG photo: decoded for a bubble (720 px wide) against a full decode.
+    const QByteArray jpeg = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 6000, 4000);
+        gradient.setColorAt(0, QColor(0x2E, 0x6F, 0xB8));
+        gradient.setColorAt(1, QColor(0xF6, 0xC7, 0x8B));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 85);
+        return bytes;
+    }();
+    auto decodeMs = [&jpeg](bool bubble) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QImage image;
+            if (bubble) {
+                image = vardek::murvex::decodeChatImage(jpeg, vardek::murvex::kChatBubbleDecodeWidth);
+            } else {
+                image = QImage::fromData(jpeg, "JPEG");
+            }
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+            if (image.isNull()) {
+                return 1e9;
+            }
+        }
+        return best;
+    };
+    const double bubbleDecode = decodeMs(true);
+    const double fullDecode = decodeMs(false);
+    std::printf("6000x4000 JPEG: bubble decode (720 px) %.1f ms, full decode %.1f ms, ratio %.2f (goal <= 0.33)\n",
+                bubbleDecode, fullDecode, bubbleDecode / fullDecode);
+    ok = ok && bubbleDecode <= fullDecode / 3;
 
     std::printf(ok ? "all goals met\n" : "a goal was missed\n");
     return ok ? 0 : 1;

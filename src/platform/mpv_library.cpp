@@ -37,7 +37,22 @@ Loaded open()
         && resolve(library, "mpv_terminate_destroy", api.terminateDestroy, loaded.error)
         && resolve(library, "mpv_error_string", api.errorString, loaded.error)
         && resolve(library, "mpv_get_property_string", api.getPropertyString, loaded.error)
-        && resolve(library, "mpv_free", api.free, loaded.error);
+        && resolve(library, "mpv_free", api.free, loaded.error)
+        && resolve(library, "mpv_set_option_string", api.setOptionString, loaded.error)
+        && resolve(library, "mpv_set_property", api.setProperty, loaded.error)
+        && resolve(library, "mpv_set_property_string", api.setPropertyString, loaded.error)
+        && resolve(library, "mpv_get_property", api.getProperty, loaded.error)
+        && resolve(library, "mpv_command", api.command, loaded.error)
+        && resolve(library, "mpv_observe_property", api.observeProperty, loaded.error)
+        && resolve(library, "mpv_wait_event", api.waitEvent, loaded.error)
+        && resolve(library, "mpv_set_wakeup_callback", api.setWakeupCallback, loaded.error)
+        && resolve(library, "mpv_request_log_messages", api.requestLogMessages, loaded.error)
+        && resolve(library, "mpv_stream_cb_add_ro", api.streamCbAddRo, loaded.error)
+        && resolve(library, "mpv_render_context_create", api.renderContextCreate, loaded.error)
+        && resolve(library, "mpv_render_context_render", api.renderContextRender, loaded.error)
+        && resolve(library, "mpv_render_context_free", api.renderContextFree, loaded.error)
+        && resolve(library, "mpv_render_context_set_update_callback", api.renderContextSetUpdateCallback, loaded.error)
+        && resolve(library, "mpv_render_context_update", api.renderContextUpdate, loaded.error);
     // The library stays loaded for the run: QLibrary's destructor does not unload it.
     return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "support/catalog_module.h"
+#include "support/demo_chat_media.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -122,6 +123,9 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
         chat.addMember(groupId, kAdmin, QStringLiteral("Jonas Lindqvist"), true);
         chat.addMember(groupId, kTutor, QStringLiteral("Tutor"), true);
         seedGroup(chat, provider, groupId, title, i);
+        if (i == 0) {
+            demo::seedDemoChatMedia(chat, groupId, QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
+        }
         groups << groupId;
     }
 

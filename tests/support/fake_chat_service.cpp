@@ -1,5 +1,7 @@
 #include "support/fake_chat_service.h"
 
+#include <QRegularExpression>
+
 #include "core/async/clock.h"
 
 #include <QJsonDocument>
@@ -7,6 +9,39 @@
 #include <QUrlQuery>
 
 namespace vardek::test {
+
+namespace {
+
+// 200 with the whole file, or 206 with the part a single "bytes=a-b" range asks for (416 when it
+// lies outside the file).
+FakeResponse storageAnswer(const QByteArray &bytes, const QByteArray &range)
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(range.trimmed()));
+    if (range.isEmpty() || !match.hasMatch() || (match.captured(1).isEmpty() && match.captured(2).isEmpty())) {
+        return FakeResponse::text(200, bytes, "application/octet-stream").withHeader("Accept-Ranges", "bytes");
+    }
+    const qint64 size = bytes.size();
+    qint64 first = 0;
+    qint64 last = size - 1;
+    if (match.captured(1).isEmpty()) {
+        first = std::max<qint64>(0, size - match.captured(2).toLongLong());
+    } else {
+        first = match.captured(1).toLongLong();
+        if (!match.captured(2).isEmpty()) {
+            last = std::min(size - 1, match.captured(2).toLongLong());
+        }
+    }
+    if (first >= size || first > last) {
+        return FakeResponse::empty(416).withHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    }
+    return FakeResponse::text(206, bytes.mid(first, last - first + 1), "application/octet-stream")
+        .withHeader("Content-Range", "bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
+                                         + QByteArray::number(size))
+        .withHeader("Accept-Ranges", "bytes");
+}
+
+} // namespace
 
 namespace {
 
@@ -433,10 +468,30 @@ void FakeChatService::install()
 
     s.route("GET", QStringLiteral("/api/storage/image"), guarded([this](const RecordedRequest &request, const QString &) {
         const QString key = request.queryValue(QStringLiteral("key"));
-        if (!stored_.contains(key)) {
-            return failure(404, "NOT_FOUND", QStringLiteral("No such file."));
+        const StorageKnobs knobs = storageKnobs;
+        if (knobs.failStatus == 500) {
+            return failure(500, "INTERNAL", QStringLiteral("Storage failed.")).withDelay(knobs.delay);
         }
-        return FakeResponse::text(200, stored_.value(key), "application/octet-stream");
+        if (!stored_.contains(key) || knobs.failStatus == 404) {
+            return failure(404, "NOT_FOUND", QStringLiteral("No such file.")).withDelay(knobs.delay);
+        }
+        if (knobs.dropConnection) {
+            return FakeResponse::drop().withDelay(knobs.delay);
+        }
+        const QByteArray bytes = stored_.value(key);
+        if (knobs.stallMidBody || knobs.truncateBody) {
+            HttpHeaders headers;
+            headers.set("Content-Type", "application/octet-stream");
+            headers.set("Content-Length", QByteArray::number(bytes.size()));
+            const bool stall = knobs.stallMidBody;
+            return FakeResponse::stream(200, headers, [bytes, stall](std::shared_ptr<FakeStreamWriter> writer) {
+                writer->write(bytes.left(bytes.size() / 2));
+                if (!stall) {
+                    writer->close();
+                }
+            }).withDelay(knobs.delay);
+        }
+        return storageAnswer(bytes, request.header("Range")).withDelay(knobs.delay);
     }));
 
     s.route("POST", QStringLiteral("/api/teaching/drafts/:draft/ignore"), guarded([this](const RecordedRequest &request, const QString &) {

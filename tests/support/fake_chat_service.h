@@ -75,6 +75,17 @@ public:
     QJsonObject addMessage(const QString &groupId, QJsonObject message);
     QHash<QString, QByteArray> &stored() { return stored_; }
 
+    // Reads of stored files ("/api/storage/image"): a "Range: bytes=a-b" gets 206 with that part;
+    // the knobs make every read fail, wait, stall or break.
+    struct StorageKnobs {
+        int failStatus = 0;                // 404 or 500 instead of the bytes
+        std::chrono::milliseconds delay{0};
+        bool stallMidBody = false;         // half the body, then nothing more
+        bool dropConnection = false;       // the connection closes without an answer
+        bool truncateBody = false;         // the full length announced, half the body sent
+    };
+    StorageKnobs storageKnobs;
+
     // --- sessions
     void setAccessTtl(std::chrono::seconds ttl) { accessTtl_ = ttl; }
     QJsonObject issueSession(const QString &chatUserId, const QString &role);

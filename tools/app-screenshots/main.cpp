@@ -36,6 +36,7 @@
 #include "dialog_grab.h"
 #include "grading_scenes.h"
 #include "people_scenes.h"
+#include "chat_media_scenes.h"
 #include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
@@ -412,6 +413,10 @@ int main(int argc, char *argv[])
     failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
     // The people pages, signed in as the administrator.
     failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
+    // The chat's photo viewer, zoomed in.
+    if (only.isEmpty() || QStringLiteral("chat-photo-zoomed").startsWith(only)) {
+        failures += screenshots::shootChatMediaScenes(out);
+    }
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

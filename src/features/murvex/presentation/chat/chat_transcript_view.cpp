@@ -4,10 +4,12 @@
 #include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
+#include "features/murvex/presentation/chat/media/chat_attachment_views.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
 
 #include <QCache>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -253,7 +255,12 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
             y += used.height() + 2;
         }
     }
-    if (!m.isDeleted() && !m.attachments.isEmpty()) {
+    if (!m.isDeleted() && !m.attachments.isEmpty() && context_->media) {
+        const QSizeF column = ChatAttachmentViews(context_->media).columnSize(m.attachments, width);
+        layout.files = QRectF(kPadX, y, column.width(), column.height());
+        contentWidth = std::max(contentWidth, column.width());
+        y += column.height() + 4;
+    } else if (!m.isDeleted() && !m.attachments.isEmpty()) {
         double filesWidth = 0;
         for (const MurvexAttachment &a : m.attachments) {
             filesWidth = std::max(filesWidth, double(std::min(inner, body.horizontalAdvance(fileLine(a)))));
@@ -306,6 +313,30 @@ std::optional<QString> ChatEntryDelegate::linkAt(const ChatEntry &entry, const Q
     return std::nullopt;
 }
 
+bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, QPointF pos, int *index, int *part,
+                                     double *fraction) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || !context_->media || entry.message.attachments.isEmpty()) {
+        return false;
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    if (layout.files.isNull()) {
+        return false;
+    }
+    const QRectF bubble = layout.bubble.translated(row.topLeft());
+    const bool own = isOwn(entry.message, context_->viewerId);
+    const auto hit = ChatAttachmentViews(context_->media)
+                         .hitAt(pos - bubble.topLeft(), entry.message.attachments, row.width(), layout.files.topLeft(),
+                                bubble.width() - 2 * kPadX, own);
+    if (!hit) {
+        return false;
+    }
+    *index = hit->index;
+    *part = int(hit->part);
+    *fraction = hit->fraction;
+    return true;
+}
+
 QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) const
 {
     if (!entry.isMessage()) {
@@ -321,7 +352,8 @@ QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
            + QLatin1Char(entry.kind == ChatEntry::Kind::draft ? 'D' : 'B') + QLatin1Char(entry.startsRun ? 's' : '-')
            + QLatin1Char(entry.endsRun ? 'e' : '-') + QLatin1Char(m.failed ? 'f' : '-') + QLatin1Char(m.pending ? 'p' : '-')
            + QLatin1Char(m.isDeleted() ? 'd' : '-') + QLatin1Char(m.editedAt ? 'x' : '-') + QLatin1Char(m.replyTo ? 'r' : '-')
-           + QString::number(m.attachments.size()) + QLatin1Char('\x1f') + context_->viewerId.value_or(QString());
+           + QString::number(m.attachments.size()) + QLatin1Char('\x1f') + context_->viewerId.value_or(QString())
+           + (context_->media && !m.attachments.isEmpty() ? QStringLiteral("\x1fm%1").arg(context_->mediaGeneration) : QString());
 }
 
 const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &entry, int width, const QFont &font) const
@@ -510,7 +542,10 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             }
         }
     }
-    if (!layout.files.isNull()) {
+    if (!layout.files.isNull() && context_->media) {
+        ChatAttachmentViews(context_->media)
+            .paint(painter, m.attachments, row.width(), layout.files.topLeft(), bubble.width() - 2 * kPadX, own);
+    } else if (!layout.files.isNull()) {
         painter->setFont(sized(font, 14));
         painter->setPen(ink);
         const QFontMetrics fm(sized(font, 14));
@@ -556,6 +591,15 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
             return;
         }
         const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
+        int attachment = -1;
+        int part = 0;
+        double fraction = 0;
+        if (!id.isEmpty()
+            && delegate_->attachmentAt(model_->entryAt(index.row()), visualRect(index), lastRelease_, &attachment, &part,
+                                       &fraction)) {
+            emit attachmentActivated(id, attachment, part, fraction);
+            return;
+        }
         if (!id.isEmpty()) {
             emit messageActivated(id, QCursor::pos());
         }
@@ -867,6 +911,25 @@ std::optional<QString> ChatTranscriptView::stickyDayLabel() const
         }
     }
     return std::nullopt;
+}
+
+void ChatTranscriptView::mouseReleaseEvent(QMouseEvent *event)
+{
+    lastRelease_ = event->position().toPoint();
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
+void ChatTranscriptView::mediaChanged()
+{
+    const double kept = offset();
+    ++context_.mediaGeneration;
+    {
+        const QSignalBlocker blocker(verticalScrollBar());
+        rebuildHeights();
+        applyRange(kept);
+    }
+    measureVisibleRows();
+    viewport()->update();
 }
 
 void ChatTranscriptView::resizeEvent(QResizeEvent *event)

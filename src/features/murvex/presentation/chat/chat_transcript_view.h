@@ -24,6 +24,8 @@ class QTextLayout;
 
 namespace vardek::murvex {
 
+class ChatMediaLibrary;
+
 class ChatTranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -50,6 +52,10 @@ struct ChatPaintContext {
     std::optional<QString> viewerId;
     std::optional<QString> highlightedId;
     QSet<QString> selectedIds;
+    // Draws attachments as media views when set (else as lines of text).
+    ChatMediaLibrary *media = nullptr;
+    // Bumped when a media view's size may have changed (a photo or poster arrived).
+    int mediaGeneration = 0;
 };
 
 class ChatEntryDelegate : public QStyledItemDelegate {
@@ -65,6 +71,9 @@ public:
 
     // The address of the tappable link under `pos` (viewport coordinates) in the row, if any.
     std::optional<QString> linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
+    // The attachment view under `pos` (viewport coordinates): its index, the part pressed
+    // (ChatAttachmentViews::Part) and the fraction across a voice note's waveform.
+    bool attachmentAt(const ChatEntry &entry, const QRect &row, QPointF pos, int *index, int *part, double *fraction) const;
     // The bubble's rectangle within a row of this width (for hit tests).
     QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
     void clearCache()
@@ -130,6 +139,8 @@ public:
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // A media view's content or size changed: rows with attachments are measured again.
+    void mediaChanged();
     // Rows measured so far (the rest hold an estimate).
     qsizetype measuredRowCount() const;
 
@@ -138,9 +149,11 @@ signals:
     void messageActivated(const QString &messageId, QPoint globalPos);
     void linkActivated(const QString &address);
     void messageContextMenu(const QString &messageId, QPoint globalPos);
+    void attachmentActivated(const QString &messageId, int index, int part, double fraction);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -175,6 +188,8 @@ private:
     ChatEntryDelegate *delegate_;
     ChatPaintContext context_;
     int lastWidth_ = -1;
+    // Where the last click ended (viewport coordinates), for the parts of a row it pressed.
+    QPoint lastRelease_;
 };
 
 } // namespace vardek::murvex

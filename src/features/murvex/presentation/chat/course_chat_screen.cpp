@@ -23,6 +23,7 @@
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/media/chat_media_wiring.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -258,6 +259,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pageStack);
     transcript_ = new ChatTranscriptView;
+    attachChatMedia(transcript_, container_);
     emptyTranscript_ = new EmptyStateView(QStringLiteral("No messages yet"), QString());
     pageStack->addWidget(transcript_);
     pageStack->addWidget(emptyTranscript_);

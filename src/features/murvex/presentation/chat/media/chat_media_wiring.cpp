@@ -1,0 +1,103 @@
+#include "features/murvex/presentation/chat/media/chat_media_wiring.h"
+
+#include "core/async/clock_provider.h"
+#include "core/errors/snack_bar.h"
+#include "core/system/platform_services.h"
+#include "features/murvex/application/chat_file_opener.h"
+#include "features/murvex/application/chat_voice_playback.h"
+#include "features/murvex/application/course_chat_providers.h"
+#include "features/murvex/domain/chat_media_rules.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/media/chat_attachment_views.h"
+#include "features/murvex/presentation/chat/media/chat_media_viewers.h"
+#include "platform/display_wake_lock.h"
+#include "platform/mpv_media_player.h"
+#include "platform/url_launcher.h"
+
+namespace vardek::murvex {
+
+ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, state::Container &container)
+{
+    ChatMediaLibrary::Services services;
+    const std::shared_ptr<MurvexRepository> repository = container.read(murvexRepositoryProvider);
+    const std::shared_ptr<MurvexClient> client = container.read(murvexClientProvider);
+    services.fetch = [repository](QString key) { return repository->fetchStorage(std::move(key)); };
+    services.streamLocation = [client](QString key) { return client->storageLocation(std::move(key)); };
+    services.clock = container.read(clockProvider);
+    services.players = mpvPlayerFactory();
+    if (hasPlatformServices()) {
+        const PlatformServices &platform = platformServices();
+        if (platform.contains(ServiceRole::urlLauncher)) {
+            services.launcher = platform.get<ServiceRole::urlLauncher>();
+        }
+        if (platform.contains(ServiceRole::displayWakeLock)) {
+            services.wakeLock = platform.get<ServiceRole::displayWakeLock>();
+        }
+    }
+    services.folder = chatRunFolder();
+    return attachChatMedia(transcript, std::move(services));
+}
+
+ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, ChatMediaLibrary::Services services)
+{
+    auto *library = new ChatMediaLibrary(std::move(services), transcript);
+    transcript->paintContext().media = library;
+    QObject::connect(library, &ChatMediaLibrary::resized, transcript, &ChatTranscriptView::mediaChanged);
+    QObject::connect(library, &ChatMediaLibrary::updated, transcript->viewport(), qOverload<>(&QWidget::update));
+    QObject::connect(library, &ChatMediaLibrary::fileFailed, transcript, [transcript](const QString &message) {
+        SnackBarContent content;
+        content.message = message;
+        SnackBarHost::of(*transcript).show(content);
+    });
+    QObject::connect(transcript, &ChatTranscriptView::attachmentActivated, library,
+                     [transcript, library](const QString &messageId, int index, int part, double fraction) {
+                         const int row = transcript->transcriptModel()->rowOfMessage(messageId);
+                         if (row < 0) {
+                             return;
+                         }
+                         const MurvexMessage &message = transcript->transcriptModel()->entryAt(row).message;
+                         if (index < 0 || index >= message.attachments.size()) {
+                             return;
+                         }
+                         const MurvexAttachment attachment = message.attachments.at(index);
+                         switch (chatAttachmentView(attachment)) {
+                         case ChatAttachmentView::photo: {
+                             const ChatMediaLibrary::Photo photo = library->photo(attachment.storageKey);
+                             const SharedFuture<QByteArray> bytes = library->bytes(attachment.storageKey);
+                             if (photo.status == ChatMediaLibrary::PhotoStatus::ready && bytes.isReady() && !bytes.hasError()) {
+                                 openChatPhotoViewer(transcript, bytes.value(), photo.pixels);
+                             }
+                             break;
+                         }
+                         case ChatAttachmentView::video:
+                             openChatVideoViewer(transcript, library, attachment, std::nullopt);
+                             break;
+                         case ChatAttachmentView::audio: {
+                             ChatVoicePlayback *note = library->voice(attachment, true);
+                             switch (ChatAttachmentViews::Part(part)) {
+                             case ChatAttachmentViews::Part::waveform:
+                                 note->seek(fraction);
+                                 note->endScrub();
+                                 break;
+                             case ChatAttachmentViews::Part::speed:
+                                 if (note->playing()) {
+                                     note->cycleRate();
+                                 }
+                                 break;
+                             default:
+                                 note->toggle();
+                                 break;
+                             }
+                             break;
+                         }
+                         case ChatAttachmentView::file:
+                             if (library->services().launcher) {
+                                 library->file(attachment, true)->open();
+                             }
+                             break;
+                         }
+                     });
+    return library;
+}
+
+} // namespace vardek::murvex

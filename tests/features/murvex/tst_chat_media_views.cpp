@@ -1,0 +1,335 @@
+// The transcript's media views: sizes while loading, failed and shown (bad pictures included),
+// one fetch for two bubbles, the column's order and side, the transcript drawing them and sending
+// presses, the photo viewer's zoom and closing, and stored-file reads of the fake chat service
+// (ranges and failures) through the chat client.
+
+#include "features/murvex/application/chat_image_decoding.h"
+#include "features/murvex/application/chat_video_viewer_state.h"
+#include "features/murvex/domain/chat_media_rules.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/media/chat_attachment_views.h"
+#include "features/murvex/presentation/chat/media/chat_media_library.h"
+#include "features/murvex/presentation/chat/media/chat_media_viewers.h"
+#include "features/murvex/presentation/chat/media/chat_media_wiring.h"
+
+#include "support/chat_test_app.h"
+#include "support/fake_media_player.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::murvex;
+using namespace vardek::test;
+
+namespace {
+
+QByteArray encoded(int w, int h, const char *format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims 30000 × 30000 (with a valid checksum) and almost no data.
+QByteArray hugeClaimPng()
+{
+    QByteArray png = encoded(4, 4, "PNG");
+    // IHDR's width and height follow the 8-byte signature, the chunk length and "IHDR".
+    const char side[4] = {0, 0, char(0x75), char(0x30)};
+    png.replace(16, 4, QByteArray(side, 4));
+    png.replace(20, 4, QByteArray(side, 4));
+    const quint32 crc = crc32(png.mid(12, 17));
+    const char sum[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    png.replace(29, 4, QByteArray(sum, 4));
+    return png;
+}
+
+MurvexAttachment photo(QString key)
+{
+    MurvexAttachment a;
+    a.storageKey = std::move(key);
+    a.kind = QStringLiteral("image");
+    a.mimeType = QStringLiteral("image/jpeg");
+    a.name = QStringLiteral("p.jpg");
+    return a;
+}
+
+MurvexAttachment voice(QString key)
+{
+    MurvexAttachment a;
+    a.storageKey = std::move(key);
+    a.kind = QStringLiteral("audio");
+    a.mimeType = QStringLiteral("audio/mp4");
+    a.name = QStringLiteral("voice.m4a");
+    a.durationSec = 5;
+    return a;
+}
+
+MurvexAttachment pdf(QString key)
+{
+    MurvexAttachment a;
+    a.storageKey = std::move(key);
+    a.kind = QStringLiteral("file");
+    a.mimeType = QStringLiteral("application/pdf");
+    a.name = QStringLiteral("Syllabus.pdf");
+    return a;
+}
+
+struct Library {
+    QHash<QString, QByteArray> files;
+    QHash<QString, int> calls;
+    QSet<QString> held;
+    SharedPromise<QByteArray> hold;
+    ChatMediaCache cache;
+    FakePlayers players;
+    ManualClock clock;
+    std::unique_ptr<ChatMediaLibrary> library;
+    QTemporaryDir folder;
+    Library()
+    {
+        ChatMediaLibrary::Services services;
+        services.fetch = [this](QString key) -> QCoro::Task<QByteArray> {
+            ++calls[key];
+            if (held.contains(key)) {
+                const SharedFuture<QByteArray> never = hold.future();
+                co_return co_await never;
+            }
+            if (!files.contains(key)) {
+                throw std::runtime_error("404");
+            }
+            co_return files.value(key);
+        };
+        services.cache = &cache;
+        services.clock = &clock;
+        services.players = players.factory();
+        services.folder = folder.path();
+        library = std::make_unique<ChatMediaLibrary>(services);
+    }
+};
+
+} // namespace
+
+class TestChatMediaViews : public QObject {
+    Q_OBJECT
+private slots:
+    void photoSizes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("6000x4000 jpeg") << encoded(6000, 4000, "JPEG") << QSizeF(330, 220);
+        QTest::newRow("tiny png") << encoded(4, 2, "PNG") << QSizeF(48, 24);
+        QTest::newRow("empty") << QByteArray() << QSizeF(220, 132);
+        QTest::newRow("truncated jpeg") << encoded(600, 400, "JPEG").left(300) << QSizeF(220, 132);
+        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 hello") << QSizeF(220, 132);
+        QTest::newRow("png claiming 30000x30000") << hugeClaimPng() << QSizeF(220, 132);
+    }
+    void photoSizes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSizeF, size);
+        Library lib;
+        lib.files.insert(QStringLiteral("p"), bytes);
+        ChatAttachmentViews views(lib.library.get());
+        QSignalSpy resized(lib.library.get(), &ChatMediaLibrary::resized);
+        // While loading.
+        lib.held.insert(QStringLiteral("missing-yet"));
+        QCOMPARE(views.viewSize(photo(QStringLiteral("missing-yet")), 1440).height(), 148.0);
+        QTRY_VERIFY(lib.library->photo(QStringLiteral("p")).status != ChatMediaLibrary::PhotoStatus::loading);
+        const QSizeF got = views.viewSize(photo(QStringLiteral("p")), 1440);
+        QVERIFY2(qAbs(got.width() - size.width()) < 0.01 && qAbs(got.height() - size.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1x%2").arg(got.width()).arg(got.height())));
+        QVERIFY(resized.count() >= 1);
+        const ChatMediaLibrary::Photo shown = lib.library->photo(QStringLiteral("p"));
+        if (shown.status == ChatMediaLibrary::PhotoStatus::ready) {
+            QVERIFY(shown.picture.width() <= kChatBubbleDecodeWidth);
+        }
+    }
+
+    void twoBubblesFetchOnceAndTheColumnKeepsItsOrder()
+    {
+        Library lib;
+        lib.files.insert(QStringLiteral("p"), encoded(100, 50, "PNG"));
+        ChatAttachmentViews views(lib.library.get());
+        lib.library->photo(QStringLiteral("p"));
+        lib.library->photo(QStringLiteral("p"));
+        QCOMPARE(lib.calls.value(QStringLiteral("p")), 1);
+
+        const QList<MurvexAttachment> three{photo(QStringLiteral("p")), voice(QStringLiteral("v")), pdf(QStringLiteral("f"))};
+        const double w = 1440;
+        const QSizeF column = views.columnSize(three, w);
+        QCOMPARE(column.width(), 360.0); // the file card is the widest
+        const QList<QRectF> rects = views.viewRects(three, w, QPointF(0, 0), column.width(), true);
+        QCOMPARE(rects.size(), 3);
+        QCOMPARE(rects[1].top(), rects[0].bottom() + 4);
+        QCOMPARE(rects[2].top(), rects[1].bottom() + 4);
+        for (const QRectF &r : rects) {
+            QCOMPARE(r.right(), column.width()); // own message: right-aligned
+        }
+        QCOMPARE(views.viewRects(three, w, QPointF(0, 0), column.width(), false)[0].left(), 0.0);
+        // A press on the voice note's button and on its waveform.
+        const auto button = views.hitAt(rects[1].topLeft() + QPointF(20, 20), three, w, QPointF(0, 0), column.width(), true);
+        QCOMPARE(button->index, 1);
+        QCOMPARE(button->part, ChatAttachmentViews::Part::playButton);
+        const auto wave = views.hitAt(rects[1].topLeft() + QPointF(120, 12), three, w, QPointF(0, 0), column.width(), true);
+        QCOMPARE(wave->part, ChatAttachmentViews::Part::waveform);
+        QVERIFY(wave->fraction > 0 && wave->fraction < 1);
+        QVERIFY(views.columnSize({}, w).isEmpty());
+    }
+
+    void transcriptDrawsMediaAndSendsPresses()
+    {
+        Library lib;
+        lib.files.insert(QStringLiteral("p"), encoded(300, 200, "JPEG"));
+        lib.files.insert(QStringLiteral("v"), QByteArray("RIFF"));
+        ChatTranscriptView view;
+        view.resize(900, 700);
+        ChatMediaLibrary::Services services = lib.library->services();
+        ChatMediaLibrary *media = attachChatMedia(&view, services);
+        MurvexMessage m;
+        m.id = QStringLiteral("m1");
+        m.senderName = QStringLiteral("Amara");
+        m.createdAt = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+        m.attachments = {photo(QStringLiteral("p")), voice(QStringLiteral("v"))};
+        ChatEntry entry;
+        entry.kind = ChatEntry::Kind::bubble;
+        entry.message = m;
+        entry.startsRun = entry.endsRun = true;
+        view.setEntries({entry});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(media->photo(QStringLiteral("p")).status == ChatMediaLibrary::PhotoStatus::ready);
+        const QRect row = view.visualRect(view.transcriptModel()->index(0));
+        QTRY_VERIFY(row.height() > 220 + 46);
+        // The voice note's play button sits under the photo.
+        const QRectF bubble = view.entryDelegate()->bubbleRect(entry, row);
+        QSignalSpy pressed(&view, &ChatTranscriptView::attachmentActivated);
+        int index = -1, part = -1;
+        double fraction = 0;
+        bool found = false;
+        for (int y = int(bubble.top()); y < bubble.bottom() && !found; y += 4) {
+            for (int x = int(bubble.left()); x < bubble.right() && !found; x += 4) {
+                if (view.entryDelegate()->attachmentAt(entry, row, QPointF(x, y), &index, &part, &fraction) && index == 1
+                    && part == int(ChatAttachmentViews::Part::playButton)) {
+                    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+                    found = true;
+                }
+            }
+        }
+        QVERIFY(found);
+        QCOMPARE(pressed.count(), 1);
+        QTRY_VERIFY(media->voice(voice(QStringLiteral("v")), false) && lib.players.last());
+        QCOMPARE(lib.players.last()->log.first(), QStringLiteral("open+play"));
+    }
+
+    void zoomRules()
+    {
+        QVERIFY(!chatZoomIsZoomed(QTransform::fromScale(1.005, 1.005)));
+        QVERIFY(chatZoomIsZoomed(QTransform::fromScale(1.02, 1.02)));
+        const QTransform zoomed = chatZoomAt(QPointF(100, 50));
+        QCOMPARE(zoomed.map(QPointF(100, 50)), QPointF(100, 50)); // the point stays put
+        QCOMPARE(zoomed.m11(), 2.5);
+        QTransform t;
+        for (int i = 0; i < 40; ++i) {
+            t = chatZoomBy(t, 1.5, QPointF(10, 10));
+        }
+        QCOMPARE(t.m11(), 5.0);
+        for (int i = 0; i < 40; ++i) {
+            t = chatZoomBy(t, 0.5, QPointF(10, 10));
+        }
+        QVERIFY(t.isIdentity());
+    }
+
+    void photoViewerZoomsAndCloses()
+    {
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        ChatMediaStage *stage = openChatPhotoViewer(&window, encoded(600, 400, "JPEG"), QSize(600, 400));
+        QPointer<ChatMediaStage> alive(stage);
+        stage->resize(1280, 800);
+        auto *zoom = stage->findChild<ChatPhotoZoom *>();
+        QVERIFY(zoom);
+        QTRY_COMPARE(zoom->size(), QSize(1280, 800));
+        const QRectF picture = zoom->pictureRect();
+        QVERIFY(picture.width() > 600);
+        // A tap on the picture does nothing; a double tap zooms about the point and back.
+        zoom->tapAt(picture.center());
+        QVERIFY(alive);
+        zoom->setTransformation(QTransform::fromScale(1.005, 1.005));
+        zoom->doubleTapAt(picture.center());
+        QTRY_COMPARE(zoom->transformation().m11(), 2.5);
+        zoom->tapAt(QPointF(5, 5)); // zoomed: no tap closes
+        QVERIFY(alive);
+        zoom->doubleTapAt(picture.center());
+        QTRY_VERIFY(zoom->transformation().isIdentity());
+        // Shift+Escape does not close; Escape alone does; so does a tap beside the picture.
+        QKeyEvent shiftEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(stage, &shiftEscape);
+        QVERIFY(stage->isVisible());
+        zoom->tapAt(QPointF(5, 5));
+        QTRY_VERIFY(!alive);
+        ChatMediaStage *second = openChatPhotoViewer(&window, encoded(60, 40, "PNG"), QSize(60, 40));
+        QPointer<ChatMediaStage> secondAlive(second);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(second, &escape);
+        QTRY_VERIFY(!secondAlive);
+    }
+
+    void storedFilesThroughTheChatClient()
+    {
+        ChatTestApp t;
+        t.signInStudent();
+        t.chat.stored().insert(QStringLiteral("doc"), QByteArray("0123456789"));
+        const auto repository = t.c().read(murvexRepositoryProvider);
+        QCOMPARE(await(repository->fetchStorage(QStringLiteral("doc"))), QByteArray("0123456789"));
+
+        // Ranges, as a streaming player asks for them.
+        const auto client = t.c().read(murvexClientProvider);
+        const auto location = await(client->storageLocation(QStringLiteral("doc")));
+        QVERIFY(location);
+        QVERIFY(await(chatStreamStaysOnOrigin(*location)));
+        const auto ranged = t.chat.server().last("GET", QStringLiteral("/api/storage/image"));
+        QCOMPARE(ranged->header("Range"), QByteArray("bytes=0-0"));
+
+        // Failures reach the caller; the cache forgets them so that the next read tries again.
+        ChatMediaCache cache;
+        ChatMediaCache::Fetch fetch = [repository](QString key) { return repository->fetchStorage(std::move(key)); };
+        for (const int status : {404, 500}) {
+            t.chat.storageKnobs = {};
+            t.chat.storageKnobs.failStatus = status;
+            QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+        }
+        t.chat.storageKnobs = {};
+        t.chat.storageKnobs.truncateBody = true;
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+        t.chat.storageKnobs = {};
+        t.chat.storageKnobs.dropConnection = true;
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+        t.chat.storageKnobs = {};
+        QCOMPARE(awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))), QByteArray("0123456789"));
+    }
+};
+
+QTEST_MAIN(TestChatMediaViews)
+#include "tst_chat_media_views.moc"
