@@ -268,9 +268,9 @@ private slots:
         QCOMPARE(t.c().read(chatLocalStoreProvider)->readRecentEmoji(), composer->recentEmoji());
         QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji().mid(0, 2), composer->recentEmoji());
 
-        // Searching filters by name.
+        // Searching filters by keyword, the recent emoji first.
         composer->emojiAnchor()->panel()->searchField()->setText(QStringLiteral("party"));
-        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji(), QStringList{QStringLiteral("🎉")});
+        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji(), (QStringList{QStringLiteral("🎉"), QStringLiteral("🥳")}));
 
         // Closing: the popover goes, (false, 0) reported once.
         composer->toggleEmoji();

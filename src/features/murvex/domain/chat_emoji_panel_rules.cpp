@@ -94,7 +94,7 @@ QStringList chatEmojiSearch(const QString &query, const QStringList &recent)
         return out;
     }
     for (const ChatEmojiCategory &category : chatEmojiCategories()) {
-        const QStringList &list = category.icon == QLatin1String("🕘") ? recent : category.emoji;
+        const QStringList &list = category.icon == QStringView(u"🕘") ? recent : category.emoji;
         const bool whole = category.label.contains(q);
         for (const QString &emoji : list) {
             const bool match = whole || chatEmojiKeywords(emoji).contains(q) || emoji.contains(q);
