@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace vardek;
@@ -193,7 +195,7 @@ private slots:
         CourseChatThread *thread = page.thread();
 
         // Someone else's message: reply and copy, no edit or delete.
-        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Copy"}));
+        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Select", "Copy"}));
         thread->runMessageAction(QStringLiteral("g1-m0002"), QStringLiteral("Reply"));
         QCOMPARE(thread->composer()->replyTarget()->id, QStringLiteral("g1-m0002"));
         QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed"));
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(!thread->composer()->replyTarget());
 
         // The own message: edit, then delete for everyone.
-        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Edit", "Copy", "Delete"}));
+        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Select", "Edit", "Copy", "Delete"}));
         QTest::keyClicks(thread->composer()->field(), QStringLiteral("half-written"));
         thread->runMessageAction(mine, QStringLiteral("Edit"));
         QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("Agreed"));
@@ -231,6 +233,52 @@ private slots:
         thread->setDeleteDialog([](QString, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> { co_return ChatDeleteScope::me; });
         await(thread->confirmDelete(QStringLiteral("g1-m0001")));
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
+    }
+
+    void selectionModeCopiesAndCloses()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatThread *thread = page.thread();
+        ChatHeader *header = thread->header();
+        const QString title = header->title();
+
+        thread->runMessageAction(page.messageIds().at(0), QStringLiteral("Select"));
+        for (const QString &id : page.messageIds().mid(1)) {
+            thread->toggleSelection(id);
+        }
+        QCOMPARE(header->title(), QStringLiteral("3 selected"));
+        QCOMPARE(header->backButton()->toolTip(), QStringLiteral("Close"));
+        QVERIFY(header->copyButton()->isVisibleTo(header) && header->deleteButton()->isVisibleTo(header));
+        QVERIFY(!header->searchButton()->isVisibleTo(header));
+        QVERIFY(!thread->composer()->isVisibleTo(thread));
+        // While selecting, the bubbles offer no menu; a click on a row toggles it.
+        QVERIFY(thread->messageActions(page.messageIds().at(0)).isEmpty());
+        emit thread->transcript()->selectionToggled(page.messageIds().at(1));
+        QCOMPARE(header->title(), QStringLiteral("2 selected"));
+
+        QStringList texts;
+        for (const ChatEntry &e : page.transcript()->transcriptModel()->entries()) {
+            if (e.isMessage() && e.message.id != page.messageIds().at(1)) {
+                texts << e.message.content;
+            }
+        }
+        header->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), texts.join(QLatin1Char('\n')));
+        // Copying ends the selection: the title, the search and the composer come back.
+        QCOMPARE(header->title(), title);
+        QVERIFY(header->searchButton()->isVisibleTo(header));
+        QVERIFY(thread->composer()->isVisibleTo(thread));
+
+        thread->toggleSelection(page.messageIds().at(0));
+        header->backButton()->click();
+        QVERIFY(thread->selectedIds().isEmpty());
+        QCOMPARE(header->backButton()->toolTip(), QStringLiteral("Back"));
     }
 
     void emojiPopoverInsertsAndRemembers()
