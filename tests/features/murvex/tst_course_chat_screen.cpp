@@ -5,7 +5,9 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/data/chat_local_store.h"
+#include "core/router/router_provider.h"
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
+#include "features/murvex/presentation/chat/course_chat_action.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
@@ -401,6 +403,72 @@ private slots:
         tutor.role = QStringLiteral("assistant");
         QCOMPARE(ChatSearchPanel::resultTitle(tutor), QStringLiteral("Attachment"));
         QCOMPARE(ChatSearchPanel::resultSubtitle(tutor), QStringLiteral("Tutor"));
+    }
+
+    void searchAnswerForms_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("hits");
+        QTest::newRow("object") << int(FakeChatService::SearchForm::object) << true;
+        QTest::newRow("bare list") << int(FakeChatService::SearchForm::list) << true;
+        // An answer that is not JSON reads as no hits; the dialog stays usable.
+        QTest::newRow("not JSON") << int(FakeChatService::SearchForm::malformed) << false;
+    }
+    void searchAnswerForms()
+    {
+        QFETCH(int, form);
+        QFETCH(bool, hits);
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 20);
+        t.chat.searchForm = FakeChatService::SearchForm(form);
+        auto repository = t.c().read(murvexRepositoryProvider);
+        ChatSearchPanel panel([repository](QString q) { return repository->searchMessages(QStringLiteral("g1"), std::move(q)); });
+        panel.field()->setText(QStringLiteral("message 12"));
+        await(panel.runSearch());
+        QCOMPARE(panel.results()->count() >= 1, hits);
+        QCOMPARE(panel.showsNothingFound(), !hits);
+        // The dialog stays usable: the next search runs.
+        t.chat.searchForm = FakeChatService::SearchForm::object;
+        await(panel.runSearch());
+        QVERIFY(panel.results()->count() >= 1);
+        QVERIFY(panel.errorText().isEmpty());
+    }
+
+    void chatButtonShowsTheBadgeAndReadsItAgainAfterTheChat()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        addCourse(t, QStringLiteral("c2"), QStringLiteral("g1"), QStringLiteral("ARCHIVED"));
+        addCourse(t, QStringLiteral("c3"), QString());
+        QWidget window;
+        window.resize(800, 600);
+        auto *open = new CourseChatAction(t.c(), QStringLiteral("c1"), false, &window);
+        auto *archived = new CourseChatAction(t.c(), QStringLiteral("c2"), false, &window);
+        auto *noGroup = new CourseChatAction(t.c(), QStringLiteral("c3"), false, &window);
+        auto *hidden = new CourseChatAction(t.c(), QStringLiteral("c1"), true, &window);
+        window.show();
+        QTRY_VERIFY(open->isVisibleTo(&window));
+        QVERIFY(!archived->isVisibleTo(&window) && !noGroup->isVisibleTo(&window) && !hidden->isVisibleTo(&window));
+        QCOMPARE(open->objectName(), QStringLiteral("course-chat-open-c1"));
+        QVERIFY(open->labelled());
+        // Nothing read yet and incoming messages: a dot.
+        QTRY_COMPARE(open->badge(), (ChatCornerBadge{true, QString()}));
+        QCOMPARE(open->accessibleName(), QStringLiteral("Open course chat, new messages"));
+
+        auto router = t.c().read(routerProvider);
+        const QString list = QStringLiteral("/api/groups/g1/messages");
+        router->go(QStringLiteral("/courses/c1"));
+        open->open();
+        QTRY_COMPARE(router->currentLocation().path, QStringLiteral("/courses/c1/chat"));
+        const int before = t.app.service.server().count("GET", list);
+        // Leaving the chat page.
+        router->go(QStringLiteral("/courses/c1"));
+        QTRY_COMPARE(t.app.service.server().count("GET", list), before + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(t.app.service.server().count("GET", list), before + 1);
     }
 
     void linksOpenOnlyForTheWebAndMail()
