@@ -1,5 +1,5 @@
 // The chat transcript on 10,000 mixed messages (text, mentions, emoji, links, replies, voice
-// notes, day changes): the page's first frame, a full scroll frame by frame (p50, p99, worst),
+// notes, the Tutor's Markdown, day changes): the page's first frame, a full scroll frame by frame (p50, p99, worst),
 // buildChatEntries on 20,000 messages against 10,000, and voice-note pictures of 1, 5 and 25 MiB
 // files, and a 6000 x 4000 JPEG photo decoded for a bubble against a full decode. Exits with 1 when
 // a goal is missed.
@@ -45,6 +45,12 @@ QList<MurvexMessage> mixedMessages(int count)
         m.senderName = QStringLiteral("Member %1").arg(who);
         m.role = QStringLiteral("user");
         m.content = texts.at(i % texts.size());
+        if (i % 17 == 0) {
+            // The Tutor's answers are Markdown.
+            m.role = QStringLiteral("assistant");
+            m.senderUserId = QStringLiteral("tutor");
+            m.content = QStringLiteral("**Factor first.**\nThen cancel:\n- the common terms\n- the signs\n\nSee `x^2 - 1`.");
+        }
         at = at.addSecs(i % 50 == 0 ? 30000 : 60); // day changes now and then
         m.createdAt = at;
         if (i % 7 == 0 && i > 0) {

@@ -382,6 +382,11 @@ void FakeChatService::install()
                 }
             }
         }
+        switch (searchForm) {
+        case SearchForm::list: return answer(found);
+        case SearchForm::malformed: return FakeResponse::text(200, "{\"messages\": [", "application/json");
+        case SearchForm::object: break;
+        }
         return answer(QJsonObject{{QStringLiteral("messages"), found}});
     }));
 

@@ -47,6 +47,9 @@ public:
     };
 
     enum class Envelope { bare, data };
+    // How the group search answers: {"messages": [...]}, a bare list, or text that is not JSON.
+    enum class SearchForm { object, list, malformed };
+    SearchForm searchForm = SearchForm::object;
 
     struct SseOptions {
         std::chrono::milliseconds heartbeat{0}; // 0: none

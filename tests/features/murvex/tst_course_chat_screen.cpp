@@ -5,7 +5,9 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/data/chat_local_store.h"
+#include "core/router/router_provider.h"
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
+#include "features/murvex/presentation/chat/course_chat_action.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace vardek;
@@ -193,7 +197,7 @@ private slots:
         CourseChatThread *thread = page.thread();
 
         // Someone else's message: reply and copy, no edit or delete.
-        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Copy"}));
+        QCOMPARE(thread->messageActions(QStringLiteral("g1-m0002")), (QStringList{"Reply", "Select", "Copy"}));
         thread->runMessageAction(QStringLiteral("g1-m0002"), QStringLiteral("Reply"));
         QCOMPARE(thread->composer()->replyTarget()->id, QStringLiteral("g1-m0002"));
         QTest::keyClicks(thread->composer()->field(), QStringLiteral("Agreed"));
@@ -206,7 +210,7 @@ private slots:
         QVERIFY(!thread->composer()->replyTarget());
 
         // The own message: edit, then delete for everyone.
-        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Edit", "Copy", "Delete"}));
+        QCOMPARE(thread->messageActions(mine), (QStringList{"Reply", "Select", "Edit", "Copy", "Delete"}));
         QTest::keyClicks(thread->composer()->field(), QStringLiteral("half-written"));
         thread->runMessageAction(mine, QStringLiteral("Edit"));
         QCOMPARE(thread->composer()->field()->toPlainText(), QStringLiteral("Agreed"));
@@ -231,6 +235,52 @@ private slots:
         thread->setDeleteDialog([](QString, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> { co_return ChatDeleteScope::me; });
         await(thread->confirmDelete(QStringLiteral("g1-m0001")));
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("g1-m0001")));
+    }
+
+    void selectionModeCopiesAndCloses()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatThread *thread = page.thread();
+        ChatHeader *header = thread->header();
+        const QString title = header->title();
+
+        thread->runMessageAction(page.messageIds().at(0), QStringLiteral("Select"));
+        for (const QString &id : page.messageIds().mid(1)) {
+            thread->toggleSelection(id);
+        }
+        QCOMPARE(header->title(), QStringLiteral("3 selected"));
+        QCOMPARE(header->backButton()->toolTip(), QStringLiteral("Close"));
+        QVERIFY(header->copyButton()->isVisibleTo(header) && header->deleteButton()->isVisibleTo(header));
+        QVERIFY(!header->searchButton()->isVisibleTo(header));
+        QVERIFY(!thread->composer()->isVisibleTo(thread));
+        // While selecting, the bubbles offer no menu; a click on a row toggles it.
+        QVERIFY(thread->messageActions(page.messageIds().at(0)).isEmpty());
+        emit thread->transcript()->selectionToggled(page.messageIds().at(1));
+        QCOMPARE(header->title(), QStringLiteral("2 selected"));
+
+        QStringList texts;
+        for (const ChatEntry &e : page.transcript()->transcriptModel()->entries()) {
+            if (e.isMessage() && e.message.id != page.messageIds().at(1)) {
+                texts << e.message.content;
+            }
+        }
+        header->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), texts.join(QLatin1Char('\n')));
+        // Copying ends the selection: the title, the search and the composer come back.
+        QCOMPARE(header->title(), title);
+        QVERIFY(header->searchButton()->isVisibleTo(header));
+        QVERIFY(thread->composer()->isVisibleTo(thread));
+
+        thread->toggleSelection(page.messageIds().at(0));
+        header->backButton()->click();
+        QVERIFY(thread->selectedIds().isEmpty());
+        QCOMPARE(header->backButton()->toolTip(), QStringLiteral("Back"));
     }
 
     void emojiPopoverInsertsAndRemembers()
@@ -268,9 +318,9 @@ private slots:
         QCOMPARE(t.c().read(chatLocalStoreProvider)->readRecentEmoji(), composer->recentEmoji());
         QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji().mid(0, 2), composer->recentEmoji());
 
-        // Searching filters by name.
+        // Searching filters by keyword, the recent emoji first.
         composer->emojiAnchor()->panel()->searchField()->setText(QStringLiteral("party"));
-        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji(), QStringList{QStringLiteral("🎉")});
+        QCOMPARE(composer->emojiAnchor()->panel()->shownEmoji(), (QStringList{QStringLiteral("🎉"), QStringLiteral("🥳")}));
 
         // Closing: the popover goes, (false, 0) reported once.
         composer->toggleEmoji();
@@ -353,6 +403,72 @@ private slots:
         tutor.role = QStringLiteral("assistant");
         QCOMPARE(ChatSearchPanel::resultTitle(tutor), QStringLiteral("Attachment"));
         QCOMPARE(ChatSearchPanel::resultSubtitle(tutor), QStringLiteral("Tutor"));
+    }
+
+    void searchAnswerForms_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("hits");
+        QTest::newRow("object") << int(FakeChatService::SearchForm::object) << true;
+        QTest::newRow("bare list") << int(FakeChatService::SearchForm::list) << true;
+        // An answer that is not JSON reads as no hits; the dialog stays usable.
+        QTest::newRow("not JSON") << int(FakeChatService::SearchForm::malformed) << false;
+    }
+    void searchAnswerForms()
+    {
+        QFETCH(int, form);
+        QFETCH(bool, hits);
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 20);
+        t.chat.searchForm = FakeChatService::SearchForm(form);
+        auto repository = t.c().read(murvexRepositoryProvider);
+        ChatSearchPanel panel([repository](QString q) { return repository->searchMessages(QStringLiteral("g1"), std::move(q)); });
+        panel.field()->setText(QStringLiteral("message 12"));
+        await(panel.runSearch());
+        QCOMPARE(panel.results()->count() >= 1, hits);
+        QCOMPARE(panel.showsNothingFound(), !hits);
+        // The dialog stays usable: the next search runs.
+        t.chat.searchForm = FakeChatService::SearchForm::object;
+        await(panel.runSearch());
+        QVERIFY(panel.results()->count() >= 1);
+        QVERIFY(panel.errorText().isEmpty());
+    }
+
+    void chatButtonShowsTheBadgeAndReadsItAgainAfterTheChat()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        addCourse(t, QStringLiteral("c2"), QStringLiteral("g1"), QStringLiteral("ARCHIVED"));
+        addCourse(t, QStringLiteral("c3"), QString());
+        QWidget window;
+        window.resize(800, 600);
+        auto *open = new CourseChatAction(t.c(), QStringLiteral("c1"), false, &window);
+        auto *archived = new CourseChatAction(t.c(), QStringLiteral("c2"), false, &window);
+        auto *noGroup = new CourseChatAction(t.c(), QStringLiteral("c3"), false, &window);
+        auto *hidden = new CourseChatAction(t.c(), QStringLiteral("c1"), true, &window);
+        window.show();
+        QTRY_VERIFY(open->isVisibleTo(&window));
+        QVERIFY(!archived->isVisibleTo(&window) && !noGroup->isVisibleTo(&window) && !hidden->isVisibleTo(&window));
+        QCOMPARE(open->objectName(), QStringLiteral("course-chat-open-c1"));
+        QVERIFY(open->labelled());
+        // Nothing read yet and incoming messages: a dot.
+        QTRY_COMPARE(open->badge(), (ChatCornerBadge{true, QString()}));
+        QCOMPARE(open->accessibleName(), QStringLiteral("Open course chat, new messages"));
+
+        auto router = t.c().read(routerProvider);
+        const QString list = QStringLiteral("/api/groups/g1/messages");
+        router->go(QStringLiteral("/courses/c1"));
+        open->open();
+        QTRY_COMPARE(router->currentLocation().path, QStringLiteral("/courses/c1/chat"));
+        const int before = t.app.service.server().count("GET", list);
+        // Leaving the chat page.
+        router->go(QStringLiteral("/courses/c1"));
+        QTRY_COMPARE(t.app.service.server().count("GET", list), before + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(t.app.service.server().count("GET", list), before + 1);
     }
 
     void linksOpenOnlyForTheWebAndMail()

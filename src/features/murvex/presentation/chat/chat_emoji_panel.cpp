@@ -1,10 +1,18 @@
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 
-#include <QEvent>
-#include <QGuiApplication>
+#include "core/theme/app_colors.h"
+#include "features/murvex/domain/chat_emoji_panel_rules.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QScreen>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,87 +21,264 @@ namespace vardek::murvex {
 
 namespace {
 
-struct EmojiEntry {
-    const char16_t *emoji;
-    const char *name;
-};
+constexpr auto kTapGroupProperty = "chatEmojiTapGroup";
 
-struct EmojiSection {
-    const char *title;
-    QList<EmojiEntry> entries;
-};
-
-const QList<EmojiSection> &sections()
+QString categoryButtonStyle(bool selected)
 {
-    static const QList<EmojiSection> all{
-        {"Smileys",
-         {{u"😀", "grinning face"}, {u"😂", "tears of joy"}, {u"🙂", "slightly smiling face"}, {u"😉", "winking face"},
-          {u"😊", "smiling eyes"}, {u"😍", "heart eyes"}, {u"🤔", "thinking face"}, {u"😅", "sweat smile"},
-          {u"😮", "open mouth"}, {u"😢", "crying face"}, {u"😡", "angry face"}, {u"😴", "sleeping face"}}},
-        {"People",
-         {{u"👍", "thumbs up"}, {u"👎", "thumbs down"}, {u"👏", "clapping hands"}, {u"🙌", "raising hands"},
-          {u"🙏", "folded hands"}, {u"👋", "waving hand"}, {u"💪", "flexed biceps"}, {u"✍️", "writing hand"},
-          {u"🧑‍🎓", "student"}, {u"🧑‍🏫", "teacher"}, {u"👀", "eyes"}, {u"🤝", "handshake"}}},
-        {"Nature and food",
-         {{u"🌱", "seedling"}, {u"🌻", "sunflower"}, {u"🌍", "globe"}, {u"⭐", "star"}, {u"🔥", "fire"},
-          {u"🌈", "rainbow"}, {u"🍎", "apple"}, {u"☕", "coffee"}, {u"🍕", "pizza"}, {u"🎂", "cake"}}},
-        {"Objects and symbols",
-         {{u"🎉", "party popper"}, {u"📚", "books"}, {u"📝", "memo"}, {u"💡", "light bulb"}, {u"📎", "paperclip"},
-          {u"⏰", "alarm clock"}, {u"✅", "check mark"}, {u"❌", "cross mark"}, {u"❓", "question mark"},
-          {u"❤️", "red heart"}, {u"💯", "hundred points"}, {u"1️⃣", "keycap one"}}},
-    };
-    return all;
-}
-
-void addTitle(QListWidget *grid, const QString &title)
-{
-    auto *item = new QListWidgetItem(title, grid);
-    item->setFlags(Qt::NoItemFlags);
-    item->setSizeHint(QSize(grid->viewport()->width() - 8, 22));
-}
-
-void addEmoji(QListWidget *grid, const QString &emoji, const QString &name)
-{
-    auto *item = new QListWidgetItem(emoji, grid);
-    item->setData(Qt::UserRole, emoji);
-    item->setToolTip(name);
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setSizeHint(QSize(36, 36));
-    QFont font = item->font();
-    font.setPixelSize(22);
-    item->setFont(font);
+    return QStringLiteral("QToolButton { border: none; border-radius: 8px; background: %1; font-size: 16px; }"
+                          "QToolButton:hover { background: rgba(23, 23, 23, 20); }")
+        .arg(selected ? AppColors::surfaceHigh.name() : QStringLiteral("transparent"));
 }
 
 } // namespace
 
-ChatEmojiPanel::ChatEmojiPanel(std::function<void(const QString &)> onPick, QStringList recent, QWidget *parent)
+// ---------------------------------------------------------------------------------------------
+// ChatEmojiGridView
+
+ChatEmojiGridView::ChatEmojiGridView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("emoji-grid"));
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ChatEmojiGridView::setSections(QList<QStringList> sections)
+{
+    sections_ = std::move(sections);
+    searching_ = false;
+    relayout();
+}
+
+void ChatEmojiGridView::setResult(QStringList result)
+{
+    sections_ = {std::move(result)};
+    searching_ = true;
+    relayout();
+}
+
+QList<ChatEmojiGridView::Cell> ChatEmojiGridView::cellsFor(int width, QList<int> *sectionTops, int *height) const
+{
+    const ChatEmojiGrid grid = chatEmojiGrid(width);
+    const int cell = int(grid.cellWidth);
+    QList<Cell> cells;
+    int y = 8;
+    for (int s = 0; s < sections_.size(); ++s) {
+        if (!searching_ && s > 0) {
+            y += 4;
+        }
+        if (sectionTops) {
+            sectionTops->append(y);
+        }
+        const QStringList &list = sections_.at(s);
+        for (int i = 0; i < list.size(); ++i) {
+            const int row = i / grid.columns;
+            const int column = i % grid.columns;
+            cells.append({list.at(i), QRect(8 + column * (cell + 4), y + row * 44, cell, 40)});
+        }
+        if (!list.isEmpty()) {
+            y += ((int(list.size()) + grid.columns - 1) / grid.columns) * 44 - 4;
+        }
+    }
+    if (height) {
+        *height = searching_ && cells.isEmpty() ? 24 + fontMetrics().height() + 24 : y + 8;
+    }
+    return cells;
+}
+
+void ChatEmojiGridView::relayout()
+{
+    tops_.clear();
+    cells_ = cellsFor(std::max(width(), 1), &tops_);
+    hovered_ = -1;
+    updateGeometry();
+    update();
+}
+
+int ChatEmojiGridView::heightForWidth(int width) const
+{
+    int height = 0;
+    cellsFor(width, nullptr, &height);
+    return height;
+}
+
+QSize ChatEmojiGridView::sizeHint() const
+{
+    return QSize(400, heightForWidth(400));
+}
+
+QStringList ChatEmojiGridView::shownEmoji() const
+{
+    QStringList out;
+    for (const QStringList &list : sections_) {
+        out += list;
+    }
+    return out;
+}
+
+int ChatEmojiGridView::columns() const
+{
+    return chatEmojiGrid(std::max(width(), 1)).columns;
+}
+
+int ChatEmojiGridView::sectionTop(int index) const
+{
+    return searching_ || index < 0 || index >= tops_.size() ? -1 : tops_.at(index);
+}
+
+QString ChatEmojiGridView::emojiAt(QPoint pos) const
+{
+    for (const Cell &c : cells_) {
+        if (c.rect.contains(pos)) {
+            return c.emoji;
+        }
+    }
+    return {};
+}
+
+QRect ChatEmojiGridView::cellRect(int flatIndex) const
+{
+    return flatIndex >= 0 && flatIndex < cells_.size() ? cells_.at(flatIndex).rect : QRect();
+}
+
+void ChatEmojiGridView::paintEvent(QPaintEvent *event)
+{
+    if (cells_.isEmpty() && !sections_.isEmpty()) {
+        // Laid out before the first resize.
+        const_cast<ChatEmojiGridView *>(this)->cells_ = cellsFor(width(), nullptr);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (searching_ && cells_.isEmpty()) {
+        painter.setPen(AppColors::textMuted);
+        painter.drawText(QRect(0, 24, width(), fontMetrics().height()), Qt::AlignCenter, QStringLiteral("No emoji"));
+        return;
+    }
+    QFont font = this->font();
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(AppColors::ink);
+    for (int i = 0; i < cells_.size(); ++i) {
+        const Cell &c = cells_.at(i);
+        if (!c.rect.intersects(event->rect())) {
+            continue;
+        }
+        if (i == hovered_) {
+            QColor hover = AppColors::ink;
+            hover.setAlphaF(0.06);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hover);
+            painter.drawRoundedRect(c.rect, 12, 12);
+            painter.setPen(AppColors::ink);
+        }
+        painter.drawText(c.rect, Qt::AlignCenter, c.emoji);
+    }
+}
+
+void ChatEmojiGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    int hovered = -1;
+    for (int i = 0; i < cells_.size(); ++i) {
+        if (cells_.at(i).rect.contains(event->position().toPoint())) {
+            hovered = i;
+            break;
+        }
+    }
+    if (hovered != hovered_) {
+        hovered_ = hovered;
+        setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void ChatEmojiGridView::leaveEvent(QEvent *)
+{
+    if (hovered_ >= 0) {
+        hovered_ = -1;
+        update();
+    }
+}
+
+void ChatEmojiGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QString emoji = emojiAt(event->position().toPoint());
+    if (!emoji.isEmpty()) {
+        emit picked(emoji);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ChatEmojiPanel
+
+ChatEmojiPanel::ChatEmojiPanel(std::function<void(const QString &)> onPick, QStringList recent, QWidget *parent,
+                               std::function<void()> onDelete)
     : QFrame(parent), onPick_(std::move(onPick)), recent_(std::move(recent))
 {
-    setObjectName(QStringLiteral("chat-emoji-panel"));
-    setFrameShape(QFrame::StyledPanel);
+    setObjectName(QStringLiteral("emoji-panel-surface"));
+    setStyleSheet(QStringLiteral("#emoji-panel-surface { background: white; border: 1px solid rgba(231, 229, 226, 217);"
+                                 " border-radius: 16px; }"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
+    column->setContentsMargins(0, 6, 0, 0);
+    column->setSpacing(0);
     search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("emoji-search"));
     search_->setPlaceholderText(QStringLiteral("Search emoji"));
     search_->setClearButtonEnabled(true);
-    column->addWidget(search_);
-    grid_ = new QListWidget(this);
-    grid_->setViewMode(QListView::IconMode);
-    grid_->setFlow(QListView::LeftToRight);
-    grid_->setWrapping(true);
-    grid_->setResizeMode(QListView::Adjust);
-    grid_->setMovement(QListView::Static);
-    grid_->setUniformItemSizes(false);
-    grid_->setSpacing(2);
-    column->addWidget(grid_, 1);
-    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
-    connect(grid_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString emoji = item->data(Qt::UserRole).toString();
-        if (!emoji.isEmpty() && onPick_) {
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->addWidget(search_);
+    column->addLayout(searchRow);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 5, 8, 5);
+    bar->setSpacing(4);
+    const QList<ChatEmojiCategory> &categories = chatEmojiCategories();
+    for (int i = 0; i < categories.size(); ++i) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("emoji-category-") + categories.at(i).label.section(QLatin1Char(' '), 0, 0));
+        button->setText(categories.at(i).icon);
+        button->setToolTip(categories.at(i).label);
+        button->setFixedSize(32, 32);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, this, [this, i] { showSection(i); });
+        bar->addWidget(button);
+        categories_ << button;
+    }
+    bar->addStretch(1);
+    if (onDelete) {
+        delete_ = new QToolButton(this);
+        delete_->setObjectName(QStringLiteral("emoji-delete"));
+        delete_->setText(QStringLiteral("⌫"));
+        delete_->setToolTip(QStringLiteral("Delete"));
+        delete_->setFixedSize(32, 32);
+        connect(delete_, &QToolButton::clicked, this, [onDelete] { onDelete(); });
+        bar->addWidget(delete_);
+    }
+    column->addLayout(bar);
+
+    area_ = new QScrollArea(this);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                        "QScrollBar:vertical { width: 3px; margin: 6px 2px 6px 0; background: transparent; }"
+                                        "QScrollBar::handle:vertical { background: rgba(23, 23, 23, 41); border-radius: 1px; }"
+                                        "QScrollBar::handle:vertical:hover { background: rgba(23, 23, 23, 71); }"
+                                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    grid_ = new ChatEmojiGridView;
+    area_->setWidget(grid_);
+    column->addWidget(area_, 1);
+    connect(grid_, &ChatEmojiGridView::picked, this, [this](const QString &emoji) {
+        if (onPick_) {
             onPick_(emoji);
         }
     });
-    resize(340, 320);
+    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    resize(416, int(kEmojiPanelHeight));
     rebuild();
 }
 
@@ -110,56 +295,74 @@ bool ChatEmojiPanel::filtering() const
 
 QStringList ChatEmojiPanel::shownEmoji() const
 {
-    QStringList out;
-    for (int i = 0; i < grid_->count(); ++i) {
-        const QString emoji = grid_->item(i)->data(Qt::UserRole).toString();
-        if (!emoji.isEmpty()) {
-            out.append(emoji);
-        }
+    return grid_->shownEmoji();
+}
+
+int ChatEmojiPanel::sectionTop(int index) const
+{
+    return grid_->sectionTop(index);
+}
+
+void ChatEmojiPanel::showSection(int index)
+{
+    const bool wasSearching = filtering();
+    if (!search_->text().trimmed().isEmpty()) {
+        search_->clear();
     }
-    return out;
+    selected_ = index;
+    for (int i = 0; i < categories_.size(); ++i) {
+        categories_.at(i)->setStyleSheet(categoryButtonStyle(i == selected_));
+    }
+    if (wasSearching) {
+        return; // the section was not laid out when the tap came
+    }
+    const int top = grid_->sectionTop(index);
+    if (top < 0) {
+        return;
+    }
+    QScrollBar *bar = area_->verticalScrollBar();
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(180);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(std::min(top, bar->maximum()));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ChatEmojiPanel::rebuild()
 {
-    grid_->clear();
-    const QString query = search_->text().trimmed();
-    if (!query.isEmpty()) {
-        for (const EmojiSection &section : sections()) {
-            for (const EmojiEntry &entry : section.entries) {
-                const QString name = QString::fromLatin1(entry.name);
-                if (name.contains(query, Qt::CaseInsensitive)) {
-                    addEmoji(grid_, QString::fromUtf16(entry.emoji), name);
-                }
-            }
-        }
+    for (int i = 0; i < categories_.size(); ++i) {
+        categories_.at(i)->setStyleSheet(categoryButtonStyle(i == selected_));
+    }
+    if (filtering()) {
+        grid_->setResult(chatEmojiSearch(search_->text(), recent_));
         return;
     }
-    if (!recent_.isEmpty()) {
-        addTitle(grid_, QStringLiteral("Recent"));
-        for (const QString &emoji : recent_) {
-            addEmoji(grid_, emoji, emoji);
-        }
+    QList<QStringList> sections;
+    for (const ChatEmojiCategory &category : chatEmojiCategories()) {
+        sections << (category.label == QLatin1String("recent") ? recent_ : category.emoji);
     }
-    for (const EmojiSection &section : sections()) {
-        addTitle(grid_, QString::fromLatin1(section.title));
-        for (const EmojiEntry &entry : section.entries) {
-            addEmoji(grid_, QString::fromUtf16(entry.emoji), QString::fromLatin1(entry.name));
-        }
-    }
+    grid_->setSections(sections);
 }
 
 // ---------------------------------------------------------------------------------------------
+// ChatEmojiAnchor
+
+void joinChatEmojiTapGroup(QWidget *view)
+{
+    view->setProperty(kTapGroupProperty, true);
+}
 
 ChatEmojiAnchor::ChatEmojiAnchor(QWidget *button, std::function<void(const QString &)> onPick, std::function<void()> onDismiss)
     : QObject(button), button_(button), onPick_(std::move(onPick)), onDismiss_(std::move(onDismiss))
 {
+    joinChatEmojiTapGroup(button_);
     button_->installEventFilter(this);
 }
 
 ChatEmojiAnchor::~ChatEmojiAnchor()
 {
-    delete panel_;
+    qApp->removeEventFilter(this);
+    delete panel_.data();
 }
 
 bool ChatEmojiAnchor::showing() const
@@ -167,68 +370,107 @@ bool ChatEmojiAnchor::showing() const
     return panel_ && panel_->isVisible();
 }
 
+QRect ChatEmojiAnchor::frame() const
+{
+    return panel_ ? panel_->geometry() : QRect();
+}
+
 void ChatEmojiAnchor::setOpen(bool open, const QStringList &recent)
 {
     open_ = open;
-    if (!open) {
-        if (panel_) {
-            panel_->hide();
+    if (open) {
+        if (!panel_) {
+            panel_ = new ChatEmojiPanel(onPick_, recent);
+            joinChatEmojiTapGroup(panel_);
+        } else {
+            panel_->setRecent(recent);
         }
+    }
+    sync();
+    if (showing()) {
+        panel_->searchField()->setFocus();
+    }
+}
+
+void ChatEmojiAnchor::sync()
+{
+    if (!panel_) {
         return;
     }
-    if (!panel_) {
-        panel_ = new ChatEmojiPanel(onPick_, recent);
-        panel_->setWindowFlags(Qt::Popup);
-        // The click on the emoji button that closes the popover is not a second click on it.
-        panel_->setAttribute(Qt::WA_NoMouseReplay);
-        panel_->installEventFilter(this);
-    } else {
-        panel_->setRecent(recent);
+    if (!open_ || !button_->isVisible()) {
+        panel_->hide();
+        qApp->removeEventFilter(this);
+        return;
     }
-    if (!button_->isVisible()) {
-        return; // shown again when the button is
+    QWidget *window = button_->window();
+    if (panel_->parentWidget() != window) {
+        panel_->setParent(window);
+        window_ = window;
+        window->installEventFilter(this);
     }
     place();
     panel_->show();
-    panel_->searchField()->setFocus();
+    panel_->raise();
+    qApp->installEventFilter(this);
 }
 
 void ChatEmojiAnchor::place()
 {
-    // Above the button, its right edge at the button's, kept on the button's screen.
-    const QPoint topRight = button_->mapToGlobal(QPoint(button_->width(), 0));
-    QRect frame(QPoint(topRight.x() - panel_->width(), topRight.y() - panel_->height() - 4), panel_->size());
-    if (const QScreen *screen = button_->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (frame.top() < area.top()) {
-            frame.moveTop(button_->mapToGlobal(QPoint(0, button_->height())).y() + 4);
+    QWidget *window = button_->window();
+    const QRect anchor(button_->mapTo(window, QPoint(0, 0)), button_->size());
+    QRectF shell = anchor;
+    for (QWidget *w = button_; w && w != window; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("composer-shell")) {
+            shell = QRectF(w->mapTo(window, QPoint(0, 0)), w->size());
+            break;
         }
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
     }
-    panel_->move(frame.topLeft());
+    const bool popover = emojiPanelUsesPopover(true, window->width());
+    const QRectF frame = emojiPanelFrame(anchor, EmojiPanelInsets{}, popover, window->size(), shell);
+    panel_->setGeometry(frame.toAlignedRect());
+}
+
+bool ChatEmojiAnchor::inTapGroup(QWidget *widget) const
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kTapGroupProperty).toBool() || w->objectName() == QLatin1String("composer-field")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ChatEmojiAnchor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == panel_ && event->type() == QEvent::Hide && open_) {
-        // Closed from outside (a click elsewhere, Escape): the composer closes the picker.
-        open_ = false;
-        if (onDismiss_) {
-            onDismiss_();
+    if (event->type() == QEvent::MouseButtonPress && showing() && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        // An ignored press travels up to the parents as the same event: judge it once, where it
+        // landed.
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press == lastPress_ && press->timestamp() == lastPressTime_) {
+            return false;
         }
-    } else if (watched == button_) {
-        if (event->type() == QEvent::Hide && showing()) {
-            // The page went away under the popover: take it down, keep the picker's state.
-            const bool wasOpen = open_;
-            open_ = false;
+        lastPress_ = press;
+        lastPressTime_ = press->timestamp();
+        if (widget->window() == button_->window() && !inTapGroup(widget)) {
+            // A press outside the panel, its button and the message field: the composer closes it.
+            if (onDismiss_) {
+                onDismiss_();
+            }
+        }
+        return false;
+    }
+    if (watched == button_) {
+        if (event->type() == QEvent::Hide && panel_) {
+            // Another page over the chat: the panel goes, the composer keeps its flag.
             panel_->hide();
-            open_ = wasOpen;
+        } else if (event->type() == QEvent::Show && open_) {
+            sync();
         } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && showing()) {
             place();
-        } else if (event->type() == QEvent::Show && open_ && panel_ && !panel_->isVisible()) {
-            place();
-            panel_->show();
         }
+    } else if (watched == window_ && event->type() == QEvent::Resize && showing()) {
+        place();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,10 +1,15 @@
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
 #include "core/theme/app_colors.h"
+#include "features/murvex/domain/chat_bubble_rules.h"
+#include "features/murvex/domain/chat_labels.h"
+#include "features/murvex/domain/chat_markdown_rules.h"
 #include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
+#include "features/murvex/presentation/chat/chat_markdown.h"
+#include "features/murvex/presentation/chat/chat_text_picture.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
 
 #include <QCache>
@@ -15,6 +20,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +33,9 @@ namespace vardek::murvex {
 namespace {
 
 constexpr int kPadX = 10;
-constexpr int kPadY = 7;
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+constexpr int kPadY = 6;
+constexpr double kAvatar = 28;
+constexpr double kMark = 24;
 
 QFont sized(QFont font, int pixels, int weight = QFont::Normal)
 {
@@ -34,6 +43,19 @@ QFont sized(QFont font, int pixels, int weight = QFont::Normal)
     font.setWeight(QFont::Weight(weight));
     return font;
 }
+
+QColor alpha(QColor color, double a)
+{
+    color.setAlphaF(a);
+    return color;
+}
+
+// The chat's own colours (light theme).
+constexpr QColor kOwnFill = argbColor(0xFFC5DCF7);
+constexpr QColor kMessageInk = argbColor(0xFF111B21);
+constexpr QColor kOwnStatus = argbColor(0xFF3D4A57);
+constexpr QColor kDeletedBorder = argbColor(0xFFC5D2E0);
+constexpr QColor kChatCanvas = argbColor(0xFFE8E6E2);
 
 bool isOwn(const MurvexMessage &m, const std::optional<QString> &viewerId)
 {
@@ -43,23 +65,9 @@ bool isOwn(const MurvexMessage &m, const std::optional<QString> &viewerId)
 QString bubbleText(const MurvexMessage &m)
 {
     if (m.isDeleted()) {
-        return QStringLiteral("Message deleted");
+        return QStringLiteral("This message was deleted");
     }
     return renderChatMentions(visibleChatText(m));
-}
-
-QString footerText(const MurvexMessage &m)
-{
-    QString text = m.createdAt ? m.createdAt->toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
-    if (m.editedAt && !m.isDeleted()) {
-        text = QStringLiteral("edited ") + text;
-    }
-    if (m.failed) {
-        text += QStringLiteral(" · Not sent, tap to retry");
-    } else if (m.isLocal() || m.pending) {
-        text += QStringLiteral(" · Sending…");
-    }
-    return text;
 }
 
 // The message text as laid-out runs: mentions emphasised, links underlined, emoji a little larger.
@@ -69,31 +77,34 @@ struct TextRuns {
     QList<std::pair<QPair<int, int>, QString>> links; // [start, end) -> address
 };
 
-TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own);
+TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId);
 
 // The runs of the messages drawn lately (the views run on the interface thread only): measuring
 // and painting a row cut its text once.
-const TextRuns &textRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
+const TextRuns &textRuns(const MurvexMessage &m, const std::optional<QString> &viewerId)
 {
     static QCache<QString, TextRuns> cache(40'000);
-    const QString key = m.id + QLatin1Char('\x1f') + QString::number(qHash(m.content)) + QLatin1Char(own ? 'o' : '-')
-                        + QLatin1Char(m.isDeleted() ? 'd' : '-') + viewerId.value_or(QString());
+    const QString key = m.id + QLatin1Char('\x1f') + QString::number(qHash(m.content)) + QLatin1Char(m.isDeleted() ? 'd' : '-')
+                        + viewerId.value_or(QString());
     if (const TextRuns *found = cache.object(key)) {
         return *found;
     }
-    auto *runs = new TextRuns(buildTextRuns(m, viewerId, own));
+    auto *runs = new TextRuns(buildTextRuns(m, viewerId));
     cache.insert(key, runs);
     return *cache.object(key);
 }
 
-TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId, bool own)
+TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId)
 {
     TextRuns out;
     if (m.isDeleted()) {
-        out.text = QStringLiteral("Message deleted");
+        out.text = bubbleText(m);
+        QTextCharFormat italic;
+        italic.setFontItalic(true);
+        out.formats.append(QTextLayout::FormatRange{0, int(out.text.size()), italic});
         return out;
     }
-    const QColor accent = own ? AppColors::white : AppColors::accent;
+    const QColor accent = AppColors::accent;
     for (const ChatTextRun &run : chatContentRuns(visibleChatText(m), viewerId)) {
         const int start = int(out.text.size());
         out.text += run.text;
@@ -106,9 +117,7 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
             if (run.addressedToViewer) {
                 format.setFontWeight(800);
                 format.setForeground(accent);
-                QColor back = accent;
-                back.setAlphaF(0.18);
-                format.setBackground(back);
+                format.setBackground(alpha(accent, 0.18));
             } else {
                 format.setFontWeight(700);
             }
@@ -126,13 +135,14 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
 }
 
 // Lays the runs out in `width`; answers the size used.
-QSizeF layOut(QTextLayout &layout, const TextRuns &runs, const QFont &font, double width)
+QSizeF layOut(QTextLayout &layout, const TextRuns &runs, const QFont &font, double width, Qt::LayoutDirection direction)
 {
     layout.setText(runs.text);
     layout.setFont(font);
     layout.setFormats(runs.formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -147,13 +157,47 @@ QSizeF layOut(QTextLayout &layout, const TextRuns &runs, const QFont &font, doub
     return QSizeF(std::ceil(used), std::ceil(y));
 }
 
-QString fileLine(const MurvexAttachment &a)
+// The room the status line takes at the bubble's bottom right.
+double metaReserve(const MurvexMessage &m, bool own, const QFont &font, bool use24Hour)
 {
-    const QString label = attachmentReplyLabel(a);
-    return QStringLiteral("📎 ") + label;
+    const QString label = chatMetaLabel(m, use24Hour);
+    if (label.isEmpty()) {
+        return 0;
+    }
+    const bool icon = m.failed || m.pending || (own && !m.isDeleted());
+    return QFontMetrics(sized(font, 11, QFont::Medium)).horizontalAdvance(label) + (icon ? 16 : 0) + 8;
+}
+
+// Reaction chips: the emoji and the count when above 1.
+double chipWidth(const ChatReactionBadge &badge, const QFont &font)
+{
+    return QFontMetrics(sized(font, 13)).horizontalAdvance(chatReactionChipText(badge.emoji, badge.count)) + 16;
 }
 
 } // namespace
+
+QSizeF ChatAttachmentPainter::attachmentSize(const MurvexAttachment &a, double maxWidth) const
+{
+    const double width = std::min(maxWidth, 260.0);
+    if (isChatImage(a) || isChatVideo(a)) {
+        return QSizeF(width, 180);
+    }
+    if (isChatAudio(a)) {
+        return QSizeF(width, 48);
+    }
+    return QSizeF(width, 56);
+}
+
+void ChatAttachmentPainter::paintAttachment(QPainter &painter, const QRectF &box, const MurvexAttachment &a, bool) const
+{
+    painter.setPen(QPen(alpha(kMessageInk, 0.12), 1));
+    painter.setBrush(alpha(kMessageInk, 0.05));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.setPen(kMessageInk);
+    const QFontMetrics fm(painter.font());
+    painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     fm.elidedText(attachmentReplyLabel(a), Qt::ElideMiddle, int(box.width()) - 20));
+}
 
 // ---------------------------------------------------------------------------------------------
 // ChatTranscriptModel
@@ -208,80 +252,138 @@ QVariant ChatTranscriptModel::data(const QModelIndex &index, int role) const
 // ---------------------------------------------------------------------------------------------
 // ChatEntryDelegate
 
+void ChatEntryDelegate::setAttachmentPainter(std::shared_ptr<const ChatAttachmentPainter> painter)
+{
+    attachments_ = std::move(painter);
+    clearCache();
+}
+
 ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry &entry, int width, const QFont &font,
                                                                 QTextLayout *textOut) const
 {
     BubbleLayout layout;
     const MurvexMessage &m = entry.message;
-    const bool own = isOwn(m, context_->viewerId);
     const bool draft = entry.kind == ChatEntry::Kind::draft;
+    const bool own = !draft && isOwn(m, context_->viewerId);
+    const ChatBubbleClass look = classifyChatBubble(m, own);
     const double inset = chatTranscriptInset(width);
-    const double maxWidth = std::max(80.0, chatBubbleMaxWidth(width));
-    const int inner = int(maxWidth) - 2 * kPadX;
+    const double lead = (context_->selecting ? kMark + 8 : 0) + (own ? 0 : kAvatar + 8);
+    const double maxWidth = std::max(80.0, std::min(chatBubbleMaxWidth(width), width - 2 * inset - lead));
+    const double inner = maxWidth - 2 * kPadX;
 
-    const QFontMetrics body(sized(font, 14));
-    const QFontMetrics small(sized(font, 11));
-    const QFontMetrics name(sized(font, 12, QFont::DemiBold));
+    const QFontMetrics name(sized(font, 13, QFont::DemiBold));
+    const QFontMetrics quote(sized(font, 12));
+    const QFontMetrics body(sized(font, 15));
+    const double reserve = draft ? 0 : std::max(16.0, metaReserve(m, own, font, context_->use24Hour));
 
     double y = kPadY;
     double contentWidth = 0;
-    if (draft || (!own && entry.startsRun)) {
-        const QString who = draft ? QStringLiteral("Tutor  ·  Draft")
-                                  : (m.isTutor() ? QStringLiteral("Tutor") : m.senderName.value_or(QString()));
-        if (!who.isEmpty()) {
-            layout.name = QRectF(kPadX, y, std::min(inner, name.horizontalAdvance(who)), name.height());
-            contentWidth = std::max(contentWidth, layout.name.width());
-            y += name.height() + 2;
-        }
+    if (draft || chatBubbleShowsName(look, own, entry.startsRun)) {
+        const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
+        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + (draft ? 56 : 0))), name.height());
+        contentWidth = std::max(contentWidth, layout.name.width());
+        y += name.height() + 2;
     }
-    if (m.replyTo && !m.isDeleted()) {
-        layout.quote = QRectF(kPadX, y, inner, small.height() * 2 + 8);
-        contentWidth = std::max(contentWidth, double(inner) * 0.6);
+    if (m.replyTo && !m.isDeleted() && !m.replyTo->deletedAt) {
+        layout.quote = QRectF(kPadX, y, inner, quote.height() * 2 + 10);
+        contentWidth = std::max(contentWidth, std::min(inner, 180.0));
         y += layout.quote.height() + 4;
     }
+    const QString visible = m.isDeleted() ? bubbleText(m) : visibleChatText(m);
     if (draft) {
-        const QRect r = body.boundingRect(QRect(0, 0, inner, 1 << 20), kTextFlags, m.content);
-        layout.text = QRectF(kPadX, y, r.width(), r.height());
+        const QRect r = body.boundingRect(QRect(0, 0, int(inner), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
+        layout.text = QRectF(kPadX, y, r.width(), std::min(r.height(), body.lineSpacing() * 6));
         contentWidth = std::max(contentWidth, double(r.width()));
-        y += r.height() + 2;
-    } else {
-        const TextRuns runs = textRuns(m, context_->viewerId, own);
-        if (!runs.text.isEmpty()) {
+        y += layout.text.height() + 2;
+    } else if (!visible.isEmpty()) {
+        const ChatTextForm form = m.isDeleted() ? ChatTextForm::plain : chatTextForm(visible, look.assistant);
+        if (form == ChatTextForm::plain) {
+            const TextRuns &runs = textRuns(m, context_->viewerId);
             QTextLayout local;
             QTextLayout &textLayout = textOut ? *textOut : local;
-            const QSizeF used = layOut(textLayout, runs, sized(font, 14), inner);
+            const QSizeF used = layOut(textLayout, runs, sized(font, 15), inner - reserve, chatTextDirection(visible));
             layout.text = QRectF(kPadX, y, used.width(), used.height());
-            contentWidth = std::max(contentWidth, used.width());
-            y += used.height() + 2;
+        } else {
+            const auto document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
+                                                   inner - reserve);
+            const QSizeF used(std::ceil(std::min(document->idealWidth(), inner - reserve)), std::ceil(document->size().height()));
+            layout.text = QRectF(kPadX, y, used.width(), used.height());
         }
+        contentWidth = std::max(contentWidth, layout.text.width() + reserve);
+        y += layout.text.height() + 1;
     }
     if (!m.isDeleted() && !m.attachments.isEmpty() && context_->media) {
+        if (!layout.text.isNull()) {
+            y += 4;
+        }
         const QSizeF column = ChatAttachmentViews(context_->media).columnSize(m.attachments, width);
-        layout.files = QRectF(kPadX, y, column.width(), column.height());
+        layout.mediaColumn = QRectF(kPadX, y, column.width(), column.height());
         contentWidth = std::max(contentWidth, column.width());
         y += column.height() + 4;
     } else if (!m.isDeleted() && !m.attachments.isEmpty()) {
-        double filesWidth = 0;
-        for (const MurvexAttachment &a : m.attachments) {
-            filesWidth = std::max(filesWidth, double(std::min(inner, body.horizontalAdvance(fileLine(a)))));
+        const ChatAttachmentPainter fallback;
+        const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
+        if (!layout.text.isNull()) {
+            y += 4;
         }
-        layout.files = QRectF(kPadX, y, filesWidth, double(m.attachments.size()) * (body.height() + 4));
-        contentWidth = std::max(contentWidth, filesWidth);
-        y += layout.files.height();
+        for (const MurvexAttachment &a : m.attachments) {
+            const QSizeF size = hook.attachmentSize(a, inner);
+            layout.files.append(QRectF(kPadX, y, size.width(), size.height()));
+            contentWidth = std::max(contentWidth, size.width());
+            y += size.height() + 4;
+        }
     }
-    const QString footer = footerText(m);
-    const int footerWidth = small.horizontalAdvance(footer);
-    layout.footer = QRectF(kPadX, y, footerWidth, small.height());
-    contentWidth = std::max(contentWidth, double(footerWidth));
-    y += small.height() + kPadY;
+    // The status line sits at the bottom right, in the room kept free beside the last line.
+    const QString meta = draft ? QString() : chatMetaLabel(m, context_->use24Hour);
+    if (!meta.isEmpty()) {
+        const double w = metaReserve(m, own, font, context_->use24Hour) - 8;
+        if (layout.text.isNull() || !layout.files.isEmpty() || !layout.mediaColumn.isNull()) {
+            y += 14;
+        }
+        layout.footer = QRectF(0, y - 14, w, 14);
+        contentWidth = std::max(contentWidth, w);
+    }
+    if (draft) {
+        y += 40; // the buttons of the card
+        contentWidth = std::max(contentWidth, std::min(inner, 260.0));
+    }
+    y += kPadY;
 
     const double bubbleWidth = std::clamp(contentWidth + 2 * kPadX, 56.0, maxWidth);
-    const double top = (entry.startsRun || draft) ? 6 : 2;
-    const double left = own && !draft ? width - inset - bubbleWidth : inset;
-    layout.bubble = QRectF(left, top, bubbleWidth, y);
-    // Contents relative to the bubble; footers sit at the bubble's end.
-    layout.footer.moveRight(bubbleWidth - kPadX);
-    layout.height = top + y + (entry.endsRun || draft ? 4 : 0);
+    const double left = own ? width - inset - bubbleWidth : inset + lead;
+    layout.bubble = QRectF(left, 0, bubbleWidth, y);
+    if (!layout.footer.isNull()) {
+        layout.footer.moveRight(bubbleWidth - kPadX);
+    }
+    if (context_->selecting) {
+        layout.mark = QRectF(inset, y - kMark - 2, kMark, kMark);
+    }
+    if (!own && (entry.endsRun || draft)) {
+        layout.avatar = QRectF(inset + (context_->selecting ? kMark + 8 : 0), y - kAvatar, kAvatar, kAvatar);
+    }
+    double bottom = y;
+    const auto reactions = context_->reactions.constFind(m.id);
+    if (!m.isDeleted() && reactions != context_->reactions.constEnd() && !reactions->isEmpty()) {
+        double x = 0;
+        double chipTop = y + 4;
+        QList<std::pair<QRectF, QString>> chips;
+        for (const ChatReactionBadge &badge : *reactions) {
+            const double w = chipWidth(badge, font);
+            if (x > 0 && x + w > maxWidth) {
+                x = 0;
+                chipTop += 28;
+            }
+            chips.append({QRectF(x, chipTop, w, 24), badge.emoji});
+            x += w + 4;
+        }
+        // Aligned to the bubble's side.
+        for (auto &chip : chips) {
+            chip.first.translate(own ? left + bubbleWidth - x + 4 : left, 0);
+        }
+        layout.chips = chips;
+        bottom = chipTop + 24;
+    }
+    layout.height = bottom + (entry.endsRun || draft ? 12 : 4);
     return layout;
 }
 
@@ -292,18 +394,20 @@ std::optional<QString> ChatEntryDelegate::linkAt(const ChatEntry &entry, const Q
     }
     const RowPaint &paint = rowPaint(entry, row.width(), QFont());
     const BubbleLayout &layout = paint.layout;
-    const QRectF bubble = layout.bubble.translated(row.topLeft());
+    const QPointF local = pos - row.topLeft() - layout.bubble.topLeft() - layout.text.topLeft();
+    if (paint.document) {
+        return chatDocumentLinkAt(*paint.document, local);
+    }
     if (paint.links.isEmpty() || !paint.text) {
         return std::nullopt;
     }
-    const auto runs = paint.links;
     const QTextLayout &textLayout = *paint.text;
-    const QPointF local = pos - bubble.topLeft() - layout.text.topLeft();
     for (int i = 0; i < textLayout.lineCount(); ++i) {
         const QTextLine line = textLayout.lineAt(i);
-        if (local.y() >= line.y() && local.y() < line.y() + line.height() && local.x() <= line.naturalTextWidth()) {
+        if (local.y() >= line.y() && local.y() < line.y() + line.height() && local.x() >= line.x()
+            && local.x() <= line.x() + line.naturalTextWidth()) {
             const int at = line.xToCursor(local.x());
-            for (const auto &link : runs) {
+            for (const auto &link : paint.links) {
                 if (at >= link.first.first && at < link.first.second) {
                     return link.second;
                 }
@@ -320,13 +424,13 @@ bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, Q
         return false;
     }
     const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
-    if (layout.files.isNull()) {
+    if (layout.mediaColumn.isNull()) {
         return false;
     }
     const QRectF bubble = layout.bubble.translated(row.topLeft());
     const bool own = isOwn(entry.message, context_->viewerId);
     const auto hit = ChatAttachmentViews(context_->media)
-                         .hitAt(pos - bubble.topLeft(), entry.message.attachments, row.width(), layout.files.topLeft(),
+                         .hitAt(pos - bubble.topLeft(), entry.message.attachments, row.width(), layout.mediaColumn.topLeft(),
                                 bubble.width() - 2 * kPadX, own);
     if (!hit) {
         return false;
@@ -335,6 +439,31 @@ bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, Q
     *part = int(hit->part);
     *fraction = hit->fraction;
     return true;
+}
+
+std::optional<QString> ChatEntryDelegate::reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble) {
+        return std::nullopt;
+    }
+    for (const auto &chip : rowPaint(entry, row.width(), QFont()).layout.chips) {
+        if (chip.first.translated(row.topLeft()).contains(pos)) {
+            return chip.second;
+        }
+    }
+    return std::nullopt;
+}
+
+QRectF ChatEntryDelegate::attachmentRect(const ChatEntry &entry, const QRect &row, int index) const
+{
+    if (!entry.isMessage()) {
+        return {};
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    if (index < 0 || index >= layout.files.size()) {
+        return {};
+    }
+    return layout.files.at(index).translated(layout.bubble.topLeft() + row.topLeft());
 }
 
 QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) const
@@ -348,12 +477,32 @@ QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) c
 QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
 {
     const MurvexMessage &m = entry.message;
-    return m.id + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + QString::number(qHash(m.content))
-           + QLatin1Char(entry.kind == ChatEntry::Kind::draft ? 'D' : 'B') + QLatin1Char(entry.startsRun ? 's' : '-')
-           + QLatin1Char(entry.endsRun ? 'e' : '-') + QLatin1Char(m.failed ? 'f' : '-') + QLatin1Char(m.pending ? 'p' : '-')
-           + QLatin1Char(m.isDeleted() ? 'd' : '-') + QLatin1Char(m.editedAt ? 'x' : '-') + QLatin1Char(m.replyTo ? 'r' : '-')
-           + QString::number(m.attachments.size()) + QLatin1Char('\x1f') + context_->viewerId.value_or(QString())
-           + (context_->media && !m.attachments.isEmpty() ? QStringLiteral("\x1fm%1").arg(context_->mediaGeneration) : QString());
+    QString key;
+    key.reserve(m.id.size() + 48);
+    key += m.id;
+    key += QLatin1Char('\x1f');
+    key += QString::number(width);
+    key += QLatin1Char('\x1f');
+    key += QString::number(qHash(m.content), 36);
+    const char flags[] = {entry.kind == ChatEntry::Kind::draft ? 'D' : 'B', entry.startsRun ? 's' : '-',
+                          entry.endsRun ? 'e' : '-', m.failed ? 'f' : '-', m.pending ? 'p' : '-',
+                          m.isDeleted() ? 'd' : '-', m.editedAt ? 'x' : '-', m.replyTo ? 'r' : '-',
+                          context_->selecting ? 'S' : '-', context_->use24Hour ? 'h' : '-', '\0'};
+    key += QLatin1String(flags);
+    key += QString::number(m.attachments.size());
+    const auto reactions = context_->reactions.constFind(m.id);
+    if (reactions != context_->reactions.constEnd()) {
+        for (const ChatReactionBadge &b : *reactions) {
+            key += b.emoji;
+            key += QString::number(b.count);
+        }
+    }
+    key += QLatin1Char('\x1f');
+    key += context_->viewerId.value_or(QString());
+    if (context_->media && !m.attachments.isEmpty()) {
+        key += QStringLiteral("\x1fm%1").arg(context_->mediaGeneration);
+    }
+    return key;
 }
 
 const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &entry, int width, const QFont &font) const
@@ -364,13 +513,23 @@ const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &
     }
     auto *paint = new RowPaint;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
-    if (!draft) {
+    const MurvexMessage &m = entry.message;
+    const QString visible = m.isDeleted() ? QString() : visibleChatText(m);
+    const ChatTextForm form = draft || m.isDeleted() || visible.isEmpty() ? ChatTextForm::plain
+                                                                           : chatTextForm(visible, m.isTutor());
+    if (!draft && form == ChatTextForm::plain) {
         paint->text = std::make_shared<QTextLayout>();
     }
     paint->layout = layoutBubble(entry, width, font, paint->text.get());
-    if (!draft) {
-        const bool own = isOwn(entry.message, context_->viewerId);
-        paint->links = textRuns(entry.message, context_->viewerId, own).links;
+    if (!draft && form != ChatTextForm::plain) {
+        paint->document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
+                                           paint->layout.text.width());
+    }
+    if (paint->text) {
+        const TextRuns &runs = textRuns(m, context_->viewerId);
+        paint->links = runs.links;
+        paint->picture = std::make_shared<ChatTextPicture>(
+            chatTextPicture(*paint->text, runs.formats, m.isDeleted() ? AppColors::textMuted : kMessageInk));
     }
     heights_.insert(key, int(std::ceil(paint->layout.height)));
     layouts_.insert(key, paint);
@@ -386,16 +545,16 @@ int ChatEntryDelegate::estimatedHeight(const ChatEntry &entry)
     case ChatEntry::Kind::draft: break;
     }
     const MurvexMessage &m = entry.message;
-    int height = (entry.startsRun ? 6 : 2) + 2 * kPadY + 20 + 14 + (entry.endsRun ? 4 : 0);
+    int height = 2 * kPadY + 20 + (entry.endsRun ? 12 : 4);
     if (entry.startsRun) {
         height += 18;
     }
     if (m.replyTo) {
-        height += 40;
+        height += 44;
     }
-    height += int(m.attachments.size()) * 22;
+    height += int(m.attachments.size()) * 60;
     // Roughly 50 characters a line.
-    height += int(std::min<qsizetype>(m.content.size() / 50, 40)) * 18;
+    height += int(std::min<qsizetype>(m.content.size() / 50, 40)) * 20;
     return height;
 }
 
@@ -445,6 +604,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QFont font = option.font;
+    const QColor timeColor = argbColor(0xFF667781);
 
     if (entry.kind == ChatEntry::Kind::day) {
         const QFont chipFont = sized(font, 11, QFont::Medium);
@@ -455,7 +615,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setBrush(QColor(255, 255, 255, 153));
         painter->drawRoundedRect(chip, 10, 10);
         painter->setFont(chipFont);
-        painter->setPen(AppColors::textMuted);
+        painter->setPen(timeColor);
         painter->drawText(chip, Qt::AlignCenter, entry.label);
         painter->restore();
         return;
@@ -466,9 +626,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const int w = QFontMetrics(labelFont).horizontalAdvance(label) + 16;
         const double inset = chatTranscriptInset(row.width());
         const double mid = row.top() + row.height() / 2.0;
-        QColor line = AppColors::accent;
-        line.setAlphaF(0.45);
-        painter->setPen(QPen(line, 1));
+        painter->setPen(QPen(alpha(AppColors::accent, 0.45), 1));
         painter->drawLine(QPointF(row.left() + inset, mid), QPointF(row.center().x() - w / 2.0, mid));
         painter->drawLine(QPointF(row.center().x() + w / 2.0, mid), QPointF(row.right() - inset, mid));
         painter->setFont(labelFont);
@@ -479,87 +637,244 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
 
     const MurvexMessage &m = entry.message;
+    const bool highlighted = context_->highlightedId == m.id;
+    const bool selected = context_->selectedIds.contains(m.id);
+    const RowPaint &rowPainted = rowPaint(entry, row.width(), font);
+    // A row is drawn once into an image and then copied at every frame while it stays the same.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString imageKey = rowKey(entry, row.width()) + QLatin1Char(highlighted ? 'H' : '-')
+                             + QLatin1Char(selected ? 'L' : '-') + QLatin1Char(context_->hoveredId == m.id ? 'O' : '-')
+                             + QString::number(ratio);
+    // Only the part of the row that holds something (the whole row while it is selected), opaque
+    // on the canvas, so that a frame copies a few small images.
+    const BubbleLayout &layout = rowPainted.layout;
+    QRectF span = layout.bubble.adjusted(-2, -2, 2, 3);
+    span = span.united(layout.avatar).united(layout.mark);
+    for (const auto &chip : layout.chips) {
+        span = span.united(chip.first.adjusted(-2, -2, 2, 2));
+    }
+    QRect area = selected ? QRect(QPoint(0, 0), row.size()) : span.toAlignedRect().intersected(QRect(QPoint(0, 0), row.size()));
+    area.setTop(0);
+    area.setBottom(row.height() - 1);
+    if (const QImage *image = rowImages_.object(imageKey)) {
+        painter->drawImage(row.topLeft() + area.topLeft(), *image);
+        painter->restore();
+        return;
+    }
+    QImage image(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kChatCanvas);
+    {
+        QPainter rowPainter(&image);
+        rowPainter.setRenderHint(QPainter::Antialiasing);
+        rowPainter.translate(-area.topLeft());
+        QStyleOptionViewItem local = option;
+        local.rect = QRect(QPoint(0, 0), row.size());
+        paintMessageRow(&rowPainter, local, entry, rowPainted);
+    }
+    painter->drawImage(row.topLeft() + area.topLeft(), image);
+    const int cost = int(image.sizeInBytes() / 1024) + 1;
+    rowImages_.insert(imageKey, new QImage(std::move(image)), cost);
+    painter->restore();
+}
+
+void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionViewItem &option, const ChatEntry &entry,
+                                        const RowPaint &rowPainted) const
+{
+    const QRect row = option.rect;
+    const QFont font = option.font;
+    const QColor timeColor = argbColor(0xFF667781);
+    const MurvexMessage &m = entry.message;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
     const bool own = !draft && isOwn(m, context_->viewerId);
-    const RowPaint &rowPainted = rowPaint(entry, row.width(), font);
+    const ChatBubbleClass look = classifyChatBubble(m, own);
+    const bool highlighted = context_->highlightedId == m.id;
+    const bool selected = context_->selectedIds.contains(m.id);
     const BubbleLayout &layout = rowPainted.layout;
-    if (context_->selectedIds.contains(m.id) || context_->highlightedId == m.id) {
-        painter->fillRect(row, AppColors::accentSoft);
+    if (selected) {
+        painter->fillRect(row, alpha(AppColors::accent, 0.08));
+    }
+    if (!layout.mark.isNull()) {
+        const QRectF mark = layout.mark.translated(row.topLeft()).adjusted(2, 2, -2, -2);
+        painter->setPen(selected ? Qt::NoPen : QPen(AppColors::textMuted, 1.6));
+        painter->setBrush(selected ? QBrush(AppColors::accent) : Qt::NoBrush);
+        painter->drawEllipse(mark);
+        if (selected) {
+            painter->setPen(QPen(AppColors::white, 2));
+            const QPointF c = mark.center();
+            painter->drawPolyline(QPolygonF{c + QPointF(-4.5, 0), c + QPointF(-1.5, 3.5), c + QPointF(4.5, -3.5)});
+        }
+    }
+    if (!layout.avatar.isNull()) {
+        const QRectF avatar = layout.avatar.translated(row.topLeft());
+        const bool tutor = draft || look.assistant;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(tutor ? AppColors::accent : alpha(AppColors::accent, 0.14));
+        painter->drawEllipse(avatar);
+        painter->setFont(sized(font, 11, QFont::DemiBold));
+        painter->setPen(tutor ? AppColors::white : AppColors::accent);
+        painter->drawText(avatar, Qt::AlignCenter, tutor ? QStringLiteral("T") : initialsFor(look.displayName));
+    }
+    if (m.pending) {
+        painter->setOpacity(0.72);
     }
     const QRectF bubble = layout.bubble.translated(row.topLeft());
     painter->translate(bubble.topLeft());
-    const QColor fill = draft ? QColor(0xFFF7E8) : own ? AppColors::accent : AppColors::white;
-    const QColor ink = own ? AppColors::white : AppColors::ink;
-    const QColor faint = own ? QColor(255, 255, 255, 200) : AppColors::textMuted;
-    if (entry.endsRun && !draft) {
-        SpeechBubblePainter bubblePainter;
-        bubblePainter.fill = fill;
-        bubblePainter.outgoing = own;
-        bubblePainter.shadowColor = AppColors::shadow;
-        bubblePainter.paint(*painter, bubble.size());
-    } else {
-        painter->setPen(draft ? QPen(AppColors::borderStrong, 1) : Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(QRectF(QPointF(0, 0), bubble.size()), 12, 12);
+    const QRectF shape(QPointF(0, 0), bubble.size());
+
+    // Fill, border and shadow by the message's kind.
+    QColor fill;
+    switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, highlighted)) {
+    case ChatBubbleFill::deleted: fill = argbColor(0xFFF7F9FC); break;
+    case ChatBubbleFill::transparent: fill = Qt::transparent; break;
+    case ChatBubbleFill::own: fill = kOwnFill; break;
+    case ChatBubbleFill::highlighted: fill = AppColors::accentSoft; break;
+    case ChatBubbleFill::surface: fill = AppColors::white; break;
+    }
+    if (context_->hoveredId == m.id && fill.alpha() > 0 && !chatBubbleHoverSuppressed(m) && !draft) {
+        const QColor over = alpha(own && !m.isDeleted() ? argbColor(0xFF0B141A) : argbColor(0xFF5E6A75), 0.015);
+        fill = QColor::fromRgbF(fill.redF() * (1 - over.alphaF()) + over.redF() * over.alphaF(),
+                                fill.greenF() * (1 - over.alphaF()) + over.greenF() * over.alphaF(),
+                                fill.blueF() * (1 - over.alphaF()) + over.blueF() * over.alphaF());
+    }
+    std::optional<QColor> border;
+    double borderWidth = 0;
+    switch (draft ? ChatBubbleBorder::none : chatBubbleBorder(look, highlighted)) {
+    case ChatBubbleBorder::none: break;
+    case ChatBubbleBorder::deleted: border = kDeletedBorder, borderWidth = 1; break;
+    case ChatBubbleBorder::highlighted: border = AppColors::accent, borderWidth = 1.5; break;
+    case ChatBubbleBorder::failed: border = alpha(AppColors::danger, 0.85), borderWidth = 1; break;
+    }
+    if (draft) {
+        border = AppColors::border;
+        borderWidth = 1;
+    }
+    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted)
+                                             ? std::optional<QColor>(alpha(argbColor(0xFF0B141A), 0.13))
+                                             : std::nullopt;
+    if (fill.alpha() > 0) {
+        if (!draft && chatBubbleHasTail(look, entry.endsRun)) {
+            SpeechBubblePainter bubblePainter;
+            bubblePainter.fill = fill;
+            bubblePainter.outgoing = own;
+            bubblePainter.borderColor = border;
+            bubblePainter.borderWidth = borderWidth;
+            bubblePainter.shadowColor = shadow;
+            bubblePainter.paint(*painter, bubble.size());
+        } else {
+            if (shadow) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(*shadow);
+                painter->drawRoundedRect(shape.translated(0, 1), 12, 12);
+            }
+            painter->setPen(border ? QPen(*border, borderWidth) : Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(shape.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
+        }
     }
     if (!layout.name.isNull()) {
-        painter->setFont(sized(font, 12, QFont::DemiBold));
-        painter->setPen(draft ? AppColors::ink : AppColors::accent);
-        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
-                          draft ? QStringLiteral("Tutor  ·  Draft")
-                                : (m.isTutor() ? QStringLiteral("Tutor") : m.senderName.value_or(QString())));
+        painter->setFont(sized(font, 13, QFont::DemiBold));
+        painter->setPen(AppColors::accent);
+        const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
+        const QFontMetrics fm(painter->font());
+        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(who, Qt::ElideRight, int(layout.name.width())));
+        if (draft) {
+            const QRectF pill(fm.horizontalAdvance(who) + kPadX + 8, layout.name.top(), 44, layout.name.height());
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(AppColors::accentSoft);
+            painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            painter->setFont(sized(font, 11, QFont::Medium));
+            painter->setPen(AppColors::accentStrong);
+            painter->drawText(pill, Qt::AlignCenter, QStringLiteral("Draft"));
+        }
     }
     if (!layout.quote.isNull() && m.replyTo) {
-        QColor quoteFill = own ? QColor(255, 255, 255, 40) : AppColors::surfaceSoft;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(quoteFill);
-        painter->drawRoundedRect(layout.quote, 6, 6);
-        painter->fillRect(QRectF(layout.quote.left(), layout.quote.top(), 3, layout.quote.height()),
-                          own ? AppColors::white : AppColors::accent);
-        const QFont quoteFont = sized(font, 11);
-        painter->setFont(sized(font, 11, QFont::DemiBold));
-        painter->setPen(ink);
-        const QRectF q = layout.quote.adjusted(8, 4, -6, -4);
+        painter->setBrush(alpha(AppColors::accent, 0.08));
+        painter->drawRoundedRect(layout.quote, 8, 8);
+        painter->fillRect(QRectF(layout.quote.left(), layout.quote.top(), 3, layout.quote.height()), AppColors::accent);
+        const QFont quoteFont = sized(font, 12);
         const QFontMetrics qfm(quoteFont);
+        const QRectF q = layout.quote.adjusted(10, 5, -6, -5);
+        painter->setFont(sized(font, 12, QFont::Bold));
+        painter->setPen(AppColors::accent);
         painter->drawText(QRectF(q.left(), q.top(), q.width(), qfm.height()), Qt::AlignLeft,
                           qfm.elidedText(quoteName(*m.replyTo), Qt::ElideRight, int(q.width())));
         painter->setFont(quoteFont);
-        painter->setPen(faint);
+        painter->setPen(timeColor);
         painter->drawText(QRectF(q.left(), q.top() + qfm.height(), q.width(), qfm.height()), Qt::AlignLeft,
-                          qfm.elidedText(quoteText(*m.replyTo), Qt::ElideRight, int(q.width())));
+                          qfm.elidedText(renderChatMentions(quoteText(*m.replyTo)), Qt::ElideRight, int(q.width())));
     }
     if (!layout.text.isNull()) {
-        painter->setFont(sized(font, 14));
-        painter->setPen(m.isDeleted() ? faint : ink);
+        painter->setFont(sized(font, 15));
+        painter->setPen(m.isDeleted() ? AppColors::textMuted : kMessageInk);
         if (draft) {
-            QRectF textRect = layout.text;
-            textRect.setWidth(std::max(textRect.width(), bubble.width() - 2 * kPadX));
-            painter->drawText(textRect, kTextFlags, m.content);
-        } else {
-            // Laid out once at the bubble's widest; the lines are the same at the bubble's width.
-            if (rowPainted.text) {
-                rowPainted.text->draw(painter, layout.text.topLeft());
-            }
+            painter->drawText(layout.text, Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
+        } else if (rowPainted.document) {
+            painter->translate(layout.text.topLeft());
+            paintChatDocument(*painter, *rowPainted.document, kMessageInk);
+            painter->translate(-layout.text.topLeft());
+        } else if (rowPainted.picture) {
+            paintChatTextPicture(*painter, layout.text.topLeft(), *rowPainted.picture);
         }
     }
-    if (!layout.files.isNull() && context_->media) {
+    if (!layout.mediaColumn.isNull() && context_->media) {
         ChatAttachmentViews(context_->media)
-            .paint(painter, m.attachments, row.width(), layout.files.topLeft(), bubble.width() - 2 * kPadX, own);
-    } else if (!layout.files.isNull()) {
-        painter->setFont(sized(font, 14));
-        painter->setPen(ink);
-        const QFontMetrics fm(sized(font, 14));
-        double y = layout.files.top();
-        for (const MurvexAttachment &a : m.attachments) {
-            painter->drawText(QRectF(layout.files.left(), y, bubble.width() - 2 * kPadX, fm.height()), Qt::AlignLeft,
-                              fm.elidedText(fileLine(a), Qt::ElideMiddle, int(bubble.width()) - 2 * kPadX));
-            y += fm.height() + 4;
+            .paint(painter, m.attachments, row.width(), layout.mediaColumn.topLeft(), bubble.width() - 2 * kPadX, own);
+    }
+    if (!layout.files.isEmpty()) {
+        const ChatAttachmentPainter fallback;
+        const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
+        painter->setFont(sized(font, 13));
+        for (int i = 0; i < layout.files.size() && i < m.attachments.size(); ++i) {
+            hook.paintAttachment(*painter, layout.files.at(i), m.attachments.at(i), own);
         }
     }
-    painter->setFont(sized(font, 11));
-    painter->setPen(m.failed ? AppColors::danger : faint);
-    painter->drawText(layout.footer, Qt::AlignRight | Qt::AlignVCenter, footerText(m));
-    painter->restore();
+    if (!layout.footer.isNull()) {
+        const QString meta = chatMetaLabel(m, context_->use24Hour);
+        const QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
+        painter->setFont(sized(font, 11, m.failed ? QFont::Bold : QFont::Medium));
+        painter->setPen(color);
+        QRectF label = layout.footer;
+        const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
+        if (tick || m.pending || m.failed) {
+            label.setRight(label.right() - 16);
+            const QRectF icon(label.right() + 3, label.top() + 1, 12, 12);
+            painter->setPen(QPen(color, 1.4));
+            if (tick) {
+                painter->drawPolyline(QPolygonF{icon.center() + QPointF(-4, 0), icon.center() + QPointF(-1, 3),
+                                                icon.center() + QPointF(4, -3)});
+            } else if (m.pending) {
+                painter->drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+            } else {
+                painter->drawEllipse(icon.adjusted(1, 1, -1, -1));
+                painter->drawLine(icon.center() + QPointF(0, -3), icon.center() + QPointF(0, 1));
+            }
+            painter->setPen(color);
+        }
+        painter->drawText(label, Qt::AlignRight | Qt::AlignVCenter, meta);
+    }
+    if (draft) {
+        // The card's own field and buttons are live widgets over this row while it is visible.
+        painter->setFont(sized(font, 13, QFont::DemiBold));
+        painter->setPen(AppColors::accent);
+        painter->drawText(QRectF(kPadX, bubble.height() - kPadY - 34, bubble.width() - 2 * kPadX, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral("Send to group    Discard"));
+    }
+    painter->translate(-bubble.topLeft());
+    if (!layout.chips.isEmpty()) {
+        const auto reactions = context_->reactions.value(m.id);
+        painter->setFont(sized(font, 13));
+        for (int i = 0; i < layout.chips.size() && i < reactions.size(); ++i) {
+            const ChatReactionBadge &badge = reactions.at(i);
+            const QRectF chip = layout.chips.at(i).first.translated(row.topLeft());
+            painter->setPen(QPen(alpha(AppColors::border, badge.mine ? 0.95 : 0.65), badge.mine ? 1.5 : 1));
+            painter->setBrush(badge.mine ? AppColors::surfaceHigh : AppColors::white);
+            painter->drawRoundedRect(chip, 12, 12);
+            painter->setPen(kMessageInk);
+            painter->drawText(chip, Qt::AlignCenter, chatReactionChipText(badge.emoji, badge.count));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -577,7 +892,8 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; }").arg(AppColors::surfaceSoft.name()));
+    // The canvas is filled by paintEvent; a style sheet here would make every frame pay for it.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(24);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         measureVisibleRows();
@@ -585,25 +901,98 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-        if (const auto link = delegate_->linkAt(model_->entryAt(index.row()), visualRect(index), at)) {
+        const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
+        if (context_.selecting) {
+            if (!id.isEmpty()) {
+                emit selectionToggled(id);
+            }
+            return;
+        }
+        const QPoint at = lastRelease_;
+        const ChatEntry &entry = model_->entryAt(index.row());
+        if (const auto link = delegate_->linkAt(entry, visualRect(index), at)) {
             emit linkActivated(*link);
             return;
         }
-        const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
         int attachment = -1;
         int part = 0;
         double fraction = 0;
-        if (!id.isEmpty()
-            && delegate_->attachmentAt(model_->entryAt(index.row()), visualRect(index), lastRelease_, &attachment, &part,
-                                       &fraction)) {
+        if (!id.isEmpty() && delegate_->attachmentAt(entry, visualRect(index), at, &attachment, &part, &fraction)) {
             emit attachmentActivated(id, attachment, part, fraction);
+            return;
+        }
+        if (const auto emoji = delegate_->reactionAt(entry, visualRect(index), at)) {
+            emit reactionClicked(id, *emoji);
             return;
         }
         if (!id.isEmpty()) {
             emit messageActivated(id, QCursor::pos());
         }
     });
+}
+
+void ChatTranscriptView::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractItemView::mouseMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    std::optional<QString> hovered;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (index.isValid()) {
+        const ChatEntry &entry = model_->entryAt(index.row());
+        const QRect rect = visualRect(index);
+        if (entry.kind == ChatEntry::Kind::bubble && delegate_->bubbleRect(entry, rect).contains(event->position())) {
+            hovered = entry.message.id;
+        }
+        if (context_.selecting) {
+            shape = entry.isMessage() ? Qt::PointingHandCursor : Qt::ArrowCursor;
+        } else if (delegate_->linkAt(entry, rect, event->position()) || delegate_->reactionAt(entry, rect, event->position())) {
+            shape = Qt::PointingHandCursor;
+        }
+    }
+    viewport()->setCursor(shape);
+    if (hovered != context_.hoveredId) {
+        context_.hoveredId = hovered;
+        viewport()->update();
+    }
+}
+
+void ChatTranscriptView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Where the click ended, for the row's own hit tests (links, chips, media views).
+    lastRelease_ = event->position().toPoint();
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
+void ChatTranscriptView::leaveEvent(QEvent *event)
+{
+    QAbstractItemView::leaveEvent(event);
+    if (context_.hoveredId) {
+        context_.hoveredId.reset();
+        viewport()->update();
+    }
+}
+
+bool ChatTranscriptView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const ChatEntry &entry = model_->entryAt(index.row());
+            if (const auto emoji = delegate_->reactionAt(entry, visualRect(index), help->pos())) {
+                for (const ChatReactionBadge &badge : context_.reactions.value(entry.message.id)) {
+                    if (badge.emoji == *emoji && !badge.names.isEmpty()) {
+                        QToolTip::showText(help->globalPos(), chatReactionChipTooltip(badge.names), viewport());
+                        return true;
+                    }
+                }
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QAbstractItemView::viewportEvent(event);
 }
 
 int ChatTranscriptView::rowWidth() const
@@ -848,7 +1237,7 @@ void ChatTranscriptView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    painter.fillRect(area, AppColors::surfaceSoft);
+    painter.fillRect(area, kChatCanvas);
     if (heights_.empty()) {
         return;
     }
@@ -911,12 +1300,6 @@ std::optional<QString> ChatTranscriptView::stickyDayLabel() const
         }
     }
     return std::nullopt;
-}
-
-void ChatTranscriptView::mouseReleaseEvent(QMouseEvent *event)
-{
-    lastRelease_ = event->position().toPoint();
-    QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void ChatTranscriptView::mediaChanged()

@@ -7,12 +7,14 @@
 // measured when they first come into view (the newest end first); a row measured taller or shorter
 // grows away from the newest end, so what the reader sees stays put.
 
+#include "features/murvex/domain/chat_reactions.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QAbstractItemView>
 #include <QCache>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -20,6 +22,11 @@
 #include <vector>
 
 class QTextLayout;
+class QTextDocument;
+
+namespace vardek::murvex {
+struct ChatTextPicture;
+}
 #include <optional>
 
 namespace vardek::murvex {
@@ -56,6 +63,23 @@ struct ChatPaintContext {
     ChatMediaLibrary *media = nullptr;
     // Bumped when a media view's size may have changed (a photo or poster arrived).
     int mediaGeneration = 0;
+    // A selection is in progress: every row shows its mark and a click toggles it.
+    bool selecting = false;
+    // The bubble under the mouse (its hover tint).
+    std::optional<QString> hoveredId;
+    // The reaction summary of each message (empty: no chips).
+    QHash<QString, QList<ChatReactionBadge>> reactions;
+    bool use24Hour = true;
+};
+
+// The hook the media views fill: the box an attachment takes in a bubble and how it is drawn.
+// Without one, every attachment is a sized placeholder with its name.
+class ChatAttachmentPainter {
+public:
+    virtual ~ChatAttachmentPainter() = default;
+    virtual QSizeF attachmentSize(const MurvexAttachment &attachment, double maxWidth) const;
+    virtual void paintAttachment(QPainter &painter, const QRectF &box, const MurvexAttachment &attachment,
+                                 bool mine) const;
 };
 
 class ChatEntryDelegate : public QStyledItemDelegate {
@@ -74,12 +98,18 @@ public:
     // The attachment view under `pos` (viewport coordinates): its index, the part pressed
     // (ChatAttachmentViews::Part) and the fraction across a voice note's waveform.
     bool attachmentAt(const ChatEntry &entry, const QRect &row, QPointF pos, int *index, int *part, double *fraction) const;
+    // The reaction chip's emoji under `pos`, if any.
+    std::optional<QString> reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
+    // The box of the message's attachment `index` in the row (for the media views' live widgets).
+    QRectF attachmentRect(const ChatEntry &entry, const QRect &row, int index) const;
+    void setAttachmentPainter(std::shared_ptr<const ChatAttachmentPainter> painter);
     // The bubble's rectangle within a row of this width (for hit tests).
     QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
     void clearCache()
     {
         heights_.clear();
         layouts_.clear();
+        rowImages_.clear();
     }
 
     // The row's exact height at this width (laid out once, then kept).
@@ -95,23 +125,35 @@ private:
         QRectF name;
         QRectF quote;
         QRectF text;
-        QRectF files;
+        QList<QRectF> files;
+        // The column of media views (when the transcript has a media library).
+        QRectF mediaColumn;
         QRectF footer;
+        QRectF avatar;
+        QRectF mark;
+        QList<std::pair<QRectF, QString>> chips;
         double height = 0;
     };
     // A bubble laid out at one width: its boxes and its text, ready to draw.
     struct RowPaint {
         BubbleLayout layout;
         std::shared_ptr<QTextLayout> text;
+        std::shared_ptr<ChatTextPicture> picture;
+        std::shared_ptr<QTextDocument> document;
         QList<std::pair<QPair<int, int>, QString>> links;
     };
     BubbleLayout layoutBubble(const ChatEntry &entry, int width, const QFont &font, QTextLayout *textOut = nullptr) const;
     QString rowKey(const ChatEntry &entry, int width) const;
+    void paintMessageRow(QPainter *painter, const QStyleOptionViewItem &option, const ChatEntry &entry,
+                         const RowPaint &rowPainted) const;
     const RowPaint &rowPaint(const ChatEntry &entry, int width, const QFont &font) const;
 
     const ChatPaintContext *context_;
+    std::shared_ptr<const ChatAttachmentPainter> attachments_;
     mutable QHash<QString, int> heights_;
     mutable QCache<QString, RowPaint> layouts_{600};
+    // Drawn rows, by their look; the cost is in KiB (at most 48 MiB).
+    mutable QCache<QString, QImage> rowImages_{48 * 1024};
 };
 
 class ChatTranscriptView : public QAbstractItemView {
@@ -150,11 +192,18 @@ signals:
     void linkActivated(const QString &address);
     void messageContextMenu(const QString &messageId, QPoint globalPos);
     void attachmentActivated(const QString &messageId, int index, int part, double fraction);
+    // A reaction chip was clicked.
+    void reactionClicked(const QString &messageId, const QString &emoji);
+    // A click on a row while a selection is in progress.
+    void selectionToggled(const QString &messageId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;

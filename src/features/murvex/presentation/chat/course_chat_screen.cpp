@@ -17,6 +17,7 @@
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
+#include "features/murvex/domain/chat_bubble_rules.h"
 #include "features/murvex/domain/chat_hides.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
@@ -177,6 +178,29 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
         }
     });
     row->addWidget(search_);
+    copy_ = new QToolButton(this);
+    copy_->setText(QStringLiteral("⧉"));
+    copy_->setToolTip(QStringLiteral("Copy"));
+    copy_->setFixedSize(40, 40);
+    copy_->setAutoRaise(true);
+    connect(copy_, &QToolButton::clicked, this, [this] {
+        if (onCopy) {
+            onCopy();
+        }
+    });
+    row->addWidget(copy_);
+    delete_ = new QToolButton(this);
+    delete_->setText(QStringLiteral("🗑"));
+    delete_->setToolTip(QStringLiteral("Delete"));
+    delete_->setFixedSize(40, 40);
+    delete_->setAutoRaise(true);
+    delete_->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(AppColors::danger.name()));
+    connect(delete_, &QToolButton::clicked, this, [this] {
+        if (onDelete) {
+            onDelete();
+        }
+    });
+    row->addWidget(delete_);
     refresh();
 }
 
@@ -222,6 +246,8 @@ void ChatHeader::refresh()
     back_->setToolTip(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
     mark_->setVisible(!selecting);
     search_->setVisible(!selecting && onSearch_);
+    copy_->setVisible(selecting);
+    delete_->setVisible(selecting);
     title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
     mark_->update();
 }
@@ -247,6 +273,9 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     header_ = new ChatHeader(this);
     header_->setTitle(readableChatTitle(QString(), courseTitle_));
     header_->onBack = [this] { emit leaveRequested(); };
+    header_->onCloseSelection = [this] { clearSelection(); };
+    header_->onCopy = [this] { copySelection(); };
+    header_->onDelete = [this] { (void)deleteSelection(); };
     header_->setOnSearch([this] { openSearch(); });
     column->addWidget(header_);
 
@@ -308,6 +337,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
         menu->popup(globalPos);
     });
     connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
+    connect(transcript_, &ChatTranscriptView::selectionToggled, this, [this](const QString &id) { toggleSelection(id); });
     connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
         // A failed local message is sent again on a tap.
         const int row = transcript_->transcriptModel()->rowOfMessage(id);
@@ -353,6 +383,73 @@ CourseChatThread::~CourseChatThread()
             }
         });
     }
+}
+
+void CourseChatThread::toggleSelection(const QString &messageId)
+{
+    const MurvexMessage *m = messageById(messageId);
+    if (!m) {
+        return;
+    }
+    if (!selected_.remove(messageId)) {
+        selected_.insert(messageId);
+    }
+    applySelection();
+}
+
+void CourseChatThread::clearSelection()
+{
+    selected_.clear();
+    applySelection();
+}
+
+void CourseChatThread::applySelection()
+{
+    ChatPaintContext &context = transcript_->paintContext();
+    context.selectedIds = selected_;
+    context.selecting = !selected_.isEmpty();
+    header_->setSelectedCount(int(selected_.size()));
+    composer_->setVisible(selected_.isEmpty());
+    transcript_->setEntries(transcript_->transcriptModel()->entries());
+}
+
+QString CourseChatThread::selectionText() const
+{
+    QStringList lines;
+    for (const ChatEntry &entry : transcript_->transcriptModel()->entries()) {
+        if (entry.isMessage() && selected_.contains(entry.message.id) && !entry.message.isDeleted()) {
+            const QString text = renderChatMentions(visibleChatText(entry.message));
+            if (!text.isEmpty()) {
+                lines << text;
+            }
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CourseChatThread::copySelection()
+{
+    QGuiApplication::clipboard()->setText(selectionText());
+    clearSelection();
+}
+
+QCoro::Task<> CourseChatThread::deleteSelection()
+{
+    QPointer<CourseChatThread> self(this);
+    const QSet<QString> chosen = selected_;
+    for (const QString &id : chosen) {
+        const MurvexMessage *m = messageById(id);
+        if (!m || !state_ || !canDeleteMessage(state_->group.isStaff, *m, state_->userId)) {
+            co_return; // one message that may not be deleted: nothing is deleted
+        }
+    }
+    for (const QString &id : chosen) {
+        co_await confirmDelete(id);
+        if (!self) {
+            co_return;
+        }
+    }
+    clearSelection();
 }
 
 void CourseChatThread::openLink(const QString &address)
@@ -408,17 +505,14 @@ QStringList CourseChatThread::messageActions(const QString &messageId) const
         // An assistant draft, which only staff receive.
         return {QStringLiteral("Send to group"), QStringLiteral("Discard")};
     }
-    if (!m->isDeleted()) {
-        actions << QStringLiteral("Reply");
-    }
-    if (canEditMessage(*m, state_->userId, ServerClock::now())) {
-        actions << QStringLiteral("Edit");
-    }
-    if (!m->isDeleted() && !visibleChatText(*m).isEmpty()) {
-        actions << QStringLiteral("Copy");
-    }
-    if (canDeleteMessage(state_->group.isStaff, *m, state_->userId)) {
-        actions << QStringLiteral("Delete");
+    ChatBubbleActions offered;
+    offered.reply = !m->isDeleted();
+    offered.edit = canEditMessage(*m, state_->userId, ServerClock::now());
+    offered.remove = canDeleteMessage(state_->group.isStaff, *m, state_->userId);
+    for (const ChatMenuEntry &entry : chatBubbleMenu(*m, offered, false, !selected_.isEmpty())) {
+        if (!entry.label.isEmpty()) {
+            actions << (entry.value == QLatin1String("delete") ? QStringLiteral("Delete") : entry.label);
+        }
     }
     return actions;
 }
@@ -439,6 +533,8 @@ void CourseChatThread::runMessageAction(const QString &messageId, const QString 
         } else {
             note(QStringLiteral("The edit window has closed."), false);
         }
+    } else if (action == QLatin1String("Select")) {
+        toggleSelection(messageId);
     } else if (action == QLatin1String("Copy")) {
         QGuiApplication::clipboard()->setText(renderChatMentions(visibleChatText(m)));
     } else if (action == QLatin1String("Delete")) {

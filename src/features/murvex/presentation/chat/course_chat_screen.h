@@ -51,6 +51,10 @@ public:
 
     std::function<void()> onBack;
     std::function<void()> onCloseSelection;
+    std::function<void()> onCopy;
+    std::function<void()> onDelete;
+    QToolButton *copyButton() const { return copy_; }
+    QToolButton *deleteButton() const { return delete_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,6 +64,8 @@ private:
 
     QToolButton *back_;
     QToolButton *search_;
+    QToolButton *copy_;
+    QToolButton *delete_;
     std::function<void()> onSearch_;
     QWidget *mark_;
     QLabel *title_;
@@ -101,6 +107,15 @@ public:
     QCoro::Task<> approveDraft(MurvexMessage draft, QString text);
     QCoro::Task<> discardDraft(QString draftId);
     void setConfirmDiscard(std::function<QCoro::Task<bool>()> confirm) { confirmDiscard_ = std::move(confirm); }
+
+    // Selection mode: a click on a row toggles it; the header offers copy and delete.
+    void toggleSelection(const QString &messageId);
+    void clearSelection();
+    QSet<QString> selectedIds() const { return selected_; }
+    // The selected messages' texts in transcript order, mentions as plain names.
+    QString selectionText() const;
+    void copySelection();
+    QCoro::Task<> deleteSelection();
 
     // Opens a link of a message in the browser or mail program, or says that it cannot.
     void openLink(const QString &address);
@@ -161,6 +176,8 @@ private:
     std::optional<QString> openedReadCursor_;
     bool openedReadLoaded_ = false;
     bool loadingEarlier_ = false;
+    QSet<QString> selected_;
+    void applySelection();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
