@@ -28,11 +28,6 @@ const QStringList &chatQuickReactions()
     return six;
 }
 
-bool isChatImage(const MurvexAttachment &attachment)
-{
-    return attachment.kind == QLatin1String("image") || attachment.mimeType.startsWith(QLatin1String("image/"));
-}
-
 ChatBubbleClass classifyChatBubble(const MurvexMessage &m, bool mine)
 {
     ChatBubbleClass c;

@@ -6,6 +6,7 @@
 // the desktop menu beside the bubble, the text of a reaction chip and when the assistant draft
 // card's buttons are enabled.
 
+#include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QList>
@@ -21,8 +22,6 @@ namespace vardek::murvex {
 
 // The six quick reactions, in menu order.
 const QStringList &chatQuickReactions();
-
-bool isChatImage(const MurvexAttachment &attachment);
 
 struct ChatBubbleClass {
     // Not deleted, blank content and no attachments: the bubble takes no space.

@@ -161,7 +161,7 @@ void ChatAttachmentViews::paint(QPainter *painter, const QList<MurvexAttachment>
         case ChatAttachmentView::photo: paintPhoto(painter, attachments.at(i), rects.at(i)); break;
         case ChatAttachmentView::audio: paintAudio(painter, attachments.at(i), rects.at(i), mine); break;
         case ChatAttachmentView::video: paintVideo(painter, attachments.at(i), rects.at(i)); break;
-        case ChatAttachmentView::file: paintFile(painter, attachments.at(i), rects.at(i)); break;
+        case ChatAttachmentView::file: paintFile(painter, attachments.at(i), rects.at(i), mine); break;
         }
         painter->restore();
     }
@@ -236,16 +236,20 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
     p->setRenderHint(QPainter::Antialiasing);
     ChatVoicePlayback *note = library_ ? library_->voice(a, false) : nullptr;
     const VoiceParts parts = voiceParts(r);
+    // On the viewer's own (accent) bubble the player is drawn in white.
+    const QColor base = mine ? AppColors::white : kInk;
+    const QColor face = mine ? AppColors::white : AppColors::accent;
+    const QColor glyph = mine ? AppColors::accent : AppColors::white;
     p->setPen(Qt::NoPen);
-    p->setBrush(AppColors::accent);
+    p->setBrush(face);
     p->drawEllipse(parts.button);
     const bool playing = note && note->playing();
     if (note && note->loading()) {
-        drawSpinner(p, parts.button.adjusted(11, 11, -11, -11), AppColors::white, 2);
+        drawSpinner(p, parts.button.adjusted(11, 11, -11, -11), glyph, 2);
     } else if (playing) {
-        drawPauseBars(p, parts.button.center(), 16, AppColors::white);
+        drawPauseBars(p, parts.button.center(), 16, glyph);
     } else {
-        drawPlayTriangle(p, parts.button.center() + QPointF(1.5, 0), 18, AppColors::white);
+        drawPlayTriangle(p, parts.button.center() + QPointF(1.5, 0), 18, glyph);
     }
     const QList<double> levels = note ? note->levels() : (library_ ? library_->voiceLevels(a) : QList<double>(20, 0.35));
     const double width = parts.wave.width();
@@ -257,11 +261,11 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
         const double h = bars.at(i) * 15 + 3;
         const double x = parts.wave.left() + i * (gap + 2);
         const bool played = i * (gap + 2) + 1 < progress * width;
-        p->setBrush(inkAt(played ? 0.85 : 0.28));
+        p->setBrush(AppColorMath::withOpacity(base, played ? 0.85 : 0.28));
         p->drawRoundedRect(QRectF(x, parts.wave.center().y() - h / 2, 2, h), 1, 1);
     }
     if (note && note->showsPlayhead()) {
-        p->setBrush(kInk);
+        p->setBrush(base);
         p->drawEllipse(QRectF(parts.wave.left() + voicePlayheadLeft(progress, width), parts.wave.top() + 7, 8, 8));
     }
     if (playing) {
@@ -277,12 +281,13 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
                                                                  a.durationSec));
     QFont clockFont = sizedFont(p->font(), 11, 400);
     p->setFont(clockFont);
-    p->setPen(AppColors::textMuted);
+    p->setPen(mine ? AppColorMath::withOpacity(AppColors::white, 0.8) : AppColors::textMuted);
     p->drawText(parts.clock, Qt::AlignLeft | Qt::AlignVCenter, clock);
 }
 
-void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r) const
+void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool mine) const
 {
+    const QColor base = mine ? AppColors::white : kInk;
     p->setRenderHint(QPainter::Antialiasing);
     const QString title = chatFileTitle(a);
     const QRectF badge(r.left(), r.top() + (r.height() - 42) / 2, 42, 42);
@@ -300,7 +305,7 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
     const QFont titleFont = sizedFont(p->font(), 14, 600);
     const QFontMetricsF tm(titleFont);
     p->setFont(titleFont);
-    p->setPen(kInk);
+    p->setPen(base);
     p->drawText(QRectF(texts.left(), texts.center().y() - tm.height(), texts.width(), tm.height()), Qt::AlignLeft | Qt::AlignBottom,
                 tm.elidedText(title, Qt::ElideRight, texts.width()));
     QString kind = chatFileCardBadge(a.mimeType, title) == u"FILE" ? QStringLiteral("File") : chatFileCardBadge(a.mimeType, title);
@@ -313,15 +318,15 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
     const QFont kindFont = sizedFont(p->font(), 12, 400);
     const QFontMetricsF km(kindFont);
     p->setFont(kindFont);
-    p->setPen(AppColors::textMuted);
+    p->setPen(mine ? AppColorMath::withOpacity(AppColors::white, 0.8) : AppColors::textMuted);
     p->drawText(QRectF(texts.left(), texts.center().y() + 1, texts.width(), km.height()), Qt::AlignLeft | Qt::AlignTop,
                 km.elidedText(kind, Qt::ElideRight, texts.width()));
     if (state && state->opening()) {
-        drawSpinner(p, action.adjusted(10, 10, -10, -10), inkAt(0.55), 1.6);
+        drawSpinner(p, action.adjusted(10, 10, -10, -10), AppColorMath::withOpacity(base, 0.55), 1.6);
         return;
     }
     // Download: an arrow into a tray; Open: a box with an arrow out.
-    p->setPen(QPen(inkAt(0.5), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setPen(QPen(AppColorMath::withOpacity(base, 0.5), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->setBrush(Qt::NoBrush);
     const QPointF c = action.center();
     if (state && state->downloaded()) {

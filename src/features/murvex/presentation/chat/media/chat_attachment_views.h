@@ -47,7 +47,7 @@ private:
     void paintPhoto(QPainter *painter, const MurvexAttachment &a, const QRectF &r) const;
     void paintVideo(QPainter *painter, const MurvexAttachment &a, const QRectF &r) const;
     void paintAudio(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const;
-    void paintFile(QPainter *painter, const MurvexAttachment &a, const QRectF &r) const;
+    void paintFile(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const;
 
     ChatMediaLibrary *library_;
 };
