@@ -258,7 +258,7 @@ void ReportSection::setTrailing(const QString &trailing)
 
 QString ReportSection::trailingText() const
 {
-    return trailing_->isVisible() ? trailing_->text() : QString();
+    return trailing_->isHidden() ? QString() : trailing_->text();
 }
 
 // ---------------------------------------------------------------------------------------------
