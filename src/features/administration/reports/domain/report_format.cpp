@@ -26,7 +26,7 @@ QString optionalWholeText(const std::optional<double> &value)
     return value ? wholeNumberText(*value) : missingValueText;
 }
 
-QString pct(int count, int sum)
+QString pct(qint64 count, qint64 sum)
 {
     const double divisor = sum == 0 ? 1.0 : double(sum);
     return roundedPercentText(double(count) * 100.0 / divisor);
@@ -120,9 +120,9 @@ int summaryStripRows(int itemCount, int columns)
     return (itemCount + columns - 1) / columns;
 }
 
-int totalOf(const EnrollmentReport &report)
+qint64 totalOf(const EnrollmentReport &report)
 {
-    return report.active + report.completed + report.expired + report.cancelled;
+    return qint64(report.active) + report.completed + report.expired + report.cancelled;
 }
 
 QList<StatusMixSegment> statusMixSegments(const EnrollmentReport &report, double width)

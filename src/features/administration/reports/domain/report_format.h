@@ -26,7 +26,7 @@ QString optionalPercentText(const std::optional<double> &value);
 QString optionalWholeText(const std::optional<double> &value);
 // The share of one status in the status mix: count × 100 ÷ sum, rounded, with "%"; a sum of 0
 // counts as 1, so every share of an empty mix reads "0%".
-QString pct(int count, int sum);
+QString pct(qint64 count, qint64 sum);
 
 // --- What the page shows of a report.
 struct SummaryItem {
@@ -67,7 +67,7 @@ struct StatusMixSegment {
 };
 
 QList<StatusMixSegment> statusMixSegments(const EnrollmentReport &report, double width);
-int totalOf(const EnrollmentReport &report);
+qint64 totalOf(const EnrollmentReport &report);
 
 // --- Trend bars: n bars 8 px apart over the width; the track fills the height, the bar rises
 // value ÷ max(largest, 1) of it (none when 0). No values, no bars.

@@ -536,7 +536,7 @@ void StatusMixView::setReport(const EnrollmentReport &report)
 
 QStringList StatusMixView::legendTexts() const
 {
-    const int sum = totalOf(report_);
+    const qint64 sum = totalOf(report_);
     const int counts[] = {report_.active, report_.completed, report_.expired, report_.cancelled};
     QStringList texts;
     for (int i = 0; i < 4; ++i) {
