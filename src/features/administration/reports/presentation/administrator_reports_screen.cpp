@@ -221,9 +221,14 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     column->addWidget(bodyIn);
     column->addStretch(1);
 
-    scroll_ = new ContentScrollArea(content, this);
+    // The page body holds the scroll area without a layout: a new width first decides between
+    // tables and cards, and only then reaches the report, so a table never lays out its rows
+    // for a width at which it is about to go.
+    frame_ = new QWidget(this);
+    frame_->installEventFilter(this);
+    scroll_ = new ContentScrollArea(content, frame_);
     scroll_->setObjectName(QStringLiteral("report-scroll"));
-    page->addWidget(scroll_, 1);
+    page->addWidget(frame_, 1);
 
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, [this] { refresh(); });
@@ -348,16 +353,19 @@ void AdministratorReportsScreen::rebuildBody()
     shown_ = {version, int(wide_)};
 }
 
-void AdministratorReportsScreen::resizeEvent(QResizeEvent *event)
+bool AdministratorReportsScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    const bool wide = scroll_->width() >= tableBreakpoint;
-    if (wide != wide_) {
-        wide_ = wide;
-        if (controller_->report()) {
-            rebuildBody();
+    if (watched == frame_ && event->type() == QEvent::Resize) {
+        const bool wide = frame_->width() >= tableBreakpoint;
+        if (wide != wide_) {
+            wide_ = wide;
+            if (controller_->report()) {
+                rebuildBody();
+            }
         }
+        scroll_->setGeometry(frame_->rect());
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> AdministratorReportsScreen::pickDate(bool start)

@@ -52,7 +52,7 @@ public:
     static constexpr int tableBreakpoint = 900;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showState();
@@ -64,6 +64,7 @@ private:
 
     state::Container &container_;
     ReportsPageController *controller_;
+    QWidget *frame_;
     ContentScrollArea *scroll_;
     AppPageHeader *header_;
     QList<AppChoiceChip *> kindChips_;

@@ -90,17 +90,16 @@ int wrappedRows(int count, int width)
     return (count + perRow - 1) / perRow;
 }
 
-void paintMiniStat(QPainter &painter, const QRect &rect, const MiniStat &stat)
+void paintMiniStat(QPainter &painter, const QRect &rect, const MiniStat &stat, const AppColorScheme &scheme)
 {
-    const AppColorScheme scheme = AppTheme::colorScheme();
     painter.setFont(miniValueFont());
     painter.setPen(stat.emphasised ? scheme.primary : scheme.onSurface);
-    const QFontMetrics valueMetrics(miniValueFont());
+    static const QFontMetrics valueMetrics(miniValueFont());
     painter.drawText(QRect(rect.left(), rect.top(), rect.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
                      valueMetrics.elidedText(stat.value, Qt::ElideRight, rect.width()));
     painter.setFont(miniLabelFont());
     painter.setPen(scheme.onSurfaceVariant);
-    const QFontMetrics labelMetrics(miniLabelFont());
+    static const QFontMetrics labelMetrics(miniLabelFont());
     painter.drawText(QRect(rect.left(), rect.top() + 24, rect.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
                      labelMetrics.elidedText(stat.label.toUpper(), Qt::ElideRight, rect.width()));
 }
@@ -417,26 +416,26 @@ void ReportCardList::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     const auto begin = std::upper_bound(layout_.tops.cbegin(), layout_.tops.cend(), exposed.top());
     qsizetype index = std::max<qsizetype>(0, (begin - layout_.tops.cbegin()) - 1);
-    const QColor divider = AppTheme::colorScheme().outlineVariant;
+    const AppColorScheme scheme = AppTheme::colorScheme();
+    const QColor divider = scheme.outlineVariant;
     for (; index < rows_.size() && layout_.tops.at(index) <= exposed.bottom(); ++index) {
         const QRect rect = cardRect(index);
-        paintCard(painter, index, rect);
+        paintCard(painter, index, rect, scheme);
         if (index + 1 < rows_.size()) {
             painter.fillRect(QRect(0, rect.bottom() + 1, width(), 1), divider);
         }
     }
 }
 
-void ReportCardList::paintCard(QPainter &painter, qsizetype index, const QRect &rect) const
+void ReportCardList::paintCard(QPainter &painter, qsizetype index, const QRect &rect, const AppColorScheme &scheme) const
 {
-    const AppColorScheme scheme = AppTheme::colorScheme();
     const ReportCardRow &row = rows_.at(index);
     const int w = rect.width();
     int y = rect.top() + cardPadding;
 
     // The title: one line, or two with an ellipsis at the end of the second.
     const QString title = titleOf(row);
-    const QFontMetrics metrics(cardTitleFont());
+    static const QFontMetrics metrics(cardTitleFont());
     painter.setFont(cardTitleFont());
     painter.setPen(scheme.onSurface);
     if (titleAdvance_.at(index) <= w) {
@@ -457,14 +456,15 @@ void ReportCardList::paintCard(QPainter &painter, qsizetype index, const QRect &
     const QList<MiniStat> stats = miniStatsOf(row);
     auto paintColumns = [&](int top) {
         const int half = w / 2;
-        paintMiniStat(painter, QRect(0, top, half - 8, miniStatHeight), stats.at(0));
-        paintMiniStat(painter, QRect(half, top, w - half, miniStatHeight), stats.at(1));
+        paintMiniStat(painter, QRect(0, top, half - 8, miniStatHeight), stats.at(0), scheme);
+        paintMiniStat(painter, QRect(half, top, w - half, miniStatHeight), stats.at(1), scheme);
     };
     if (const auto *course = std::get_if<CourseProgressRow>(&row)) {
         y += 12;
         const QString percent = roundedPercentText(course->averageProgressPercent);
-        QFont percentFont = AppTheme::ui(14, 600).font;
-        const int percentWidth = QFontMetrics(percentFont).horizontalAdvance(percent);
+        static const QFont percentFont = AppTheme::ui(14, 600).font;
+        static const QFontMetrics percentMetrics(percentFont);
+        const int percentWidth = percentMetrics.horizontalAdvance(percent);
         const int barWidth = std::max(0, w - 12 - percentWidth);
         const QRectF track(0, y + (progressRow - 8) / 2.0, barWidth, 8);
         painter.setPen(Qt::NoPen);
@@ -502,7 +502,7 @@ void ReportCardList::paintCard(QPainter &painter, qsizetype index, const QRect &
         paintMiniStat(painter,
                       QRect(c * (miniStatWidth + wrapSpacing), y + r * (miniStatHeight + wrapRunSpacing), miniStatWidth,
                             miniStatHeight),
-                      stats.at(i));
+                      stats.at(i), scheme);
     }
 }
 

@@ -17,6 +17,7 @@ class QLabel;
 
 namespace vardek {
 class AppButton;
+struct AppColorScheme;
 }
 
 namespace vardek::admin_reports {
@@ -105,7 +106,7 @@ private:
     };
     int cardHeight(qsizetype index, int width) const;
     void layoutFrom(qsizetype first) const;
-    void paintCard(QPainter &painter, qsizetype index, const QRect &rect) const;
+    void paintCard(QPainter &painter, qsizetype index, const QRect &rect, const AppColorScheme &scheme) const;
 
     QList<ReportCardRow> rows_;
     QList<int> titleAdvance_; // one-line width of each title, measured once
