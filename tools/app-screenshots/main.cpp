@@ -35,6 +35,7 @@
 #include "support/memory_keychain.h"
 #include "grading_scenes.h"
 #include "people_scenes.h"
+#include "report_scenes.h"
 #include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
@@ -429,6 +430,8 @@ int main(int argc, char *argv[])
     failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
     // The people pages, signed in as the administrator.
     failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
+    // The Reports tab, signed in as the administrator.
+    failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "features/administration/reports/presentation/report_glyphs.h"
 #include "platform/url_launcher.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -113,9 +114,11 @@ private:
         if (!isOpenableExportAddress(url)) {
             downloadError_->setText(unsafeExportAddressText);
             downloadError_->setVisible(true);
+            fitFrame();
             return;
         }
         downloadError_->setVisible(false);
+        fitFrame();
         if (const auto launcher = platformServices().get<ServiceRole::urlLauncher>()) {
             (void)launcher->open(url);
         }
@@ -148,6 +151,20 @@ private:
         if (!offersDownload) {
             downloadError_->setVisible(false);
         }
+        fitFrame();
+    }
+
+    // The frame measures its content again (the content sits in its scroll area, whose layout
+    // requests do not reach the frame).
+    void fitFrame()
+    {
+        updateGeometry();
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<AppDialogFrame *>(up)) {
+                QCoreApplication::postEvent(up, new QEvent(QEvent::LayoutRequest));
+                break;
+            }
+        }
     }
 
     ReportExportJob *job_;
@@ -171,7 +188,6 @@ QCoro::Task<> showReportExportDialog(QWidget *context, state::Container &contain
         auto *frame = new AppDialogFrame(exportDialogTitle(kind), new ReportExportContent(container, filters, kind), {close});
         frame->setMaxWidth(480);
         frame->setHeightFactor(0.85);
-        frame->setScrollable(true);
         return frame;
     };
     (void)co_await showAppDialog(context, builder, false);

@@ -97,8 +97,11 @@ void FilterChipButton::paintEvent(QPaintEvent *)
     const int labelWidth = std::min(maxLabelWidth, metrics.horizontalAdvance(text()));
     painter.setFont(chipFont());
     painter.setPen(labelColour);
-    painter.drawText(QRect(x, 0, labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, labelWidth));
+    // A label that fits is drawn whole (the room is its advance, which rendering may exceed by
+    // a fraction of a pixel); a longer one ends with an ellipsis at 168 px.
+    const bool fits = metrics.horizontalAdvance(text()) <= maxLabelWidth;
+    painter.drawText(QRect(x, 0, labelWidth + (fits ? 4 : 0), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     fits ? text() : metrics.elidedText(text(), Qt::ElideRight, labelWidth));
     if (withArrow_) {
         x += labelWidth + 4;
         painter.drawPixmap(QRect(x, iconTop, chipIconSize, chipIconSize),

@@ -558,7 +558,8 @@ QList<StatusMixView::LegendPlace> StatusMixView::legendLayout(int width) const
     int x = 0;
     int y = barHeight + legendGap;
     for (int i = 0; i < texts.size(); ++i) {
-        const int entry = 8 + 6 + metrics.horizontalAdvance(texts.at(i));
+        // 2 px of room past the advance: rendering may exceed it by a fraction of a pixel.
+        const int entry = 8 + 6 + metrics.horizontalAdvance(texts.at(i)) + 2;
         if (x > 0 && x + entry > width) {
             x = 0;
             y += legendLine + 8;
