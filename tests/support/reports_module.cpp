@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "support/enrollments_module.h"
+#include "support/people_module.h"
 #include "support/user_workbook.h"
 
 #include <QFile>
@@ -153,17 +154,7 @@ void ReportsModule::install(FakeProviderService &service)
                                });
     }
     service.server().route("GET", QStringLiteral("/report-downloads/:file"), [this](const RecordedRequest &request) {
-        const QString name = request.param(QStringLiteral("file"));
-        if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-            return FakeResponse::empty(404);
-        }
-        QFile file(exports_->filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return FakeResponse::empty(404);
-        }
-        return FakeResponse::text(200, file.readAll(),
-                                  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
-            .withHeader("Content-Disposition", "attachment; filename=\"report.xlsx\"");
+        return PeopleModule::servedWorkbook(*exports_, request, "report.xlsx");
     });
 }
 

@@ -183,7 +183,7 @@ private Q_SLOTS:
             visibleButton(route, "Download .xlsx")->click();
             QCOMPARE(platform_->urlLauncher->opened.size(), 2);
         } else {
-            QCOMPARE(error->text(), unsafeExportAddressText);
+            QCOMPARE(error->text(), admin_users::unsafeDownloadMessage);
         }
         close(route, task);
     }

@@ -111,8 +111,8 @@ private:
             return;
         }
         const QUrl url(*status->result->downloadUrl);
-        if (!isOpenableExportAddress(url)) {
-            downloadError_->setText(unsafeExportAddressText);
+        if (!admin_users::isOpenableDownloadUrl(url)) {
+            downloadError_->setText(admin_users::unsafeDownloadMessage);
             downloadError_->setVisible(true);
             fitFrame();
             return;
