@@ -13,6 +13,7 @@
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/auth/domain/auth_state.h"
+#include "bench_goals.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
 #include "support/people_module.h"
@@ -29,45 +30,8 @@
 #include <vector>
 
 using namespace vardek;
+using namespace vardek::bench;
 using namespace vardek::admin_users;
-
-namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return 0;
-    }
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
-bool report(const QString &name, double value, double goal, const QString &unit)
-{
-    const bool pass = value <= goal;
-    out() << QStringLiteral("%1: %2 %3 (goal at most %4) %5\n")
-                 .arg(name)
-                 .arg(value, 0, 'f', 2)
-                 .arg(unit)
-                 .arg(goal, 0, 'f', 2)
-                 .arg(pass ? QStringLiteral("pass") : QStringLiteral("FAIL"));
-    out().flush();
-    return pass;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
+#include "features/administration/reports/presentation/administrator_reports_screen.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
@@ -51,7 +52,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::categories:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
     case shell::AdminTab::reports:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Reports"));
+        return new admin_reports::AdministratorReportsScreen(container);
     case shell::AdminTab::auditLog:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
     case shell::AdminTab::settings:

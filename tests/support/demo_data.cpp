@@ -15,6 +15,7 @@
 #include "support/legacy_site_module.h"
 #include "support/questions_module.h"
 #include "support/people_module.h"
+#include "support/reports_module.h"
 
 namespace vardek::demo {
 
@@ -89,6 +90,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::QuestionsModule>();
     // After the catalog, the enrolments and the devices: the administrators' people endpoints.
     service.addModule<test::PeopleModule>();
+    // After the people: the reports are computed from the enrolments (spread over 18 months).
+    service.addModule<test::ReportsModule>();
     service.seedDemoData();
 }
 

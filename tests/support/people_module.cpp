@@ -226,17 +226,7 @@ void PeopleModule::install(FakeProviderService &service)
         return forbiddenUnlessAdmin(c, [&] { return readJob(request, false); });
     });
     service.server().route("GET", QStringLiteral("/downloads/:file"), [this](const RecordedRequest &request) {
-        const QString name = request.param(QStringLiteral("file"));
-        if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-            return FakeResponse::empty(404);
-        }
-        QFile file(exports_->filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return FakeResponse::empty(404);
-        }
-        return FakeResponse::text(200, file.readAll(),
-                                  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
-            .withHeader("Content-Disposition", "attachment; filename=\"users.xlsx\"");
+        return servedWorkbook(*exports_, request, "users.xlsx");
     });
 
     // Enrolments.
@@ -488,6 +478,21 @@ FakeResponse PeopleModule::startImport(const RecordedRequest &request)
                              {QStringLiteral("errors"), errors}};
     jobs_.insert(job.id, job);
     return FakeProviderService::ok(QJsonObject{{QStringLiteral("jobId"), job.id}}, 202);
+}
+
+FakeResponse PeopleModule::servedWorkbook(const QTemporaryDir &folder, const RecordedRequest &request,
+                                          const QByteArray &downloadName)
+{
+    const QString name = request.param(QStringLiteral("file"));
+    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
+        return FakeResponse::empty(404);
+    }
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return FakeResponse::empty(404);
+    }
+    return FakeResponse::text(200, file.readAll(), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+        .withHeader("Content-Disposition", "attachment; filename=\"" + downloadName + "\"");
 }
 
 FakeResponse PeopleModule::startExport(const RecordedRequest &request)

@@ -88,6 +88,11 @@ public:
     // The path of the last export's workbook on disk (empty before one).
     QString lastExportFile() const { return lastExportFile_; }
 
+    // The workbook named by the request's "file" in `folder`, as a download called downloadName;
+    // 404 for a name with "/" or a leading ".", or no such file.
+    static FakeResponse servedWorkbook(const QTemporaryDir &folder, const RecordedRequest &request,
+                                       const QByteArray &downloadName);
+
 private:
     struct Job {
         QString id;

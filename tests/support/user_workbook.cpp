@@ -335,14 +335,15 @@ WorkbookSheet readWorkbook(const QByteArray &bytes, qint64 entryLimit)
     return result;
 }
 
-bool writeWorkbook(const QString &path, const QStringList &header, const QList<QStringList> &rows)
+bool writeWorkbook(const QString &path, const QStringList &header, const QList<QStringList> &rows,
+                   const QString &sheetName)
 {
     const QByteArray file = path.toLocal8Bit();
     lxw_workbook *workbook = workbook_new(file.constData());
     if (!workbook) {
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Users");
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
     auto writeRow = [&](int row, const QStringList &cells) {
         for (int column = 0; column < cells.size(); ++column) {
             const QByteArray text = cells.at(column).toUtf8();

@@ -48,8 +48,9 @@ WorkbookSheet readWorkbook(const QByteArray &bytes, qint64 entryLimit = kWorkboo
 // Column letters ("A", "AB") of a cell reference ("AB12") as an index from 0; -1 when unreadable.
 int workbookColumnIndex(QStringView cellReference);
 
-// Writes a workbook with one sheet "Users": the header row, then the rows, all as text. Returns
-// false when the file could not be written.
-bool writeWorkbook(const QString &path, const QStringList &header, const QList<QStringList> &rows);
+// Writes a workbook with one sheet (named sheetName): the header row, then the rows, all as text.
+// Returns false when the file could not be written.
+bool writeWorkbook(const QString &path, const QStringList &header, const QList<QStringList> &rows,
+                   const QString &sheetName = QStringLiteral("Users"));
 
 } // namespace vardek::test

@@ -37,6 +37,7 @@
 #include "grading_scenes.h"
 #include "people_scenes.h"
 #include "chat_media_scenes.h"
+#include "report_scenes.h"
 #include "quiz_scenes.h"
 
 #include "features/shell/application/shell_tab_providers.h"
@@ -417,6 +418,8 @@ int main(int argc, char *argv[])
     if (only.isEmpty() || QStringLiteral("chat-photo-zoomed").startsWith(only)) {
         failures += screenshots::shootChatMediaScenes(out);
     }
+    // The Reports tab, signed in as the administrator.
+    failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

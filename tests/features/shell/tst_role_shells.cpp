@@ -270,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(shell.rail()->groupStarts(), (QSet<int>{4}));
         tapRail(shell, 6);
         QCOMPARE(app.container->read(adminShellTabProvider), AdminTab::reports);
-        QCOMPARE(pageText(shell), QStringLiteral("Reports"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::admin_reports::AdministratorReportsScreen"));
     }
 
     void devicesShowsMoreInTheBarAndDevicesInTheRail()

@@ -95,11 +95,20 @@ QCoro::Task<> BulkImportJob::reloadList()
 
 BulkExportJob::BulkExportJob(state::Container &container, std::optional<QString> search,
                              std::optional<AdminUserStatus> status, QObject *parent)
-    : QObject(parent)
-    , container_(container)
-    , repository_(container.read(adminUsersRepositoryProvider))
-    , search_(std::move(search))
-    , statusFilter_(status)
+    : BulkExportJob(
+          container,
+          [repository = container.read(adminUsersRepositoryProvider), search, status] {
+              return repository->enqueueBulkExport(search, status);
+          },
+          [repository = container.read(adminUsersRepositoryProvider)](QString jobId) {
+              return repository->getBulkExportStatus(std::move(jobId));
+          },
+          parent)
+{
+}
+
+BulkExportJob::BulkExportJob(state::Container &container, Enqueue enqueue, ReadStatus readStatus, QObject *parent)
+    : QObject(parent), container_(container), enqueue_(std::move(enqueue)), readStatus_(std::move(readStatus))
 {
 }
 
@@ -107,11 +116,16 @@ BulkExportJob::~BulkExportJob() = default;
 
 QCoro::Task<> BulkExportJob::start()
 {
+    if (started_) {
+        co_return;
+    }
+    started_ = true;
     QPointer<BulkExportJob> self(this);
-    auto repository = repository_;
+    const Enqueue enqueue = enqueue_;
+    const ReadStatus readStatus = readStatus_;
     QString jobId;
     try {
-        jobId = co_await repository->enqueueBulkExport(search_, statusFilter_);
+        jobId = co_await enqueue();
     } catch (...) {
         if (self) {
             errorText_ = ErrorPresenter::messageFor(std::current_exception());
@@ -124,7 +138,7 @@ QCoro::Task<> BulkExportJob::start()
     }
     Clock *clock = container_.read(clockProvider);
     poller_ = std::make_unique<BulkJobPoller<BulkExportResult>>(
-        *clock, [repository, jobId] { return repository->getBulkExportStatus(jobId); },
+        *clock, [readStatus, jobId] { return readStatus(jobId); },
         [this](const BulkJobStatus<BulkExportResult> &status) {
             status_ = status;
             emit changed();

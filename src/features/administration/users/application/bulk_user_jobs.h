@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,8 +64,14 @@ private:
 class BulkExportJob : public QObject {
     Q_OBJECT
 public:
+    using Enqueue = std::function<QCoro::Task<QString>()>;
+    using ReadStatus = std::function<QCoro::Task<BulkJobStatus<BulkExportResult>>(QString jobId)>;
+
+    // The users export for the list's search and status.
     BulkExportJob(state::Container &container, std::optional<QString> search, std::optional<AdminUserStatus> status,
                   QObject *parent = nullptr);
+    // Any export job of the service: enqueue starts it and answers its id, readStatus reads it.
+    BulkExportJob(state::Container &container, Enqueue enqueue, ReadStatus readStatus, QObject *parent = nullptr);
     ~BulkExportJob() override;
 
     const std::optional<BulkJobStatus<BulkExportResult>> &status() const { return status_; }
@@ -73,6 +80,7 @@ public:
     // A reading of the job's state is in flight (its answer not handled yet).
     bool isReadingStatus() const { return poller_ && poller_->isReading(); }
 
+    // Enqueues the job once; a job destroyed before its id arrives starts no readings.
     QCoro::Task<> start();
 
 signals:
@@ -80,9 +88,9 @@ signals:
 
 private:
     state::Container &container_;
-    std::shared_ptr<AdminUsersRepository> repository_;
-    std::optional<QString> search_;
-    std::optional<AdminUserStatus> statusFilter_;
+    Enqueue enqueue_;
+    ReadStatus readStatus_;
+    bool started_ = false;
     std::optional<BulkJobStatus<BulkExportResult>> status_;
     QString errorText_;
     std::unique_ptr<BulkJobPoller<BulkExportResult>> poller_;

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the screen benchmarks share: their output, the median and a percentile of their samples,
+// and a goal printed with pass or FAIL.
+
+#include <QString>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace vardek::bench {
+
+inline QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+inline double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        return 0;
+    }
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// Prints "<name>: <value> <unit> (goal at most <goal>) pass|FAIL"; true when the goal is met.
+inline bool report(const QString &name, double value, double goal, const QString &unit)
+{
+    const bool pass = value <= goal;
+    out() << QStringLiteral("%1: %2 %3 (goal at most %4) %5\n")
+                 .arg(name)
+                 .arg(value, 0, 'f', 2)
+                 .arg(unit)
+                 .arg(goal, 0, 'f', 2)
+                 .arg(pass ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+    out().flush();
+    return pass;
+}
+
+} // namespace vardek::bench

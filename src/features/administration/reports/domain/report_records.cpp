@@ -1,0 +1,272 @@
+#include "features/administration/reports/domain/report_records.h"
+
+#include "core/network/json_read.h"
+#include "features/course_content/domain/strict_json.h"
+
+#include <QJsonArray>
+
+namespace vardek::admin_reports {
+
+namespace {
+
+namespace strict = course_content::strict;
+
+// A meta key: a readable pagination object, or no meta at all (absent, null, another type, or an
+// object whose keys do not read).
+std::optional<PaginationMeta> meta(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    try {
+        return PaginationMeta::fromJson(value.toObject());
+    } catch (const JsonReadError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> optionalNumber(const QJsonObject &json, QStringView key)
+{
+    return strict::optional(json, key, json::requireDouble);
+}
+
+bool metaHasMore(const std::optional<PaginationMeta> &meta)
+{
+    return meta && meta->currentPage < meta->totalPages;
+}
+
+template <typename T>
+QList<T> joined(const QList<T> &old, const QList<T> &next)
+{
+    QList<T> all;
+    all.reserve(old.size() + next.size());
+    all.append(old);
+    all.append(next);
+    return all;
+}
+
+} // namespace
+
+QString wireValue(ReportType type)
+{
+    switch (type) {
+    case ReportType::courseProgress:
+        return QStringLiteral("course_progress");
+    case ReportType::grades:
+        return QStringLiteral("grades");
+    case ReportType::enrollment:
+        break;
+    }
+    return QStringLiteral("enrollment");
+}
+
+QString label(ReportType type)
+{
+    switch (type) {
+    case ReportType::courseProgress:
+        return QStringLiteral("Progress");
+    case ReportType::grades:
+        return QStringLiteral("Grades");
+    case ReportType::enrollment:
+        break;
+    }
+    return QStringLiteral("Enrollment");
+}
+
+ReportFilters ReportFilters::copyWith(const Changes &changes) const
+{
+    ReportFilters next = *this;
+    if (changes.startDate) {
+        next.startDate = changes.startDate;
+    }
+    if (changes.endDate) {
+        next.endDate = changes.endDate;
+    }
+    if (changes.courseId) {
+        next.courseId = changes.courseId;
+    }
+    if (changes.clearCourseId) {
+        next.courseId.reset();
+    }
+    return next;
+}
+
+EnrollmentTrendPoint EnrollmentTrendPoint::fromJson(const QJsonObject &json)
+{
+    return {.month = json::requireString(json, u"month"), .enrollmentCount = json::requireInt(json, u"enrollmentCount")};
+}
+
+EnrollmentReport EnrollmentReport::fromJson(const QJsonObject &json)
+{
+    const QJsonObject totals = json::requireObject(json, u"totals");
+    EnrollmentReport report = json::within(QStringLiteral("totals"), [&] {
+        return EnrollmentReport{
+            .active = json::requireInt(totals, u"active"),
+            .expired = json::requireInt(totals, u"expired"),
+            .cancelled = json::requireInt(totals, u"cancelled"),
+            .completed = json::requireInt(totals, u"completed"),
+        };
+    });
+    report.monthlyTrend = strict::optionalList(json, u"monthlyTrend", &EnrollmentTrendPoint::fromJson);
+    report.monthlyTrendMeta = meta(json, u"monthlyTrendMeta");
+    return report;
+}
+
+bool EnrollmentReport::hasNextPage() const
+{
+    return metaHasMore(monthlyTrendMeta);
+}
+
+EnrollmentReport EnrollmentReport::append(const EnrollmentReport &next) const
+{
+    EnrollmentReport all = *this;
+    all.monthlyTrend = joined(monthlyTrend, next.monthlyTrend);
+    all.monthlyTrendMeta = next.monthlyTrendMeta;
+    return all;
+}
+
+QuizGradeRow QuizGradeRow::fromJson(const QJsonObject &json)
+{
+    return {
+        .quizTitle = json::requireString(json, u"quizTitle"),
+        .courseTitle = json::requireString(json, u"courseTitle"),
+        .attemptCount = json::requireInt(json, u"attemptCount"),
+        .gradedAttemptCount = json::requireInt(json, u"gradedAttemptCount"),
+        .averageScore = optionalNumber(json, u"averageScore"),
+        .passRatePercent = optionalNumber(json, u"passRatePercent"),
+    };
+}
+
+AssignmentGradeRow AssignmentGradeRow::fromJson(const QJsonObject &json)
+{
+    return {
+        .assignmentTitle = json::requireString(json, u"assignmentTitle"),
+        .courseTitle = json::requireString(json, u"courseTitle"),
+        .submissionCount = json::requireInt(json, u"submissionCount"),
+        .gradedCount = json::requireInt(json, u"gradedCount"),
+        .averageScore = optionalNumber(json, u"averageScore"),
+    };
+}
+
+GradesReport GradesReport::fromJson(const QJsonObject &json)
+{
+    return {
+        .quizzes = strict::optionalList(json, u"quizzes", &QuizGradeRow::fromJson),
+        .assignments = strict::optionalList(json, u"assignments", &AssignmentGradeRow::fromJson),
+        .quizzesMeta = meta(json, u"quizzesMeta"),
+        .assignmentsMeta = meta(json, u"assignmentsMeta"),
+    };
+}
+
+bool GradesReport::hasNextPage() const
+{
+    return metaHasMore(quizzesMeta) || metaHasMore(assignmentsMeta);
+}
+
+GradesReport GradesReport::append(const GradesReport &next) const
+{
+    return {
+        .quizzes = joined(quizzes, next.quizzes),
+        .assignments = joined(assignments, next.assignments),
+        .quizzesMeta = next.quizzesMeta,
+        .assignmentsMeta = next.assignmentsMeta,
+    };
+}
+
+CourseProgressRow CourseProgressRow::fromJson(const QJsonObject &json)
+{
+    return {
+        .courseId = json::requireString(json, u"courseId"),
+        .courseTitle = json::requireString(json, u"courseTitle"),
+        .enrolledCount = json::requireInt(json, u"enrolledCount"),
+        .averageProgressPercent = json::requireDouble(json, u"averageProgressPercent"),
+        .completedCount = json::requireInt(json, u"completedCount"),
+    };
+}
+
+LessonBreakdownRow LessonBreakdownRow::fromJson(const QJsonObject &json)
+{
+    return {
+        .lessonId = json::requireString(json, u"lessonId"),
+        .lessonTitle = json::requireString(json, u"lessonTitle"),
+        .completedCount = json::requireInt(json, u"completedCount"),
+        .totalStudents = json::requireInt(json, u"totalStudents"),
+    };
+}
+
+CourseProgressSummary CourseProgressSummary::fromJson(const QJsonObject &json)
+{
+    return {
+        .courseCount = json::requireInt(json, u"courseCount"),
+        .enrolledCount = json::requireInt(json, u"enrolledCount"),
+        .completedCount = json::requireInt(json, u"completedCount"),
+        .averageProgressPercent = json::requireDouble(json, u"averageProgressPercent"),
+    };
+}
+
+CourseProgressReport CourseProgressReport::fromJson(const QJsonObject &json)
+{
+    std::optional<QList<LessonBreakdownRow>> lessons;
+    if (const auto array = strict::optionalArray(json, u"lessonBreakdown")) {
+        lessons = json::within(QStringLiteral("lessonBreakdown"),
+                               [&] { return json::objectList(*array, &LessonBreakdownRow::fromJson); });
+    }
+    return {
+        .courses = strict::optionalList(json, u"courses", &CourseProgressRow::fromJson),
+        .lessonBreakdown = std::move(lessons),
+        .summary = strict::optionalRecord(json, u"summary", &CourseProgressSummary::fromJson),
+        .coursesMeta = meta(json, u"coursesMeta"),
+        .lessonBreakdownMeta = meta(json, u"lessonBreakdownMeta"),
+    };
+}
+
+bool CourseProgressReport::hasNextPage() const
+{
+    return metaHasMore(coursesMeta) || metaHasMore(lessonBreakdownMeta);
+}
+
+CourseProgressReport CourseProgressReport::append(const CourseProgressReport &next) const
+{
+    std::optional<QList<LessonBreakdownRow>> lessons;
+    if (lessonBreakdown || next.lessonBreakdown) {
+        lessons = joined(lessonBreakdown.value_or(QList<LessonBreakdownRow>{}),
+                         next.lessonBreakdown.value_or(QList<LessonBreakdownRow>{}));
+    }
+    return {
+        .courses = joined(courses, next.courses),
+        .lessonBreakdown = std::move(lessons),
+        .summary = summary ? summary : next.summary,
+        .coursesMeta = next.coursesMeta,
+        .lessonBreakdownMeta = next.lessonBreakdownMeta,
+    };
+}
+
+bool hasNextPage(const AnyReport &report)
+{
+    return std::visit([](const auto &r) { return r.hasNextPage(); }, report);
+}
+
+AnyReport appendReport(const AnyReport &old, const AnyReport &next)
+{
+    if (old.index() != next.index()) {
+        return next;
+    }
+    return std::visit(
+        [&next](const auto &r) -> AnyReport { return r.append(std::get<std::decay_t<decltype(r)>>(next)); }, old);
+}
+
+AnyReport readReport(ReportType type, const QJsonObject &json)
+{
+    switch (type) {
+    case ReportType::courseProgress:
+        return CourseProgressReport::fromJson(json);
+    case ReportType::grades:
+        return GradesReport::fromJson(json);
+    case ReportType::enrollment:
+        break;
+    }
+    return EnrollmentReport::fromJson(json);
+}
+
+} // namespace vardek::admin_reports
