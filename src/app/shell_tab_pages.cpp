@@ -2,6 +2,8 @@
 
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/audit/presentation/administrator_audit_screen.h"
+#include "features/administration/categories/presentation/administrator_categories_screen.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
@@ -49,11 +51,11 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::devices:
         return new admin_devices::AdministratorDevicesScreen(container);
     case shell::AdminTab::categories:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
+        return new admin_categories::AdministratorCategoriesScreen(container);
     case shell::AdminTab::reports:
         return new PlaceholderPage(QCoreApplication::translate("Shell", "Reports"));
     case shell::AdminTab::auditLog:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
+        return new admin_audit::AdministratorAuditScreen(container, true);
     case shell::AdminTab::settings:
         break;
     }
