@@ -5,6 +5,7 @@
 #include "features/administration/audit/presentation/administrator_audit_screen.h"
 #include "features/administration/categories/presentation/administrator_categories_screen.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
+#include "features/administration/dashboard/presentation/administrator_dashboard_screen.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/catalog/presentation/catalog_screen.h"
@@ -41,7 +42,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
 {
     switch (tab) {
     case shell::AdminTab::overview:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Overview"));
+        return new admin_dashboard::AdministratorDashboardScreen(container);
     case shell::AdminTab::courses:
         return new admin_courses::AdministratorCoursesScreen(container);
     case shell::AdminTab::questionLibrary:

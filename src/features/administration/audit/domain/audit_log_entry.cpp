@@ -1,6 +1,7 @@
 #include "features/administration/audit/domain/audit_log_entry.h"
 
 #include "core/network/json_read.h"
+#include "features/administration/courses/domain/nullable_json.h"
 
 #include <QJsonDocument>
 
@@ -19,13 +20,13 @@ AuditLogEntry AuditLogEntry::fromJson(const QJsonObject &json)
 {
     AuditLogEntry entry;
     entry.id = json::requireString(json, u"id");
-    entry.userId = json::optionalString(json, u"userId");
+    entry.userId = admin_courses::nullable::string(json, u"userId");
     entry.action = json::requireString(json, u"action");
     entry.entityType = json::requireString(json, u"entityType");
-    entry.entityId = json::optionalString(json, u"entityId");
-    entry.ipAddress = json::optionalString(json, u"ipAddress");
-    entry.userAgent = json::optionalString(json, u"userAgent");
-    entry.metadata = json::optionalObject(json, u"metadata");
+    entry.entityId = admin_courses::nullable::string(json, u"entityId");
+    entry.ipAddress = admin_courses::nullable::string(json, u"ipAddress");
+    entry.userAgent = admin_courses::nullable::string(json, u"userAgent");
+    entry.metadata = admin_courses::nullable::object(json, u"metadata");
     entry.createdAt = json::requireDateTime(json, u"createdAt");
     return entry;
 }

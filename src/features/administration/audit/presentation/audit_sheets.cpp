@@ -59,10 +59,12 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     auto *dates = new QHBoxLayout;
     dates->setSpacing(12);
     fromButton_ = new AppButton(QStringLiteral("From"), AppButtonVariant::secondary, {}, this);
+    fromButton_->setActionEnabled(true);
     fromButton_->setIcon(kitGlyph(KitGlyph::calendar));
     fromButton_->setObjectName(QStringLiteral("audit-filter-from"));
     connect(fromButton_, &AppButton::clicked, this, [this] { (void)pickDate(true); });
     toButton_ = new AppButton(QStringLiteral("To"), AppButtonVariant::secondary, {}, this);
+    toButton_->setActionEnabled(true);
     toButton_->setIcon(kitGlyph(KitGlyph::event));
     toButton_->setObjectName(QStringLiteral("audit-filter-to"));
     connect(toButton_, &AppButton::clicked, this, [this] { (void)pickDate(false); });
@@ -73,8 +75,10 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     reset_ = new AppButton(QStringLiteral("Reset"), AppButtonVariant::secondary, {}, this);
+    reset_->setActionEnabled(true);
     connect(reset_, &AppButton::clicked, this, [this] { route_.closeWith(QVariant::fromValue(AuditFilters{})); });
     apply_ = new AppButton(QStringLiteral("Apply"), AppButtonVariant::primary, {}, this);
+    apply_->setActionEnabled(true);
     connect(apply_, &AppButton::clicked, this, [this] { route_.closeWith(QVariant::fromValue(chosenFilters())); });
     actions->addWidget(reset_, 1);
     actions->addWidget(apply_, 1);

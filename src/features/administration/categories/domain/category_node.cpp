@@ -1,6 +1,7 @@
 #include "features/administration/categories/domain/category_node.h"
 
 #include "core/network/json_read.h"
+#include "features/administration/courses/domain/nullable_json.h"
 
 #include <utility>
 #include <vector>
@@ -16,8 +17,8 @@ CategoryNode readFields(const QJsonObject &json)
     node.id = json::requireString(json, u"id");
     node.name = json::requireString(json, u"name");
     node.slug = json::requireString(json, u"slug");
-    node.description = json::optionalString(json, u"description");
-    node.parentId = json::optionalString(json, u"parentId");
+    node.description = admin_courses::nullable::string(json, u"description");
+    node.parentId = admin_courses::nullable::string(json, u"parentId");
     node.createdAt = json::requireDateTime(json, u"createdAt");
     node.updatedAt = json::requireDateTime(json, u"updatedAt");
     return node;

@@ -48,6 +48,7 @@ AdministratorCategoriesScreen::AdministratorCategoriesScreen(state::Container &c
     header_->setSubtitle(QStringLiteral("Nest topics and programs, then assign courses from the course editor."));
     header_->setInsets(QMargins(0, 8, 0, 24));
     headerAdd_ = new AppButton(QStringLiteral("Add category"), AppButtonVariant::primary);
+    headerAdd_->setActionEnabled(true);
     headerAdd_->setIcon(kitGlyph(KitGlyph::add));
     headerAdd_->setObjectName(QStringLiteral("categories-add"));
     connect(headerAdd_, &AppButton::clicked, this, [this] { (void)createRoot(); });
@@ -78,6 +79,7 @@ AdministratorCategoriesScreen::AdministratorCategoriesScreen(state::Container &c
     page->addWidget(body_, 1);
 
     floatingAdd_ = new AppButton(QStringLiteral("Add category"), AppButtonVariant::primary, {}, this);
+    floatingAdd_->setActionEnabled(true);
     floatingAdd_->setIcon(kitGlyph(KitGlyph::add));
     floatingAdd_->setObjectName(QStringLiteral("categories-add-floating"));
     connect(floatingAdd_, &AppButton::clicked, this, [this] { (void)createRoot(); });

@@ -41,7 +41,9 @@ CategoryFormDialog::CategoryFormDialog(std::optional<CategoryNode> category, std
     column->addWidget(description_);
 
     cancel_ = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary);
+    cancel_->setActionEnabled(true);
     save_ = new AppButton(editing ? QStringLiteral("Save") : QStringLiteral("Create"), AppButtonVariant::primary);
+    save_->setActionEnabled(true);
     frame_ = new AppDialogFrame(editing ? QStringLiteral("Edit category") : QStringLiteral("Create category"), content,
                                 {cancel_, save_});
     frame_->setIcon(kitGlyph(KitGlyph::folder));
