@@ -59,6 +59,16 @@ bool isSuccessOutcome(const QString &outcome)
 
 AuditRowDelegate::AuditRowDelegate(const Clock &clock, QObject *parent) : QStyledItemDelegate(parent), clock_(clock) {}
 
+QPixmap AuditRowDelegate::icon(KitGlyph glyph, int size, const QColor &color, qreal devicePixelRatio) const
+{
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(glyph)).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    auto found = icons_.constFind(key);
+    if (found == icons_.constEnd()) {
+        found = icons_.insert(key, tintedPixmap(kitGlyph(glyph), size, color, devicePixelRatio));
+    }
+    return *found;
+}
+
 QSize AuditRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return {option.rect.width(), rowHeight};
@@ -88,8 +98,7 @@ void AuditRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(Qt::NoPen);
     painter->setBrush(visual.background);
     painter->drawRoundedRect(tile, 6, 6);
-    const QPixmap icon = tintedPixmap(kitGlyph(visual.icon), 17, visual.foreground, dpr);
-    painter->drawPixmap(QPoint(tile.left() + 8, tile.top() + 8), icon);
+    painter->drawPixmap(QPoint(tile.left() + 8, tile.top() + 8), icon(visual.icon, 17, visual.foreground, dpr));
 
     // From the end: the time, then the outcome icon.
     QFont small = option.font;
@@ -105,8 +114,8 @@ void AuditRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     end -= whenWidth + 12;
     if (const std::optional<QString> outcome = entry.outcome()) {
         const bool success = isSuccessOutcome(*outcome);
-        const QPixmap mark = tintedPixmap(kitGlyph(success ? KitGlyph::checkCircle : KitGlyph::errorOutline), 18,
-                                          success ? scheme.primary : scheme.error, dpr);
+        const QPixmap mark = icon(success ? KitGlyph::checkCircle : KitGlyph::errorOutline, 18,
+                                  success ? scheme.primary : scheme.error, dpr);
         painter->drawPixmap(QPoint(end - 18, content.center().y() - 9), mark);
         end -= 18 + 12;
     }

@@ -6,7 +6,11 @@
 
 #include "features/administration/audit/domain/audit_log_entry.h"
 
+#include "core/widgets/base/kit_glyphs.h"
+
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
 #include <QList>
 #include <QStyledItemDelegate>
 
@@ -45,7 +49,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // The icon tinted once per glyph, colour, size and pixel ratio, not on every paint.
+    QPixmap icon(KitGlyph glyph, int size, const QColor &color, qreal devicePixelRatio) const;
+
     const Clock &clock_;
+    mutable QHash<QString, QPixmap> icons_;
 };
 
 // "System" for an entry without a user, else "User"; then " · " and the entity type.
