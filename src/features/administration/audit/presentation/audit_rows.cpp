@@ -102,7 +102,11 @@ void AuditRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     // From the end: the time, then the outcome icon.
     QFont small = option.font;
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0) {
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    } else {
+        small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.85)));
+    }
     small.setWeight(QFont::DemiBold);
     const QString when = admin_shared::relativeTimeOf(entry.createdAt, clock_);
     const int whenWidth = QFontMetrics(small).horizontalAdvance(when);

@@ -41,7 +41,7 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     column->setSpacing(14);
     auto *title = new QLabel(QStringLiteral("Filter audit log"), this);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     column->addWidget(title);
@@ -148,7 +148,7 @@ AuditDetailSheet::AuditDetailSheet(const AuditLogEntry &entry, QWidget *parent) 
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title_->setWordWrap(true);
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     column->addWidget(title_);
