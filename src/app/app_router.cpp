@@ -5,6 +5,7 @@
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/audit/presentation/administrator_audit_screen.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
@@ -102,6 +103,10 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     questionBank.build = [&container](const RouteMatch &) -> QWidget * {
         return new assessments::QuestionBankScreen(container, false);
     };
+    RouteDefinition auditLog = placeholder(routes::adminAudit, QStringLiteral("Audit log"));
+    auditLog.build = [&container](const RouteMatch &) -> QWidget * {
+        return new admin_audit::AdministratorAuditScreen(container, false);
+    };
     return {
         splash,
         login,
@@ -118,7 +123,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
         placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
         questionBank,
-        placeholder(routes::adminAudit, QStringLiteral("Audit log")),
+        auditLog,
     };
 }
 

@@ -2,7 +2,10 @@
 
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/audit/presentation/administrator_audit_screen.h"
+#include "features/administration/categories/presentation/administrator_categories_screen.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
+#include "features/administration/dashboard/presentation/administrator_dashboard_screen.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/reports/presentation/administrator_reports_screen.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
@@ -40,7 +43,7 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
 {
     switch (tab) {
     case shell::AdminTab::overview:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Overview"));
+        return new admin_dashboard::AdministratorDashboardScreen(container);
     case shell::AdminTab::courses:
         return new admin_courses::AdministratorCoursesScreen(container);
     case shell::AdminTab::questionLibrary:
@@ -50,11 +53,11 @@ QWidget *buildAdminTabPage(shell::AdminTab tab, state::Container &container)
     case shell::AdminTab::devices:
         return new admin_devices::AdministratorDevicesScreen(container);
     case shell::AdminTab::categories:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Categories"));
+        return new admin_categories::AdministratorCategoriesScreen(container);
     case shell::AdminTab::reports:
         return new admin_reports::AdministratorReportsScreen(container);
     case shell::AdminTab::auditLog:
-        return new PlaceholderPage(QCoreApplication::translate("Shell", "Audit log"));
+        return new admin_audit::AdministratorAuditScreen(container, true);
     case shell::AdminTab::settings:
         break;
     }

@@ -22,6 +22,8 @@ QJsonObject category(const QString &id, const QString &name, const QString &pare
         {QStringLiteral("description"), QJsonValue::Null},
         {QStringLiteral("parentId"), parentId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(parentId)},
         {QStringLiteral("children"), children},
+        {QStringLiteral("createdAt"), QStringLiteral("2026-01-02T08:00:00.000Z")},
+        {QStringLiteral("updatedAt"), QStringLiteral("2026-01-02T08:00:00.000Z")},
     };
 }
 

@@ -41,6 +41,7 @@ public:
     // The course of that id, or an empty object.
     QJsonObject course(const QString &id) const;
     void setCategories(const QJsonArray &categories) { categories_ = categories; }
+    const QJsonArray &categories() const { return categories_; }
 
 private:
     QJsonArray courses_;

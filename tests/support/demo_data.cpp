@@ -3,6 +3,7 @@
 
 #include "support/annotations_module.h"
 #include "support/app_config_module.h"
+#include "support/audit_categories_module.h"
 #include "support/catalog_module.h"
 #include "support/course_content_module.h"
 #include "support/search_module.h"
@@ -92,6 +93,9 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::PeopleModule>();
     // After the people: the reports are computed from the enrolments (spread over 18 months).
     service.addModule<test::ReportsModule>();
+    // Last: the audit log's seeded entries name every user; the category tree is the catalog's.
+    service.addModule<test::AuditLogModule>();
+    service.addModule<test::AdminCategoriesModule>();
     service.seedDemoData();
 }
 

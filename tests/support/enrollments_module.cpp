@@ -1,5 +1,6 @@
 #include "support/enrollments_module.h"
 
+#include "support/audit_categories_module.h"
 #include "support/catalog_module.h"
 
 #include <QHash>
@@ -136,9 +137,11 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
 {
     int students = 0;
     int administrators = 0;
+    int devices = 0;
     const auto users = service.users();
     for (const FakeUser *user : users) {
         user->isAdministrator() ? ++administrators : ++students;
+        devices += int(service.devices(user->id).size());
     }
     int active = 0;
     int expired = 0;
@@ -147,6 +150,22 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
             const QString status = value.toObject().value(QStringLiteral("status")).toString();
             active += status == QLatin1String("ACTIVE");
             expired += status == QLatin1String("EXPIRED");
+        }
+    }
+    // The courses and the recent activity from the same data as the other tabs, when those
+    // endpoint families are part of the service.
+    QJsonObject coursesByStatus{{QStringLiteral("PUBLISHED"), 0}, {QStringLiteral("DRAFT"), 0}, {QStringLiteral("ARCHIVED"), 0}};
+    if (const CatalogModule *catalog = service.module<CatalogModule>()) {
+        for (const QJsonValue &course : catalog->courses()) {
+            const QString status = course[u"status"].toString();
+            coursesByStatus.insert(status, coursesByStatus.value(status).toInt() + 1);
+        }
+    }
+    QJsonArray recentActivity;
+    if (const AuditLogModule *audit = service.module<AuditLogModule>()) {
+        const QJsonArray newest = audit->entries();
+        for (qsizetype i = 0; i < newest.size() && i < 10; ++i) {
+            recentActivity.append(newest.at(i));
         }
     }
     return QJsonObject{
@@ -159,29 +178,14 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
              QJsonObject{{QStringLiteral("roleName"), QStringLiteral("Administrator")},
                          {QStringLiteral("userCount"), administrators}},
          }},
-        {QStringLiteral("coursesByStatus"),
-         QJsonObject{{QStringLiteral("PUBLISHED"), 45}, {QStringLiteral("DRAFT"), 3}, {QStringLiteral("ARCHIVED"), 1}}},
+        {QStringLiteral("coursesByStatus"), coursesByStatus},
         {QStringLiteral("activeEnrollmentCount"), active},
         {QStringLiteral("expiredEnrollmentCount"), expired},
-        {QStringLiteral("registeredDeviceCount"), 2},
+        {QStringLiteral("registeredDeviceCount"), devices},
         {QStringLiteral("pendingQuizGradingCount"), 4},
         {QStringLiteral("pendingAssignmentGradingCount"), 2},
         {QStringLiteral("emailsSentCount"), 128},
-        {QStringLiteral("recentActivity"),
-         QJsonArray{
-             QJsonObject{{QStringLiteral("id"), QStringLiteral("audit-1")},
-                         {QStringLiteral("action"), QStringLiteral("ENROLLMENT_CREATED")},
-                         {QStringLiteral("entityType"), QStringLiteral("Enrollment")},
-                         {QStringLiteral("entityId"), QStringLiteral("enrollment-course-001")},
-                         {QStringLiteral("userId"), QStringLiteral("user-admin-1")},
-                         {QStringLiteral("createdAt"), iso(kDemoStart)}},
-             QJsonObject{{QStringLiteral("id"), QStringLiteral("audit-2")},
-                         {QStringLiteral("action"), QStringLiteral("USER_LOGIN")},
-                         {QStringLiteral("entityType"), QStringLiteral("User")},
-                         {QStringLiteral("entityId"), QJsonValue::Null},
-                         {QStringLiteral("userId"), QStringLiteral("user-student-1")},
-                         {QStringLiteral("createdAt"), iso(kDemoStart.addDays(1))}},
-         }},
+        {QStringLiteral("recentActivity"), recentActivity},
     };
 }
 

@@ -17,6 +17,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "features/administration/audit/presentation/administrator_audit_screen.h"
+#include "features/administration/audit/presentation/audit_rows.h"
+#include "features/administration/categories/presentation/administrator_categories_screen.h"
+#include "features/administration/categories/presentation/category_form_dialog.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/admin_course_form.h"
 #include "features/administration/courses/presentation/admin_course_list_model.h"
@@ -384,6 +388,48 @@ int main(int argc, char *argv[])
              admin_courses::showRevisionHistoryDialog(&view, promise.future());
          }},
     };
+    // The overview, the audit log with its sheets, and the category tree with its form.
+    scenes.append({QStringLiteral("admin-overview"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::overview});
+    scenes.append({QStringLiteral("admin-audit-log"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::auditLog});
+    scenes.append({QStringLiteral("admin-audit-filter"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::auditLog, [](QWidget &view, state::Container &) {
+                       if (auto *tab = view.findChild<admin_audit::AdministratorAuditScreen *>()) {
+                           (void)tab->openFilters();
+                       }
+                   }});
+    scenes.append({QStringLiteral("admin-audit-detail"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::auditLog, [](QWidget &view, state::Container &) {
+                       if (auto *tab = view.findChild<admin_audit::AdministratorAuditScreen *>()) {
+                           // The first entry that carries metadata.
+                           for (int row = 0; row < tab->model()->rowCount(); ++row) {
+                               if (tab->model()->entry(row).metadata) {
+                                   tab->openEntry(row);
+                                   return;
+                               }
+                           }
+                       }
+                   }});
+    scenes.append({QStringLiteral("admin-categories"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::categories, [](QWidget &view, state::Container &) {
+                       if (auto *tab = view.findChild<admin_categories::AdministratorCategoriesScreen *>()) {
+                           const auto roots = tab->rootTiles();
+                           if (!roots.isEmpty()) {
+                               roots.first()->toggle();
+                               if (const auto children = roots.first()->childTiles(); !children.isEmpty()) {
+                                   children.first()->toggle();
+                               }
+                           }
+                       }
+                   }});
+    scenes.append({QStringLiteral("admin-category-form"), account(true), shell::StudentTab::home, {}, false, false, 0,
+                   shell::AdminTab::categories, [](QWidget &view, state::Container &) {
+                       if (auto *tab = view.findChild<admin_categories::AdministratorCategoriesScreen *>();
+                           tab && !tab->rootTiles().isEmpty()) {
+                           (void)admin_categories::showCategoryFormDialog(tab, tab->rootTiles().first()->node(), std::nullopt);
+                       }
+                   }});
     scenes.append({QStringLiteral("lesson-player-pdf"), account(false), shell::StudentTab::home,
                    QStringLiteral("/courses/course-001/lessons/lesson-001-01")});
     scenes.append({QStringLiteral("lesson-player-video"), account(false), shell::StudentTab::home, firstLesson("VIDEO")});

@@ -6,6 +6,7 @@
 #include "features/administration/courses/application/admin_courses_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/admin_courses_module.h"
+#include "support/audit_categories_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/manual_clock.h"
@@ -157,9 +158,10 @@ private Q_SLOTS:
 
     void categoryChoicesKeepTheTreesDepths()
     {
-        const QJsonArray tree{QJsonObject{{"id", "r"}, {"name", "Root"},
-                                          {"children", QJsonArray{QJsonObject{{"id", "a"}, {"name", "A"}},
-                                                                  QJsonObject{{"id", "b"}, {"name", "B"}}}}}};
+        using test::AdminCategoriesModule;
+        const QJsonArray tree{AdminCategoriesModule::category(
+            "r", "Root", std::nullopt,
+            QJsonArray{AdminCategoriesModule::category("a", "A", QString("r")), AdminCategoriesModule::category("b", "B", QString("r"))})};
         catalog().setCategories(tree);
         auto held = container().listen(courseCategoryOptionsProvider, [](const auto *, const auto &) {});
         QTRY_VERIFY(container().read(courseCategoryOptionsProvider).isData());

@@ -65,6 +65,17 @@ QByteArray text(const json::OrderedJsonObject &body)
 
 using Edit = std::function<void(QJsonObject &)>;
 
+// A category as the service sends it, with the keys given replacing its own.
+QJsonObject cat(const QString &id, const QString &name, const QJsonObject &keys = {})
+{
+    QJsonObject json{{"id", id}, {"name", name}, {"slug", id}, {"createdAt", "2026-01-02T08:00:00.000Z"},
+                     {"updatedAt", "2026-01-02T08:00:00.000Z"}};
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        json.insert(it.key(), it.value());
+    }
+    return json;
+}
+
 } // namespace
 
 class TestAdminCourseRecords : public QObject {
@@ -253,14 +264,15 @@ private slots:
 
     void categoryTreeFlattensDepthFirst()
     {
-        const QJsonArray roots{QJsonObject{{"id", "r"}, {"name", "Root"}, {"description", QJsonValue::Null},
-                                           {"children", QJsonArray{QJsonObject{{"id", "a"}, {"name", "A"}},
-                                                                   QJsonObject{{"id", "b"}, {"name", "B"}, {"children", QJsonValue::Null}}}}},
-                               QJsonObject{{"id", "s"}, {"name", "Second"}, {"children", QJsonArray{}}}};
+        const QJsonArray roots{cat("r", "Root", {{"description", QJsonValue::Null},
+                                                 {"children", QJsonArray{cat("a", "A"), cat("b", "B", {{"children", QJsonValue::Null}})}}}),
+                               cat("s", "Second", {{"children", QJsonArray{}}})};
         const auto tree = admin_categories::CategoryNode::treeFromJson(roots);
         QCOMPARE(admin_categories::flattenCategoryTree(tree),
                  (QList<admin_categories::FlatCategory>{{"r", "Root", 0}, {"a", "A", 1}, {"b", "B", 1}, {"s", "Second", 0}}));
-        const QJsonArray badChild{QJsonObject{{"id", "r"}, {"name", "Root"}, {"children", QJsonArray{QJsonObject{{"id", "a"}}}}}};
+        QJsonObject nameless = cat("a", "A");
+        nameless.remove("name");
+        const QJsonArray badChild{cat("r", "Root", {{"children", QJsonArray{nameless}}})};
         QVERIFY_THROWS_EXCEPTION(JsonReadError, admin_categories::CategoryNode::treeFromJson(badChild));
     }
 
@@ -268,9 +280,9 @@ private slots:
     void deepCategoryTree()
     {
         constexpr int depth = 10000;
-        QJsonObject node{{"id", QString::number(depth - 1)}, {"name", "leaf"}};
+        QJsonObject node = cat(QString::number(depth - 1), "leaf");
         for (int level = depth - 2; level >= 0; --level) {
-            node = QJsonObject{{"id", QString::number(level)}, {"name", "n"}, {"children", QJsonArray{node}}};
+            node = cat(QString::number(level), "n", {{"children", QJsonArray{node}}});
         }
         const auto tree = admin_categories::CategoryNode::treeFromJson(QJsonArray{node});
         const auto rows = admin_categories::flattenCategoryTree(tree);

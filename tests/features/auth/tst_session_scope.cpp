@@ -57,6 +57,7 @@ private Q_SLOTS:
             "lessonSearchControllerProvider",
             "adminUserListControllerProvider",
             "adminCourseListControllerProvider",
+            "adminAuditListControllerProvider",
             "adminCategoryTreeProvider",
             "adminRolesProvider",
             "courseCategoryOptionsProvider",

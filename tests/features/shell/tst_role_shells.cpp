@@ -336,7 +336,7 @@ private Q_SLOTS:
         QTest::mouseClick(menu->rows().at(2), Qt::LeftButton);
         QTRY_COMPARE(app.container->read(adminShellTabProvider), AdminTab::categories);
         QCOMPARE(shell.bottomNav()->selectedIndex(), 4);
-        QCOMPARE(pageText(shell), QStringLiteral("Categories"));
+        QCOMPARE(pageText(shell), QStringLiteral("vardek::admin_categories::AdministratorCategoriesScreen"));
         QTRY_VERIFY(!openSheet());
     }
 

@@ -25,6 +25,48 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/format_list_numbered.svg"));
     case KitGlyph::link:
         return QIcon(QStringLiteral(":/vardek/widgets/link.svg"));
+    case KitGlyph::addCircleOutline:
+        return QIcon(QStringLiteral(":/vardek/widgets/add_circle_outline.svg"));
+    case KitGlyph::edit:
+        return QIcon(QStringLiteral(":/vardek/widgets/edit.svg"));
+    case KitGlyph::deleteOutline:
+        return QIcon(QStringLiteral(":/vardek/widgets/delete_outline.svg"));
+    case KitGlyph::login:
+        return QIcon(QStringLiteral(":/vardek/widgets/login.svg"));
+    case KitGlyph::logout:
+        return QIcon(QStringLiteral(":/vardek/widgets/logout.svg"));
+    case KitGlyph::visibility:
+        return QIcon(QStringLiteral(":/vardek/widgets/visibility.svg"));
+    case KitGlyph::rocketLaunch:
+        return QIcon(QStringLiteral(":/vardek/widgets/rocket_launch.svg"));
+    case KitGlyph::inventory:
+        return QIcon(QStringLiteral(":/vardek/widgets/inventory_2.svg"));
+    case KitGlyph::howToReg:
+        return QIcon(QStringLiteral(":/vardek/widgets/how_to_reg.svg"));
+    case KitGlyph::history:
+        return QIcon(QStringLiteral(":/vardek/widgets/history.svg"));
+    case KitGlyph::filterList:
+        return QIcon(QStringLiteral(":/vardek/widgets/filter_list.svg"));
+    case KitGlyph::checkCircle:
+        return QIcon(QStringLiteral(":/vardek/widgets/check_circle.svg"));
+    case KitGlyph::calendar:
+        return QIcon(QStringLiteral(":/vardek/widgets/calendar.svg"));
+    case KitGlyph::event:
+        return QIcon(QStringLiteral(":/vardek/widgets/event.svg"));
+    case KitGlyph::folder:
+        return QIcon(QStringLiteral(":/vardek/widgets/folder.svg"));
+    case KitGlyph::label:
+        return QIcon(QStringLiteral(":/vardek/widgets/label.svg"));
+    case KitGlyph::chevronRight:
+        return QIcon(QStringLiteral(":/vardek/widgets/chevron_right.svg"));
+    case KitGlyph::expandMore:
+        return QIcon(QStringLiteral(":/vardek/widgets/expand_more.svg"));
+    case KitGlyph::add:
+        return QIcon(QStringLiteral(":/vardek/widgets/add.svg"));
+    case KitGlyph::moreHorizontal:
+        return QIcon(QStringLiteral(":/vardek/widgets/more_horiz.svg"));
+    case KitGlyph::personAdd:
+        return QIcon(QStringLiteral(":/vardek/widgets/person_add.svg"));
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The few icons the kit's own widgets draw (menu anchor, error, empty state, check mark, the HTML
-// editor's toolbar), and the tinting of any icon into one colour.
+// The icons the kit draws (menu anchor, error, empty state, check mark, the HTML editor's toolbar,
+// the audit entries' and the administration pages' icons), and the tinting of any icon into one colour.
 
 #include <QColor>
 #include <QIcon>
@@ -20,6 +20,28 @@ enum class KitGlyph {
     bulletedList,
     numberedList,
     link,
+    // What happened in an audit entry, and the administration pages' actions.
+    addCircleOutline,
+    edit,
+    deleteOutline,
+    login,
+    logout,
+    visibility,
+    rocketLaunch,
+    inventory,
+    howToReg,
+    history,
+    filterList,
+    checkCircle,
+    calendar,
+    event,
+    folder,
+    label,
+    chevronRight,
+    expandMore,
+    add,
+    moreHorizontal,
+    personAdd,
 };
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.

@@ -1,11 +1,30 @@
 #include "features/administration/categories/domain/category_node.h"
 
 #include "core/network/json_read.h"
+#include "features/administration/courses/domain/nullable_json.h"
 
 #include <utility>
 #include <vector>
 
 namespace vardek::admin_categories {
+
+namespace {
+
+// Every key of one node but its children.
+CategoryNode readFields(const QJsonObject &json)
+{
+    CategoryNode node;
+    node.id = json::requireString(json, u"id");
+    node.name = json::requireString(json, u"name");
+    node.slug = json::requireString(json, u"slug");
+    node.description = admin_courses::nullable::string(json, u"description");
+    node.parentId = admin_courses::nullable::string(json, u"parentId");
+    node.createdAt = json::requireDateTime(json, u"createdAt");
+    node.updatedAt = json::requireDateTime(json, u"updatedAt");
+    return node;
+}
+
+} // namespace
 
 CategoryNode::CategoryNode(QString id, QString name, std::optional<QString> description, QList<CategoryNode> children)
     : id(std::move(id)), name(std::move(name)), description(std::move(description)), children(std::move(children))
@@ -35,7 +54,8 @@ bool operator==(const CategoryNode &left, const CategoryNode &right)
     while (!pending.empty()) {
         const auto [a, b] = pending.back();
         pending.pop_back();
-        if (a->id != b->id || a->name != b->name || a->description != b->description
+        if (a->id != b->id || a->name != b->name || a->slug != b->slug || a->description != b->description
+            || a->parentId != b->parentId || a->createdAt != b->createdAt || a->updatedAt != b->updatedAt
             || a->children.size() != b->children.size()) {
             return false;
         }
@@ -65,12 +85,7 @@ QList<CategoryNode> CategoryNode::treeFromJson(const QJsonArray &roots)
         pending.pop_back();
         const QJsonObject json = json::expectObject(value);
         Flat entry;
-        entry.node.id = json::requireString(json, u"id");
-        entry.node.name = json::requireString(json, u"name");
-        const QJsonValue description = json.value(u"description");
-        if (!description.isUndefined() && !description.isNull()) {
-            entry.node.description = json::requireString(json, u"description");
-        }
+        entry.node = readFields(json);
         entry.parent = parent;
         const qsizetype index = qsizetype(flat.size());
         if (parent >= 0) {
@@ -98,6 +113,60 @@ QList<CategoryNode> CategoryNode::treeFromJson(const QJsonArray &roots)
         }
     }
     return tree;
+}
+
+CategoryNode CategoryNode::fromJson(const QJsonObject &json)
+{
+    QList<CategoryNode> one = treeFromJson(QJsonArray{json});
+    return std::move(one.first());
+}
+
+QJsonObject CategoryInput::toJson() const
+{
+    QJsonObject body{{QStringLiteral("name"), name}};
+    if (description && !description->isEmpty()) {
+        body.insert(QStringLiteral("description"), *description);
+    }
+    if (parentId) {
+        body.insert(QStringLiteral("parentId"), *parentId);
+    }
+    return body;
+}
+
+QJsonObject CategoryInput::toUpdateJson() const
+{
+    QJsonObject body = toJson();
+    if (!body.contains(QStringLiteral("description"))) {
+        body.insert(QStringLiteral("description"), QJsonValue::Null);
+    }
+    return body;
+}
+
+int countCategoryNodes(const QList<CategoryNode> &roots)
+{
+    int count = 0;
+    std::vector<const CategoryNode *> pending;
+    for (const CategoryNode &root : roots) {
+        pending.push_back(&root);
+    }
+    while (!pending.empty()) {
+        const CategoryNode *node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const CategoryNode &child : node->children) {
+            pending.push_back(&child);
+        }
+    }
+    return count;
+}
+
+QString categoryCountLine(const QList<CategoryNode> &roots)
+{
+    const qsizetype rootCount = roots.size();
+    return QStringLiteral("%1 categories · %2 root%3")
+        .arg(countCategoryNodes(roots))
+        .arg(rootCount)
+        .arg(rootCount == 1 ? QString() : QStringLiteral("s"));
 }
 
 QList<FlatCategory> flattenCategoryTree(const QList<CategoryNode> &roots)

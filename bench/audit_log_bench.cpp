@@ -1,0 +1,148 @@
+// audit_log_bench: the audit log with 10,000 entries from the fake service, appended 20 at a time
+// as the administrator scrolls.
+//
+//   cmake --build build --target audit_log_bench && ./build/bench/audit_log_bench
+//
+// Goals (pass or FAIL; exit status 1 when one is missed):
+// - the last ten pages append no slower than 1.2 times the first ten (medians; a page is the
+//   request, the answer's reading and the list taking the rows);
+// - scrolling through the list: the 95th percentile of a frame at most 8 ms;
+// - resizing the window across 900 px (wide to narrow and back): each at most 150 ms.
+
+#include "core/widgets/lists/paginated_list_view.h"
+#include "features/administration/audit/application/admin_audit_providers.h"
+#include "features/administration/audit/presentation/administrator_audit_screen.h"
+#include "features/administration/audit/presentation/audit_rows.h"
+#include "features/auth/domain/auth_state.h"
+#include "support/audit_categories_module.h"
+#include "support/await.h"
+#include "support/fake_platform_services.h"
+#include "support/test_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+using namespace vardek;
+using namespace vardek::admin_audit;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        return 0;
+    }
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+bool report(const QString &name, double value, double goal, const QString &unit)
+{
+    const bool pass = value <= goal;
+    out() << QStringLiteral("%1: %2 %3 (goal at most %4) %5\n")
+                 .arg(name)
+                 .arg(value, 0, 'f', 2)
+                 .arg(unit)
+                 .arg(goal, 0, 'f', 2)
+                 .arg(pass ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+    out().flush();
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    test::FakePlatformServices platform;
+    test::TestApp app;
+    auto &audit = app.service.addModule<test::AuditLogModule>();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const char *actions[] = {"course.update", "auth.login", "lesson.access", "report.export_started", "user.create"};
+    for (int i = 0; i < 10000; ++i) {
+        QJsonObject metadata{{QStringLiteral("outcome"), i % 9 ? QStringLiteral("success") : QStringLiteral("FAILURE")}};
+        audit.addEntry(test::AuditLogModule::entry(QStringLiteral("bench-%1").arg(i), QString::fromLatin1(actions[i % 5]),
+                                                   QStringLiteral("Course"), now.addSecs(-60 * (10000 - i)),
+                                                   i % 7 ? std::optional<QString>(QStringLiteral("user-1")) : std::nullopt,
+                                                   metadata));
+    }
+    app.storeSession(app.admin());
+    app.authState();
+
+    AdministratorAuditScreen screen(*app.container, true);
+    screen.resize(1280, 800);
+    screen.show();
+    (void)QTest::qWaitForWindowExposed(&screen);
+    auto &list = state::notifierOf(*app.container, adminAuditListControllerProvider);
+    AuditEntriesModel *model = screen.model();
+    QElapsedTimer wait;
+    wait.start();
+    while (model->rowCount() == 0 && wait.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    std::vector<double> pages;
+    while (model->rowCount() < 10000) {
+        const int before = model->rowCount();
+        QElapsedTimer timer;
+        timer.start();
+        test::await(list.loadMore());
+        QCoreApplication::processEvents();
+        pages.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (model->rowCount() == before) {
+            break;
+        }
+    }
+    const std::vector<double> first(pages.begin(), pages.begin() + std::min<size_t>(10, pages.size()));
+    const std::vector<double> last(pages.end() - std::min<size_t>(10, pages.size()), pages.end());
+    out() << QStringLiteral("pages appended: %1, rows: %2; first ten median %3 ms, last ten median %4 ms\n")
+                 .arg(pages.size())
+                 .arg(model->rowCount())
+                 .arg(median(first), 0, 'f', 2)
+                 .arg(median(last), 0, 'f', 2);
+    bool ok = report(QStringLiteral("last pages / first pages"), median(last) / std::max(0.01, median(first)), 1.2,
+                     QStringLiteral("×"));
+
+    QScrollBar *bar = screen.list()->listView()->verticalScrollBar();
+    std::vector<double> frames;
+    for (int step = 0; step < 300; ++step) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) * step / 300);
+        screen.repaint();
+        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    ok = report(QStringLiteral("scroll frame p95"), percentile(frames, 0.95), 8.0, QStringLiteral("ms")) && ok;
+
+    for (int width : {700, 1280}) {
+        QElapsedTimer timer;
+        timer.start();
+        screen.resize(width, 800);
+        QCoreApplication::processEvents();
+        screen.repaint();
+        ok = report(QStringLiteral("resize across 900 px to %1 px").arg(width), double(timer.nsecsElapsed()) / 1e6, 150.0,
+                    QStringLiteral("ms"))
+             && ok;
+    }
+    return ok ? 0 : 1;
+}
