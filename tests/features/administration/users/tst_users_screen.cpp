@@ -12,7 +12,10 @@
 #include "support/await.h"
 #include "support/fake_platform_services.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -41,6 +44,16 @@ class UsersScreenTest : public QObject {
     std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     std::unique_ptr<AdministratorUsersScreen> screen_;
+
+    AppChoiceChip *chipLabelled(const QString &label) const
+    {
+        for (AppChoiceChip *chip : screen_->findChildren<AppChoiceChip *>()) {
+            if (chip->label() == label) {
+                return chip;
+            }
+        }
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void init()
@@ -86,12 +99,84 @@ private Q_SLOTS:
 
     void chipsFollowTheLoadedList()
     {
-        auto chips = screen_->findChildren<AppChoiceChip *>();
-        AppChoiceChip *disabled = *std::find_if(chips.begin(), chips.end(), [](AppChoiceChip *c) { return c->label() == "Disabled"; });
+        AppChoiceChip *disabled = chipLabelled("Disabled");
         QTest::mouseClick(disabled, Qt::LeftButton);
         QTRY_VERIFY(disabled->isSelected());
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("status"), QString("DISABLED"));
         QTRY_VERIFY(screen_->findChild<QLabel *>("users-state")->text().startsWith("No users found"));
+    }
+
+    void aRoleChipFiltersAndATapOnTheChosenOneClearsIt()
+    {
+        QTRY_VERIFY(chipLabelled("Student"));
+        const QString studentId = test::PeopleModule::roleIdOf("Student");
+        QTest::mouseClick(chipLabelled("Student"), Qt::LeftButton);
+        QTRY_VERIFY(chipLabelled("Student")->isSelected());
+        QCOMPARE(f_->service().last("GET", "/users")->queryValue("roleId"), studentId);
+        QVERIFY(chipLabelled("All")->isSelected());
+        QVERIFY(!chipLabelled("Administrator")->isSelected());
+        const int before = f_->service().count("GET", "/users");
+        QTest::mouseClick(chipLabelled("Student"), Qt::LeftButton);
+        QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
+        QVERIFY(!f_->service().last("GET", "/users")->hasQuery("roleId"));
+        QTRY_VERIFY(!chipLabelled("Student")->isSelected());
+    }
+
+    void headerTapsSort_data()
+    {
+        QTest::addColumn<QList<int>>("sections");
+        QTest::addColumn<QString>("sortBy");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("arrowHeading");
+        // Columns: Name, Email, Status, Roles, Created, Last login.
+        QTest::newRow("created again flips to ascending") << QList<int>{4} << "createdAt" << "asc" << "Created ↑";
+        QTest::newRow("then name starts ascending") << QList<int>{4, 0} << "firstName" << "asc" << "Name ↑";
+        QTest::newRow("email twice is descending") << QList<int>{1, 1} << "email" << "desc" << "Email ↓";
+        QTest::newRow("last login starts descending") << QList<int>{5} << "lastLoginAt" << "desc" << "Last login ↓";
+        QTest::newRow("status and roles do not sort") << QList<int>{2, 3} << "createdAt" << "desc" << "Created ↓";
+    }
+    void headerTapsSort()
+    {
+        QFETCH(QList<int>, sections);
+        auto *table = screen_->findChild<AppDataTable *>("users-table");
+        QHeaderView *header = table->horizontalHeader();
+        for (int section : sections) {
+            const QPoint at(header->sectionViewportPosition(section) + 8, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        }
+        QFETCH(QString, sortBy);
+        QFETCH(QString, order);
+        QCOMPARE(screen_->sort().order, order);
+        if (sortBy != "createdAt" || order != "desc") {
+            QTRY_COMPARE(f_->service().last("GET", "/users")->queryValue("sortBy") + ':'
+                             + f_->service().last("GET", "/users")->queryValue("sortOrder"),
+                         sortBy + ':' + order);
+        }
+        QFETCH(QString, arrowHeading);
+        QStringList headings;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            headings << table->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        QCOMPARE(headings.filter(QRegularExpression("[↑↓]")), QStringList{arrowHeading});
+    }
+
+    void theSortMenuServesNarrowLayouts()
+    {
+        auto *menu = screen_->findChild<QToolButton *>("users-sort");
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(menu->text(), QString("Newest first"));
+        screen_->resize(700, 900);
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (QAction *action : menu->menu()->actions()) {
+            entries << action->text();
+        }
+        QCOMPARE(entries, (QStringList{"Name A–Z", "Name Z–A", "Email A–Z", "Email Z–A", "Oldest first",
+                                       "Newest first", "Last login (oldest)", "Last login (newest)"}));
+        menu->menu()->actions().at(6)->trigger();
+        QCOMPARE(menu->text(), QString("Last login (oldest)"));
+        QTRY_COMPARE(f_->service().last("GET", "/users")->queryValue("sortBy"), QString("lastLoginAt"));
+        QCOMPARE(f_->service().last("GET", "/users")->queryValue("sortOrder"), QString("asc"));
     }
 
     void aBulkDisableWithAFailureIsNoSuccess()

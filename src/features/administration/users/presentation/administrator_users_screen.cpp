@@ -25,6 +25,10 @@
 #include "features/administration/users/presentation/user_rows_model.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,7 +79,23 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     chips->addWidget(all_);
     chips->addWidget(active_);
     chips->addWidget(disabled_);
+    chipRow_ = chips;
     chips->addStretch(1);
+    sortMenu_ = new QToolButton(body);
+    sortMenu_->setObjectName(QStringLiteral("users-sort"));
+    sortMenu_->setToolTip(QStringLiteral("Sort"));
+    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
+    sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sortMenu_->setPopupMode(QToolButton::InstantPopup);
+    auto *sortEntries = new QMenu(sortMenu_);
+    for (const QString &value : userSortMenuValues()) {
+        const UserSort entry = userSortFromMenuValue(value);
+        QAction *action = sortEntries->addAction(menuEntry(entry.field, entry.order));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { chooseSortMenuValue(value); });
+    }
+    sortMenu_->setMenu(sortEntries);
+    chips->addWidget(sortMenu_);
     count_ = new QLabel(body);
     count_->setObjectName(QStringLiteral("users-count"));
     chips->addWidget(count_);
@@ -92,6 +112,17 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     table_->setModel(rowsModel_);
     table_->setMinWidth(852);
     table_->setRowTapEnabled(true);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // Name, Email, Created and Last login sort; Status and Roles do not.
+        static const QHash<int, UserSortField> sortable{{0, UserSortField::name},
+                                                        {1, UserSortField::email},
+                                                        {4, UserSortField::created},
+                                                        {5, UserSortField::lastLogin}};
+        if (const auto found = sortable.constFind(section); found != sortable.cend()) {
+            tapSortField(*found);
+        }
+    });
     connect(table_, &AppDataTable::rowClicked, this, [this](int row) {
         if (row < 0 || row >= rows_.size()) {
             return;
@@ -133,6 +164,13 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
 
     state::bind(this, container_, adminUserListControllerProvider,
                 [this](const state::AsyncValue<AdminUserListState> &value) { showList(value); });
+    // One chip per role in the service's order; none while the roles load or when they failed.
+    state::bind(this, container_, adminRolesProvider, [this](const state::AsyncValue<QList<RoleSummary>> &value) {
+        const QList<RoleSummary> *roles = value.valueOrNull();
+        roles_ = roles && !value.isError() ? *roles : QList<RoleSummary>{};
+        showRoleChips();
+    });
+    applySort(sort_);
     refreshChrome();
 }
 
@@ -170,6 +208,9 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         all_->setSelected(!loaded->filters.status);
         active_->setSelected(loaded->filters.status == AdminUserStatus::active);
         disabled_->setSelected(loaded->filters.status == AdminUserStatus::disabled);
+        for (AppChoiceChip *chip : roleChips_) {
+            chip->setSelected(loaded->filters.roleId == chip->property("roleId").toString());
+        }
     } else if (value.isError()) {
         state_->setText(ErrorPresenter::messageFor(value.error()));
         state_->setVisible(true);
@@ -179,6 +220,55 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         state_->setText(QStringLiteral("Loading…"));
         state_->setVisible(true);
     }
+}
+
+void AdministratorUsersScreen::showRoleChips()
+{
+    qDeleteAll(roleChips_);
+    roleChips_.clear();
+    int at = chipRow_->indexOf(disabled_) + 1;
+    for (const RoleSummary &role : roles_) {
+        const QString roleId = role.id;
+        auto *chip = new AppChoiceChip(role.name, loaded_ && loaded_->filters.roleId == roleId, [this, roleId] {
+            const bool isFilter = loaded_ && loaded_->filters.roleId == roleId;
+            list().setRoleId(isFilter ? std::nullopt : std::optional<QString>(roleId));
+        }, disabled_->parentWidget());
+        chip->setProperty("roleId", roleId);
+        chipRow_->insertWidget(at++, chip);
+        roleChips_.append(chip);
+    }
+}
+
+void AdministratorUsersScreen::tapSortField(UserSortField field)
+{
+    applySort(sort_.tapped(field));
+}
+
+void AdministratorUsersScreen::chooseSortMenuValue(const QString &value)
+{
+    applySort(userSortFromMenuValue(value));
+}
+
+void AdministratorUsersScreen::applySort(UserSort sort)
+{
+    const bool changed = !(sort == sort_);
+    sort_ = std::move(sort);
+    static const QHash<UserSortField, int> columns{{UserSortField::name, 0},
+                                                   {UserSortField::email, 1},
+                                                   {UserSortField::created, 4},
+                                                   {UserSortField::lastLogin, 5}};
+    rowsModel_->setSortColumn(columns.value(sort_.field), sort_.order == QStringLiteral("asc"));
+    sortMenu_->setText(menuEntry(sort_.field, sort_.order));
+    if (changed) {
+        list().setSort(sortKey(sort_.field), sort_.order);
+    }
+}
+
+void AdministratorUsersScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The sort menu serves the layouts below 900 px; wider, the table's headers sort.
+    sortMenu_->setVisible(event->size().width() < 900);
 }
 
 void AdministratorUsersScreen::setSelecting(bool selecting)

@@ -5,6 +5,7 @@
 // disable, and the bulk import and export dialogs.
 
 #include "features/administration/users/application/admin_user_list_controller.h"
+#include "features/administration/users/domain/user_list_rules.h"
 
 #include <QWidget>
 
@@ -12,7 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace vardek {
 class AppButton;
@@ -41,12 +44,22 @@ public:
     void setSelected(const QString &userId, bool selected);
     // The bulk switch of selection mode (asks first when disabling).
     QCoro::Task<> bulkSetEnabled(bool enabled);
+    // The sort in force on screen (the header arrow and the sort menu's label follow it).
+    const UserSort &sort() const { return sort_; }
+    // A tap on a sortable header, or a value of the sort menu ("firstName:asc", …).
+    void tapSortField(UserSortField field);
+    void chooseSortMenuValue(const QString &value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     AdminUserListController &list();
     void onSearchChanged(const QString &text);
     void showList(const state::AsyncValue<AdminUserListState> &value);
     void refreshChrome();
+    void showRoleChips();
+    void applySort(UserSort sort);
 
     state::Container &container_;
     bool selecting_ = false;
@@ -55,6 +68,8 @@ private:
     QList<AdminUser> rows_;
     std::optional<AdminUserListState> loaded_;
     std::unique_ptr<TimerHandle> debounce_;
+    UserSort sort_;
+    QList<RoleSummary> roles_;
 
     QLabel *title_ = nullptr;
     AppButton *selectToggle_ = nullptr;
@@ -64,6 +79,9 @@ private:
     AppChoiceChip *all_ = nullptr;
     AppChoiceChip *active_ = nullptr;
     AppChoiceChip *disabled_ = nullptr;
+    QHBoxLayout *chipRow_ = nullptr;
+    QList<AppChoiceChip *> roleChips_;
+    QToolButton *sortMenu_ = nullptr;
     QLabel *count_ = nullptr;
     QLabel *state_ = nullptr;
     AppDataTable *table_ = nullptr;
