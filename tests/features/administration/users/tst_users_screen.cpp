@@ -3,17 +3,22 @@
 // and a bulk disable with a failure reported in the information tone, never as a success.
 
 #include "core/errors/snack_bar.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/lists/data_table.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
+#include "features/administration/users/presentation/user_rows_model.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
+#include <QScrollArea>
 #include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
@@ -177,6 +182,64 @@ private Q_SLOTS:
         QCOMPARE(menu->text(), QString("Last login (oldest)"));
         QTRY_COMPARE(f_->service().last("GET", "/users")->queryValue("sortBy"), QString("lastLoginAt"));
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("sortOrder"), QString("asc"));
+    }
+
+    void rowsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("1280: the table") << 1280 << true << false;
+        QTest::newRow("900: still the table") << 900 << true << false;
+        QTest::newRow("899: a grid of cards") << 899 << false << true;
+        QTest::newRow("720: a grid of cards") << 720 << false << true;
+        QTest::newRow("719: a list of cards") << 719 << false << false;
+    }
+    void rowsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, table);
+        QFETCH(bool, grid);
+        screen_->resize(width, 900);
+        auto *cards = screen_->findChild<QListView *>("users-cards");
+        QTRY_COMPARE(cards->isVisible(), !table);
+        QCOMPARE(screen_->findChild<AppDataTable *>("users-table")->isVisible(), table);
+        if (!table) {
+            QCOMPARE(cards->viewMode(), grid ? QListView::IconMode : QListView::ListMode);
+            QCOMPARE(cards->model()->rowCount(), 5);
+            const QRect first = cards->visualRect(cards->model()->index(0, 0));
+            QVERIFY(first.width() <= (grid ? 360 : width));
+            if (grid) {
+                QCOMPARE(first.height(), 132);
+            }
+        }
+    }
+
+    void aCardTapOpensTheUserOrInSelectionModeSelectsIt()
+    {
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        auto router = std::make_shared<Router>(
+            QList<RouteDefinition>{{.path = "/admin/users", .build = page}, {.path = "/admin/users/:userId", .build = page}},
+            "/admin/users", [](const RouteLocation &) { return std::optional<QString>(); });
+        router->start();
+        f_->container().overrideWithValue(routerProvider, router);
+        screen_->resize(700, 900);
+        auto *cards = screen_->findChild<QListView *>("users-cards");
+        QTRY_VERIFY(cards->isVisible());
+        auto *rows = qobject_cast<UserRowsModel *>(cards->model());
+        const QModelIndex second = rows->index(1, 0);
+        const QString secondId = rows->users().at(1).id;
+
+        screen_->setSelecting(true);
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QCOMPARE(screen_->selectedIds(), QStringList{secondId});
+        QCOMPARE(router->currentLocation().path, QString("/admin/users"));
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QVERIFY(screen_->selectedIds().isEmpty());
+
+        screen_->setSelecting(false);
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QTRY_COMPARE(router->currentLocation().path, "/admin/users/" + secondId);
     }
 
     void aBulkDisableWithAFailureIsNoSuccess()

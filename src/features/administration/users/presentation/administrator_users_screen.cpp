@@ -22,6 +22,7 @@
 #include "features/administration/users/domain/user_list_rules.h"
 #include "features/administration/users/presentation/admin_user_form.h"
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
+#include "features/administration/users/presentation/user_card_delegate.h"
 #include "features/administration/users/presentation/user_rows_model.h"
 
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -123,17 +126,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
             tapSortField(*found);
         }
     });
-    connect(table_, &AppDataTable::rowClicked, this, [this](int row) {
-        if (row < 0 || row >= rows_.size()) {
-            return;
-        }
-        if (selecting_) {
-            setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
-        } else {
-            const AdminUser &user = rows_.at(row);
-            container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
-        }
-    });
+    connect(table_, &AppDataTable::rowClicked, this, &AdministratorUsersScreen::onRowTapped);
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -146,6 +139,28 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
+    tableScroll_ = scroll;
+
+    // Below 900 px the same rows as painted cards: a grid from 720 px, else a list.
+    cards_ = new QListView(body);
+    cards_->setObjectName(QStringLiteral("users-cards"));
+    cards_->setFrameShape(QFrame::NoFrame);
+    cards_->setUniformItemSizes(true);
+    cards_->setSelectionMode(QAbstractItemView::NoSelection);
+    cards_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cards_->setMouseTracking(true);
+    cards_->viewport()->setCursor(Qt::PointingHandCursor);
+    cardDelegate_ = new UserCardDelegate(cards_);
+    cards_->setItemDelegate(cardDelegate_);
+    cards_->setModel(rowsModel_);
+    connect(cards_, &QListView::clicked, this, [this](const QModelIndex &index) { onRowTapped(index.row()); });
+    // The next page comes when the cards are scrolled to the end.
+    connect(cards_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == cards_->verticalScrollBar()->maximum() && loaded_ && loaded_->hasMore()) {
+            list().loadMore();
+        }
+    });
+    column->addWidget(cards_, 1);
     page->addWidget(body, 1);
 
     auto *newUser = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
@@ -201,6 +216,7 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         rows_ = loaded->items;
         rowsModel_->setUsers(rows_);
         table_->setVisible(!rows_.isEmpty());
+        layOutRows(width());
         state_->setText(rows_.isEmpty() ? QStringLiteral("No users found\nNo users match this search.") : QString());
         state_->setVisible(rows_.isEmpty());
         count_->setText(loaded->meta ? userCountText(loaded->meta->totalItems) : QString());
@@ -215,6 +231,7 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         state_->setText(ErrorPresenter::messageFor(value.error()));
         state_->setVisible(true);
         table_->setVisible(false);
+        cards_->setVisible(false);
         loadMore_->setVisible(false);
     } else {
         state_->setText(QStringLiteral("Loading…"));
@@ -237,6 +254,43 @@ void AdministratorUsersScreen::showRoleChips()
         chipRow_->insertWidget(at++, chip);
         roleChips_.append(chip);
     }
+}
+
+void AdministratorUsersScreen::onRowTapped(int row)
+{
+    if (row < 0 || row >= rows_.size()) {
+        return;
+    }
+    if (selecting_) {
+        setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
+    } else {
+        const AdminUser &user = rows_.at(row);
+        container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
+    }
+}
+
+void AdministratorUsersScreen::layOutRows(int width)
+{
+    const bool table = width >= 900;
+    const bool grid = !table && width >= 720;
+    tableScroll_->setVisible(table && !rows_.isEmpty());
+    cards_->setVisible(!table && !rows_.isEmpty());
+    cardDelegate_->setGrid(grid);
+    cards_->setViewMode(grid ? QListView::IconMode : QListView::ListMode);
+    cards_->setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
+    cards_->setWrapping(grid);
+    cards_->setResizeMode(QListView::Adjust);
+    cards_->setMovement(QListView::Static);
+    cards_->setSpacing(6); // 12 px between cards
+    if (grid) {
+        const int available = cards_->viewport()->width();
+        const int perRow = std::max(1, (available + 12) / (UserCardDelegate::maxGridCardWidth + 12));
+        const int cardWidth = std::min(UserCardDelegate::maxGridCardWidth, (available - 12 * perRow) / perRow);
+        cards_->setGridSize(QSize(cardWidth + 12, UserCardDelegate::gridCardHeight + 12));
+    } else {
+        cards_->setGridSize({});
+    }
+    cards_->doItemsLayout();
 }
 
 void AdministratorUsersScreen::tapSortField(UserSortField field)
@@ -269,6 +323,7 @@ void AdministratorUsersScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The sort menu serves the layouts below 900 px; wider, the table's headers sort.
     sortMenu_->setVisible(event->size().width() < 900);
+    layOutRows(event->size().width());
 }
 
 void AdministratorUsersScreen::setSelecting(bool selecting)
@@ -298,6 +353,8 @@ void AdministratorUsersScreen::refreshChrome()
     selectionBar_->setVisible(selecting_);
     enable_->setEnabled(!selected_.isEmpty() && !busy_);
     disable_->setEnabled(!selected_.isEmpty() && !busy_);
+    cardDelegate_->setSelection(selecting_, selected_);
+    cards_->viewport()->update();
 }
 
 QCoro::Task<> AdministratorUsersScreen::bulkSetEnabled(bool enabled)

@@ -15,6 +15,8 @@
 
 class QHBoxLayout;
 class QLabel;
+class QListView;
+class QScrollArea;
 class QToolButton;
 
 namespace vardek {
@@ -30,6 +32,7 @@ class Container;
 
 namespace vardek::admin_users {
 
+class UserCardDelegate;
 class UserRowsModel;
 
 class AdministratorUsersScreen : public QWidget {
@@ -59,6 +62,8 @@ private:
     void showList(const state::AsyncValue<AdminUserListState> &value);
     void refreshChrome();
     void showRoleChips();
+    void onRowTapped(int row);
+    void layOutRows(int width);
     void applySort(UserSort sort);
 
     state::Container &container_;
@@ -86,6 +91,9 @@ private:
     QLabel *state_ = nullptr;
     AppDataTable *table_ = nullptr;
     UserRowsModel *rowsModel_ = nullptr;
+    QScrollArea *tableScroll_ = nullptr;
+    QListView *cards_ = nullptr;
+    UserCardDelegate *cardDelegate_ = nullptr;
     QWidget *loadMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;
