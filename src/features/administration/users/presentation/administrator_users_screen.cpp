@@ -283,7 +283,8 @@ void AdministratorUsersScreen::layOutRows(int width)
     cards_->setMovement(QListView::Static);
     cards_->setSpacing(6); // 12 px between cards
     if (grid) {
-        const int available = cards_->viewport()->width();
+        // The body less its 24 px margins and the scroll bar (the view may not have its new size yet).
+        const int available = width - 48 - cards_->verticalScrollBar()->sizeHint().width();
         const int perRow = std::max(1, (available + 12) / (UserCardDelegate::maxGridCardWidth + 12));
         const int cardWidth = std::min(UserCardDelegate::maxGridCardWidth, (available - 12 * perRow) / perRow);
         cards_->setGridSize(QSize(cardWidth + 12, UserCardDelegate::gridCardHeight + 12));

@@ -1,8 +1,9 @@
 #pragma once
 
-// Tab 3 of the administrator shell: the users list with a debounced search, status filters,
-// the count of matching users, pages read on demand, selection mode with bulk enable and
-// disable, and the bulk import and export dialogs.
+// Tab 3 of the administrator shell: the users list with a debounced search, status and role
+// filters, the sort (table headings from 900 px, a menu below), the count of matching users, pages
+// read on demand, selection mode with bulk enable and disable, and the bulk import and export
+// dialogs. From 900 px the rows are a table; below, painted user cards (a grid from 720 px).
 
 #include "features/administration/users/application/admin_user_list_controller.h"
 #include "features/administration/users/domain/user_list_rules.h"
