@@ -9,6 +9,8 @@
 using namespace vardek;
 using namespace vardek::admin_users;
 
+Q_DECLARE_METATYPE(vardek::admin_users::UserBadge)
+
 namespace {
 
 const QList<RoleSummary> kRoles{{"r-admin", "Administrator"}, {"r-student", "Student"}, {"r-tutor", "Tutor"}};
@@ -47,6 +49,31 @@ private Q_SLOTS:
         QCOMPARE(menuEntry(UserSortField::created, "desc"), QString("Newest first"));
         QCOMPARE(menuEntry(UserSortField::name, "asc"), QString("Name A–Z"));
         QCOMPARE(menuEntry(UserSortField::lastLogin, "asc"), QString("Last login (oldest)"));
+    }
+
+    void cardBadges_data()
+    {
+        QTest::addColumn<AdminUser>("user");
+        QTest::addColumn<QList<UserBadge>>("badges");
+        const UserBadge active{"Active", UserBadgeTone::success, true};
+        const UserBadge admin{"Administrator", UserBadgeTone::brand, false};
+        AdminUser student = userWith({kRoles[1]});
+        student.maxDevices = 1;
+        QTest::newRow("a student's limit has no singular") << student
+                                                           << QList<UserBadge>{active, {"1 devices", UserBadgeTone::neutral, false}};
+        QTest::newRow("an administrator only: no device badge") << userWith({kRoles[0]}) << QList<UserBadge>{active, admin};
+        QTest::newRow("two roles named Administrator: two pills")
+            << userWith({kRoles[0], {"r-admin-2", "Administrator"}, kRoles[2]}) << QList<UserBadge>{active, admin, admin};
+        AdminUser disabled = userWith({kRoles[2]});
+        disabled.status = AdminUserStatus::disabled;
+        QTest::newRow("disabled, no known role")
+            << disabled << QList<UserBadge>{{"Disabled", UserBadgeTone::critical, true}};
+    }
+    void cardBadges()
+    {
+        QFETCH(AdminUser, user);
+        QFETCH(QList<UserBadge>, badges);
+        QCOMPARE(userCardBadges(user), badges);
     }
 
     void bulkMessages_data()

@@ -3,16 +3,24 @@
 // and a bulk disable with a failure reported in the information tone, never as a success.
 
 #include "core/errors/snack_bar.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/lists/data_table.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
+#include "features/administration/users/presentation/user_rows_model.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -41,6 +49,16 @@ class UsersScreenTest : public QObject {
     std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     std::unique_ptr<AdministratorUsersScreen> screen_;
+
+    AppChoiceChip *chipLabelled(const QString &label) const
+    {
+        for (AppChoiceChip *chip : screen_->findChildren<AppChoiceChip *>()) {
+            if (chip->label() == label) {
+                return chip;
+            }
+        }
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void init()
@@ -86,12 +104,142 @@ private Q_SLOTS:
 
     void chipsFollowTheLoadedList()
     {
-        auto chips = screen_->findChildren<AppChoiceChip *>();
-        AppChoiceChip *disabled = *std::find_if(chips.begin(), chips.end(), [](AppChoiceChip *c) { return c->label() == "Disabled"; });
+        AppChoiceChip *disabled = chipLabelled("Disabled");
         QTest::mouseClick(disabled, Qt::LeftButton);
         QTRY_VERIFY(disabled->isSelected());
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("status"), QString("DISABLED"));
         QTRY_VERIFY(screen_->findChild<QLabel *>("users-state")->text().startsWith("No users found"));
+    }
+
+    void aRoleChipFiltersAndATapOnTheChosenOneClearsIt()
+    {
+        QTRY_VERIFY(chipLabelled("Student"));
+        const QString studentId = test::PeopleModule::roleIdOf("Student");
+        QTest::mouseClick(chipLabelled("Student"), Qt::LeftButton);
+        QTRY_VERIFY(chipLabelled("Student")->isSelected());
+        QCOMPARE(f_->service().last("GET", "/users")->queryValue("roleId"), studentId);
+        QVERIFY(chipLabelled("All")->isSelected());
+        QVERIFY(!chipLabelled("Administrator")->isSelected());
+        const int before = f_->service().count("GET", "/users");
+        QTest::mouseClick(chipLabelled("Student"), Qt::LeftButton);
+        QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
+        QVERIFY(!f_->service().last("GET", "/users")->hasQuery("roleId"));
+        QTRY_VERIFY(!chipLabelled("Student")->isSelected());
+    }
+
+    void headerTapsSort_data()
+    {
+        QTest::addColumn<QList<int>>("sections");
+        QTest::addColumn<QString>("sortBy");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("arrowHeading");
+        // Columns: Name, Email, Status, Roles, Created, Last login.
+        QTest::newRow("created again flips to ascending") << QList<int>{4} << "createdAt" << "asc" << "Created ↑";
+        QTest::newRow("then name starts ascending") << QList<int>{4, 0} << "firstName" << "asc" << "Name ↑";
+        QTest::newRow("email twice is descending") << QList<int>{1, 1} << "email" << "desc" << "Email ↓";
+        QTest::newRow("last login starts descending") << QList<int>{5} << "lastLoginAt" << "desc" << "Last login ↓";
+        QTest::newRow("status and roles do not sort") << QList<int>{2, 3} << "createdAt" << "desc" << "Created ↓";
+    }
+    void headerTapsSort()
+    {
+        QFETCH(QList<int>, sections);
+        auto *table = screen_->findChild<AppDataTable *>("users-table");
+        QHeaderView *header = table->horizontalHeader();
+        for (int section : sections) {
+            const QPoint at(header->sectionViewportPosition(section) + 8, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        }
+        QFETCH(QString, sortBy);
+        QFETCH(QString, order);
+        QCOMPARE(screen_->sort().order, order);
+        if (sortBy != "createdAt" || order != "desc") {
+            QTRY_COMPARE(f_->service().last("GET", "/users")->queryValue("sortBy") + ':'
+                             + f_->service().last("GET", "/users")->queryValue("sortOrder"),
+                         sortBy + ':' + order);
+        }
+        QFETCH(QString, arrowHeading);
+        QStringList headings;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            headings << table->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        QCOMPARE(headings.filter(QRegularExpression("[↑↓]")), QStringList{arrowHeading});
+    }
+
+    void theSortMenuServesNarrowLayouts()
+    {
+        auto *menu = screen_->findChild<QToolButton *>("users-sort");
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(menu->text(), QString("Newest first"));
+        screen_->resize(700, 900);
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (QAction *action : menu->menu()->actions()) {
+            entries << action->text();
+        }
+        QCOMPARE(entries, (QStringList{"Name A–Z", "Name Z–A", "Email A–Z", "Email Z–A", "Oldest first",
+                                       "Newest first", "Last login (oldest)", "Last login (newest)"}));
+        menu->menu()->actions().at(6)->trigger();
+        QCOMPARE(menu->text(), QString("Last login (oldest)"));
+        QTRY_COMPARE(f_->service().last("GET", "/users")->queryValue("sortBy"), QString("lastLoginAt"));
+        QCOMPARE(f_->service().last("GET", "/users")->queryValue("sortOrder"), QString("asc"));
+    }
+
+    void rowsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("1280: the table") << 1280 << true << false;
+        QTest::newRow("900: still the table") << 900 << true << false;
+        QTest::newRow("899: a grid of cards") << 899 << false << true;
+        QTest::newRow("720: a grid of cards") << 720 << false << true;
+        QTest::newRow("719: a list of cards") << 719 << false << false;
+    }
+    void rowsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, table);
+        QFETCH(bool, grid);
+        screen_->resize(width, 900);
+        auto *cards = screen_->findChild<QListView *>("users-cards");
+        QTRY_COMPARE(cards->isVisible(), !table);
+        QCOMPARE(screen_->findChild<AppDataTable *>("users-table")->isVisible(), table);
+        if (!table) {
+            QCOMPARE(cards->viewMode(), grid ? QListView::IconMode : QListView::ListMode);
+            QCOMPARE(cards->model()->rowCount(), 5);
+            const QRect first = cards->visualRect(cards->model()->index(0, 0));
+            QVERIFY(first.width() <= (grid ? 360 : width));
+            if (grid) {
+                QCOMPARE(first.height(), 132);
+            }
+        }
+    }
+
+    void aCardTapOpensTheUserOrInSelectionModeSelectsIt()
+    {
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        auto router = std::make_shared<Router>(
+            QList<RouteDefinition>{{.path = "/admin/users", .build = page}, {.path = "/admin/users/:userId", .build = page}},
+            "/admin/users", [](const RouteLocation &) { return std::optional<QString>(); });
+        router->start();
+        f_->container().overrideWithValue(routerProvider, router);
+        screen_->resize(700, 900);
+        auto *cards = screen_->findChild<QListView *>("users-cards");
+        QTRY_VERIFY(cards->isVisible());
+        auto *rows = qobject_cast<UserRowsModel *>(cards->model());
+        const QModelIndex second = rows->index(1, 0);
+        const QString secondId = rows->users().at(1).id;
+
+        screen_->setSelecting(true);
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QCOMPARE(screen_->selectedIds(), QStringList{secondId});
+        QCOMPARE(router->currentLocation().path, QString("/admin/users"));
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QVERIFY(screen_->selectedIds().isEmpty());
+
+        screen_->setSelecting(false);
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
+        QTRY_COMPARE(router->currentLocation().path, "/admin/users/" + secondId);
     }
 
     void aBulkDisableWithAFailureIsNoSuccess()

@@ -188,4 +188,21 @@ QString userFormSuccessMessage(bool editing, int selected, int enrolled)
     return QStringLiteral("User created, but course enrollments failed. ") + emailed;
 }
 
+QList<UserBadge> userCardBadges(const AdminUser &user)
+{
+    QList<UserBadge> badges;
+    badges.append(user.status == AdminUserStatus::active
+                      ? UserBadge{QStringLiteral("Active"), UserBadgeTone::success, true}
+                      : UserBadge{QStringLiteral("Disabled"), UserBadgeTone::critical, true});
+    for (const RoleSummary &role : user.roles) {
+        if (role.name == administratorRoleName) {
+            badges.append(UserBadge{role.name, UserBadgeTone::brand, false});
+        }
+    }
+    if (user.isStudent()) {
+        badges.append(UserBadge{QString::number(user.maxDevices) + QStringLiteral(" devices"), UserBadgeTone::neutral, false});
+    }
+    return badges;
+}
+
 } // namespace vardek::admin_users

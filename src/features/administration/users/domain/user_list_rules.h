@@ -44,6 +44,21 @@ QStringList userSortMenuValues();
 // A menu value back to a sort; an unknown key gives created.
 UserSort userSortFromMenuValue(const QString &value);
 
+// --- the user card's badges
+
+enum class UserBadgeTone { success, critical, brand, neutral };
+
+struct UserBadge {
+    QString text;
+    UserBadgeTone tone = UserBadgeTone::neutral;
+    bool dot = false;
+    friend bool operator==(const UserBadge &, const UserBadge &) = default;
+};
+
+// The status ("Active" or "Disabled", with a dot), one brand pill per role named exactly
+// "Administrator", and for a student the device limit followed by " devices" (no singular).
+QList<UserBadge> userCardBadges(const AdminUser &user);
+
 // --- messages
 
 enum class FeedbackTone { success, info, error };

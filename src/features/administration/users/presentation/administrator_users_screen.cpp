@@ -22,10 +22,17 @@
 #include "features/administration/users/domain/user_list_rules.h"
 #include "features/administration/users/presentation/admin_user_form.h"
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
+#include "features/administration/users/presentation/user_card_delegate.h"
 #include "features/administration/users/presentation/user_rows_model.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -75,7 +82,23 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     chips->addWidget(all_);
     chips->addWidget(active_);
     chips->addWidget(disabled_);
+    chipRow_ = chips;
     chips->addStretch(1);
+    sortMenu_ = new QToolButton(body);
+    sortMenu_->setObjectName(QStringLiteral("users-sort"));
+    sortMenu_->setToolTip(QStringLiteral("Sort"));
+    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
+    sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sortMenu_->setPopupMode(QToolButton::InstantPopup);
+    auto *sortEntries = new QMenu(sortMenu_);
+    for (const QString &value : userSortMenuValues()) {
+        const UserSort entry = userSortFromMenuValue(value);
+        QAction *action = sortEntries->addAction(menuEntry(entry.field, entry.order));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { chooseSortMenuValue(value); });
+    }
+    sortMenu_->setMenu(sortEntries);
+    chips->addWidget(sortMenu_);
     count_ = new QLabel(body);
     count_->setObjectName(QStringLiteral("users-count"));
     chips->addWidget(count_);
@@ -92,17 +115,18 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     table_->setModel(rowsModel_);
     table_->setMinWidth(852);
     table_->setRowTapEnabled(true);
-    connect(table_, &AppDataTable::rowClicked, this, [this](int row) {
-        if (row < 0 || row >= rows_.size()) {
-            return;
-        }
-        if (selecting_) {
-            setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
-        } else {
-            const AdminUser &user = rows_.at(row);
-            container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
+    table_->horizontalHeader()->setSectionsClickable(true);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // Name, Email, Created and Last login sort; Status and Roles do not.
+        static const QHash<int, UserSortField> sortable{{0, UserSortField::name},
+                                                        {1, UserSortField::email},
+                                                        {4, UserSortField::created},
+                                                        {5, UserSortField::lastLogin}};
+        if (const auto found = sortable.constFind(section); found != sortable.cend()) {
+            tapSortField(*found);
         }
     });
+    connect(table_, &AppDataTable::rowClicked, this, &AdministratorUsersScreen::onRowTapped);
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -115,6 +139,28 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
+    tableScroll_ = scroll;
+
+    // Below 900 px the same rows as painted cards: a grid from 720 px, else a list.
+    cards_ = new QListView(body);
+    cards_->setObjectName(QStringLiteral("users-cards"));
+    cards_->setFrameShape(QFrame::NoFrame);
+    cards_->setUniformItemSizes(true);
+    cards_->setSelectionMode(QAbstractItemView::NoSelection);
+    cards_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cards_->setMouseTracking(true);
+    cards_->viewport()->setCursor(Qt::PointingHandCursor);
+    cardDelegate_ = new UserCardDelegate(cards_);
+    cards_->setItemDelegate(cardDelegate_);
+    cards_->setModel(rowsModel_);
+    connect(cards_, &QListView::clicked, this, [this](const QModelIndex &index) { onRowTapped(index.row()); });
+    // The next page comes when the cards are scrolled to the end.
+    connect(cards_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == cards_->verticalScrollBar()->maximum() && loaded_ && loaded_->hasMore()) {
+            list().loadMore();
+        }
+    });
+    column->addWidget(cards_, 1);
     page->addWidget(body, 1);
 
     auto *newUser = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
@@ -133,6 +179,13 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
 
     state::bind(this, container_, adminUserListControllerProvider,
                 [this](const state::AsyncValue<AdminUserListState> &value) { showList(value); });
+    // One chip per role in the service's order; none while the roles load or when they failed.
+    state::bind(this, container_, adminRolesProvider, [this](const state::AsyncValue<QList<RoleSummary>> &value) {
+        const QList<RoleSummary> *roles = value.valueOrNull();
+        roles_ = roles && !value.isError() ? *roles : QList<RoleSummary>{};
+        showRoleChips();
+    });
+    applySort(sort_);
     refreshChrome();
 }
 
@@ -163,6 +216,7 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         rows_ = loaded->items;
         rowsModel_->setUsers(rows_);
         table_->setVisible(!rows_.isEmpty());
+        layOutRows(width());
         state_->setText(rows_.isEmpty() ? QStringLiteral("No users found\nNo users match this search.") : QString());
         state_->setVisible(rows_.isEmpty());
         count_->setText(loaded->meta ? userCountText(loaded->meta->totalItems) : QString());
@@ -170,15 +224,107 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         all_->setSelected(!loaded->filters.status);
         active_->setSelected(loaded->filters.status == AdminUserStatus::active);
         disabled_->setSelected(loaded->filters.status == AdminUserStatus::disabled);
+        for (AppChoiceChip *chip : roleChips_) {
+            chip->setSelected(loaded->filters.roleId == chip->property("roleId").toString());
+        }
     } else if (value.isError()) {
         state_->setText(ErrorPresenter::messageFor(value.error()));
         state_->setVisible(true);
         table_->setVisible(false);
+        cards_->setVisible(false);
         loadMore_->setVisible(false);
     } else {
         state_->setText(QStringLiteral("Loading…"));
         state_->setVisible(true);
     }
+}
+
+void AdministratorUsersScreen::showRoleChips()
+{
+    qDeleteAll(roleChips_);
+    roleChips_.clear();
+    int at = chipRow_->indexOf(disabled_) + 1;
+    for (const RoleSummary &role : roles_) {
+        const QString roleId = role.id;
+        auto *chip = new AppChoiceChip(role.name, loaded_ && loaded_->filters.roleId == roleId, [this, roleId] {
+            const bool isFilter = loaded_ && loaded_->filters.roleId == roleId;
+            list().setRoleId(isFilter ? std::nullopt : std::optional<QString>(roleId));
+        }, disabled_->parentWidget());
+        chip->setProperty("roleId", roleId);
+        chipRow_->insertWidget(at++, chip);
+        roleChips_.append(chip);
+    }
+}
+
+void AdministratorUsersScreen::onRowTapped(int row)
+{
+    if (row < 0 || row >= rows_.size()) {
+        return;
+    }
+    if (selecting_) {
+        setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
+    } else {
+        const AdminUser &user = rows_.at(row);
+        container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
+    }
+}
+
+void AdministratorUsersScreen::layOutRows(int width)
+{
+    const bool table = width >= 900;
+    const bool grid = !table && width >= 720;
+    tableScroll_->setVisible(table && !rows_.isEmpty());
+    cards_->setVisible(!table && !rows_.isEmpty());
+    cardDelegate_->setGrid(grid);
+    cards_->setViewMode(grid ? QListView::IconMode : QListView::ListMode);
+    cards_->setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
+    cards_->setWrapping(grid);
+    cards_->setResizeMode(QListView::Adjust);
+    cards_->setMovement(QListView::Static);
+    cards_->setSpacing(6); // 12 px between cards
+    if (grid) {
+        // The body less its 24 px margins and the scroll bar (the view may not have its new size yet).
+        const int available = width - 48 - cards_->verticalScrollBar()->sizeHint().width();
+        const int perRow = std::max(1, (available + 12) / (UserCardDelegate::maxGridCardWidth + 12));
+        const int cardWidth = std::min(UserCardDelegate::maxGridCardWidth, (available - 12 * perRow) / perRow);
+        cards_->setGridSize(QSize(cardWidth + 12, UserCardDelegate::gridCardHeight + 12));
+    } else {
+        cards_->setGridSize({});
+    }
+    cards_->doItemsLayout();
+}
+
+void AdministratorUsersScreen::tapSortField(UserSortField field)
+{
+    applySort(sort_.tapped(field));
+}
+
+void AdministratorUsersScreen::chooseSortMenuValue(const QString &value)
+{
+    applySort(userSortFromMenuValue(value));
+}
+
+void AdministratorUsersScreen::applySort(UserSort sort)
+{
+    const bool changed = !(sort == sort_);
+    sort_ = std::move(sort);
+    static const QHash<UserSortField, int> columns{{UserSortField::name, 0},
+                                                   {UserSortField::email, 1},
+                                                   {UserSortField::created, 4},
+                                                   {UserSortField::lastLogin, 5}};
+    rowsModel_->setSortColumn(columns.value(sort_.field), sort_.order == QStringLiteral("asc"));
+    sortMenu_->setText(menuEntry(sort_.field, sort_.order));
+    if (changed) {
+        list().setSort(sortKey(sort_.field), sort_.order);
+    }
+}
+
+void AdministratorUsersScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The sort menu serves the layouts below 900 px; wider, the table's headers sort.
+    sortMenu_->setVisible(event->size().width() < 900);
+    layOutRows(event->size().width());
 }
 
 void AdministratorUsersScreen::setSelecting(bool selecting)
@@ -208,6 +354,8 @@ void AdministratorUsersScreen::refreshChrome()
     selectionBar_->setVisible(selecting_);
     enable_->setEnabled(!selected_.isEmpty() && !busy_);
     disable_->setEnabled(!selected_.isEmpty() && !busy_);
+    cardDelegate_->setSelection(selecting_, selected_);
+    cards_->viewport()->update();
 }
 
 QCoro::Task<> AdministratorUsersScreen::bulkSetEnabled(bool enabled)

@@ -1,10 +1,12 @@
 #pragma once
 
-// Tab 3 of the administrator shell: the users list with a debounced search, status filters,
-// the count of matching users, pages read on demand, selection mode with bulk enable and
-// disable, and the bulk import and export dialogs.
+// Tab 3 of the administrator shell: the users list with a debounced search, status and role
+// filters, the sort (table headings from 900 px, a menu below), the count of matching users, pages
+// read on demand, selection mode with bulk enable and disable, and the bulk import and export
+// dialogs. From 900 px the rows are a table; below, painted user cards (a grid from 720 px).
 
 #include "features/administration/users/application/admin_user_list_controller.h"
+#include "features/administration/users/domain/user_list_rules.h"
 
 #include <QWidget>
 
@@ -12,7 +14,11 @@
 
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
 class QLabel;
+class QListView;
+class QScrollArea;
+class QToolButton;
 
 namespace vardek {
 class AppButton;
@@ -27,6 +33,7 @@ class Container;
 
 namespace vardek::admin_users {
 
+class UserCardDelegate;
 class UserRowsModel;
 
 class AdministratorUsersScreen : public QWidget {
@@ -41,12 +48,24 @@ public:
     void setSelected(const QString &userId, bool selected);
     // The bulk switch of selection mode (asks first when disabling).
     QCoro::Task<> bulkSetEnabled(bool enabled);
+    // The sort in force on screen (the header arrow and the sort menu's label follow it).
+    const UserSort &sort() const { return sort_; }
+    // A tap on a sortable header, or a value of the sort menu ("firstName:asc", …).
+    void tapSortField(UserSortField field);
+    void chooseSortMenuValue(const QString &value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     AdminUserListController &list();
     void onSearchChanged(const QString &text);
     void showList(const state::AsyncValue<AdminUserListState> &value);
     void refreshChrome();
+    void showRoleChips();
+    void onRowTapped(int row);
+    void layOutRows(int width);
+    void applySort(UserSort sort);
 
     state::Container &container_;
     bool selecting_ = false;
@@ -55,6 +74,8 @@ private:
     QList<AdminUser> rows_;
     std::optional<AdminUserListState> loaded_;
     std::unique_ptr<TimerHandle> debounce_;
+    UserSort sort_;
+    QList<RoleSummary> roles_;
 
     QLabel *title_ = nullptr;
     AppButton *selectToggle_ = nullptr;
@@ -64,10 +85,16 @@ private:
     AppChoiceChip *all_ = nullptr;
     AppChoiceChip *active_ = nullptr;
     AppChoiceChip *disabled_ = nullptr;
+    QHBoxLayout *chipRow_ = nullptr;
+    QList<AppChoiceChip *> roleChips_;
+    QToolButton *sortMenu_ = nullptr;
     QLabel *count_ = nullptr;
     QLabel *state_ = nullptr;
     AppDataTable *table_ = nullptr;
     UserRowsModel *rowsModel_ = nullptr;
+    QScrollArea *tableScroll_ = nullptr;
+    QListView *cards_ = nullptr;
+    UserCardDelegate *cardDelegate_ = nullptr;
     QWidget *loadMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;

@@ -32,6 +32,16 @@ void UserRowsModel::setUsers(const QList<AdminUser> &users)
     endResetModel();
 }
 
+void UserRowsModel::setSortColumn(int column, bool ascending)
+{
+    if (column == sortColumn_ && ascending == ascending_) {
+        return;
+    }
+    sortColumn_ = column;
+    ascending_ = ascending;
+    emit headerDataChanged(Qt::Horizontal, 0, int(kColumns.size()) - 1);
+}
+
 int UserRowsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(users_.size());
@@ -69,6 +79,9 @@ QVariant UserRowsModel::data(const QModelIndex &index, int role) const
 QVariant UserRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns.size()) {
+        if (section == sortColumn_) {
+            return kColumns.at(section) + (ascending_ ? QStringLiteral(" ↑") : QStringLiteral(" ↓"));
+        }
         return kColumns.at(section);
     }
     return {};

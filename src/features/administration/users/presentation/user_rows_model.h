@@ -2,7 +2,7 @@
 
 // The users table's rows as a table model: a list that continues the one shown (a next page)
 // is appended as new rows, so a page costs the same at row 10,000 as at row 20; any other list
-// resets the model.
+// resets the model. The heading of the sorted column carries an arrow.
 
 #include "features/administration/users/domain/admin_user.h"
 
@@ -17,6 +17,8 @@ public:
 
     void setUsers(const QList<AdminUser> &users);
     const QList<AdminUser> &users() const { return users_; }
+    // The column whose heading carries the sort arrow ("↑" ascending, "↓" descending).
+    void setSortColumn(int column, bool ascending);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -25,6 +27,8 @@ public:
 
 private:
     QList<AdminUser> users_;
+    int sortColumn_ = -1;
+    bool ascending_ = false;
 };
 
 } // namespace vardek::admin_users
