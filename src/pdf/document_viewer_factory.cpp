@@ -5,13 +5,59 @@
 #include "core/documents/document_viewer.h"
 #include "core/state/providers.h"
 #include "pdf/annotated_document_viewer.h"
+#include "pdf/secure_document_viewer.h"
+
+#include <QVBoxLayout>
 
 namespace vardek::pdf {
 
 namespace {
 
+QList<PagePainter> pagePainters(const QList<DocumentPagePainter> &painters)
+{
+    QList<PagePainter> adapted;
+    for (const DocumentPagePainter &painter : painters) {
+        adapted.append([painter](QPainter &canvas, const QRectF &rect, const PdfPageInfo &page) {
+            painter(canvas, rect, page.size);
+        });
+    }
+    return adapted;
+}
+
+// The secure viewer behind the app's interface.
+class SecureViewHost final : public SecureDocumentView {
+public:
+    SecureViewHost(SecureDocumentViewerOptions options, QWidget *parent) : SecureDocumentView(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        viewer_ = new SecureDocumentViewer(std::move(options), this);
+        layout->addWidget(viewer_);
+    }
+    void setPagePainters(QList<DocumentPagePainter> painters) override
+    {
+        viewer_->setPagePainters(pagePainters(painters));
+    }
+
+private:
+    SecureDocumentViewer *viewer_;
+};
+
 class AnnotatedViewerFactory final : public DocumentViewerFactory {
 public:
+    SecureDocumentView *createSecureViewer(SecureDocumentOptions options, QWidget *parent) override
+    {
+        SecureDocumentViewerOptions secure;
+        secure.url = options.documentUrl;
+        secure.headersProvider = std::move(options.authHeaders);
+        if (options.loadTimeout) {
+            secure.timeout = *options.loadTimeout;
+        }
+        secure.showPageIndicator = options.showPageIndicator;
+        secure.selectable = options.selectable;
+        return new SecureViewHost(std::move(secure), parent);
+    }
+
     DocumentViewerView *createViewer(state::Container &container, DocumentViewerOptions options,
                                      QWidget *parent) override
     {

@@ -390,6 +390,18 @@ bool CourseContentModule::courseHoldsLesson(const QString &courseId, const QStri
     return lessonIdsOf(courseId).contains(lessonId);
 }
 
+namespace {
+
+// The key of a lesson body's content by the kind's wire value.
+QString payloadKeyOf(const QString &type)
+{
+    static const QHash<QString, QString> keys{{"VIDEO", "video"}, {"PDF", "pdf"}, {"POWERPOINT", "powerPoint"},
+                                              {"QUIZ", "quiz"},   {"ASSIGNMENT", "assignment"}, {"TEXT", "text"}};
+    return keys.value(type, QStringLiteral("text"));
+}
+
+} // namespace
+
 QJsonObject CourseContentModule::lessonRecord(const QString &lessonId) const
 {
     const Lesson lesson = lessons_.value(lessonId);
@@ -449,11 +461,12 @@ QString CourseContentModule::addSectionRevision(const QString &sectionId, const 
     return revisions.first().id;
 }
 
-QString CourseContentModule::addLessonRevision(const QString &lessonId, const QString &title)
+QString CourseContentModule::addLessonRevision(const QString &lessonId, const QString &title,
+                                               const std::optional<QJsonObject> &content)
 {
     QList<Revision> &revisions = lessonRevisions_[lessonId];
     const QDateTime at = service_ ? service_->clock().nowUtc() : QDateTime::currentDateTimeUtc();
-    revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, title, std::nullopt, at});
+    revisions.prepend(Revision{nextId(QStringLiteral("rev")), int(revisions.size()) + 1, title, std::nullopt, at, content});
     return revisions.first().id;
 }
 
@@ -606,6 +619,9 @@ void CourseContentModule::install(FakeProviderService &service)
                 return FakeProviderService::notFound(QStringLiteral("Revision not found."));
             }
             lessons_[lessonId].title = found->title;
+            if (found->content) {
+                lessons_[lessonId].content = *found->content;
+            }
             return FakeProviderService::ok(lessonRecord(lessonId));
         });
 
@@ -884,7 +900,20 @@ void CourseContentModule::install(FakeProviderService &service)
                                    return adminOnly();
                                }
                                const QString sectionId = request.param(QStringLiteral("id"));
-                               const QString lessonId = request.jsonObject().value(u"lessonId").toString();
+                               const QJsonObject body = request.jsonObject();
+                               if (body.value(u"lesson").isObject()) {
+                                   // A new library lesson, linked at the end of the section.
+                                   if (!sections_.contains(sectionId)) {
+                                       return FakeProviderService::notFound(QStringLiteral("Section not found."));
+                                   }
+                                   const QJsonObject draft = body.value(u"lesson").toObject();
+                                   Lesson created{nextId(QStringLiteral("lesson")), draft.value(u"title").toString(),
+                                                  draft.value(u"type").toString()};
+                                   created.content = draft.value(payloadKeyOf(created.type)).toObject();
+                                   addLesson(created);
+                                   return FakeProviderService::ok(QJsonObject{{"id", linkLesson(sectionId, created.id)}}, 201);
+                               }
+                               const QString lessonId = body.value(u"lessonId").toString();
                                if (!sections_.contains(sectionId) || !lessons_.contains(lessonId)) {
                                    return FakeProviderService::notFound(QStringLiteral("Not found."));
                                }
@@ -920,6 +949,52 @@ void CourseContentModule::install(FakeProviderService &service)
             links = reordered;
             return FakeProviderService::ok();
         });
+
+    service.protectedRoute(
+        "PATCH", QStringLiteral("/sections/:id/lessons/:linkId"), [this](const RecordedRequest &request, AuthContext &context) {
+            if (!context.user.isAdministrator()) {
+                return adminOnly();
+            }
+            const QString sectionId = request.param(QStringLiteral("id"));
+            const QString linkId = request.param(QStringLiteral("linkId"));
+            if (!sections_.contains(sectionId)) {
+                return FakeProviderService::notFound(QStringLiteral("Section not found."));
+            }
+            const QJsonObject body = request.jsonObject();
+            const QJsonObject content = body.value(u"content").toObject();
+            for (LessonLink &link : sections_[sectionId].lessons) {
+                if (link.id != linkId) {
+                    continue;
+                }
+                Lesson edited = lessons_.value(link.lessonId);
+                edited.title = content.value(u"title").toString(edited.title);
+                edited.content = content.value(payloadKeyOf(edited.type)).toObject(edited.content);
+                if (body.value(u"strategy").toString() == QLatin1String("COPY")) {
+                    // A copy for this placement only; the library lesson stays as it was.
+                    edited.id = nextId(QStringLiteral("lesson"));
+                    link.lessonId = edited.id;
+                } else {
+                    const Lesson before = lessons_.value(link.lessonId);
+                    addLessonRevision(before.id, before.title, before.content);
+                }
+                lessons_.insert(edited.id, edited);
+                return FakeProviderService::ok(lessonRecord(edited.id));
+            }
+            return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
+        });
+
+    // The library lesson (a module that knows more lessons may serve this path in its place and
+    // ask lessonRecord for these).
+    service.protectedRoute("GET", QStringLiteral("/lessons/:lessonId"), [this](const RecordedRequest &request, AuthContext &context) {
+        if (!context.user.isAdministrator()) {
+            return adminOnly();
+        }
+        const QString lessonId = request.param(QStringLiteral("lessonId"));
+        if (!lessons_.contains(lessonId)) {
+            return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
+        }
+        return FakeProviderService::ok(lessonRecord(lessonId));
+    });
 
     service.protectedRoute("DELETE", QStringLiteral("/sections/:id/lessons/:linkId"),
                            [this](const RecordedRequest &request, AuthContext &context) {

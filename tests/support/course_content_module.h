@@ -124,7 +124,9 @@ public:
     // An earlier version of a library section or lesson; returns its id.
     QString addSectionRevision(const QString &sectionId, const QString &title,
                                const std::optional<QString> &description = {});
-    QString addLessonRevision(const QString &lessonId, const QString &title);
+    // `content` (when given) is what a restore of the revision puts back.
+    QString addLessonRevision(const QString &lessonId, const QString &title,
+                              const std::optional<QJsonObject> &content = std::nullopt);
 
     // --- Courses
     // Makes the course modular (it then answers "modules" and "looseSections"); returns the
@@ -160,6 +162,8 @@ public:
     // Whether the card is still in the library (linked or not).
     bool hasModuleCard(const QString &moduleId) const { return moduleCards_.contains(moduleId); }
 
+    // A library lesson as GET "/lessons/:id" answers it.
+    QJsonObject lessonRecord(const QString &lessonId) const;
     // A content object with every key the service sends for the type.
     static QJsonObject defaultContent(const QString &type, const QString &lessonId, const QString &title);
 
@@ -189,7 +193,6 @@ private:
                                         const QString &courseId) const;
     QJsonObject sectionJson(const QString &sectionId, const QString &userId, int position) const;
     QJsonObject lessonJson(const QString &lessonId, const QString &userId, int position) const;
-    QJsonObject lessonRecord(const QString &lessonId) const;
     QJsonObject librarySectionRecord(const QString &sectionId) const;
     QJsonObject progressRecord(const QString &userId, const QString &courseId, const QString &lessonId) const;
     bool courseHoldsLesson(const QString &courseId, const QString &lessonId) const;
@@ -202,6 +205,7 @@ private:
         QString title;
         std::optional<QString> description;
         QDateTime snapshotAt;
+        std::optional<QJsonObject> content{};
     };
     QJsonArray revisionsJson(const QList<Revision> &revisions) const;
     QHash<QString, QList<Revision>> sectionRevisions_;

@@ -1,4 +1,5 @@
 #include "support/admin_courses_module.h"
+#include "support/authoring_demo_module.h"
 #include "support/demo_data.h"
 
 #include "support/annotations_module.h"
@@ -91,6 +92,8 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::QuestionsModule>();
     // After the catalog, the enrolments and the devices: the administrators' people endpoints.
     service.addModule<test::PeopleModule>();
+    // After the content, the documents and the older site: a draft course for the authoring.
+    service.addModule<test::AuthoringDemoModule>();
     // After the people: the reports are computed from the enrolments (spread over 18 months).
     service.addModule<test::ReportsModule>();
     // Last: the audit log's seeded entries name every user; the category tree is the catalog's.

@@ -11,7 +11,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 
+#include <chrono>
 #include <functional>
 
 namespace vardek::test {
@@ -35,11 +37,41 @@ public:
     // The path of a lesson's document under the API base.
     static QString documentPath(const QString &courseId, const QString &lessonId);
 
+    // --- Uploads: POST "/lessons/content-uploads" (administrators) stores the multipart part
+    // "file" and answers {"objectKey"}; HEAD and GET "/lessons/:lessonId/document" serve the
+    // document a library lesson's "documentObjectKey" names, by ranges.
+    enum class UploadFailure {
+        none,
+        tooLarge,    // 413
+        serverError, // 500
+        drop,        // the connection closes without an answer
+        noObjectKey, // 201 without "objectKey"
+    };
+    // The next `times` uploads fail this way.
+    void failUploads(UploadFailure failure, int times = 1);
+    // Every upload answers this much later (on the service's clock).
+    void setUploadDelay(std::chrono::milliseconds delay) { uploadDelay_ = delay; }
+    // A stored document under an object key (as if uploaded earlier).
+    void addStoredDocument(const QString &objectKey, std::function<QByteArray()> make);
+    struct Upload {
+        QString objectKey;
+        QString fileName;
+        QByteArray bytes;
+    };
+    const QList<Upload> &uploads() const { return uploads_; }
+
 private:
     const QByteArray *document(const QString &key);
+    const QByteArray *storedDocument(const QString &objectKey);
 
     QHash<QString, QByteArray> documents_;
     QHash<QString, std::function<QByteArray()>> pending_;
+    FakeProviderService *service_ = nullptr;
+    QList<Upload> uploads_;
+    QHash<QString, QByteArray> stored_;
+    QHash<QString, std::function<QByteArray()>> storedPending_;
+    QList<UploadFailure> failures_;
+    std::chrono::milliseconds uploadDelay_{0};
 };
 
 } // namespace vardek::test

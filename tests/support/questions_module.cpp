@@ -1,5 +1,7 @@
 #include "support/questions_module.h"
 
+#include "support/course_content_module.h"
+
 #include "core/async/clock.h"
 #include "support/assignments_module.h"
 #include "support/demo_pdfs.h"
@@ -379,6 +381,11 @@ void QuestionsModule::install(FakeProviderService &service)
     admin("GET", QStringLiteral("/lessons/:lessonId"), [this](const RecordedRequest &r) {
         const QString id = r.param(QStringLiteral("lessonId"));
         if (!lessons_.contains(id)) {
+            // The course structure's library lessons.
+            const auto *content = service_->module<CourseContentModule>();
+            if (content && content->lesson(id)) {
+                return FakeProviderService::ok(content->lessonRecord(id));
+            }
             return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
         }
         const Lesson lesson = lessons_.value(id);

@@ -7,13 +7,18 @@
 
 #include "core/pdf/pdf_byte_range.h"
 
+#include <QList>
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace vardek::state {
 class Container;
@@ -71,6 +76,29 @@ signals:
     void pageInfoChanged(int page, int totalPages);
 };
 
+// Paints over one drawn page: the painter in view coordinates, the page's rectangle on screen and
+// its size in PDF units (the page e-mail watermark's paintPageBox).
+using DocumentPagePainter = std::function<void(QPainter &, const QRectF &pageRect, QSizeF pageSize)>;
+
+// The plain protected reader without annotations: a PDF read by authorised ranges, with page
+// painters. When loading fails it shows "Could not load the document." with a retry.
+struct SecureDocumentOptions {
+    QString documentUrl;
+    PdfAuthorizedRangeSession::HeadersProvider authHeaders;
+    // None: the viewer's default (45 s).
+    std::optional<std::chrono::milliseconds> loadTimeout;
+    bool showPageIndicator = false;
+    bool selectable = false;
+};
+
+class SecureDocumentView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // Replaces the page painters and repaints the pages, without reading the document again.
+    virtual void setPagePainters(QList<DocumentPagePainter> painters) = 0;
+};
+
 // Makes document viewers; one per run, owned by the loaded library.
 class DocumentViewerFactory {
 public:
@@ -79,6 +107,13 @@ public:
     // outlives it.
     virtual DocumentViewerView *createViewer(state::Container &container, DocumentViewerOptions options,
                                              QWidget *parent) = 0;
+    // The plain protected reader; null from a factory that has none.
+    virtual SecureDocumentView *createSecureViewer(SecureDocumentOptions options, QWidget *parent)
+    {
+        Q_UNUSED(options);
+        Q_UNUSED(parent);
+        return nullptr;
+    }
 };
 
 } // namespace vardek

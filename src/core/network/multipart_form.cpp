@@ -1,5 +1,6 @@
 #include "core/network/multipart_form.h"
 
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QHttpPart>
 #include <QNetworkRequest>
@@ -34,6 +35,13 @@ MultipartForm &MultipartForm::addFile(QString name, QString filename, QByteArray
     return *this;
 }
 
+MultipartForm &MultipartForm::addFileFromPath(QString name, QString filename, QByteArray contentType, QString path)
+{
+    addFile(std::move(name), std::move(filename), std::move(contentType), QByteArray());
+    parts_.last().sourcePath = std::move(path);
+    return *this;
+}
+
 QHttpMultiPart *MultipartForm::toHttpMultiPart(QObject *parent) const
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
@@ -45,7 +53,14 @@ QHttpMultiPart *MultipartForm::toHttpMultiPart(QObject *parent) const
             httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
         }
         httpPart.setRawHeader("Content-Disposition", disposition);
-        httpPart.setBody(part.bytes);
+        if (part.sourcePath) {
+            // Owned by the body; an unopened file reads as an error, which ends the send.
+            auto *file = new QFile(*part.sourcePath, multipart);
+            file->open(QIODevice::ReadOnly);
+            httpPart.setBodyDevice(file);
+        } else {
+            httpPart.setBody(part.bytes);
+        }
         multipart->append(httpPart);
     }
     return multipart;

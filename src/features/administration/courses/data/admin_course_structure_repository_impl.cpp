@@ -54,16 +54,15 @@ QVariantMap libraryQuery(int page, const QString &search)
 
 QCoro::Task<MultipartForm> documentForm(QString filePath)
 {
+    // Checked here so that a missing file fails before anything is sent; the body itself streams
+    // from the file at each send.
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The file could not be read.");
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("The file could not be read.");
-    }
+    file.close();
     MultipartForm form;
-    form.addFile(QStringLiteral("file"), QFileInfo(filePath).fileName(), QByteArray(), bytes);
+    form.addFileFromPath(QStringLiteral("file"), QFileInfo(filePath).fileName(), QByteArray(), filePath);
     co_return form;
 }
 

@@ -112,14 +112,24 @@ ContentRevision ContentRevision::fromJson(const QJsonObject &json)
 json::OrderedJsonObject LessonDraft::toCreateJson() const
 {
     json::OrderedJsonObject body;
-    body.add(u"title", title).add(u"type", type.wireValue()).add(type.payloadKey(), QJsonValue(payload));
+    body.add(u"title", title).add(u"type", type.wireValue());
+    if (orderedPayload) {
+        body.add(type.payloadKey(), *orderedPayload);
+    } else {
+        body.add(type.payloadKey(), QJsonValue(payload));
+    }
     return body;
 }
 
 json::OrderedJsonObject LessonDraft::toContentJson() const
 {
     json::OrderedJsonObject body;
-    body.add(u"title", title).add(type.payloadKey(), QJsonValue(payload));
+    body.add(u"title", title);
+    if (orderedPayload) {
+        body.add(type.payloadKey(), *orderedPayload);
+    } else {
+        body.add(type.payloadKey(), QJsonValue(payload));
+    }
     return body;
 }
 

@@ -175,6 +175,9 @@ struct LessonDraft {
     LessonType type{};
     QString title{};
     QJsonObject payload{};
+    // When set, sent in place of `payload` with its members in the order given (the lesson
+    // editor's content objects, whose key order the service documents).
+    std::optional<json::OrderedJsonObject> orderedPayload{};
 
     // {"title", "type", <payload key>: payload}, in this order: sent when a lesson is created.
     json::OrderedJsonObject toCreateJson() const;

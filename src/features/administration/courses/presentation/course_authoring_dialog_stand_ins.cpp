@@ -1,5 +1,5 @@
 // The course-authoring dialogs the student course screens' edit controls open: the section form,
-// the library pickers and the card dialog; the lesson editor keeps a notice until it lands.
+// the lesson editor, the library pickers and the card dialog.
 
 #include "core/errors/error_presenter.h"
 #include "core/theme/app_theme.h"
@@ -12,6 +12,7 @@
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
 
 #include "features/administration/courses/presentation/edit_module_card_dialog.h"
+#include "features/administration/courses/presentation/lesson_editor_dialog.h"
 #include "features/administration/courses/presentation/library_picker.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/course_content/application/course_content_providers.h"
@@ -39,19 +40,11 @@ public:
         return admin_courses::showSectionFormDialog(context, container_, std::move(existing), std::move(onRestored));
     }
 
-    QCoro::Task<> showLessonEditorDialog(QWidget *context, QString, QString, std::optional<SectionLesson> link) override
+    QCoro::Task<> showLessonEditorDialog(QWidget *context, QString courseId, QString sectionId,
+                                         std::optional<SectionLesson> link) override
     {
-        const QString message = link ? QStringLiteral("“%1” is edited in the course builder.").arg(link->lesson.title)
-                                     : QStringLiteral("New lessons are written in the course builder.");
-        const AppModalBuilder builder = [message](AppModalRoute &route) -> QWidget * {
-            auto *text = styledLabel(message, AppTheme::textStyle(AppTextRole::bodyMedium));
-            text->setWordWrap(true);
-            auto *ok = new AppButton(QStringLiteral("OK"), AppButtonVariant::primary, [&route] { route.closeWith(true); });
-            auto *frame = new AppDialogFrame(QStringLiteral("Lesson editor"), text, {ok});
-            frame->setMaxWidth(440);
-            return frame;
-        };
-        co_await showAppDialog<bool>(context, builder);
+        return admin_courses::showLessonEditorDialog(context, container_, std::move(courseId), std::move(sectionId),
+                                                     std::move(link));
     }
 
     QCoro::Task<std::optional<QList<AdminSection>>> showAttachSectionDialog(QWidget *context) override

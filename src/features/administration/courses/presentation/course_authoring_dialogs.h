@@ -1,8 +1,8 @@
 #pragma once
 
 // The course-authoring dialogs that the student course screens' edit controls open:
-// courseAuthoringDialogsProvider gives the section form, the library pickers, the card dialog and
-// (until the lesson editor lands) a notice in its place.
+// courseAuthoringDialogsProvider gives the section form, the lesson editor, the library pickers and
+// the card dialog.
 // Tests override the provider with a scripted implementation.
 
 #include "core/state/providers.h"

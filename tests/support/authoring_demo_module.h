@@ -1,0 +1,18 @@
+#pragma once
+
+// Demo data of the course authoring: a draft course ("course-050") whose sections hold a lesson of
+// every kind, with stored PDF and PowerPoint documents (served by DocumentsModule under their
+// object keys), a PDF of the older site, a video lesson without its player address, and earlier
+// versions of the text lesson. Added after the content, documents and older-site modules.
+
+#include "support/fake_provider_service.h"
+
+namespace vardek::test {
+
+class AuthoringDemoModule final : public FakeServiceModule {
+public:
+    void install(FakeProviderService &) override {}
+    void seedDemoData(FakeProviderService &service) override;
+};
+
+} // namespace vardek::test
