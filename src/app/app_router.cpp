@@ -5,6 +5,7 @@
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/courses/presentation/admin_course_detail_screen.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
@@ -102,6 +103,10 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     questionBank.build = [&container](const RouteMatch &) -> QWidget * {
         return new assessments::QuestionBankScreen(container, false);
     };
+    RouteDefinition courseBuilder = placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course builder"));
+    courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
+    };
     return {
         splash,
         login,
@@ -115,7 +120,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         courseChat,
         screen<search::SearchScreen>(routes::search, container),
         adminUser,
-        placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
+        courseBuilder,
         placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
         questionBank,
         placeholder(routes::adminAudit, QStringLiteral("Audit log")),
