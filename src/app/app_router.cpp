@@ -6,6 +6,7 @@
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/courses/presentation/admin_course_detail_screen.h"
+#include "features/administration/courses/presentation/course_email_templates_screen.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
@@ -107,6 +108,12 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
         return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
+    RouteDefinition emailTemplates = placeholder(routes::adminEmailTemplates, QStringLiteral("Email templates"));
+    emailTemplates.build = [&container](const RouteMatch &match) -> QWidget * {
+        const QString courseId = match.location.queryValue(QStringLiteral("courseId"));
+        return new admin_courses::CourseEmailTemplatesScreen(
+            container, courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId));
+    };
     return {
         splash,
         login,
@@ -121,7 +128,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         screen<search::SearchScreen>(routes::search, container),
         adminUser,
         courseBuilder,
-        placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
+        emailTemplates,
         questionBank,
         placeholder(routes::adminAudit, QStringLiteral("Audit log")),
     };
