@@ -69,6 +69,8 @@ private Q_SLOTS:
             "questionBankListControllerProvider",
             "quizQuestionsProvider",
             "adminContentEditModeProvider",
+            "courseEmailTemplateProvider",
+            "courseEmailCourseOptionsProvider",
             "studentShellTabProvider",
             "adminShellTabProvider",
             "courseChatControllerProvider",

@@ -36,8 +36,8 @@ inline const state::FutureProviderFamily<CourseEmailTemplateKey, CourseEmailTemp
         auto repository = ref.watch(courseEmailTemplatesRepositoryProvider);
         const QString courseId = std::get<0>(key);
         const CourseEmailKind kind = CourseEmailKind::fromWireValue(std::get<1>(key));
-        co_return co_await repository->getOne(courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId),
-                                              kind);
+        const std::optional<QString> course = courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId);
+        co_return co_await repository->getOne(course, kind);
     },
     {.name = "courseEmailTemplateProvider", .sessionRank = state::session_rank::administration + 40}};
 
@@ -45,7 +45,8 @@ inline const state::FutureProviderFamily<CourseEmailTemplateKey, CourseEmailTemp
 inline const state::FutureProvider<QList<AdminCourse>> courseEmailCourseOptionsProvider{
     [](state::Ref ref) -> QCoro::Task<QList<AdminCourse>> {
         auto repository = ref.watch(adminCoursesRepositoryProvider);
-        const PaginatedResult<AdminCourse> page = co_await repository->search(1, CourseSearch{.limit = 100});
+        const CourseSearch query{.limit = 100};
+        const PaginatedResult<AdminCourse> page = co_await repository->search(1, query);
         QList<AdminCourse> courses = page.items;
         std::stable_sort(courses.begin(), courses.end(), [](const AdminCourse &a, const AdminCourse &b) {
             return a.title.toLower() < b.title.toLower();
