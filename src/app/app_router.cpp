@@ -6,6 +6,8 @@
 #include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/audit/presentation/administrator_audit_screen.h"
+#include "features/administration/courses/presentation/admin_course_detail_screen.h"
+#include "features/administration/courses/presentation/course_email_templates_screen.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/login_screen.h"
@@ -107,6 +109,16 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     auditLog.build = [&container](const RouteMatch &) -> QWidget * {
         return new admin_audit::AdministratorAuditScreen(container, false);
     };
+    RouteDefinition courseBuilder = placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course builder"));
+    courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
+        return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
+    };
+    RouteDefinition emailTemplates = placeholder(routes::adminEmailTemplates, QStringLiteral("Email templates"));
+    emailTemplates.build = [&container](const RouteMatch &match) -> QWidget * {
+        const QString courseId = match.location.queryValue(QStringLiteral("courseId"));
+        return new admin_courses::CourseEmailTemplatesScreen(
+            container, courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId));
+    };
     return {
         splash,
         login,
@@ -120,8 +132,8 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         courseChat,
         screen<search::SearchScreen>(routes::search, container),
         adminUser,
-        placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course administration")),
-        placeholder(routes::adminEmailTemplates, QStringLiteral("E-mail templates")),
+        courseBuilder,
+        emailTemplates,
         questionBank,
         auditLog,
     };

@@ -146,6 +146,106 @@ void AdminCoursesModule::install(FakeProviderService &service)
                                                  .arg(id, QString::fromLatin1(QUrl::toPercentEncoding(lastCoverFileName_))));
                                return FakeProviderService::ok(store(index, course));
                            }));
+    // E-mail templates: the four course kinds per course, the two platform kinds at the top level.
+    const auto onTemplate = [this](bool courseScoped, std::function<FakeResponse(const QString &, const QString &)> handler) {
+        return [this, courseScoped, handler](const RecordedRequest &request, AuthContext &context) {
+            if (!context.user.isAdministrator()) {
+                return FakeProviderService::forbidden(QStringLiteral("settings.manage"));
+            }
+            const QString kind = request.param(QStringLiteral("kind"));
+            if (!builtInEmailTemplates().contains(kind) || isCourseEmailKind(kind) != courseScoped) {
+                return FakeProviderService::notFound(QStringLiteral("Template not found."));
+            }
+            QString courseId;
+            if (courseScoped) {
+                courseId = request.param(QStringLiteral("id"));
+                if (indexOf(courseId) < 0) {
+                    return FakeProviderService::notFound(QStringLiteral("Course not found."));
+                }
+            }
+            return handler(courseId, kind);
+        };
+    };
+    for (const bool courseScoped : {true, false}) {
+        const QString path = courseScoped ? QStringLiteral("/courses/:id/email-templates/:kind")
+                                          : QStringLiteral("/email-templates/:kind");
+        service.protectedRoute("GET", path, onTemplate(courseScoped, [this](const QString &courseId, const QString &kind) {
+            return FakeProviderService::ok(emailTemplate(courseId, kind));
+        }));
+        service.protectedRoute("PUT", path,
+                               [this, courseScoped, onTemplate](const RecordedRequest &request, AuthContext &context) {
+                                   const QJsonObject body = request.jsonObject();
+                                   const auto handler = onTemplate(courseScoped, [this, body](const QString &courseId,
+                                                                                              const QString &kind) {
+                                       const QString subject = body.value(u"subject").toString();
+                                       const QString html = body.value(u"body").toString();
+                                       if (subject.trimmed().isEmpty() || html.trimmed().isEmpty()) {
+                                           return FakeProviderService::validationError(
+                                               QStringLiteral("Subject and body are required."));
+                                       }
+                                       setCustomEmailTemplate(courseId, kind, subject, html);
+                                       return FakeProviderService::ok(emailTemplate(courseId, kind));
+                                   });
+                                   return handler(request, context);
+                               });
+        service.protectedRoute("DELETE", path, onTemplate(courseScoped, [this](const QString &courseId, const QString &kind) {
+            customEmailTemplates_.remove(courseId + QLatin1Char('|') + kind);
+            return FakeProviderService::ok(emailTemplate(courseId, kind));
+        }));
+    }
+}
+
+bool AdminCoursesModule::isCourseEmailKind(const QString &kind)
+{
+    return kind != QStringLiteral("WELCOME") && kind != QStringLiteral("FORGOT_PASSWORD");
+}
+
+const QHash<QString, std::pair<QString, QString>> &AdminCoursesModule::builtInEmailTemplates()
+{
+    static const QHash<QString, std::pair<QString, QString>> templates{
+        {QStringLiteral("WELCOME"),
+         {QStringLiteral("Welcome to {{appName}}"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>Your account is ready. Sign in at {{loginUrl}} with "
+                         "{{email}} and the password {{temporaryPassword}}.</p>")}},
+        {QStringLiteral("FORGOT_PASSWORD"),
+         {QStringLiteral("Reset your password"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>Reset your password at {{resetUrl}} within "
+                         "{{expiresInMinutes}} minutes.</p>")}},
+        {QStringLiteral("ENROLLMENT"),
+         {QStringLiteral("You are enrolled in {{courseName}}"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>You can start {{courseName}} at {{courseUrl}}. Your access "
+                         "ends on {{expiresAt}}.</p>")}},
+        {QStringLiteral("COURSE_EXPIRING_SOON"),
+         {QStringLiteral("{{courseName}} ends soon"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>Your access to {{courseName}} ends on {{expiresAt}}. Renew at "
+                         "{{renewUrl}}.</p>")}},
+        {QStringLiteral("COURSE_EXPIRED"),
+         {QStringLiteral("{{courseName}} has ended"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>Your access to {{courseName}} ended on {{expiredAt}}. Renew "
+                         "at {{renewUrl}}.</p>")}},
+        {QStringLiteral("ASSIGNMENT_REMINDER"),
+         {QStringLiteral("{{assignmentTitle}} is due soon"),
+          QStringLiteral("<p>Hello {{firstName}},</p><p>{{assignmentTitle}} in {{courseName}} is due on {{dueAt}}: "
+                         "{{assignmentUrl}}.</p>")}},
+    };
+    return templates;
+}
+
+void AdminCoursesModule::setCustomEmailTemplate(const QString &courseId, const QString &kind, const QString &subject,
+                                                const QString &body)
+{
+    customEmailTemplates_.insert(courseId + QLatin1Char('|') + kind, {subject, body});
+}
+
+QJsonObject AdminCoursesModule::emailTemplate(const QString &courseId, const QString &kind) const
+{
+    const auto custom = customEmailTemplates_.constFind(courseId + QLatin1Char('|') + kind);
+    const std::pair<QString, QString> texts =
+        custom != customEmailTemplates_.constEnd() ? *custom : builtInEmailTemplates().value(kind);
+    return QJsonObject{{QStringLiteral("kind"), kind},
+                       {QStringLiteral("subject"), texts.first},
+                       {QStringLiteral("body"), texts.second},
+                       {QStringLiteral("isCustom"), custom != customEmailTemplates_.constEnd()}};
 }
 
 void AdminCoursesModule::seedDemoData(FakeProviderService &)
@@ -180,6 +280,11 @@ void AdminCoursesModule::seedDemoData(FakeProviderService &)
     }
     catalog().setCourses(courses);
     failPublish_.insert(CatalogModule::demoCourseId(firstDraft));
+    // One course writes its own enrolment e-mail.
+    setCustomEmailTemplate(CatalogModule::demoCourseId(1), QStringLiteral("ENROLLMENT"),
+                           QStringLiteral("Welcome aboard {{courseName}}"),
+                           QStringLiteral("<p>Hi {{firstName}},</p><p>Your place in <b>{{courseName}}</b> is confirmed. "
+                                          "Start at {{courseUrl}}.</p>"));
 }
 
 } // namespace vardek::test

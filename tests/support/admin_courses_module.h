@@ -11,12 +11,17 @@
 //   POST   "/courses/:id/publish"      publishes; a course named by failPublish() answers 400
 //   POST   "/courses/:id/archive"
 //   POST   "/courses/:id/cover-image"  multipart with one part "file": sets "coverImageUrl"
+//   GET, PUT, DELETE "/courses/:id/email-templates/:kind" (the four course kinds) and
+//                                      "/email-templates/:kind" (WELCOME, FORGOT_PASSWORD): the
+//                                      template in force ({"kind", "subject", "body", "isCustom"});
+//                                      PUT {"subject", "body"} stores a custom one, DELETE drops it
 // Unknown ids answer 404. Statuses, delays and dropped connections are scripted per route on the
 // service (service.script(…)). The demo data makes some courses drafts and some archived, and
 // one draft whose publish fails.
 
 #include "support/fake_provider_service.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -38,6 +43,14 @@ public:
     const QString &lastCoverFileName() const { return lastCoverFileName_; }
     const QByteArray &lastCoverBytes() const { return lastCoverBytes_; }
 
+    // A custom e-mail template; an empty course id for the platform kinds.
+    void setCustomEmailTemplate(const QString &courseId, const QString &kind, const QString &subject,
+                                const QString &body);
+    QJsonObject emailTemplate(const QString &courseId, const QString &kind) const;
+    // The built-in subject and body of each kind.
+    static const QHash<QString, std::pair<QString, QString>> &builtInEmailTemplates();
+    static bool isCourseEmailKind(const QString &kind);
+
     static constexpr const char *publishFailure = "Add at least one section before publishing.";
 
 private:
@@ -51,6 +64,7 @@ private:
     QString lastCoverFileName_;
     QByteArray lastCoverBytes_;
     int created_ = 0;
+    QHash<QString, std::pair<QString, QString>> customEmailTemplates_;
 };
 
 } // namespace vardek::test

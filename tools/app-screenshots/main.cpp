@@ -27,6 +27,7 @@
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/administration/courses/presentation/library_picker.h"
 #include "features/administration/courses/presentation/revision_history_dialog.h"
+#include "features/administration/courses/presentation/edit_module_card_dialog.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
@@ -360,6 +361,16 @@ int main(int argc, char *argv[])
                                                         .backgroundColorKey = QStringLiteral("sky"),
                                                         .badgeColorKey = QStringLiteral("teal")}};
              admin_courses::showSectionFormDialog(&view, container, shared);
+         }},
+        {QStringLiteral("admin-card-dialog"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true, 0,
+         std::nullopt,
+         [](QWidget &view, state::Container &container) {
+             admin_courses::showEditModuleCardDialog(&view, container,
+                                                     {.backgroundColorKey = QStringLiteral("teal"),
+                                                      .courseId = QStringLiteral("course-001"),
+                                                      .index = 1,
+                                                      .moduleId = QStringLiteral("demo-module"),
+                                                      .title = QStringLiteral("Foundations of care")});
          }},
         {QStringLiteral("admin-library-picker"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true, 0,
          std::nullopt,

@@ -70,6 +70,8 @@ private Q_SLOTS:
             "questionBankListControllerProvider",
             "quizQuestionsProvider",
             "adminContentEditModeProvider",
+            "courseEmailTemplateProvider",
+            "courseEmailCourseOptionsProvider",
             "studentShellTabProvider",
             "adminShellTabProvider",
             "courseChatControllerProvider",

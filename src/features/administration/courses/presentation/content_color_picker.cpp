@@ -49,7 +49,8 @@ ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &
         } else {
             const QColor color = colorOf(key).value_or(QColor(Qt::white));
             swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid rgba(0,0,0,40); "
-                                                 "border-radius: 16px; } QToolButton:checked { border: 3px solid %2; }")
+                                                 "border-radius: 16px; padding: 0; min-width: 32px; max-width: 32px; "
+                                                 "min-height: 32px; max-height: 32px; } QToolButton:checked { border: 3px solid %2; }")
                                       .arg(color.name(), AppTheme::colorScheme().primary.name()));
         }
         connect(swatch, &QToolButton::clicked, this,

@@ -1,0 +1,524 @@
+// The course builder against the fake service: its texts and menus per course status, the
+// section card's number, sublines and move controls at 399 and 400 px, the header buttons (Chat
+// only with an open chat), the 839/840 px arrangement, publish (busy, header from the answer, the
+// course record read again), a failed publish, delete, the cover flow, section moves and detach
+// by link id, and library attaches that stop at the first failure.
+
+#include "core/errors/snack_bar.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/buttons/app_button.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/menus/menu_button.h"
+#include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/domain/course_builder_rules.h"
+#include "features/administration/courses/presentation/admin_course_detail_screen.h"
+#include "features/administration/courses/presentation/admin_section_card.h"
+#include "features/auth/domain/auth_state.h"
+#include "support/admin_courses_module.h"
+#include "support/await.h"
+#include "support/catalog_module.h"
+#include "support/course_content_module.h"
+#include "support/fake_file_picker.h"
+#include "support/fake_platform_services.h"
+#include "support/test_app.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+using namespace vardek;
+using namespace vardek::admin_courses;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The button of that label in an open dialog, or null.
+AppButton *dialogButton(const QString &label)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<AppModalRoute *> routes = top->findChildren<AppModalRoute *>();
+        if (auto *route = qobject_cast<AppModalRoute *>(top)) {
+            routes.append(route);
+        }
+        for (AppModalRoute *route : routes) {
+            if (!route->isVisible() || route->isClosing()) {
+                continue;
+            }
+            for (AppButton *button : route->findChildren<AppButton *>()) {
+                if (button->label() == label && button->isVisible()) {
+                    return button;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the dialog's button and presses it.
+void pressInDialog(const QString &label)
+{
+    AppButton *button = nullptr;
+    QTRY_VERIFY((button = dialogButton(label)));
+    button->click();
+}
+
+} // namespace
+
+class CourseBuilderTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::FakePlatformServices> platform_;
+    std::unique_ptr<test::TestApp> app_;
+    std::unique_ptr<QWidget> window_;
+    std::shared_ptr<Router> router_;
+
+    state::Container &container() { return *app_->container; }
+    test::CatalogModule &catalog() { return *app_->service.module<test::CatalogModule>(); }
+    test::AdminCoursesModule &adminCourses() { return *app_->service.module<test::AdminCoursesModule>(); }
+    test::CourseContentModule &content() { return app_->courseContent(); }
+    QString snackBarText() const
+    {
+        const AppSnackBar *bar = SnackBarHost::of(*window_).current();
+        return bar ? bar->text() : QString();
+    }
+
+    // "course-1" with sections A, B, C; lessons in A.
+    void seedCourse(const QString &status = "DRAFT", const QJsonValue &chatGroup = QJsonValue::Null)
+    {
+        QJsonObject course = test::CatalogModule::courseJson("course-1", "Wound care");
+        course.insert("status", status);
+        course.insert("murvexGroupId", chatGroup);
+        catalog().addCourse(course);
+        for (const QString &id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            content().addSection({.id = id, .title = "Section " + id});
+            content().linkSection("course-1", id);
+        }
+        for (const QString &id : {QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3")}) {
+            content().addLesson({.id = id, .title = "Lesson " + id});
+        }
+        content().linkLesson("A", "l1");
+    }
+
+    AdminCourseDetailBody *openBuilder(int width = 1280)
+    {
+        auto *screen = new AdminCourseDetailScreen(container(), "course-1", window_.get());
+        screen->resize(width, 800);
+        screen->show();
+        QTest::qWaitFor([screen] { return screen->body() && screen->body()->sectionCards().size() == 3; }, 5000);
+        return screen->body();
+    }
+
+    QStringList buttonLabels(const AdminCourseDetailBody *body) const
+    {
+        QStringList labels;
+        for (AppButton *button : body->headerButtons()) {
+            labels.append(button->label());
+        }
+        return labels;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setShouldReduceMotion(true); }
+    void init()
+    {
+        platform_ = std::make_unique<test::FakePlatformServices>();
+        app_ = std::make_unique<test::TestApp>();
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        router_ = std::make_shared<Router>(QList<RouteDefinition>{{.path = "/home", .build = page},
+                                                                  {.path = "/admin/courses/:courseId", .build = page},
+                                                                  {.path = "/courses/:courseId/chat", .build = page}},
+                                           "/home", [](const RouteLocation &) { return std::optional<QString>(); });
+        router_->start();
+        router_->push("/admin/courses/course-1");
+        container().overrideWithValue(routerProvider, router_);
+        app_->storeSession(app_->admin());
+        app_->authState();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1280, 800);
+        window_->show();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        app_.reset();
+        router_.reset();
+        platform_.reset();
+    }
+
+    // --- texts and menus
+
+    void sectionTexts_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("usage");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("subline");
+        QTest::newRow("first, alone, no description") << 0 << qint64(1) << "" << "SECTION 01" << "";
+        QTest::newRow("twelfth, blank description") << 11 << qint64(1) << "   " << "SECTION 12" << "";
+        QTest::newRow("hundredth, described") << 99 << qint64(1) << "Basics" << "SECTION 100" << "Basics";
+        QTest::newRow("shared by three") << 2 << qint64(3) << "" << "SECTION 03" << "Shared across 3 courses";
+        QTest::newRow("shared and described") << 2 << qint64(3) << " Basics" << "SECTION 03"
+                                              << "Shared across 3 courses ·  Basics";
+    }
+    void sectionTexts()
+    {
+        QFETCH(int, index);
+        QFETCH(qint64, usage);
+        QFETCH(QString, description);
+        QFETCH(QString, number);
+        QFETCH(QString, subline);
+        AdminSection section{.id = "s", .title = "S", .usageCount = usage};
+        if (!description.isEmpty()) {
+            section.description = description;
+        }
+        QCOMPARE(sectionNumberLabel(index), number);
+        QCOMPARE(sectionSubline(section), subline);
+    }
+
+    void menusFollowTheStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<bool>("publishButton");
+        QTest::newRow("draft") << int(CourseStatus::draft)
+                               << QStringList{"Edit details", "Publish", "Archive", "Delete course"} << true;
+        QTest::newRow("published") << int(CourseStatus::published) << QStringList{"Edit details", "Archive", "Delete course"}
+                                   << false;
+        QTest::newRow("archived") << int(CourseStatus::archived) << QStringList{"Edit details", "Publish", "Delete course"}
+                                  << true;
+    }
+    void menusFollowTheStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, menu);
+        QFETCH(bool, publishButton);
+        QStringList labels;
+        for (CourseAction action : courseMenuActions(CourseStatus::Value(status))) {
+            labels.append(courseActionLabel(action));
+        }
+        QCOMPARE(labels, menu);
+        QCOMPARE(showsPublishButton(CourseStatus::Value(status)), publishButton);
+    }
+
+    void metaLine_data()
+    {
+        QTest::addColumn<int>("count"); // -1: none
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("one") << 1 << "" << "1 section";
+        QTest::newRow("none yet") << 0 << "" << "0 sections";
+        QTest::newRow("twelve, with level") << 12 << "Beginner" << "12 sections · Beginner · English";
+        QTest::newRow("while loading") << -1 << "" << "… sections";
+    }
+    void metaLine()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, level);
+        QFETCH(QString, meta);
+        AdminCourse course;
+        if (!level.isEmpty()) {
+            course.level = level;
+            course.language = QStringLiteral("English");
+        }
+        course.coverImageUrl = QString();
+        QCOMPARE(courseMetaLine(count < 0 ? std::nullopt : std::optional<qsizetype>(count), course), meta);
+        QVERIFY(!courseHasCover(course));
+        QCOMPARE(coverCaption(false), QStringLiteral("3:2 cover · tap to upload"));
+    }
+
+    void lessonMenus_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("quiz, wide") << int(LessonType::quiz) << true << QStringList{"Edit", "Questions", "Grading", "Remove"};
+        QTest::newRow("assignment, narrow") << int(LessonType::assignment) << false
+                                            << QStringList{"Edit", "Move up", "Move down", "Grading", "Remove"};
+        QTest::newRow("video, wide") << int(LessonType::video) << true << QStringList{"Edit", "Remove"};
+    }
+    void lessonMenus()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, wide);
+        QFETCH(QStringList, labels);
+        QStringList shown;
+        for (const RowMenuEntry &entry : lessonMenuEntries(LessonType::Value(type), wide, true, true)) {
+            shown.append(entry.label);
+            if (entry.action == RowAction::moveUp || entry.action == RowAction::moveDown) {
+                QVERIFY(!entry.enabled); // the only lesson: both ends
+            }
+        }
+        QCOMPARE(shown, labels);
+    }
+
+    // --- the section card
+
+    void sectionCardMovesInTheMenuUnder400_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("399") << 399 << QStringList{"Edit section", "Move up", "Move down", "Remove section"};
+        QTest::newRow("400") << 400 << QStringList{"Edit section", "Remove section"};
+    }
+    void sectionCardMovesInTheMenuUnder400()
+    {
+        QFETCH(int, width);
+        QFETCH(QStringList, menu);
+        seedCourse();
+        auto *card = new AdminSectionCard(container(), "course-1", {.id = "k1", .section = {.id = "A", .title = "Section A"}}, 0,
+                                          true, false, window_.get());
+        card->setFixedWidth(width);
+        card->show();
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("1"));
+        QStringList labels;
+        for (const RowMenuEntry &entry : card->sectionMenu()) {
+            labels.append(entry.label);
+            if (entry.action == RowAction::moveUp) {
+                QVERIFY(!entry.enabled);
+            }
+        }
+        QCOMPARE(labels, menu);
+        QCOMPARE(card->moveUpButton()->isVisible(), width >= 400);
+        QVERIFY(!card->moveUpButton()->hasAction());
+        QVERIFY(card->moveDownButton()->hasAction());
+    }
+
+    void attachingLessonsStopsAtTheFirstFailure()
+    {
+        seedCourse();
+        // The card reads the lessons of its library section, not of the link.
+        auto *card = new AdminSectionCard(container(), "course-1", {.id = "k", .section = {.id = "A", .title = "Section A"}},
+                                          0, true, true, window_.get());
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("1"));
+        app_->service.script("POST", "/sections/A/lessons", test::FakeResponse::fromRoute());
+        app_->service.script("POST", "/sections/A/lessons", test::FakeProviderService::failure(500, "INTERNAL", "Boom"));
+        test::await(card->attachLessons({{.id = "l2", .title = "Lesson l2"},
+                                         {.id = "l3", .title = "Lesson l3"},
+                                         {.id = "l1", .title = "Lesson l1"}}));
+        QCOMPARE(app_->service.requests("POST", "/sections/A/lessons").size(), 2);
+        QCOMPARE(snackBarText(), QStringLiteral("Boom"));
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("2"));
+        QCOMPARE(card->lessons()->at(1).lessonId, QStringLiteral("l2"));
+    }
+
+    // --- the builder
+
+    void headerButtonsFollowTheCourse_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QJsonValue>("chatGroup");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("draft with a chat") << "DRAFT" << QJsonValue("g-1")
+                                           << QStringList{"Publish", "Enrollments", "Chat", "Edit details"};
+        QTest::newRow("published with a chat") << "PUBLISHED" << QJsonValue("g-1")
+                                               << QStringList{"Enrollments", "Chat", "Edit details"};
+        QTest::newRow("archived with a chat") << "ARCHIVED" << QJsonValue("g-1")
+                                              << QStringList{"Publish", "Enrollments", "Edit details"};
+        QTest::newRow("empty chat group") << "PUBLISHED" << QJsonValue("") << QStringList{"Enrollments", "Edit details"};
+    }
+    void headerButtonsFollowTheCourse()
+    {
+        QFETCH(QString, status);
+        QFETCH(QJsonValue, chatGroup);
+        QFETCH(QStringList, buttons);
+        seedCourse(status, chatGroup);
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        QCOMPARE(buttonLabels(body), buttons);
+        QCOMPARE(body->metaLine(), QStringLiteral("3 sections · BEGINNER · en"));
+    }
+
+    void layoutSplitsAt840_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("839") << 839 << false;
+        QTest::newRow("840") << 840 << true;
+    }
+    void layoutSplitsAt840()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, twoColumns);
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder(width);
+        QVERIFY(body);
+        QTRY_COMPARE(body->isTwoColumn(), twoColumns);
+        auto *title = body->findChild<QLabel *>("builder-title");
+        QCOMPARE(title->isVisible(), twoColumns);
+    }
+
+    void publishIsBusyThenTakesTheAnswer()
+    {
+        seedCourse("DRAFT", "g-1");
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        test::FakeResponse slow = test::FakeResponse::fromRoute();
+        slow.delay = 300ms;
+        app_->service.script("POST", "/courses/course-1/publish", slow);
+        const int reads = app_->service.count("GET", "/courses/course-1");
+        body->publish();
+        pressInDialog("Publish");
+        QTRY_VERIFY(body->isBusy());
+        for (AppButton *button : body->headerButtons()) {
+            QVERIFY(!button->hasAction());
+        }
+        QVERIFY(!body->moreActions()->isMenuEnabled());
+        QVERIFY(!body->addSectionButton()->hasAction());
+        QTRY_VERIFY(!body->isBusy());
+        QCOMPARE(body->course().status, CourseStatus(CourseStatus::published));
+        QCOMPARE(buttonLabels(body), (QStringList{"Enrollments", "Chat", "Edit details"}));
+        QCOMPARE(snackBarText(), QStringLiteral("Course published."));
+        // The course record is read again for the next reader.
+        QTRY_VERIFY(app_->service.count("GET", "/courses/course-1") > reads);
+    }
+
+    void failedPublishKeepsTheCourse()
+    {
+        seedCourse("DRAFT");
+        adminCourses().failPublish("course-1");
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        body->publish();
+        pressInDialog("Publish");
+        QTRY_COMPARE(snackBarText(), QString::fromUtf8(test::AdminCoursesModule::publishFailure));
+        QTRY_VERIFY(!body->isBusy());
+        QCOMPARE(body->course().status, CourseStatus(CourseStatus::draft));
+        QVERIFY(body->headerButton("Publish")->hasAction());
+    }
+
+    void deleteClosesThePageOrStays_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("failed") << true;
+    }
+    void deleteClosesThePageOrStays()
+    {
+        QFETCH(bool, fails);
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        if (fails) {
+            app_->service.script("DELETE", "/courses/course-1", test::FakeProviderService::failure(500, "INTERNAL", "Boom"));
+        }
+        QCOMPARE(router_->pages().size(), 2);
+        body->remove();
+        pressInDialog("Delete");
+        QTRY_COMPARE(snackBarText(), fails ? QStringLiteral("Boom") : QStringLiteral("Course deleted."));
+        QCOMPARE(router_->pages().size(), fails ? 2 : 1);
+        QCOMPARE(body->isBusy(), !fails);
+    }
+
+    void coverFlowSendsTheChosenFile_data()
+    {
+        QTest::addColumn<bool>("corrupt");
+        QTest::newRow("a picture") << false;
+        QTest::newRow("a corrupt picture: empty frame") << true;
+    }
+    void coverFlowSendsTheChosenFile()
+    {
+        QFETCH(bool, corrupt);
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        QCOMPARE(body->coverCaptionText(), QStringLiteral("3:2 cover · tap to upload"));
+        const QString path = app_->appData.filePath("cover.png");
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(path));
+        if (corrupt) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x89PNG not really");
+        }
+        platform_->filePicker->answerFiles({path});
+        body->uploadCover();
+        QLabel *frame = nullptr;
+        QTRY_VERIFY((frame = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = widget->findChild<QLabel *>("cover-preview-image")) {
+                    return found;
+                }
+            }
+            return static_cast<QLabel *>(nullptr);
+        }()));
+        QCOMPARE(frame->pixmap().isNull(), corrupt);
+        pressInDialog("Upload cover");
+        QTRY_COMPARE(snackBarText(), QStringLiteral("Cover image updated."));
+        QFile sent(path);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(adminCourses().lastCoverBytes(), sent.readAll());
+        QCOMPARE(body->coverCaptionText(), QStringLiteral("3:2 cover · tap to replace"));
+    }
+
+    void movingBUpSendsEveryLink()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        const QList<CourseSection> before = [&] {
+            QList<CourseSection> list;
+            for (AdminSectionCard *card : body->sectionCards()) {
+                list.append(card->courseSection());
+            }
+            return list;
+        }();
+        test::await(body->moveSection(0, -1)); // the first cannot go up
+        test::await(body->moveSection(2, 1));  // nor the last down
+        QVERIFY(app_->service.requests("PATCH", "/courses/course-1/sections/reorder").isEmpty());
+        test::await(body->moveSection(1, -1));
+        const auto sent = app_->service.requests("PATCH", "/courses/course-1/sections/reorder");
+        QCOMPARE(sent.size(), 1);
+        const QJsonArray positions = QJsonDocument::fromJson(sent.first().body)["positions"].toArray();
+        QCOMPARE(positions.size(), 3);
+        const QStringList order{before[1].id, before[0].id, before[2].id};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(positions[i]["courseSectionId"].toString(), order[i]);
+            QCOMPARE(positions[i]["position"].toInt(), i);
+        }
+        QTRY_COMPARE(body->sectionCards().first()->courseSection().section.id, QStringLiteral("B"));
+    }
+
+    void detachSendsTheLinkId()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        const CourseSection second = body->sectionCards().at(1)->courseSection();
+        QVERIFY(second.id != second.section.id);
+        body->detachSection(second);
+        pressInDialog("Remove");
+        QTRY_COMPARE(snackBarText(), QStringLiteral("Section removed."));
+        QCOMPARE(app_->service.requests("DELETE", "/courses/course-1/sections/" + second.id).size(), 1);
+        QTRY_COMPARE(body->sectionCards().size(), 2);
+    }
+
+    void attachingSectionsStopsAtTheFirstFailure()
+    {
+        seedCourse();
+        content().addSection({.id = "D", .title = "Section D"});
+        content().addSection({.id = "E", .title = "Section E"});
+        content().addSection({.id = "F", .title = "Section F"});
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        app_->service.script("POST", "/courses/course-1/sections", test::FakeResponse::fromRoute());
+        app_->service.script("POST", "/courses/course-1/sections", test::FakeProviderService::failure(500, "INTERNAL", "Boom"));
+        test::await(body->attachSections({{.id = "D", .title = "Section D"},
+                                          {.id = "E", .title = "Section E"},
+                                          {.id = "F", .title = "Section F"}}));
+        QCOMPARE(app_->service.requests("POST", "/courses/course-1/sections").size(), 2);
+        QCOMPARE(snackBarText(), QStringLiteral("Boom"));
+        QTRY_COMPARE(body->sectionCards().size(), 4);
+        QCOMPARE(attachedMessage({"Section D"}, "sections"), QStringLiteral("Attached “Section D”."));
+        QCOMPARE(attachedMessage({"a", "b", "c"}, "sections"), QStringLiteral("Attached 3 sections."));
+    }
+};
+
+QTEST_MAIN(CourseBuilderTest)
+#include "tst_course_builder.moc"
