@@ -14,6 +14,8 @@
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
+#include "features/murvex/presentation/chat/pending_attachment_strip.h"
+#include "core/widgets/buttons/app_button.h"
 #include "support/await.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_device_info_source.h"
@@ -122,14 +124,14 @@ int shootChatComposerScenes(test::FakeProviderService &service, test::FakeChatSe
     }
     int failures = 0;
     {
-        murvex::CourseChatScreen screen(*container, QStringLiteral("course-001"));
+        murvex::CourseChatScreen screen(*container, QStringLiteral("course-002"));
         screen.resize(kSizes.first());
         screen.show();
         murvex::CourseChatComposer *composer = nullptr;
         const bool ready = waitFor(
             [&] {
                 composer = screen.thread() ? screen.thread()->composer() : nullptr;
-                const auto value = container->read(murvex::courseChatControllerProvider(QStringLiteral("group-course-001")));
+                const auto value = container->read(murvex::courseChatControllerProvider(QStringLiteral("group-course-002")));
                 return composer && value.valueOrNull();
             },
             15s);

@@ -2,6 +2,7 @@
 // strip's file texts and clocks, and the live recording wave's geometry.
 
 #include "features/murvex/domain/chat_upload_rules.h"
+#include "features/murvex/domain/murvex_message.h"
 
 #include <QTest>
 
@@ -56,7 +57,7 @@ private slots:
         QFETCH(QString, mime);
         QFETCH(QString, kind);
         QFETCH(QString, pasted);
-        QCOMPARE(chatUploadKindFor(mime), kind);
+        QCOMPARE(kindForMime(mime), kind);
         QCOMPARE(pastedImageName(mime), pasted);
     }
 

@@ -135,7 +135,7 @@ QCoro::Task<QList<MurvexAttachment>> ChatUploadQueue::upload(QString botId, QLis
             auto upload = std::make_shared<ChatPendingUpload>();
             upload->attachment.storageKey = QStringLiteral("local-file-%1-%2").arg(micros).arg(i);
             upload->attachment.mimeType = type;
-            upload->attachment.kind = chatUploadKindFor(type);
+            upload->attachment.kind = kindForMime(type);
             upload->attachment.name = file.name;
             upload->size = file.size;
             if (upload->attachment.kind == QLatin1String("image") && file.bytes) {
@@ -184,7 +184,7 @@ QCoro::Task<QList<MurvexAttachment>> ChatUploadQueue::uploadAccepted(QList<ChatS
             }
             const ChatSourceFile &file = files[i];
             const QString &type = types[i];
-            const QString kind = chatUploadKindFor(type);
+            const QString kind = kindForMime(type);
             if (!chatSourceReadable(file)) {
                 unreadable.append(file.name);
                 if (upload) {

@@ -105,20 +105,6 @@ QString chatContentTypeFor(const QString &extension, const QString &fileName)
     return contentTypes().value(e, QStringLiteral("application/octet-stream"));
 }
 
-QString chatUploadKindFor(const QString &mimeType)
-{
-    if (mimeType.startsWith(QLatin1String("image/"))) {
-        return QStringLiteral("image");
-    }
-    if (mimeType.startsWith(QLatin1String("audio/"))) {
-        return QStringLiteral("audio");
-    }
-    if (mimeType.startsWith(QLatin1String("video/"))) {
-        return QStringLiteral("video");
-    }
-    return QStringLiteral("file");
-}
-
 QString pastedImageName(const QString &mimeType)
 {
     QString extension = QStringLiteral("jpg");

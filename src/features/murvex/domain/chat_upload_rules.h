@@ -31,8 +31,6 @@ inline constexpr int kChatPendingUploadLimit = 8;
 QString chatFileExtension(const QString &fileName);
 // The extension given (trimmed, lower-cased) when non-empty, else the name's; then the table.
 QString chatContentTypeFor(const QString &extension, const QString &fileName);
-// "image", "audio", "video" by the start of the MIME type, else "file".
-QString chatUploadKindFor(const QString &mimeType);
 // "pasted." + "png", "gif", "webp" when the MIME type contains the word, else "jpg".
 QString pastedImageName(const QString &mimeType);
 
