@@ -156,7 +156,12 @@ int shootChatComposerScenes(test::FakeProviderService &service, test::FakeChatSe
         composer->field()->setPlainText(QStringLiteral("Here are my notes from Tuesday"));
         failures += save(screen, out, QStringLiteral("chat-composer-uploads")) ? 0 : 1;
 
-        // Recording: the bar replaces the field, the wave follows the levels.
+        // Recording: the bar replaces the field, the wave follows the levels. The microphone
+        // button shows once the message is empty again.
+        const auto pending = composer->uploads()->pending();
+        for (const auto &upload : pending) {
+            composer->removeUpload(upload->attachment);
+        }
         composer->field()->clear();
         composer->sendButton()->click();
         waitFor([&] { return composer->voice()->isRecording(); }, 5s);

@@ -219,9 +219,9 @@ QWidget *scrollingRow(QWidget *parent, int height, QHBoxLayout **layout)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidgetResizable(true);
     area->setFixedHeight(height);
-    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"));
     auto *content = new QWidget(area);
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     *layout = new QHBoxLayout(content);
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(8);
@@ -238,7 +238,8 @@ PendingAttachmentStrip::PendingAttachmentStrip(QWidget *parent) : QWidget(parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(8);
-    const int heights[3] = {120, 52, 52};
+    // The file cards' row also holds their progress bar.
+    const int heights[3] = {120, 52, 64};
     for (int i = 0; i < 3; ++i) {
         rows_[i] = scrollingRow(this, heights[i], &rowLayouts_[i]);
         column->addWidget(rows_[i]);
