@@ -450,6 +450,7 @@ void FakeChatService::install()
     });
 
     s.route("POST", QStringLiteral("/api/chat/attachments/presign"), guarded([this](const RecordedRequest &request, const QString &) {
+        ++uploads.presignCalls;
         QJsonArray files;
         for (const QJsonValue &file : request.jsonObject()[u"files"].toArray()) {
             const QString key = QStringLiteral("%1_%2_%3")
@@ -467,8 +468,18 @@ void FakeChatService::install()
     }));
 
     s.route("PUT", QStringLiteral("/api/uploads/:key"), [this](const RecordedRequest &request) {
+        ++uploads.putCalls;
+        if (uploads.dropFirstPuts > 0) {
+            --uploads.dropFirstPuts;
+            return FakeResponse::drop().withDelay(uploads.delay);
+        }
+        if (uploads.forbidFirstPuts > 0) {
+            --uploads.forbidFirstPuts;
+            return FakeResponse::text(403, "<Error><Code>AccessDenied</Code></Error>", "application/xml")
+                .withDelay(uploads.delay);
+        }
         stored_.insert(request.param(QStringLiteral("key")), request.body);
-        return FakeResponse::empty(200);
+        return FakeResponse::empty(200).withDelay(uploads.delay);
     });
 
     s.route("GET", QStringLiteral("/api/storage/image"), guarded([this](const RecordedRequest &request, const QString &) {

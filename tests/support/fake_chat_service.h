@@ -11,7 +11,8 @@
 //   deleting emit their events. Knobs in `sse`: heartbeats, stalls, a close mid-block, malformed
 //   UTF-8, line ends, a non-2xx status and one-byte writes.
 // - Uploads: presign to loopback addresses, PUT storing the bytes, "/api/storage/image" serving
-//   them.
+//   them. Knobs in `uploads`: the first PUTs answer 403 (a stale address), answer late (a slow
+//   upload, on the server's clock) or drop the connection.
 // - The answer envelope: bare payloads or {"data": payload} (setEnvelope); per-route failures and
 //   delays are scripted on the server (server().script(…)).
 
@@ -61,6 +62,14 @@ public:
         bool malformedUtf8 = false;   // the next event carries a broken UTF-8 sequence
     };
 
+    struct UploadOptions {
+        int forbidFirstPuts = 0;                // the next n PUTs answer 403
+        int dropFirstPuts = 0;                  // the next n PUTs close the connection unanswered
+        std::chrono::milliseconds delay{0};     // every PUT answers this late
+        int presignCalls = 0;                   // counted
+        int putCalls = 0;                       // counted
+    };
+
     explicit FakeChatService(FakeProviderService &provider);
     ~FakeChatService() override;
 
@@ -96,6 +105,8 @@ public:
     int refreshes() const { return refreshes_; }
 
     void setEnvelope(Envelope envelope) { envelope_ = envelope; }
+
+    UploadOptions uploads;
 
     // --- live events
     SseOptions sse;

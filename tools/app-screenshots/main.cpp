@@ -34,11 +34,13 @@
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
 #include "support/course_content_module.h"
+#include "support/demo_chat.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 #include "dialog_grab.h"
+#include "chat_composer_scenes.h"
 #include "grading_scenes.h"
 #include "people_scenes.h"
 #include "chat_media_scenes.h"
@@ -291,6 +293,8 @@ int main(int argc, char *argv[])
 
     test::FakeProviderService service;
     demo::installDemoData(service);
+    test::FakeChatService chat(service);
+    demo::installDemoChat(service, chat);
     if (!service.listen()) {
         err() << "app-screenshots: the demo service could not listen on 127.0.0.1\n";
         return 1;
@@ -477,6 +481,10 @@ int main(int argc, char *argv[])
     }
     // The Reports tab, signed in as the administrator.
     failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
+    // The chat composer with files on their way and while recording, as the student.
+    if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {
+        failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
+    }
     service.server().close();
     return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "core/network/murvex_client.h"
 
+#include <QFile>
+
 #include "core/config/build_config.h"
 #include "core/network/server_clock.h"
 
@@ -436,6 +438,21 @@ QCoro::Task<QByteArray> MurvexClient::getBytes(QVariantMap queryParameters)
 
 QCoro::Task<> MurvexClient::putBytes(QUrl address, QByteArray bytes, QString contentType, PutOptions options)
 {
+    return putBody(std::move(address), std::move(bytes), nullptr, std::move(contentType), std::move(options));
+}
+
+QCoro::Task<> MurvexClient::putFile(QUrl address, QString path, QString contentType, PutOptions options)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        throw unavailable(QStringLiteral("Could not read the file."), 0);
+    }
+    return putBody(std::move(address), QByteArray(), std::move(file), std::move(contentType), std::move(options));
+}
+
+QCoro::Task<> MurvexClient::putBody(QUrl address, QByteArray bytes, std::shared_ptr<QIODevice> device,
+                                    QString contentType, PutOptions options)
+{
     auto cancel = std::make_shared<MurvexCancelHandle>();
     if (options.bindAbort) {
         options.bindAbort([cancel] { cancel->cancel(); });
@@ -445,6 +462,7 @@ QCoro::Task<> MurvexClient::putBytes(QUrl address, QByteArray bytes, QString con
     request.url = std::move(address);
     request.headers.emplaceBack("Content-Type", contentType.toUtf8());
     request.body = std::move(bytes);
+    request.bodyDevice = std::move(device);
     request.sendTimeout = kUploadSendLimit;
     request.onProgress = options.onProgress;
     const SharedFuture<MurvexHttpOutcome> pending = upload_->send(request, cancel);

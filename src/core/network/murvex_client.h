@@ -35,6 +35,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
+
 namespace vardek {
 
 class MurvexClient {
@@ -81,6 +83,9 @@ public:
     QCoro::Task<QByteArray> getBytes(QVariantMap queryParameters);
     // PUT of raw bytes to a presigned address, used as given; no bearer header.
     QCoro::Task<> putBytes(QUrl address, QByteArray bytes, QString contentType, PutOptions options = {});
+    // The same PUT with the body streamed from a file, never held in memory whole. A file that
+    // cannot be opened fails with ApiException "Could not read the file.".
+    QCoro::Task<> putFile(QUrl address, QString path, QString contentType, PutOptions options = {});
     // The streaming address of a stored file with its bearer header; none without a key, a token
     // or a base address.
     QCoro::Task<std::optional<StorageLocation>> storageLocation(QString storageKey);
@@ -96,6 +101,8 @@ public:
 private:
     struct Call;
     QCoro::Task<MurvexHttpOutcome> perform(Call call);
+    QCoro::Task<> putBody(QUrl address, QByteArray bytes, std::shared_ptr<QIODevice> device, QString contentType,
+                          PutOptions options);
     QCoro::Task<bool> refresh();
     QCoro::Task<bool> runRefresh();
     QCoro::Task<> refreshEarlyIfNeeded();

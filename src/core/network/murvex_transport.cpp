@@ -1,5 +1,6 @@
 #include "core/network/murvex_transport.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,6 +28,7 @@ struct MurvexTransport::Transmission {
     std::chrono::milliseconds sendLimit{0};
     bool timedOut = false;
     std::shared_ptr<MurvexCancelHandle> cancel;
+    std::shared_ptr<QIODevice> bodyDevice;
 };
 
 namespace {
@@ -142,6 +144,10 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
         reply = manager_->get(networkRequest);
     } else if (request.method == "POST") {
         reply = manager_->post(networkRequest, request.body);
+    } else if (request.method == "PUT" && request.bodyDevice) {
+        t->bodyDevice = request.bodyDevice;
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
+        reply = manager_->put(networkRequest, request.bodyDevice.get());
     } else if (request.method == "PUT") {
         reply = manager_->put(networkRequest, request.body);
     } else {
@@ -161,7 +167,7 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
                                               : timeouts_.receive);
         }
     };
-    const bool hasBody = !request.body.isEmpty();
+    const bool hasBody = !request.body.isEmpty() || (request.bodyDevice && request.bodyDevice->size() > 0);
     if (hasBody) {
         progress(Phase::sending);
     }
@@ -235,6 +241,10 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
         if (reply->hasRawHeader("date")) {
             outcome.date = QString::fromLatin1(reply->rawHeader("date"));
         }
+    }
+    if (t->bodyDevice) {
+        // The network layer may still hold the body until the reply goes.
+        QObject::connect(reply, &QObject::destroyed, [device = t->bodyDevice] { (void)device; });
     }
     reply->deleteLater();
     t->promise.trySetValue(std::move(outcome));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <unordered_set>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace vardek {
@@ -35,6 +36,9 @@ struct MurvexHttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A body read from this device instead of `body` (an upload streamed from a file); kept open
+    // until the request ends. Its size goes out as Content-Length.
+    std::shared_ptr<QIODevice> bodyDevice;
     // Replaces the transport's send limit for this request.
     std::optional<std::chrono::milliseconds> sendTimeout;
     // Bytes sent, bytes in all.

@@ -77,6 +77,11 @@ public:
     virtual QCoro::Task<> putUpload(QString address, QByteArray bytes, QString contentType,
                                     std::function<void(qint64, qint64)> onProgress = {},
                                     std::shared_ptr<ChatUploadTicket> ticket = nullptr) = 0;
+    // The same PUT streamed from a local file (a picked attachment). The default reads the file
+    // whole and calls putUpload.
+    virtual QCoro::Task<> putUploadFile(QString address, QString path, QString contentType,
+                                        std::function<void(qint64, qint64)> onProgress = {},
+                                        std::shared_ptr<ChatUploadTicket> ticket = nullptr);
     virtual QCoro::Task<QByteArray> fetchStorage(QString storageKey) = 0;
     virtual QCoro::Task<> discardDraft(QString draftId) = 0;
     virtual QCoro::Task<QJsonValue> approveDraft(QString content, QString conversationId, QString messageId) = 0;
@@ -102,6 +107,9 @@ public:
     QCoro::Task<> putUpload(QString address, QByteArray bytes, QString contentType,
                             std::function<void(qint64, qint64)> onProgress = {},
                             std::shared_ptr<ChatUploadTicket> ticket = nullptr) override;
+    QCoro::Task<> putUploadFile(QString address, QString path, QString contentType,
+                                std::function<void(qint64, qint64)> onProgress = {},
+                                std::shared_ptr<ChatUploadTicket> ticket = nullptr) override;
     QCoro::Task<QByteArray> fetchStorage(QString storageKey) override;
     QCoro::Task<> discardDraft(QString draftId) override;
     QCoro::Task<QJsonValue> approveDraft(QString content, QString conversationId, QString messageId) override;

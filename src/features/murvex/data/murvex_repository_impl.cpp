@@ -4,6 +4,7 @@
 #include "core/network/json_write.h"
 #include "core/network/murvex_client.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -298,19 +299,54 @@ QCoro::Task<QList<MurvexPresignedFile>> MurvexRepositoryImpl::presignAttachments
     co_return out;
 }
 
-QCoro::Task<> MurvexRepositoryImpl::putUpload(QString address, QByteArray bytes, QString contentType,
-                                              std::function<void(qint64, qint64)> onProgress,
-                                              std::shared_ptr<ChatUploadTicket> ticket)
+namespace {
+
+MurvexClient::PutOptions uploadOptions(std::function<void(qint64, qint64)> onProgress,
+                                       std::shared_ptr<ChatUploadTicket> ticket)
 {
-    auto client = client_;
     MurvexClient::PutOptions options;
     options.onProgress = std::move(onProgress);
     if (ticket) {
         options.bindAbort = [ticket](std::function<void()> abort) { ticket->bindAbort(std::move(abort)); };
         options.isCancelled = [ticket] { return ticket->cancelled(); };
     }
+    return options;
+}
+
+} // namespace
+
+QCoro::Task<> MurvexRepositoryImpl::putUpload(QString address, QByteArray bytes, QString contentType,
+                                              std::function<void(qint64, qint64)> onProgress,
+                                              std::shared_ptr<ChatUploadTicket> ticket)
+{
+    auto client = client_;
+    MurvexClient::PutOptions options = uploadOptions(std::move(onProgress), std::move(ticket));
     const QUrl url(address);
     co_await client->putBytes(url, std::move(bytes), std::move(contentType), std::move(options));
+}
+
+QCoro::Task<> MurvexRepository::putUploadFile(QString address, QString path, QString contentType,
+                                              std::function<void(qint64, qint64)> onProgress,
+                                              std::shared_ptr<ChatUploadTicket> ticket)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ApiException(ErrorCode::unknown, QStringLiteral("Could not read the file."));
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    co_await putUpload(std::move(address), std::move(bytes), std::move(contentType), std::move(onProgress),
+                       std::move(ticket));
+}
+
+QCoro::Task<> MurvexRepositoryImpl::putUploadFile(QString address, QString path, QString contentType,
+                                                  std::function<void(qint64, qint64)> onProgress,
+                                                  std::shared_ptr<ChatUploadTicket> ticket)
+{
+    auto client = client_;
+    MurvexClient::PutOptions options = uploadOptions(std::move(onProgress), std::move(ticket));
+    const QUrl url(address);
+    co_await client->putFile(url, std::move(path), std::move(contentType), std::move(options));
 }
 
 QCoro::Task<QByteArray> MurvexRepositoryImpl::fetchStorage(QString storageKey)

@@ -1,18 +1,27 @@
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
+#include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
 #include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
+#include "core/system/platform_services.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/menus/menu_popup.h"
+#include "features/murvex/application/chat_composer_providers.h"
+#include "features/murvex/application/chat_upload_queue.h"
+#include "features/murvex/application/chat_voice_note_flow.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_composer_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
+#include "features/murvex/domain/chat_upload_rules.h"
+#include "platform/file_picker.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,7 +30,19 @@ namespace vardek::murvex {
 
 namespace {
 
+QStringList attachmentKeys(const QList<MurvexAttachment> &attachments)
+{
+    QStringList keys;
+    for (const MurvexAttachment &attachment : attachments) {
+        keys.append(attachment.storageKey);
+    }
+    return keys;
+}
+
 constexpr int kCounterFrom = kChatMessageMaxLength - 200;
+
+// The inserted content the field takes, in the order it looks for it.
+const char *const kPastedImageTypes[] = {"image/png", "image/gif", "image/jpeg", "image/webp"};
 
 } // namespace
 
@@ -68,6 +89,38 @@ void CourseChatMessageField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool CourseChatMessageField::canInsertFromMimeData(const QMimeData *source) const
+{
+    for (const char *type : kPastedImageTypes) {
+        if (source->hasFormat(QLatin1String(type))) {
+            return true;
+        }
+    }
+    return QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void CourseChatMessageField::insertFromMimeData(const QMimeData *source)
+{
+    for (const char *type : kPastedImageTypes) {
+        const QString mimeType = QLatin1String(type);
+        if (source->hasFormat(mimeType)) {
+            const QByteArray bytes = source->data(mimeType);
+            if (!bytes.isEmpty() && onPasteImage) {
+                onPasteImage(bytes, mimeType);
+            }
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void CourseChatMessageField::pasteContent(const QMimeData *source)
+{
+    if (canInsertFromMimeData(source)) {
+        insertFromMimeData(source);
+    }
 }
 
 void CourseChatMessageField::enforceLimit()
@@ -137,20 +190,43 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     strip_->hide();
     column->addWidget(strip_);
 
+    pendingStrip_ = new PendingAttachmentStrip(this);
+    pendingStrip_->hide();
+    connect(pendingStrip_, &PendingAttachmentStrip::removeRequested, this,
+            [this](const MurvexAttachment &attachment) { removeUpload(attachment); });
+    column->insertWidget(0, pendingStrip_);
+
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    field_ = new CourseChatMessageField(this);
-    field_->onSend = [this] { send(); };
-    field_->onAcceptMention = [this] { return acceptMention(); };
-    field_->onDismissMention = [this] { return dismissMention(); };
-    row->addWidget(field_, 1);
+    attachButton_ = new QToolButton(this);
+    attachButton_->setObjectName(QStringLiteral("composer-attach"));
+    attachButton_->setText(QStringLiteral("📎"));
+    attachButton_->setToolTip(QStringLiteral("Attach"));
+    attachButton_->setAccessibleName(QStringLiteral("Attach"));
+    attachButton_->setFixedSize(36, 36);
+    attachButton_->setAutoRaise(true);
+    connect(attachButton_, &QToolButton::clicked, this, [this] { toggleAttachMenu(); });
+    row->addWidget(attachButton_, 0, Qt::AlignBottom);
     emojiButton_ = new QToolButton(this);
     emojiButton_->setObjectName(QStringLiteral("composer-emoji"));
     emojiButton_->setText(QStringLiteral("😊"));
     emojiButton_->setToolTip(QStringLiteral("Emoji"));
     emojiButton_->setAutoRaise(true);
-    connect(emojiButton_, &QToolButton::clicked, this, [this] { toggleEmoji(); });
+    connect(emojiButton_, &QToolButton::clicked, this, [this] {
+        if (!voice_->isRecording()) {
+            toggleEmoji();
+        }
+    });
     row->addWidget(emojiButton_, 0, Qt::AlignBottom);
+    field_ = new CourseChatMessageField(this);
+    field_->onSend = [this] { send(); };
+    field_->onAcceptMention = [this] { return acceptMention(); };
+    field_->onDismissMention = [this] { return dismissMention(); };
+    field_->onPasteImage = [this](QByteArray bytes, QString mimeType) { pasteImage(std::move(bytes), std::move(mimeType)); };
+    row->addWidget(field_, 1);
+    recordingBar_ = new CourseChatRecordingBar(this);
+    recordingBar_->hide();
+    row->addWidget(recordingBar_, 1);
     emojiAnchor_ = new ChatEmojiAnchor(
         emojiButton_, [this](const QString &emoji) { insertEmoji(emoji); },
         [this] {
@@ -158,10 +234,44 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
                 collapseEmoji();
             }
         });
-    sendButton_ = new AppButton(QStringLiteral("Send"), AppButtonVariant::primary, [this] { send(); }, this);
+    sendButton_ = new AppButton(QStringLiteral("Voice note"), AppButtonVariant::primary, {}, this);
     sendButton_->setObjectName(QStringLiteral("composer-send"));
+    sendButton_->setActionEnabled(true);
+    connect(sendButton_, &QAbstractButton::clicked, this, [this] { pressSendSlot(); });
     row->addWidget(sendButton_, 0, Qt::AlignBottom);
     column->addLayout(row);
+
+    Clock &clock = *container_.read(clockProvider);
+    uploads_ = new ChatUploadQueue(container_.read(murvexRepositoryProvider), clock, groupId_, this);
+    connect(uploads_, &ChatUploadQueue::changed, this, [this] { refreshUploads(); });
+    connect(uploads_, &ChatUploadQueue::notice, this, &CourseChatComposer::notice);
+    connect(uploads_, &ChatUploadQueue::failed, this,
+            [this](std::exception_ptr error) { ErrorPresenter::showSnackBar(this, error); });
+    ChatVoiceNoteFlow::Hooks hooks;
+    hooks.group = [this] { return conversationGroup(); };
+    hooks.replyTarget = [this] { return reply_; };
+    hooks.clearReply = [this] { cancelReply(); };
+    hooks.submit = [this](QList<MurvexAttachment> attachments, std::optional<MurvexMessage> reply) {
+        ComposerSubmission submission;
+        submission.attachments = std::move(attachments);
+        submission.reply = std::move(reply);
+        return submit_(std::move(submission));
+    };
+    hooks.queueFailedVoice = [this](int duration, QString localId, QString path, std::optional<MurvexMessage> reply) {
+        return state::notifierOf(container_, courseChatControllerProvider(groupId_))
+            .queueFailedVoice(duration, std::move(localId), std::move(path), std::move(reply));
+    };
+    voice_ = new ChatVoiceNoteFlow(*container_.read(voiceRecorderServiceProvider), *uploads_,
+                                   container_.read(chatLocalStoreProvider), clock, groupId_, std::move(hooks), this);
+    connect(voice_, &ChatVoiceNoteFlow::recordingChanged, this, [this] { refreshRecording(); });
+    connect(voice_, &ChatVoiceNoteFlow::secondsChanged, recordingBar_, &CourseChatRecordingBar::setSeconds);
+    connect(voice_, &ChatVoiceNoteFlow::notice, this, &CourseChatComposer::notice);
+    connect(voice_, &ChatVoiceNoteFlow::failed, this,
+            [this](std::exception_ptr error) { ErrorPresenter::showSnackBar(this, error); });
+    VoiceRecorderService *recorder = container_.read(voiceRecorderServiceProvider).get();
+    connect(recorder, &VoiceRecorderService::levelsChanged, recordingBar_,
+            [this, recorder] { recordingBar_->setLevels(recorder->levels()); });
+    connect(recordingBar_, &CourseChatRecordingBar::cancelRequested, this, [this] { voice_->cancelVoice(); });
 
     counter_ = new QLabel(this);
     counter_->setAlignment(Qt::AlignRight);
@@ -169,6 +279,7 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     column->addWidget(counter_);
 
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::onChanged);
+    connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::refreshSendSlot);
     connect(field_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (!programmatic_ && !applyingDraft_) {
             syncMentionQuery();
@@ -179,6 +290,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
 CourseChatComposer::~CourseChatComposer()
 {
     *alive_ = false;
+    // A recording in progress is cancelled, not sent; the recorder is released.
+    voice_->shutDown();
 }
 
 void CourseChatComposer::setViewer(std::optional<QString> viewerId, bool everyoneAllowed)
@@ -444,6 +557,8 @@ void CourseChatComposer::refreshStrip()
     }
     stripCaption_->setVisible(!stripCaption_->text().isEmpty());
     strip_->setVisible(editingId_ || reply_);
+    attachButton_->setVisible(!editingId_);
+    refreshSendSlot();
 }
 
 void CourseChatComposer::send()
@@ -451,7 +566,8 @@ void CourseChatComposer::send()
     if (sending_) {
         return;
     }
-    const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, false, {});
+    const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, uploads_->anyUnfinished(),
+                                                      attachmentKeys(uploads_->finished()));
     if (check.outcome == ComposerSendCheck::Outcome::nothing) {
         collapseEmoji();
         return;
@@ -470,9 +586,11 @@ void CourseChatComposer::send()
 QCoro::Task<> CourseChatComposer::runSend()
 {
     const std::shared_ptr<bool> alive = alive_;
-    const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, false, {});
+    const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, uploads_->anyUnfinished(),
+                                                      attachmentKeys(uploads_->finished()));
     ComposerSubmission submission;
     submission.text = check.encoded;
+    submission.attachments = uploads_->finished();
     submission.editingId = editingId_;
     submission.reply = reply_;
     const QString rememberedText = field_->toPlainText().trimmed();
@@ -482,6 +600,7 @@ QCoro::Task<> CourseChatComposer::runSend()
     const bool wasEdit = editingId_.has_value();
 
     sending_ = true;
+    refreshSendSlot();
     marks_.clear();
     field_->clear();
     reply_.reset();
@@ -490,8 +609,10 @@ QCoro::Task<> CourseChatComposer::runSend()
     marksBeforeEdit_.reset();
     query_.reset();
     editCaption_.clear();
+    uploads_->clear();
     refreshMentionMenu();
     refreshStrip();
+    refreshSendSlot();
     if (wasEdit && textBeforeEdit && !textBeforeEdit->isEmpty()) {
         // After an edit is handed over, the text written before the edit returns to the field.
         marks_ = marksBeforeEdit.value_or(QList<ChatMentionMark>());
@@ -517,6 +638,7 @@ QCoro::Task<> CourseChatComposer::runSend()
     }
     if (*alive) {
         sending_ = false;
+        refreshSendSlot();
     }
 }
 
@@ -584,6 +706,186 @@ void CourseChatComposer::insertEmoji(const QString &emoji)
             }
         },
         Qt::QueuedConnection);
+}
+
+} // namespace vardek::murvex
+
+namespace vardek::murvex {
+
+AppPopupMenu *CourseChatComposer::attachMenu() const
+{
+    return attachMenu_.data();
+}
+
+std::optional<MurvexGroup> CourseChatComposer::conversationGroup() const
+{
+    const auto value = container_.read(courseChatControllerProvider(groupId_));
+    if (const CourseChatState *state = value.valueOrNull()) {
+        return state->group;
+    }
+    return std::nullopt;
+}
+
+QString CourseChatComposer::sendSlotLabel() const
+{
+    if (voice_->isRecording()) {
+        return QStringLiteral("Send voice note");
+    }
+    if (uploads_->anyUnfinished()) {
+        return QStringLiteral("Uploading");
+    }
+    if (!sending_ && (editingId_ || !field_->toPlainText().trimmed().isEmpty() || !uploads_->isEmpty())) {
+        return QStringLiteral("Send");
+    }
+    return QStringLiteral("Voice note");
+}
+
+void CourseChatComposer::refreshSendSlot()
+{
+    const QString label = sendSlotLabel();
+    sendButton_->setLabel(label);
+    sendButton_->setToolTip(label);
+    sendButton_->setAccessibleName(label);
+    sendButton_->setActionEnabled(label != QLatin1String("Uploading"));
+}
+
+void CourseChatComposer::pressSendSlot()
+{
+    const QString label = sendSlotLabel();
+    if (label == QLatin1String("Send voice note")) {
+        voice_->finishVoice();
+    } else if (label == QLatin1String("Send")) {
+        send();
+    } else if (label == QLatin1String("Voice note")) {
+        voice_->startVoice();
+    }
+}
+
+void CourseChatComposer::refreshRecording()
+{
+    const bool recording = voice_->isRecording();
+    if (recording) {
+        collapseEmoji();
+        if (attachMenu_) {
+            attachMenu_->close();
+        }
+        field_->clearFocus();
+        recordingBar_->setSeconds(voice_->seconds());
+    }
+    field_->setVisible(!recording);
+    recordingBar_->setVisible(recording);
+    attachButton_->setEnabled(!recording);
+    refreshSendSlot();
+}
+
+void CourseChatComposer::refreshUploads()
+{
+    const ChatPendingStripInput input = uploads_->stripInput();
+    pendingStrip_->setVisible(!input.attachments.isEmpty());
+    if (!input.attachments.isEmpty()) {
+        pendingStrip_->setAttachments(input.attachments, input.previews, input.sizes, input.progress);
+    }
+    refreshSendSlot();
+}
+
+void CourseChatComposer::removeUpload(const MurvexAttachment &attachment)
+{
+    uploads_->remove(attachment);
+}
+
+void CourseChatComposer::toggleAttachMenu()
+{
+    if (attachMenu_ && attachMenu_->isVisible()) {
+        attachMenu_->close();
+        return;
+    }
+    collapseEmoji();
+    field_->clearFocus();
+    QList<AppMenuEntry *> entries;
+    auto *photo = new AppPopupMenuItem(QStringLiteral("photo"), QStringLiteral("🖼  Photo"));
+    auto *file = new AppPopupMenuItem(QStringLiteral("file"), QStringLiteral("📎  File"));
+    photo->setObjectName(QStringLiteral("attach-photo"));
+    file->setObjectName(QStringLiteral("attach-file"));
+    for (AppPopupMenuItem *item : {photo, file}) {
+        item->setItemHeight(40);
+        entries.append(item);
+    }
+    auto *menu = new AppPopupMenu(entries, this);
+    menu->setObjectName(QStringLiteral("attach-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    AppMenuConstraints constraints;
+    constraints.minWidth = 148;
+    menu->setConstraints(constraints);
+    attachMenu_ = menu;
+    connect(menu, &AppPopupMenu::entryChosen, this, [this](AppMenuEntry *entry) {
+        const bool images = entry->value().toString() == QLatin1String("photo");
+        field_->clearFocus();
+        pick(images);
+    });
+    connect(menu, &AppPopupMenu::dismissed, this, [this] { field_->clearFocus(); });
+    // The menu opens above the composer's panel, 8 px clear of it.
+    const QPoint button = attachButton_->mapToGlobal(QPoint(0, 0));
+    const int panelTop = field_->mapToGlobal(QPoint(0, 0)).y() - 4;
+    menu->popupAt(QPoint(button.x(), panelTop - 8 - menu->surfaceSize().height()));
+}
+
+QCoro::Task<> CourseChatComposer::pick(bool images)
+{
+    QPointer<CourseChatComposer> self(this);
+    const std::optional<MurvexGroup> group = conversationGroup();
+    if (!group || !group->botId || !group->organizationId) {
+        emit notice(QStringLiteral("Attachments need a bot and organization."));
+        co_return;
+    }
+    if (!hasPlatformServices()) {
+        co_return;
+    }
+    std::shared_ptr<FilePicker> picker;
+    try {
+        picker = platformServices().get<ServiceRole::filePicker>();
+    } catch (...) {
+        co_return;
+    }
+    FilePicker::OpenOptions options;
+    options.title = images ? QStringLiteral("Attach photos") : QStringLiteral("Attach files");
+    if (images) {
+        options.nameFilters = QStringList{FilePicker::imageNameFilter()};
+    }
+    options.multiple = true;
+    const QStringList paths = co_await picker->pickFiles(options);
+    if (!self) {
+        co_return;
+    }
+    field_->clearFocus();
+    if (paths.isEmpty()) {
+        co_return;
+    }
+    const std::optional<MurvexGroup> current = conversationGroup();
+    if (current && current->botId && current->organizationId) {
+        uploads_->uploadPaths(*current->botId, paths, *current->organizationId);
+    }
+}
+
+void CourseChatComposer::pasteImage(QByteArray bytes, QString mimeType)
+{
+    const std::optional<MurvexGroup> group = conversationGroup();
+    if (!group || !group->botId || !group->organizationId || bytes.isEmpty()) {
+        return;
+    }
+    ChatSourceFile file;
+    file.name = pastedImageName(mimeType);
+    file.size = bytes.size();
+    file.bytes = std::move(bytes);
+    uploadFiles(QList<ChatSourceFile>{file});
+}
+
+void CourseChatComposer::uploadFiles(QList<ChatSourceFile> files)
+{
+    const std::optional<MurvexGroup> group = conversationGroup();
+    if (!group || !group->botId || !group->organizationId) {
+        return;
+    }
+    uploads_->upload(*group->botId, std::move(files), *group->organizationId);
 }
 
 } // namespace vardek::murvex

@@ -1,8 +1,10 @@
 #pragma once
 
 // The input bar at the bottom of a course's chat page: the message field with its person mentions
-// and the mention menu, the group's saved draft, the typing signal, the reply and edit strips and
-// the Send button. It hands the encoded text to the page's send callback.
+// and the mention menu, the group's saved draft, the typing signal, the reply and edit strips, the
+// attach menu with the pending-attachment strip, the voice recording bar and the send slot
+// ("Send", "Uploading", "Voice note", "Send voice note"). It hands the encoded text and the
+// finished attachments to the page's send callback.
 
 #include "core/state/container.h"
 #include "features/murvex/domain/chat_emoji_rules.h"
@@ -19,15 +21,22 @@
 
 class QLabel;
 class QListWidget;
+class QMimeData;
 class QToolButton;
 
 namespace vardek {
 class AppButton;
+class AppPopupMenu;
 }
 
 namespace vardek::murvex {
 
 class ChatEmojiAnchor;
+class ChatUploadQueue;
+class ChatVoiceNoteFlow;
+class CourseChatRecordingBar;
+class PendingAttachmentStrip;
+struct ChatSourceFile;
 
 // What the composer hands over.
 struct ComposerSubmission {
@@ -38,7 +47,9 @@ struct ComposerSubmission {
 };
 
 // The message field: Enter sends (or accepts a mention), Shift+Enter breaks the line, Escape
-// dismisses the mention menu; at most 4000 characters.
+// dismisses the mention menu; at most 4000 characters (UTF-16 code units, as the send counts
+// them); a counter from 3800 on. Pasted or dropped PNG, GIF, JPEG or WebP content goes to
+// onPasteImage with its MIME type.
 class CourseChatMessageField : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -47,11 +58,16 @@ public:
     std::function<void()> onSend;
     std::function<bool()> onAcceptMention;
     std::function<bool()> onDismissMention;
+    std::function<void(QByteArray, QString)> onPasteImage;
 
     QSize sizeHint() const override;
+    // What a paste or a drop hands the field.
+    void pasteContent(const QMimeData *source);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void enforceLimit();
@@ -93,6 +109,24 @@ public:
     // Closes the picker (the page calls it when the reader goes back or leaves).
     void collapseEmoji();
 
+    // Attachments and voice notes.
+    QToolButton *attachButton() const { return attachButton_; }
+    AppPopupMenu *attachMenu() const;
+    AppButton *sendButton() const { return sendButton_; }
+    QLabel *counter() const { return counter_; }
+    PendingAttachmentStrip *pendingStrip() const { return pendingStrip_; }
+    CourseChatRecordingBar *recordingBar() const { return recordingBar_; }
+    ChatUploadQueue *uploads() const { return uploads_; }
+    ChatVoiceNoteFlow *voice() const { return voice_; }
+    // The send slot's name now: "Send", "Uploading", "Voice note" or "Send voice note".
+    QString sendSlotLabel() const;
+    void toggleAttachMenu();
+    // "Photo" (images) or "File" (any file) from the attach menu.
+    QCoro::Task<> pick(bool images);
+    // An image inserted into the field.
+    void pasteImage(QByteArray bytes, QString mimeType);
+    void removeUpload(const MurvexAttachment &attachment);
+
 signals:
     void notice(const QString &text);
     // What the composer holds below its panel: 0 on desktop platforms.
@@ -115,6 +149,12 @@ private:
     ChatWindowMetrics windowMetrics() const;
     QCoro::Task<> loadMembers(int start);
     QCoro::Task<> runSend();
+    void uploadFiles(QList<ChatSourceFile> files);
+    void refreshUploads();
+    void refreshSendSlot();
+    void refreshRecording();
+    void pressSendSlot();
+    std::optional<MurvexGroup> conversationGroup() const;
 
     state::Container &container_;
     QString groupId_;
@@ -126,6 +166,12 @@ private:
     QLabel *counter_;
     QListWidget *mentionMenu_;
     AppButton *sendButton_;
+    QToolButton *attachButton_;
+    QPointer<AppPopupMenu> attachMenu_;
+    PendingAttachmentStrip *pendingStrip_;
+    CourseChatRecordingBar *recordingBar_;
+    ChatUploadQueue *uploads_;
+    ChatVoiceNoteFlow *voice_;
     QToolButton *emojiButton_;
     ChatEmojiAnchor *emojiAnchor_;
     ChatComposerLayout layout_{ChatPlatform::linuxDesktop};

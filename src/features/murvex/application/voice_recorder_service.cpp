@@ -1,0 +1,286 @@
+#include "features/murvex/application/voice_recorder_service.h"
+
+#include "core/async/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <QTemporaryDir>
+
+namespace vardek::murvex {
+
+namespace {
+
+constexpr int kLevelKeep = 400;
+constexpr double kRestingLevel = 0.18;
+
+bool isGone(const AudioRecorderError &error)
+{
+    return error.code() == QLatin1String("Record");
+}
+
+bool hadNoSamples(const AudioRecorderError &error)
+{
+    return (QString::fromStdString(error.what()) + QLatin1Char(' ') + error.details()).toLower().contains(
+        QLatin1String("no samples"));
+}
+
+} // namespace
+
+QString privateVoiceFolder()
+{
+    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("vardek-voice-XXXXXX")));
+    if (!folder.isValid()) {
+        return QString();
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder.path();
+}
+
+VoiceRecorderService::VoiceRecorderService(AudioRecorderFactory factory, Clock &clock, QString folder, QObject *parent)
+    : QObject(parent), factory_(std::move(factory)), clock_(clock), folder_(std::move(folder))
+{
+}
+
+VoiceRecorderService::~VoiceRecorderService()
+{
+    *alive_ = false;
+    if (recorder_) {
+        recorder_->setLevelListener({});
+    }
+}
+
+AudioRecorder &VoiceRecorderService::recorder()
+{
+    if (!recorder_) {
+        recorder_ = factory_();
+    }
+    return *recorder_;
+}
+
+void VoiceRecorderService::beginLevels()
+{
+    ++generation_;
+    subscribed_ = true;
+    held_ = kRestingLevel;
+    levels_.clear();
+    emit levelsChanged();
+    const quint64 generation = generation_;
+    QPointer<VoiceRecorderService> self(this);
+    recorder_->setLevelListener([self, generation](double decibels) {
+        if (self) {
+            self->pushLevel(generation, decibels);
+        }
+    });
+}
+
+void VoiceRecorderService::endLevels()
+{
+    subscribed_ = false;
+    ++generation_;
+    held_ = kRestingLevel;
+    if (recorder_) {
+        recorder_->setLevelListener({});
+    }
+}
+
+void VoiceRecorderService::pushLevel(quint64 generation, double decibels)
+{
+    if (!subscribed_ || generation != generation_) {
+        return;
+    }
+    held_ = held_ * 0.35 + voiceLevelFromDb(decibels) * 0.65;
+    levels_.append(held_);
+    if (levels_.size() > kLevelKeep) {
+        levels_.remove(0, levels_.size() - kLevelKeep);
+    }
+    emit levelsChanged();
+}
+
+QCoro::Task<> VoiceRecorderService::release()
+{
+    endLevels();
+    std::unique_ptr<AudioRecorder> held = std::move(recorder_);
+    startedAt_.reset();
+    if (held) {
+        try {
+            co_await held->dispose();
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<> VoiceRecorderService::start()
+{
+    return queue_.run([this] { return runStart(); });
+}
+
+QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::stop()
+{
+    return queue_.run([this] { return runStop(); });
+}
+
+QCoro::Task<> VoiceRecorderService::cancel()
+{
+    return queue_.run([this] { return runCancel(); });
+}
+
+QCoro::Task<> VoiceRecorderService::dispose()
+{
+    return queue_.run([this] { return release(); });
+}
+
+QCoro::Task<bool> VoiceRecorderService::isRecording()
+{
+    if (!recorder_) {
+        co_return false;
+    }
+    try {
+        co_return co_await recorder_->isRecording();
+    } catch (const AudioRecorderError &error) {
+        if (isGone(error)) {
+            co_return false;
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> VoiceRecorderService::runStart()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    bool recording = false;
+    bool gone = false;
+    try {
+        recording = co_await recorder().isRecording();
+    } catch (const AudioRecorderError &error) {
+        if (!isGone(error)) {
+            throw;
+        }
+        gone = true;
+    }
+    if (!*alive || recording) {
+        co_return;
+    }
+    if (gone) {
+        co_await release();
+    }
+    bool allowed = false;
+    gone = false;
+    try {
+        allowed = co_await recorder().hasPermission();
+    } catch (const AudioRecorderError &error) {
+        if (!isGone(error)) {
+            throw;
+        }
+        gone = true;
+    }
+    if (gone) {
+        co_await release();
+        allowed = co_await recorder().hasPermission();
+    }
+    if (!*alive || !allowed) {
+        co_return;
+    }
+    const QDateTime now = clock_.nowUtc();
+    const QString path =
+        QDir(folder_).filePath(QStringLiteral("voice-%1.m4a").arg(now.toMSecsSinceEpoch()));
+    std::exception_ptr failure;
+    try {
+        const AudioRecorder::Settings settings;
+        co_await recorder().start(settings, path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    if (failure) {
+        co_await release();
+        std::rethrow_exception(failure);
+    }
+    startedAt_ = now;
+    beginLevels();
+}
+
+QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::runStop()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (!recorder_) {
+        endLevels();
+        co_return std::nullopt;
+    }
+    const QDateTime started = startedAt_.value_or(clock_.nowUtc());
+    endLevels();
+    std::optional<QString> path;
+    std::exception_ptr failure;
+    bool noSamples = false;
+    bool wasRecording = true;
+    try {
+        wasRecording = co_await recorder_->isRecording();
+        if (wasRecording) {
+            path = co_await recorder_->stop();
+        }
+    } catch (const AudioRecorderError &error) {
+        noSamples = hadNoSamples(error);
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    if (failure) {
+        co_await release();
+        if (noSamples) {
+            co_return std::nullopt;
+        }
+        std::rethrow_exception(failure);
+    }
+    if (!wasRecording || !path) {
+        co_await release();
+        co_return std::nullopt;
+    }
+    QFile file(*path);
+    if (!file.exists() || file.size() == 0) {
+        co_await release();
+        co_return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        co_await release();
+        throw AudioRecorderError(QStringLiteral("Read"), QStringLiteral("Could not read the recording."));
+    }
+    CapturedVoice voice;
+    voice.bytes = file.readAll();
+    const qint64 seconds = started.secsTo(clock_.nowUtc());
+    voice.durationSec = int(std::clamp<qint64>(seconds, 1, 3600));
+    co_await release();
+    co_return voice;
+}
+
+QCoro::Task<> VoiceRecorderService::runCancel()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    startedAt_.reset();
+    if (!recorder_) {
+        endLevels();
+        co_return;
+    }
+    try {
+        endLevels();
+        if (co_await recorder_->isRecording()) {
+            const std::optional<QString> path = co_await recorder_->stop();
+            if (path && QFileInfo::exists(*path)) {
+                QFile::remove(*path);
+            }
+        }
+    } catch (...) {
+    }
+    if (*alive) {
+        co_await release();
+    }
+}
+
+} // namespace vardek::murvex
