@@ -181,7 +181,7 @@ int main(int argc, char **argv)
         request.multipart = form;
         QElapsedTimer timer;
         timer.start();
-        const HttpOutcome outcome = test::await(transport.send(request), std::chrono::minutes(10));
+        const HttpOutcome outcome = test::awaitFuture(transport.send(request), std::chrono::minutes(10));
         peak = std::max(peak, rssMegabytes());
         const double seconds = timer.elapsed() / 1000.0;
         report("upload of 1 GB", outcome.succeeded(),

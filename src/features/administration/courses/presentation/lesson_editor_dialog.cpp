@@ -759,7 +759,8 @@ QCoro::Task<> LessonEditorForm::previewVideo()
         co_return;
     }
     const QString title = field(Field::title)->text().trimmed();
-    co_await openVideoPreview(this, container_, url, title.isEmpty() ? std::nullopt : std::optional<QString>(title));
+    const std::optional<QString> shownTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    co_await openVideoPreview(this, container_, url, shownTitle);
 }
 
 QCoro::Task<> LessonEditorForm::previewHtml()
@@ -770,7 +771,8 @@ QCoro::Task<> LessonEditorForm::previewHtml()
         co_return;
     }
     const QString title = field(Field::title)->text().trimmed();
-    co_await openHtmlPreview(this, container_, body, title.isEmpty() ? std::nullopt : std::optional<QString>(title));
+    const std::optional<QString> shownTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    co_await openHtmlPreview(this, container_, body, shownTitle);
 }
 
 QCoro::Task<> LessonEditorForm::previewPdf()
@@ -783,8 +785,8 @@ QCoro::Task<> LessonEditorForm::previewPdf()
         co_return;
     }
     const QString title = field(Field::title)->text().trimmed();
-    co_await openPdfPreview(this, container_, courseId_, link_->lessonId,
-                            title.isEmpty() ? QStringLiteral("PDF preview") : title);
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("PDF preview") : title;
+    co_await openPdfPreview(this, container_, courseId_, link_->lessonId, shownTitle);
 }
 
 LessonEditorScreen::LessonEditorScreen(state::Container &container, QString courseId, QString sectionId,

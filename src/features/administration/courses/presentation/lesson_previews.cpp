@@ -105,7 +105,8 @@ private:
 
 QCoro::Task<> pushPage(QWidget *context, QWidget *page)
 {
-    co_await quizzes::QuizPageRoute::push(context, page, quizzes::QuizPageRoute::Options{});
+    const quizzes::QuizPageRoute::Options options{};
+    co_await quizzes::QuizPageRoute::push(context, page, options);
 }
 
 } // namespace
