@@ -97,7 +97,10 @@ private Q_SLOTS:
         request.url = here.baseUrl().resolved(QUrl(QStringLiteral("/loop")));
         const HttpOutcome outcome = awaitFuture(transport.send(request));
         QCOMPARE(outcome.noAnswer, HttpOutcome::NoAnswer::refusedRedirect);
-        QCOMPARE(here.count("GET", "/loop"), 6); // the request and five redirects
+        // The request and five redirects; Qt may send one of them again when the server closes a
+        // kept-alive connection under it, which a loaded machine sometimes shows.
+        const int sent = here.count("GET", "/loop");
+        QVERIFY2(sent == 6 || sent == 7, qPrintable(QString::number(sent)));
     }
 };
 

@@ -277,10 +277,15 @@ private Q_SLOTS:
         auto *controller = new BankPickerController(*f.app.container, "quiz-1", {}, {});
         await(controller->reload());
         controller->toggleSelectAllVisible();
+        // Closed as soon as the first add has ended (as the dialog's close would, while the next runs).
+        QObject::connect(controller, &BankPickerController::changed, controller, [controller] {
+            if (controller->bulkDone() == 1) {
+                controller->close();
+            }
+        });
         auto bulk = share(controller->attachSelected({}));
-        QTRY_COMPARE(controller->bulkDone(), 1);
-        controller->close();
         const std::optional<BulkAddOutcome> outcome = awaitFuture(bulk);
+        QCOMPARE(controller->bulkDone(), 1);
         QVERIFY(outcome && outcome->interrupted);
         QCOMPARE(f.app.service.count("POST", "/quizzes/:quizId/questions"), 2);
         QTRY_COMPARE(f.app.service.count("GET", "/quizzes/:quizId/questions"), listReads + 1);
