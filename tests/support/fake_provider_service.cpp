@@ -117,6 +117,8 @@ struct FakeProviderService::State {
     };
 
     std::vector<std::unique_ptr<FakeUser>> users;
+    // The users by the id they were added with (a bench reads tens of thousands of them by id).
+    QHash<QString, FakeUser *> usersById;
     std::vector<std::unique_ptr<FakeDevice>> devices;
     std::map<QString, Session> sessions;
     QHash<QString, RefreshToken> refreshTokens;
@@ -359,11 +361,17 @@ FakeUser &FakeProviderService::addUser(FakeUser newUser)
         newUser.id = QStringLiteral("user-%1").arg(state_->nextUser++);
     }
     state_->users.push_back(std::make_unique<FakeUser>(std::move(newUser)));
-    return *state_->users.back();
+    FakeUser &added = *state_->users.back();
+    state_->usersById.insert(added.id, &added);
+    return added;
 }
 
 FakeUser *FakeProviderService::user(const QString &id)
 {
+    if (FakeUser *known = state_->usersById.value(id); known && known->id == id) {
+        return known;
+    }
+    // An id a test changed after adding the user.
     for (const auto &u : state_->users) {
         if (u->id == id) {
             return u.get();

@@ -409,15 +409,17 @@ private slots:
     {
         QTest::addColumn<int>("form");
         QTest::addColumn<bool>("hits");
-        QTest::newRow("object") << int(FakeChatService::SearchForm::object) << true;
-        QTest::newRow("bare list") << int(FakeChatService::SearchForm::list) << true;
-        // An answer that is not JSON reads as no hits; the dialog stays usable.
-        QTest::newRow("not JSON") << int(FakeChatService::SearchForm::malformed) << false;
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("object") << int(FakeChatService::SearchForm::object) << true << false;
+        QTest::newRow("bare list") << int(FakeChatService::SearchForm::list) << true << false;
+        // An answer that is not JSON is the dialog's error, not "No messages found.".
+        QTest::newRow("not JSON") << int(FakeChatService::SearchForm::malformed) << false << true;
     }
     void searchAnswerForms()
     {
         QFETCH(int, form);
         QFETCH(bool, hits);
+        QFETCH(bool, failed);
         ChatTestApp t;
         const QString me = t.signInStudent();
         t.groupWith(QStringLiteral("g1"), me, 20);
@@ -427,7 +429,8 @@ private slots:
         panel.field()->setText(QStringLiteral("message 12"));
         await(panel.runSearch());
         QCOMPARE(panel.results()->count() >= 1, hits);
-        QCOMPARE(panel.showsNothingFound(), !hits);
+        QCOMPARE(panel.showsNothingFound(), !hits && !failed);
+        QCOMPARE(!panel.errorText().isEmpty(), failed);
         // The dialog stays usable: the next search runs.
         t.chat.searchForm = FakeChatService::SearchForm::object;
         await(panel.runSearch());

@@ -211,6 +211,10 @@ QCoro::Task<QList<MurvexMessage>> MurvexRepositoryImpl::searchMessages(QString g
     auto client = client_;
     const QVariantMap parameters{{QStringLiteral("q"), query}};
     const QJsonValue payload = co_await client->get(groupPath(groupId) + QStringLiteral("/search"), parameters);
+    if (payload.isString()) {
+        // A body that is not JSON at all: a broken answer, not "no hits".
+        throw JsonReadError(QString(), QStringLiteral("expected the found messages, found text"));
+    }
     QJsonArray list;
     if (payload.isArray()) {
         list = payload.toArray();

@@ -22,16 +22,14 @@ QString coursePath(const QString &id)
 
 QCoro::Task<MultipartForm> coverForm(QString filePath)
 {
+    // The picture streams from the file when the request is sent; it is never read whole here.
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The picture could not be read.");
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("The picture could not be read.");
-    }
+    file.close();
     MultipartForm form;
-    form.addFile(QStringLiteral("file"), QFileInfo(filePath).fileName(), QByteArray(), bytes);
+    form.addFileFromPath(QStringLiteral("file"), QFileInfo(filePath).fileName(), QByteArray(), filePath);
     co_return form;
 }
 

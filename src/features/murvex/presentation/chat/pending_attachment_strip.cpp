@@ -1,6 +1,7 @@
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
 #include "core/theme/app_colors.h"
+#include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_upload_rules.h"
 #include "features/murvex/domain/course_chat_timeline.h"
@@ -180,7 +181,7 @@ public:
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(42, 42);
         badge->setStyleSheet(QStringLiteral("background:%1;color:white;font-size:11px;font-weight:800;border-radius:10px;")
-                                 .arg(kScheme.primary.name()));
+                                 .arg(QColor::fromRgba(chatFileBadgeColor(attachment.mimeType, title)).name()));
         row->addWidget(badge);
         row->addSpacing(10);
         auto *texts = new QVBoxLayout;

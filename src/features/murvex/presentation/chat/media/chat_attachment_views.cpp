@@ -5,6 +5,7 @@
 #include "features/murvex/application/chat_voice_playback.h"
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
+#include "features/murvex/domain/chat_upload_rules.h"
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 
 #include <QFontMetrics>
@@ -83,19 +84,6 @@ QRectF fileAction(const QRectF &r)
 }
 
 } // namespace
-
-QString chatFileCardBadge(const QString &mimeType, const QString &title)
-{
-    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
-    QString ext = dot < 0 ? QString() : title.mid(dot + 1).toUpper();
-    if (ext.isEmpty() && mimeType.toLower() == u"application/pdf") {
-        ext = QStringLiteral("PDF");
-    }
-    if (ext.isEmpty() || ext.size() > 4) {
-        return QStringLiteral("FILE");
-    }
-    return ext;
-}
 
 QSizeF ChatAttachmentViews::viewSize(const MurvexAttachment &a, double w) const
 {
@@ -296,7 +284,7 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
     p->drawRoundedRect(badge, 10, 10);
     p->setPen(AppColors::white);
     p->setFont(sizedFont(p->font(), 11, 800));
-    p->drawText(badge, Qt::AlignCenter, chatFileCardBadge(a.mimeType, title));
+    p->drawText(badge, Qt::AlignCenter, chatFileBadgeText(a.mimeType, title));
 
     ChatStoredFileState *state = library_ ? library_->file(a, false) : nullptr;
     const QRectF action = fileAction(r);
@@ -308,12 +296,9 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
     p->setPen(base);
     p->drawText(QRectF(texts.left(), texts.center().y() - tm.height(), texts.width(), tm.height()), Qt::AlignLeft | Qt::AlignBottom,
                 tm.elidedText(title, Qt::ElideRight, texts.width()));
-    QString kind = chatFileCardBadge(a.mimeType, title) == u"FILE" ? QStringLiteral("File") : chatFileCardBadge(a.mimeType, title);
+    QString kind = chatFileKindName(a.mimeType, title);
     if (state && state->byteCount() && *state->byteCount() > 0) {
-        const qint64 n = *state->byteCount();
-        kind += QStringLiteral(" · ") + (n < 1024 ? QStringLiteral("%1 B").arg(n)
-                                        : n < 1048576 ? QStringLiteral("%1 KB").arg(double(n) / 1024, 0, 'f', n < 10240 ? 1 : 0)
-                                                      : QStringLiteral("%1 MB").arg(double(n) / 1048576, 0, 'f', n < 10485760 ? 1 : 0));
+        kind += QStringLiteral(" · ") + formatFileSize(*state->byteCount());
     }
     const QFont kindFont = sizedFont(p->font(), 12, 400);
     const QFontMetricsF km(kindFont);

@@ -52,7 +52,4 @@ private:
     ChatMediaLibrary *library_;
 };
 
-// The badge text of a file card (the extension in capitals, at most four letters, else "FILE").
-QString chatFileCardBadge(const QString &mimeType, const QString &title);
-
 } // namespace vardek::murvex
