@@ -300,7 +300,12 @@ int main(int argc, char *argv[])
     }
     enterPrivateKeyring(argv);
 
-    QCoreApplication application(argc, argv);
+    // The demo service of this process draws its documents and pictures with Qt's painter: a GUI
+    // application, on the offscreen platform unless told otherwise (the children run offscreen).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Start-up time and memory of Halvora Vardek beside a bare window"));
     parser.addHelpOption();

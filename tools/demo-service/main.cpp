@@ -1,13 +1,14 @@
 // vardek-demo-service: runs the fake provider service with demo accounts on 127.0.0.1 so that the
 // client can be tried by hand. It prints the address and the demo accounts at start, then one line
 // per request (method, path, status; never a query, header or body, so no token reaches the log).
-// SIGINT and SIGTERM end it cleanly.
+// SIGINT and SIGTERM end it cleanly. It draws its demo documents and pictures with Qt's painter,
+// so it is a GUI application on the offscreen platform: it opens no window and needs no display.
 
 #include "support/demo_chat.h"
 #include "support/demo_data.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -59,7 +60,10 @@ bool isLoopbackHost(const QString &host)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vardek-demo-service"));
 
     QCommandLineParser parser;
