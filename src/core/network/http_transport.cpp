@@ -1,5 +1,7 @@
 #include "core/network/http_transport.h"
 
+#include "core/network/reply_watchdog.h"
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,17 +12,10 @@
 namespace vardek {
 
 struct HttpTransport::Transmission {
-    enum class Phase { connecting, sending, receiving };
-
     QPointer<QNetworkReply> reply;
     SharedPromise<HttpOutcome> promise;
-    std::unique_ptr<TimerHandle> timer;
-    // When the current phase's limit runs out (milliseconds since the epoch, on the clock).
-    // Progress only moves it; the timer checks it when it fires.
-    qint64 deadline = 0;
-    QList<QMetaObject::Connection> connections;
-    Phase phase = Phase::receiving;
-    bool timedOut = false;
+    std::unique_ptr<ReplyWatchdog> watchdog;
+    QMetaObject::Connection finished;
 };
 
 namespace {
@@ -75,10 +70,8 @@ HttpTransport::~HttpTransport()
 {
     const auto active = std::move(active_);
     for (const auto &transmission : active) {
-        for (const auto &connection : transmission->connections) {
-            QObject::disconnect(connection);
-        }
-        transmission->timer.reset();
+        QObject::disconnect(transmission->finished);
+        transmission->watchdog.reset();
         if (transmission->reply) {
             transmission->reply->abort();
         }
@@ -89,37 +82,6 @@ HttpTransport::~HttpTransport()
             promise.trySetValue(std::move(outcome));
         });
     }
-}
-
-void HttpTransport::arm(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds limit)
-{
-    transmission->deadline = clock_.nowUtc().toMSecsSinceEpoch() + limit.count();
-    if (!transmission->timer) {
-        schedule(transmission, limit);
-    }
-}
-
-void HttpTransport::schedule(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds delay)
-{
-    std::weak_ptr<Transmission> weak = transmission;
-    transmission->timer = clock_.schedule(delay, [this, weak] {
-        auto t = weak.lock();
-        if (!t || !t->reply) {
-            return;
-        }
-        const qint64 left = t->deadline - clock_.nowUtc().toMSecsSinceEpoch();
-        // Leave this timer's callback before replacing or aborting anything.
-        if (left > 0) {
-            QMetaObject::invokeMethod(t->reply.data(), [this, weak, left] {
-                if (auto t = weak.lock()) {
-                    schedule(t, std::chrono::milliseconds(left));
-                }
-            }, Qt::QueuedConnection);
-            return;
-        }
-        t->timedOut = true;
-        QMetaObject::invokeMethod(t->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-    });
 }
 
 SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
@@ -154,47 +116,12 @@ SharedFuture<HttpOutcome> HttpTransport::send(const HttpRequest &request)
     transmission->reply = reply;
     active_.insert(transmission);
     // Until something tells otherwise, the request waits for its answer.
-    transmission->phase = Transmission::Phase::receiving;
-    arm(transmission, timeouts_.receive);
-
-    using Phase = Transmission::Phase;
-    std::weak_ptr<Transmission> weak = transmission;
-    // Moves to a phase and starts its limit again.
-    auto progress = [this, weak](Phase phase) {
-        if (auto t = weak.lock()) {
-            t->phase = phase;
-            const auto limit = phase == Phase::connecting ? timeouts_.connect
-                               : phase == Phase::sending  ? timeouts_.send
-                                                          : timeouts_.receive;
-            arm(t, limit);
-        }
-    };
     const bool hasBody = request.multipart || !request.body.isEmpty();
-    auto &connections = transmission->connections;
-    // Only a TLS connection says when it has been made (the handshake is done); a plain one
-    // (loopback only) is made at once or refused at once, so it needs no limit of its own.
-    if (request.url.scheme() == QLatin1String("https")) {
-        connections << QObject::connect(reply, &QNetworkReply::socketStartedConnecting,
-                                        [progress] { progress(Phase::connecting); });
-        connections << QObject::connect(reply, &QNetworkReply::encrypted, [progress, weak, hasBody] {
-            if (auto t = weak.lock(); t && t->phase == Phase::connecting) {
-                progress(hasBody ? Phase::sending : Phase::receiving);
-            }
-        });
-    }
-    connections << QObject::connect(reply, &QNetworkReply::uploadProgress, [progress, weak](qint64 sent, qint64 total) {
-        auto t = weak.lock();
-        if (!t || sent <= 0) {
-            return;
-        }
-        // Every piece of the body that leaves starts the send limit again; once all of it has
-        // left, the answer is awaited.
-        progress(total > 0 && sent >= total ? Phase::receiving : Phase::sending);
-    });
-    connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [progress] { progress(Phase::receiving); });
-    connections << QObject::connect(reply, &QNetworkReply::downloadProgress,
-                                    [progress](qint64, qint64) { progress(Phase::receiving); });
-    connections << QObject::connect(reply, &QNetworkReply::finished, [this, weak] {
+    transmission->watchdog = std::make_unique<ReplyWatchdog>(
+        reply, clock_, ReplyPhaseLimits{timeouts_.connect, timeouts_.send, timeouts_.receive},
+        ReplyWatchdog::Start::receiving, hasBody);
+    std::weak_ptr<Transmission> weak = transmission;
+    transmission->finished = QObject::connect(reply, &QNetworkReply::finished, [this, weak] {
         if (auto t = weak.lock()) {
             finish(t);
         }
@@ -207,15 +134,13 @@ void HttpTransport::finish(const std::shared_ptr<Transmission> &transmission)
     if (active_.erase(transmission) == 0) {
         return;
     }
-    transmission->timer.reset();
-    for (const auto &connection : transmission->connections) {
-        QObject::disconnect(connection);
-    }
+    transmission->watchdog->stop();
+    QObject::disconnect(transmission->finished);
     QNetworkReply *reply = transmission->reply;
 
     HttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (transmission->timedOut) {
+    if (transmission->watchdog->timedOut()) {
         outcome.noAnswer = HttpOutcome::NoAnswer::timedOut;
     } else if (isTransportError(reply->error()) || !status.isValid()) {
         outcome.noAnswer = reply->error() == QNetworkReply::NoError ? HttpOutcome::NoAnswer::other

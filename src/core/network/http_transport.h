@@ -90,9 +90,6 @@ public:
 
 private:
     struct Transmission;
-    // Gives the transmission `limit` from now.
-    void arm(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds limit);
-    void schedule(const std::shared_ptr<Transmission> &transmission, std::chrono::milliseconds delay);
     void finish(const std::shared_ptr<Transmission> &transmission);
 
     HttpTimeouts timeouts_;

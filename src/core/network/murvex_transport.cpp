@@ -1,5 +1,7 @@
 #include "core/network/murvex_transport.h"
 
+#include "core/network/reply_watchdog.h"
+
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,15 +20,11 @@ void MurvexCancelHandle::cancel()
 }
 
 struct MurvexTransport::Transmission {
-    enum class Phase { connecting, sending, receiving };
     QPointer<QNetworkReply> reply;
     SharedPromise<MurvexHttpOutcome> promise;
-    std::unique_ptr<TimerHandle> timer;
-    qint64 deadline = 0;
-    QList<QMetaObject::Connection> connections;
-    Phase phase = Phase::receiving;
+    std::unique_ptr<ReplyWatchdog> watchdog;
+    QMetaObject::Connection finished;
     std::chrono::milliseconds sendLimit{0};
-    bool timedOut = false;
     std::shared_ptr<MurvexCancelHandle> cancel;
     std::shared_ptr<QIODevice> bodyDevice;
 };
@@ -71,10 +69,8 @@ MurvexTransport::~MurvexTransport()
 {
     const auto active = std::move(active_);
     for (const auto &t : active) {
-        for (const auto &connection : t->connections) {
-            QObject::disconnect(connection);
-        }
-        t->timer.reset();
+        QObject::disconnect(t->finished);
+        t->watchdog.reset();
         if (t->reply) {
             t->reply->abort();
             t->reply->deleteLater();
@@ -86,36 +82,6 @@ MurvexTransport::~MurvexTransport()
             promise.trySetValue(std::move(outcome));
         });
     }
-}
-
-void MurvexTransport::arm(const std::shared_ptr<Transmission> &t, std::chrono::milliseconds limit)
-{
-    t->deadline = clock_.nowUtc().toMSecsSinceEpoch() + limit.count();
-    if (!t->timer) {
-        schedule(t, limit);
-    }
-}
-
-void MurvexTransport::schedule(const std::shared_ptr<Transmission> &t, std::chrono::milliseconds delay)
-{
-    std::weak_ptr<Transmission> weak = t;
-    t->timer = clock_.schedule(delay, [this, weak] {
-        auto t = weak.lock();
-        if (!t || !t->reply) {
-            return;
-        }
-        const qint64 left = t->deadline - clock_.nowUtc().toMSecsSinceEpoch();
-        if (left > 0) {
-            QMetaObject::invokeMethod(t->reply.data(), [this, weak, left] {
-                if (auto t = weak.lock()) {
-                    schedule(t, std::chrono::milliseconds(left));
-                }
-            }, Qt::QueuedConnection);
-            return;
-        }
-        t->timedOut = true;
-        QMetaObject::invokeMethod(t->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-    });
 }
 
 SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &request,
@@ -155,47 +121,12 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
     }
     t->reply = reply;
     active_.insert(t);
-    arm(t, timeouts_.receive);
-
-    using Phase = Transmission::Phase;
-    std::weak_ptr<Transmission> weak = t;
-    auto progress = [this, weak](Phase phase) {
-        if (auto t = weak.lock()) {
-            t->phase = phase;
-            arm(t, phase == Phase::connecting ? timeouts_.connect
-                   : phase == Phase::sending  ? t->sendLimit
-                                              : timeouts_.receive);
-        }
-    };
     const bool hasBody = !request.body.isEmpty() || (request.bodyDevice && request.bodyDevice->size() > 0);
-    if (hasBody) {
-        progress(Phase::sending);
-    }
-    auto &c = t->connections;
-    if (request.url.scheme() == QLatin1String("https")) {
-        // Our own connect limit: from the start of the connection until its handshake is done.
-        c << QObject::connect(reply, &QNetworkReply::socketStartedConnecting, [progress] { progress(Phase::connecting); });
-        c << QObject::connect(reply, &QNetworkReply::encrypted, [progress, weak, hasBody] {
-            if (auto t = weak.lock(); t && t->phase == Phase::connecting) {
-                progress(hasBody ? Phase::sending : Phase::receiving);
-            }
-        });
-    }
-    auto onProgress = request.onProgress;
-    c << QObject::connect(reply, &QNetworkReply::uploadProgress, [progress, weak, onProgress](qint64 sent, qint64 total) {
-        if (!weak.lock()) {
-            return;
-        }
-        if (onProgress && sent > 0) {
-            onProgress(sent, total);
-        }
-        if (sent > 0) {
-            progress(total > 0 && sent >= total ? Phase::receiving : Phase::sending);
-        }
-    });
-    c << QObject::connect(reply, &QNetworkReply::metaDataChanged, [progress] { progress(Phase::receiving); });
-    c << QObject::connect(reply, &QNetworkReply::downloadProgress, [progress](qint64, qint64) { progress(Phase::receiving); });
-    c << QObject::connect(reply, &QNetworkReply::finished, [this, weak] {
+    t->watchdog = std::make_unique<ReplyWatchdog>(
+        reply, clock_, ReplyPhaseLimits{timeouts_.connect, t->sendLimit, timeouts_.receive},
+        hasBody ? ReplyWatchdog::Start::sending : ReplyWatchdog::Start::receiving, hasBody, request.onProgress);
+    std::weak_ptr<Transmission> weak = t;
+    t->finished = QObject::connect(reply, &QNetworkReply::finished, [this, weak] {
         if (auto t = weak.lock()) {
             finish(t);
         }
@@ -216,17 +147,15 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     if (active_.erase(t) == 0) {
         return;
     }
-    t->timer.reset();
-    for (const auto &connection : t->connections) {
-        QObject::disconnect(connection);
-    }
+    t->watchdog->stop();
+    QObject::disconnect(t->finished);
     if (t->cancel) {
         t->cancel->abort_ = nullptr;
     }
     QNetworkReply *reply = t->reply;
     MurvexHttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (t->timedOut) {
+    if (t->watchdog->timedOut()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::timedOut;
         outcome.errorText = QStringLiteral("The chat service did not answer in time.");
     } else if (t->cancel && t->cancel->isCancelled()) {

@@ -82,8 +82,6 @@ public:
 
 private:
     struct Transmission;
-    void arm(const std::shared_ptr<Transmission> &t, std::chrono::milliseconds limit);
-    void schedule(const std::shared_ptr<Transmission> &t, std::chrono::milliseconds delay);
     void finish(const std::shared_ptr<Transmission> &t);
 
     MurvexTimeouts timeouts_;
