@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "support/catalog_module.h"
+#include "support/demo_chat_long.h"
 #include "support/demo_chat_media.h"
 
 #include <QHash>
@@ -128,6 +129,9 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
         }
         groups << groupId;
     }
+
+    // One course's chat goes back 10,000 messages.
+    demo::seedLongDemoChat(chat, provider, QStringLiteral("group-course-004"), 10'000);
 
     QPointer<test::FakeChatService> guarded(&chat);
     // Staff type, then answer; the Tutor thinks, then answers (a draft in the second course).
