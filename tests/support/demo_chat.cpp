@@ -124,7 +124,8 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
         chat.addMember(groupId, kAdmin, QStringLiteral("Jonas Lindqvist"), true);
         chat.addMember(groupId, kTutor, QStringLiteral("Tutor"), true);
         seedGroup(chat, provider, groupId, title, i);
-        if (i == 0) {
+        // The media go to the first of the student's courses whose catalog record names its chat.
+        if (i == 1) {
             demo::seedDemoChatMedia(chat, groupId, QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
         }
         groups << groupId;

@@ -218,7 +218,7 @@ private slots:
         int photos = 0;
         bool pdf = false;
         bool zip = false;
-        for (const QString &groupId : {QStringLiteral("group-course-001"), QStringLiteral("group-course-002")}) {
+        for (const QString &groupId : {QStringLiteral("group-course-002")}) {
             const test::FakeChatService::Group *group = chat_->group(groupId);
             QVERIFY(group);
             for (const QJsonObject &message : group->messages) {
