@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -37,7 +39,11 @@ struct VoiceM4aEncoder::State {
     {
         av_packet_free(&packet);
         av_frame_free(&frame);
+        // The encoder prints its statistics when it closes; nothing a user of the app should see.
+        const int level = av_log_get_level();
+        av_log_set_level(std::min(level, AV_LOG_ERROR));
         avcodec_free_context(&codec);
+        av_log_set_level(level);
         if (format) {
             if (format->pb) {
                 avio_closep(&format->pb);

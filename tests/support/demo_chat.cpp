@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "support/catalog_module.h"
+#include "support/demo_chat_long.h"
 #include "support/demo_chat_media.h"
 
 #include <QHash>
@@ -123,11 +124,15 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
         chat.addMember(groupId, kAdmin, QStringLiteral("Jonas Lindqvist"), true);
         chat.addMember(groupId, kTutor, QStringLiteral("Tutor"), true);
         seedGroup(chat, provider, groupId, title, i);
-        if (i == 0) {
+        // The media go to the first of the student's courses whose catalog record names its chat.
+        if (i == 1) {
             demo::seedDemoChatMedia(chat, groupId, QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
         }
         groups << groupId;
     }
+
+    // One course's chat goes back 10,000 messages.
+    demo::seedLongDemoChat(chat, provider, QStringLiteral("group-course-004"), 10'000);
 
     QPointer<test::FakeChatService> guarded(&chat);
     // Staff type, then answer; the Tutor thinks, then answers (a draft in the second course).

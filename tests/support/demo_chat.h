@@ -4,7 +4,8 @@
 // classmate, staff, the administrator and the Tutor, with a week of replies, mentions, staff
 // "@all", edits, deletions and reactions. The chats are live: staff type and then answer each post
 // of a student, the Tutor thinks and then answers (in one course as a draft awaiting approval), and
-// 20 s after the demo student's live stream opens, staff mention them.
+// 20 s after the demo student's live stream opens, staff mention them. The chat of course-004
+// goes back 10,000 messages.
 
 #include "support/fake_chat_service.h"
 

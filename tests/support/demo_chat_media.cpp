@@ -2,6 +2,7 @@
 
 #include "support/demo_pdfs.h"
 #include "support/fake_chat_service.h"
+#include "voice/voice_m4a_encoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,6 +10,10 @@
 #include <QJsonArray>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
 
 namespace vardek::demo {
 
@@ -66,6 +71,33 @@ QJsonObject message(const QString &sender, const QString &name, const QString &c
                        {QStringLiteral("attachments"), files}};
 }
 
+// A voice note as the app records it (AAC-LC, mono, 44.1 kHz, 64 kbit/s in .m4a, through the
+// voice library's encoder): a voice-like hum in syllables of rising and falling loudness.
+QByteArray encodedVoiceNote(double seconds, double pitch)
+{
+    constexpr int rate = 44100;
+    std::vector<std::int16_t> samples(std::size_t(seconds * rate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / rate;
+        const double syllable = std::pow(std::sin(M_PI * std::fmod(t * 2.6, 1.0)), 2);
+        const double phrase = 0.55 + 0.45 * std::sin(2 * M_PI * t / seconds);
+        const double tone = std::sin(2 * M_PI * pitch * t) + 0.35 * std::sin(2 * M_PI * pitch * 2.01 * t);
+        samples[i] = std::int16_t(9000 * syllable * phrase * tone);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("voice.m4a"));
+    try {
+        voice::VoiceM4aEncoder encoder;
+        encoder.open(path, rate, 1, 64000);
+        encoder.write(samples.data(), samples.size());
+        encoder.finish();
+    } catch (...) {
+        return QByteArray();
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray resource(const QString &name)
 {
     QFile file(QStringLiteral(":/support/") + name);
@@ -97,11 +129,34 @@ void seedDemoChatMedia(test::FakeChatService &chat, const QString &groupId, cons
     chat.addMessage(groupId, message(kStaff, QStringLiteral("Dr Maren Vale"), QStringLiteral("The experiment, recorded"),
                                      at.addSecs(600), QJsonArray{video}));
 
-    stored.insert(prefix + QStringLiteral("voice.wav"), resource(QStringLiteral("tone.wav")));
-    QJsonObject note = attachment(prefix + QStringLiteral("voice.wav"), QStringLiteral("audio/wav"), QStringLiteral("audio"),
-                                  QStringLiteral("voice-note.wav"));
-    note.insert(QStringLiteral("durationSec"), 1);
-    chat.addMessage(groupId, message(kClassmate, QStringLiteral("Bo Lind"), QString(), at.addSecs(900), QJsonArray{note}));
+    // Two voice notes recorded as the app records them, and a tone as a plain audio file.
+    const struct {
+        const char *key;
+        double seconds;
+        double pitch;
+        const char *sender;
+        const char *name;
+        int after;
+    } notes[] = {{"voice-note-bo.m4a", 4.2, 180, "murvex-classmate", "Bo Lind", 900},
+                 {"voice-note-maren.m4a", 7.5, 220, "murvex-staff", "Dr Maren Vale", 1000}};
+    for (const auto &n : notes) {
+        const QByteArray bytes = encodedVoiceNote(n.seconds, n.pitch);
+        if (bytes.isEmpty()) {
+            continue;
+        }
+        const QString key = prefix + QLatin1String(n.key);
+        stored.insert(key, bytes);
+        QJsonObject note = attachment(key, QStringLiteral("audio/mp4"), QStringLiteral("audio"), QStringLiteral("voice.m4a"));
+        note.insert(QStringLiteral("durationSec"), int(n.seconds));
+        chat.addMessage(groupId, message(QLatin1String(n.sender), QLatin1String(n.name), QString(), at.addSecs(n.after),
+                                         QJsonArray{note}));
+    }
+    stored.insert(prefix + QStringLiteral("tone.wav"), resource(QStringLiteral("tone.wav")));
+    QJsonObject tone = attachment(prefix + QStringLiteral("tone.wav"), QStringLiteral("audio/wav"), QStringLiteral("audio"),
+                                  QStringLiteral("tuning-tone.wav"));
+    tone.insert(QStringLiteral("durationSec"), 1);
+    chat.addMessage(groupId, message(kStaff, QStringLiteral("Dr Maren Vale"), QStringLiteral("The tuning tone for the lab"),
+                                     at.addSecs(1100), QJsonArray{tone}));
 
     stored.insert(prefix + QStringLiteral("syllabus.pdf"), test::makeShortTextPdf({QStringLiteral("Syllabus"), QStringLiteral("Week 1: Introduction")}));
     stored.insert(prefix + QStringLiteral("notes.docx"), QByteArray("PK\x03\x04 demo document", 20));

@@ -8,6 +8,7 @@
 #include "core/storage/secure_storage.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/lesson_detail.h"
+#include "features/murvex/domain/voice_shape.h"
 #include "support/annotations_module.h"
 #include "support/assignments_module.h"
 #include "support/await.h"
@@ -23,6 +24,7 @@
 #include "support/quizzes_module.h"
 #include "support/search_module.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -205,6 +207,61 @@ private slots:
             QCOMPARE(group->name, titles.value(enrollment[u"courseId"].toString()));
         }
         QVERIFY(chats > 0);
+    }
+
+    // The chat's media are what the app meets: voice notes as the app records them, readable
+    // photos, a PDF and a ZIP; and one chat of the student's enrolments goes back 10,000 messages,
+    // oldest first.
+    void chatMediaAndTheLongChat()
+    {
+        int voiceNotes = 0;
+        int photos = 0;
+        bool pdf = false;
+        bool zip = false;
+        for (const QString &groupId : {QStringLiteral("group-course-002")}) {
+            const test::FakeChatService::Group *group = chat_->group(groupId);
+            QVERIFY(group);
+            for (const QJsonObject &message : group->messages) {
+                for (const QJsonValue &a : message[u"attachments"].toArray()) {
+                    const QByteArray bytes = chat_->stored().value(a[u"storageKey"].toString());
+                    QVERIFY2(!bytes.isEmpty(), qPrintable(a[u"storageKey"].toString()));
+                    const QString mime = a[u"mimeType"].toString();
+                    if (a[u"name"].toString() == QLatin1String("voice.m4a")) {
+                        ++voiceNotes;
+                        QCOMPARE(mime, QStringLiteral("audio/mp4"));
+                        QCOMPARE(bytes.mid(4, 4), QByteArray("ftyp"));
+                        const std::optional<murvex::VoiceShape> shape = murvex::voiceShapeFromBytes(bytes);
+                        QVERIFY(shape);
+                        QCOMPARE(int(shape->durationUs / 1'000'000), a[u"durationSec"].toInt());
+                    } else if (mime.startsWith(QLatin1String("image/"))) {
+                        ++photos;
+                        QVERIFY(!QImage::fromData(bytes).isNull());
+                    } else if (mime == QLatin1String("application/pdf")) {
+                        pdf = bytes.startsWith("%PDF-");
+                    } else if (mime == QLatin1String("application/zip")) {
+                        zip = bytes.startsWith("PK");
+                    }
+                }
+            }
+        }
+        QVERIFY(voiceNotes >= 2);
+        QVERIFY(photos >= 2);
+        QVERIFY(pdf);
+        QVERIFY(zip);
+
+        const test::FakeChatService::Group *busy = chat_->group(QStringLiteral("group-course-004"));
+        QVERIFY(busy);
+        QVERIFY(busy->messages.size() >= 10'000);
+        QDateTime previous;
+        QSet<QString> ids;
+        for (const QJsonObject &m : busy->messages) {
+            const QDateTime at = QDateTime::fromString(m[u"createdAt"].toString(), Qt::ISODateWithMs);
+            QVERIFY(at.isValid());
+            QVERIFY(!previous.isValid() || previous <= at);
+            previous = at;
+            ids.insert(m[u"id"].toString());
+        }
+        QCOMPARE(ids.size(), busy->messages.size());
     }
 
     void annotatedLessonsHaveTheirDocument()

@@ -44,25 +44,29 @@ QByteArray fieldTripPhoto()
 
 int shootChatMediaScenes(const QDir &out)
 {
-    QWidget window;
-    window.resize(1280, 800);
-    window.show();
-    QPointer<murvex::ChatMediaStage> stage = murvex::openChatPhotoViewer(&window, fieldTripPhoto(), QSize(2400, 1600));
-    stage->resize(1280, 800);
-    QCoreApplication::processEvents();
-    auto *zoom = stage->findChild<murvex::ChatPhotoZoom *>();
-    if (!zoom) {
-        return 1;
+    int failures = 0;
+    for (const QSize size : {QSize(1280, 800), QSize(700, 900)}) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QPointer<murvex::ChatMediaStage> stage = murvex::openChatPhotoViewer(&window, fieldTripPhoto(), QSize(2400, 1600));
+        stage->resize(size);
+        QCoreApplication::processEvents();
+        auto *zoom = stage->findChild<murvex::ChatPhotoZoom *>();
+        if (!zoom) {
+            return 1;
+        }
+        zoom->setTransformation(murvex::chatZoomAt(QPointF(size.width() * 0.62, size.height() * 0.42)));
+        QCoreApplication::processEvents();
+        const QString file =
+            out.filePath(QStringLiteral("chat-photo-zoomed-%1x%2.png").arg(size.width()).arg(size.height()));
+        if (!stage->grab().save(file)) {
+            std::fprintf(stderr, "app-screenshots: cannot write %s\n", qPrintable(file));
+            ++failures;
+        }
+        stage->close();
     }
-    zoom->setTransformation(murvex::chatZoomAt(QPointF(1280 * 0.62, 800 * 0.42)));
-    QCoreApplication::processEvents();
-    const QString file = out.filePath(QStringLiteral("chat-photo-zoomed-1280x800.png"));
-    const bool saved = stage->grab().save(file);
-    if (!saved) {
-        std::fprintf(stderr, "app-screenshots: cannot write %s\n", qPrintable(file));
-    }
-    stage->close();
-    return saved ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace vardek::screenshots

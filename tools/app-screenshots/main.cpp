@@ -44,6 +44,7 @@
 #include "grading_scenes.h"
 #include "people_scenes.h"
 #include "chat_media_scenes.h"
+#include "chat_page_scenes.h"
 #include "report_scenes.h"
 #include "quiz_scenes.h"
 
@@ -484,6 +485,15 @@ int main(int argc, char *argv[])
     // The chat composer with files on their way and while recording, as the student.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {
         failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
+    }
+    // The chat page: the student's chat, the mention menu, the emoji popover, the search, the
+    // delete dialog, and the administrator's Tutor draft.
+    if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
+        const QString chatStudent = home.filePath(QStringLiteral("chat-page-student"));
+        const QString chatAdmin = home.filePath(QStringLiteral("chat-page-admin"));
+        QDir().mkpath(chatStudent);
+        QDir().mkpath(chatAdmin);
+        failures += screenshots::shootChatPageScenes(service, chat, chatStudent, chatAdmin, only, out);
     }
     service.server().close();
     return failures == 0 ? 0 : 1;

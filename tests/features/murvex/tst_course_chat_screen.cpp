@@ -17,12 +17,15 @@
 #include "support/chat_test_app.h"
 #include "support/fake_platform_services.h"
 #include "core/errors/snack_bar.h"
+#include "core/network/server_clock.h"
+#include "support/manual_clock.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vardek;
@@ -264,15 +267,19 @@ private slots:
         emit thread->transcript()->selectionToggled(page.messageIds().at(1));
         QCOMPARE(header->title(), QStringLiteral("2 selected"));
 
-        QStringList texts;
-        for (const ChatEntry &e : page.transcript()->transcriptModel()->entries()) {
-            if (e.isMessage() && e.message.id != page.messageIds().at(1)) {
-                texts << e.message.content;
-            }
-        }
+        // The copy follows the order of selection, and the selection stays.
+        const QStringList ids = page.messageIds();
+        thread->clearSelection();
+        thread->toggleSelection(ids.at(2));
+        thread->toggleSelection(ids.at(0));
+        QGuiApplication::clipboard()->clear();
         header->copyButton()->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), texts.join(QLatin1Char('\n')));
-        // Copying ends the selection: the title, the search and the composer come back.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("message 2\nmessage 0"));
+        QCOMPARE(thread->selectedIds(), (QStringList{ids.at(2), ids.at(0)}));
+        QCOMPARE(header->title(), QStringLiteral("2 selected"));
+        QVERIFY(SnackBarHost::of(*page.screen).current());
+        QCOMPARE(SnackBarHost::of(*page.screen).current()->content().message, QStringLiteral("Copied"));
+        thread->clearSelection();
         QCOMPARE(header->title(), title);
         QVERIFY(header->searchButton()->isVisibleTo(header));
         QVERIFY(thread->composer()->isVisibleTo(thread));
@@ -281,6 +288,115 @@ private slots:
         header->backButton()->click();
         QVERIFY(thread->selectedIds().isEmpty());
         QCOMPARE(header->backButton()->toolTip(), QStringLiteral("Back"));
+    }
+
+    // One dialog for the whole selection; what may not be deleted for everyone when the deletion
+    // runs stays selected.
+    void deletingASelection_data()
+    {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QList<bool>>("own");
+        QTest::addColumn<QList<int>>("ageSeconds");
+        QTest::addColumn<int>("answer"); // ChatDeleteScope
+        QTest::addColumn<int>("waitSeconds");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("everyoneOffered");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QList<int>>("stillSelected");
+        constexpr int hour = 3600;
+        const int me = int(ChatDeleteScope::me);
+        const int everyone = int(ChatDeleteScope::everyone);
+        QTest::newRow("three own, one 13 h old: only for me")
+            << false << QList<bool>{true, true, true} << QList<int>{13 * hour, 120, 60} << me << 0
+            << QStringLiteral("Delete 3 messages") << false << QList<int>{} << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("two own just under 12 h, chosen two minutes later")
+            << false << QList<bool>{true, true} << QList<int>{12 * hour - 60, 12 * hour - 180} << everyone << 120
+            << QStringLiteral("Delete 2 messages") << true << QList<int>{1} << QList<int>{} << QList<int>{0};
+        QTest::newRow("someone else's message: hidden for me")
+            << false << QList<bool>{false} << QList<int>{60} << me << 0 << QStringLiteral("Delete message") << false
+            << QList<int>{} << QList<int>{0} << QList<int>{};
+        QTest::newRow("staff delete anyone's old message")
+            << true << QList<bool>{false, true} << QList<int>{30 * 24 * hour, 20 * hour} << everyone << 0
+            << QStringLiteral("Delete 2 messages") << true << QList<int>{0, 1} << QList<int>{} << QList<int>{};
+    }
+    void deletingASelection()
+    {
+        QFETCH(bool, staff);
+        QFETCH(QList<bool>, own);
+        QFETCH(QList<int>, ageSeconds);
+        QFETCH(int, answer);
+        QFETCH(int, waitSeconds);
+        QFETCH(QString, title);
+        QFETCH(bool, everyoneOffered);
+        QFETCH(QList<int>, deleted);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QList<int>, stillSelected);
+
+        // Server time is the test's own: no Date header moves it while the dialog is open.
+        ManualClock serverDevice(QDateTime::currentDateTimeUtc());
+        ChatTestApp t;
+        t.app.service.server().setDateHeader(DateHeader::absent());
+        ServerClock::resetForTests();
+        ServerClock::setDeviceClock(&serverDevice);
+        const auto restore = qScopeGuard([] { ServerClock::resetForTests(); });
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 0, staff);
+        QStringList ids;
+        for (int i = 0; i < own.size(); ++i) {
+            const QString id = QStringLiteral("s%1").arg(i);
+            ids << id;
+            QJsonObject m = classmateMessage(id, QStringLiteral("text %1").arg(i));
+            if (own.at(i)) {
+                m.insert(QStringLiteral("senderUserId"), me);
+                m.insert(QStringLiteral("senderName"), QStringLiteral("Amara Okafor"));
+            }
+            m.insert(QStringLiteral("createdAt"), serverDevice.nowUtc().addSecs(-ageSeconds.at(i)).toString(Qt::ISODateWithMs));
+            t.chat.addMessage(QStringLiteral("g1"), m);
+        }
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds(), ids);
+        CourseChatThread *thread = page.thread();
+        for (const QString &id : ids) {
+            thread->toggleSelection(id);
+        }
+
+        QString askedTitle;
+        bool askedEveryone = false;
+        thread->setDeleteDialog([&](QString title, bool everyone) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            askedTitle = title;
+            askedEveryone = everyone;
+            serverDevice.advance(std::chrono::seconds(waitSeconds));
+            co_return ChatDeleteScope(answer);
+        });
+        await(thread->deleteSelection());
+        QCOMPARE(askedTitle, title);
+        QCOMPARE(askedEveryone, everyoneOffered);
+
+        const FakeChatService::Group *group = t.chat.group(QStringLiteral("g1"));
+        const QJsonArray hides = t.providerModule->hides.value(t.app.student().id);
+        for (int i = 0; i < ids.size(); ++i) {
+            QCOMPARE(group->messages.at(i)[u"deletedAt"].isString(), deleted.contains(i));
+            bool isHidden = false;
+            for (const QJsonValue &h : hides) {
+                isHidden = isHidden || h[u"messageId"].toString() == ids.at(i);
+            }
+            QCOMPARE(isHidden, hidden.contains(i));
+        }
+        QStringList expectedSelection;
+        for (int i : stillSelected) {
+            expectedSelection << ids.at(i);
+        }
+        QCOMPARE(thread->selectedIds(), expectedSelection);
+        AppSnackBar *bar = SnackBarHost::of(*page.screen).current();
+        if (stillSelected.isEmpty()) {
+            QVERIFY(!bar || bar->content().message != QStringLiteral("Some messages can only be deleted for you."));
+        } else {
+            QVERIFY(bar);
+            QCOMPARE(bar->content().message, QStringLiteral("Some messages can only be deleted for you."));
+        }
     }
 
     void emojiPopoverInsertsAndRemembers()

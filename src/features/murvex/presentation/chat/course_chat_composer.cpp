@@ -280,11 +280,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
 
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::onChanged);
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::refreshSendSlot);
-    connect(field_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (!programmatic_ && !applyingDraft_) {
-            syncMentionQuery();
-        }
-    });
+    // A move of the cursor is a change too (the mention query, the draft, the typing signal).
+    connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onChanged);
 }
 
 CourseChatComposer::~CourseChatComposer()
@@ -337,7 +334,8 @@ void CourseChatComposer::onChanged()
     const QString text = field_->toPlainText();
     container_.read(chatLocalStoreProvider)->saveDraft(viewerId_, groupId_, encodeChatMentions(text, marks_));
     const QDateTime now = container_.read(clockProvider)->nowUtc();
-    if (typingSignalDue(text, lastTyping_, now)) {
+    // The composer's own replacements of the text are no typing.
+    if (!programmatic_ && typingSignalDue(text, lastTyping_, now)) {
         lastTyping_ = now;
         auto repository = container_.read(murvexRepositoryProvider);
         [](std::shared_ptr<MurvexRepository> repo, QString group) -> QCoro::Task<> {
@@ -512,7 +510,7 @@ void CourseChatComposer::beginEdit(const MurvexMessage &message)
     }
     editingId_ = message.id;
     const DecodedChatMentions decoded = decodeChatMentions(message.content);
-    editCaption_ = visibleChatText(message);
+    editCaption_ = replyCaption(message, 80);
     marks_ = decoded.marks;
     query_.reset();
     refreshMentionMenu();
@@ -552,8 +550,9 @@ void CourseChatComposer::refreshStrip()
         stripTitle_->setText(QStringLiteral("Editing"));
         stripCaption_->setText(editCaption_);
     } else if (reply_) {
-        stripTitle_->setText(reply_->isTutor() ? QStringLiteral("Tutor") : reply_->senderName.value_or(QString()));
-        stripCaption_->setText(replyCaption(*reply_));
+        const QString sender = reply_->senderName.value_or(QString());
+        stripTitle_->setText(reply_->isTutor() ? QStringLiteral("Tutor") : sender.isEmpty() ? QStringLiteral("Message") : sender);
+        stripCaption_->setText(replyCaption(*reply_, 80));
     }
     stripCaption_->setVisible(!stripCaption_->text().isEmpty());
     strip_->setVisible(editingId_ || reply_);
@@ -616,7 +615,9 @@ QCoro::Task<> CourseChatComposer::runSend()
     if (wasEdit && textBeforeEdit && !textBeforeEdit->isEmpty()) {
         // After an edit is handed over, the text written before the edit returns to the field.
         marks_ = marksBeforeEdit.value_or(QList<ChatMentionMark>());
+        programmatic_ = true;
         setFieldText(*textBeforeEdit);
+        programmatic_ = false;
     }
     try {
         co_await submit_(std::move(submission));

@@ -22,6 +22,8 @@
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
+#include "features/murvex/application/chat_page_reactions.h"
+#include "features/murvex/presentation/chat/chat_delete_dialog.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/media/chat_media_wiring.h"
@@ -360,6 +362,34 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
         }
         header_->setSubtitle(typing_, connection);
     });
+
+    // The group's reactions: the cache, then the service; again on each reaction event of the
+    // group and when the app comes back.
+    reactions_ = new ChatPageReactions(ChatPageReactions::ioOf(container_), groupId_, this);
+    connect(reactions_, &ChatPageReactions::changed, this, &CourseChatThread::applyReactions);
+    connect(reactions_, &ChatPageReactions::toggleFailed, this,
+            [this] { note(QStringLiteral("Couldn\u2019t update reaction."), true); });
+    connect(transcript_, &ChatTranscriptView::reactionClicked, this,
+            [this](const QString &id, const QString &emoji) { toggleReaction(id, emoji); });
+    state::listenWhileAlive(
+        this, container_, courseChatReactionPulseProvider(groupId_),
+        [this](const int *previous, const int &next) {
+            if (previous && *previous != next) {
+                (void)reactions_->refresh();
+            }
+        },
+        false);
+    (void)reactions_->open();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState != Qt::ApplicationActive) {
+            return;
+        }
+        // Back in the foreground: the live stream reconnects at once and reactions are read again.
+        if (container_.exists(courseChatControllerProvider(groupId_))) {
+            state::notifierOf(container_, courseChatControllerProvider(groupId_)).nudge();
+        }
+        (void)reactions_->refresh();
+    });
 }
 
 CourseChatThread::~CourseChatThread()
@@ -391,8 +421,8 @@ void CourseChatThread::toggleSelection(const QString &messageId)
     if (!m) {
         return;
     }
-    if (!selected_.remove(messageId)) {
-        selected_.insert(messageId);
+    if (!selected_.removeOne(messageId)) {
+        selected_.append(messageId);
     }
     applySelection();
 }
@@ -406,7 +436,7 @@ void CourseChatThread::clearSelection()
 void CourseChatThread::applySelection()
 {
     ChatPaintContext &context = transcript_->paintContext();
-    context.selectedIds = selected_;
+    context.selectedIds = QSet<QString>(selected_.cbegin(), selected_.cend());
     context.selecting = !selected_.isEmpty();
     header_->setSelectedCount(int(selected_.size()));
     composer_->setVisible(selected_.isEmpty());
@@ -416,12 +446,11 @@ void CourseChatThread::applySelection()
 QString CourseChatThread::selectionText() const
 {
     QStringList lines;
-    for (const ChatEntry &entry : transcript_->transcriptModel()->entries()) {
-        if (entry.isMessage() && selected_.contains(entry.message.id) && !entry.message.isDeleted()) {
-            const QString text = renderChatMentions(visibleChatText(entry.message));
-            if (!text.isEmpty()) {
-                lines << text;
-            }
+    for (const QString &id : selected_) {
+        const MurvexMessage *m = messageById(id);
+        const QString text = m ? renderChatMentions(visibleChatText(*m)) : QString();
+        if (!text.isEmpty()) {
+            lines << text;
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -429,27 +458,117 @@ QString CourseChatThread::selectionText() const
 
 void CourseChatThread::copySelection()
 {
-    QGuiApplication::clipboard()->setText(selectionText());
-    clearSelection();
+    // The selection stays; a selection without text copies nothing and says nothing.
+    const QString text = selectionText();
+    if (text.isEmpty() || !isVisible()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    note(QStringLiteral("Copied"), true);
 }
+
+namespace {
+
+// Every id is a loaded message that the viewer may delete for everyone now (server time).
+bool everyoneAllowedFor(const CourseChatState *state, const QStringList &ids,
+                        const std::function<const MurvexMessage *(const QString &)> &find)
+{
+    if (!state || ids.isEmpty()) {
+        return false;
+    }
+    const QDateTime now = ServerClock::now();
+    for (const QString &id : ids) {
+        if (!chatDeleteForEveryoneAllowed(state->group.isStaff, find(id), state->userId, now)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 QCoro::Task<> CourseChatThread::deleteSelection()
 {
-    QPointer<CourseChatThread> self(this);
-    const QSet<QString> chosen = selected_;
-    for (const QString &id : chosen) {
-        const MurvexMessage *m = messageById(id);
-        if (!m || !state_ || !canDeleteMessage(state_->group.isStaff, *m, state_->userId)) {
-            co_return; // one message that may not be deleted: nothing is deleted
-        }
+    const std::shared_ptr<bool> alive = alive_;
+    const QStringList ids = selected_;
+    if (ids.isEmpty() || !state_) {
+        co_return;
     }
-    for (const QString &id : chosen) {
-        co_await confirmDelete(id);
-        if (!self) {
+    const CourseChatState taken = *state_;
+    const auto find = [&taken](const QString &id) -> const MurvexMessage * {
+        const qsizetype at = taken.messages.lastIndexOfId(id);
+        return at >= 0 ? &taken.messages.at(at) : nullptr;
+    };
+    const QString title = ids.size() == 1 ? QStringLiteral("Delete message")
+                                          : QStringLiteral("Delete %1 messages").arg(ids.size());
+    const bool everyone = everyoneAllowedFor(&taken, ids, find);
+    std::optional<ChatDeleteScope> scope;
+    if (deleteDialog_) {
+        scope = co_await deleteDialog_(title, everyone);
+    } else {
+        scope = co_await showChatDeleteDialog(this, everyone, title);
+    }
+    if (!*alive || !scope) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    QStringList setAside;
+    bool failed = false;
+    for (const QString &id : ids) {
+        const MurvexMessage *m = find(id);
+        try {
+            if (m && m->isLocal()) {
+                co_await controller.discardLocal(id);
+            } else if (*scope == ChatDeleteScope::me) {
+                co_await controller.hideForMe(id);
+            } else if (chatDeleteForEveryoneAllowed(taken.group.isStaff, m, taken.userId, ServerClock::now())) {
+                co_await controller.deleteMessage(id);
+            } else {
+                setAside << id;
+            }
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            failed = true;
+            if (*alive) {
+                if (*scope == ChatDeleteScope::everyone) {
+                    note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
+                } else {
+                    ErrorPresenter::showSnackBar(this, error);
+                }
+            }
+        }
+        if (!*alive) {
             co_return;
         }
+        if (failed) {
+            break;
+        }
     }
-    clearSelection();
+    selected_ = setAside;
+    applySelection();
+    if (!setAside.isEmpty()) {
+        note(QStringLiteral("Some messages can only be deleted for you."), true);
+    }
+}
+
+void CourseChatThread::toggleReaction(const QString &messageId, const QString &emoji)
+{
+    const MurvexMessage *m = messageById(messageId);
+    if (!m || m->isDeleted()) {
+        return;
+    }
+    (void)reactions_->toggle(messageId, emoji);
+}
+
+void CourseChatThread::applyReactions()
+{
+    QHash<QString, QList<ChatReactionBadge>> shown;
+    const ChatReactionMap &badges = reactions_->badges();
+    for (auto it = badges.constBegin(); it != badges.constEnd(); ++it) {
+        shown.insert(it.key(), it.value());
+    }
+    transcript_->paintContext().reactions = std::move(shown);
+    transcript_->setEntries(transcript_->transcriptModel()->entries());
 }
 
 void CourseChatThread::openLink(const QString &address)
@@ -616,6 +735,10 @@ QCoro::Task<> CourseChatThread::approveDraft(MurvexMessage draft, QString text)
         co_return;
     }
     const QString conversationId = state_->group.conversationId;
+    if (conversationId.isEmpty()) {
+        // Without the group's conversation the draft cannot go; nothing is sent or shown.
+        co_return;
+    }
     auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
     try {
         co_await controller.approve(text, conversationId, draft.id);
@@ -918,6 +1041,8 @@ void CourseChatThread::publishConversation(const QString &conversationId)
 QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
 {
     const std::shared_ptr<bool> alive = alive_;
+    // The user's own send or edit keeps the list at its newest end and never counts as new.
+    jumpToLatest();
     auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
     if (submission.editingId) {
         try {
@@ -930,13 +1055,18 @@ QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
         }
         co_return;
     }
-    // The user's own send brings the list back to its newest end.
-    jumpToLatest();
     std::optional<QString> replyId;
     if (submission.reply) {
         replyId = submission.reply->id;
     }
-    co_await controller.send(submission.attachments, submission.text, replyId);
+    try {
+        co_await controller.send(submission.attachments, submission.text, replyId);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
 }
 
 QCoro::Task<> CourseChatThread::openSearch()

@@ -29,6 +29,7 @@ class EmptyStateView;
 
 namespace vardek::murvex {
 
+class ChatPageReactions;
 class ChatTranscriptView;
 
 // The 60 px bar on top of the chat page.
@@ -111,11 +112,18 @@ public:
     // Selection mode: a click on a row toggles it; the header offers copy and delete.
     void toggleSelection(const QString &messageId);
     void clearSelection();
-    QSet<QString> selectedIds() const { return selected_; }
-    // The selected messages' texts in transcript order, mentions as plain names.
+    // The selected message ids, in the order they were selected.
+    QStringList selectedIds() const { return selected_; }
+    // The selected messages' texts in the order of selection, mentions as plain names.
     QString selectionText() const;
     void copySelection();
+    // One dialog for the whole selection ("Delete message", or "Delete 3 messages"); what may not
+    // be deleted for everyone stays selected.
     QCoro::Task<> deleteSelection();
+
+    // The group's reactions as the page shows them, and a reaction chip's or menu's toggle.
+    ChatPageReactions *reactions() const { return reactions_; }
+    void toggleReaction(const QString &messageId, const QString &emoji);
 
     // Opens a link of a message in the browser or mail program, or says that it cannot.
     void openLink(const QString &address);
@@ -176,8 +184,10 @@ private:
     std::optional<QString> openedReadCursor_;
     bool openedReadLoaded_ = false;
     bool loadingEarlier_ = false;
-    QSet<QString> selected_;
+    QStringList selected_;
+    ChatPageReactions *reactions_ = nullptr;
     void applySelection();
+    void applyReactions();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
