@@ -94,15 +94,25 @@ QCoro::Task<> writeNow(std::shared_ptr<Private> d, SharedPromise<void> done)
     done.trySetValue();
 }
 
+// The write this save waits for: the one queued and not started yet, or a new one.
+SharedFuture<void> writeToWaitFor(const std::shared_ptr<Private> &d)
+{
+    if (d->waitingWrite) {
+        return *d->waitingWrite;
+    }
+    SharedPromise<void> done;
+    SharedFuture<void> written = done.future();
+    d->waitingWrite = written;
+    // A write that finds the queue idle starts at once and clears `waitingWrite` before run()
+    // returns, so the future is taken first.
+    auto write = [d, done] { return writeNow(d, done); };
+    d->writes.run(write);
+    return written;
+}
+
 QCoro::Task<> flush(std::shared_ptr<Private> d)
 {
-    if (!d->waitingWrite) {
-        SharedPromise<void> done;
-        d->waitingWrite = done.future();
-        auto write = [d, done] { return writeNow(d, done); };
-        d->writes.run(write);
-    }
-    const SharedFuture<void> written = *d->waitingWrite;
+    const SharedFuture<void> written = writeToWaitFor(d);
     co_await written;
 }
 
