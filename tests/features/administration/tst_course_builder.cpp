@@ -540,6 +540,26 @@ private Q_SLOTS:
         QCOMPARE(body->coverCaptionText(), QStringLiteral("3:2 cover · tap to replace"));
     }
 
+    void aCardKeepsItsStateWhenTheOrderChanges()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        AdminSectionCard *b = body->sectionCards().at(1);
+        b->setExpanded(false);
+        test::await(body->moveSection(1, -1));
+        QTRY_COMPARE(body->sectionCards().first()->courseSection().section.id, QStringLiteral("B"));
+        QCOMPARE(body->sectionCards().first(), b);
+        QVERIFY(!b->isExpanded());
+        QCOMPARE(b->numberText(), QStringLiteral("SECTION 01"));
+        QVERIFY(!b->moveUpButton()->hasAction());
+        QVERIFY(body->sectionCards().at(1)->moveUpButton()->hasAction());
+        // Its buttons act on its new place: B down again.
+        Q_EMIT b->moveDownRequested();
+        QTRY_COMPARE(body->sectionCards().at(1), b);
+        QCOMPARE(b->numberText(), QStringLiteral("SECTION 02"));
+    }
+
     void movingBUpSendsEveryLink()
     {
         seedCourse();

@@ -95,24 +95,22 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     headerRow->setContentsMargins(16, 12, 8, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *number = styledLabel(numberText(), AppTheme::ui(11, 700));
-    number->setObjectName(QStringLiteral("section-number"));
-    QFont spaced = number->font();
+    number_ = styledLabel(numberText(), AppTheme::ui(11, 700));
+    number_->setObjectName(QStringLiteral("section-number"));
+    QFont spaced = number_->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    number->setFont(spaced);
-    texts->addWidget(number);
-    auto *title = styledLabel(courseSection_.section.title, AppTheme::ui(16, 700));
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    texts->addWidget(title);
-    const QString subline = sublineText();
-    if (!subline.isEmpty()) {
-        auto *sub = styledLabel(subline, AppTheme::textStyle(AppTextRole::bodySmall));
-        sub->setObjectName(QStringLiteral("section-subline"));
-        sub->setWordWrap(true);
-        sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(sub);
-    }
+    number_->setFont(spaced);
+    texts->addWidget(number_);
+    title_ = styledLabel(courseSection_.section.title, AppTheme::ui(16, 700));
+    title_->setWordWrap(true);
+    title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(title_);
+    subline_ = styledLabel(sublineText(), AppTheme::textStyle(AppTextRole::bodySmall));
+    subline_->setObjectName(QStringLiteral("section-subline"));
+    subline_->setWordWrap(true);
+    subline_->setMaximumHeight(subline_->fontMetrics().lineSpacing() * 2 + 2);
+    subline_->setVisible(!subline_->text().isEmpty());
+    texts->addWidget(subline_);
     headerRow->addLayout(texts, 1);
     count_ = styledLabel(QStringLiteral("…"), AppTheme::textStyle(AppTextRole::labelLarge));
     count_->setObjectName(QStringLiteral("section-lesson-count"));
@@ -151,6 +149,21 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
                     Q_EMIT lessonsChanged();
                 });
     updateWidth();
+}
+
+void AdminSectionCard::setPlacement(CourseSection courseSection, int index, bool isFirst, bool isLast)
+{
+    Q_ASSERT(courseSection.id == courseSection_.id && courseSection.section.id == courseSection_.section.id);
+    courseSection_ = std::move(courseSection);
+    index_ = index;
+    isFirst_ = isFirst;
+    isLast_ = isLast;
+    number_->setText(numberText());
+    title_->setText(courseSection_.section.title);
+    subline_->setText(sublineText());
+    subline_->setVisible(!subline_->text().isEmpty());
+    moveUp_->setActionEnabled(!isFirst_);
+    moveDown_->setActionEnabled(!isLast_);
 }
 
 QString AdminSectionCard::numberText() const
