@@ -5,6 +5,7 @@
 #include "core/theme/app_tones.h"
 #include "core/widgets/feedback/status_pill_style.h"
 #include "features/administration/courses/domain/courses_tab_rules.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -141,16 +142,15 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         }
         x += 30;
     }
+    // The course's generated cover, as its thumbnail shows it without a picture.
     const QSizeF cover = compact_ ? QSizeF(56, 40) : QSizeF(72, 48);
     const QRectF coverRect(QPointF(x, card.center().y() - cover.height() / 2), cover);
-    QColor coverFill = scheme.primaryContainer;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(coverFill);
-    painter->drawRoundedRect(coverRect, 6, 6);
-    painter->setPen(scheme.onPrimaryContainer);
-    static const QFont initialFont = AppTheme::ui(16, 700).font;
-    painter->setFont(initialFont);
-    painter->drawText(coverRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString().left(1).toUpper());
+    painter->save();
+    QPainterPath coverClip;
+    coverClip.addRoundedRect(coverRect, 6, 6);
+    painter->setClipPath(coverClip, Qt::IntersectClip);
+    paintEditorialCover(*painter, coverRect, index.data(AdminCourseListModel::courseIdRole).toString());
+    painter->restore();
     x = coverRect.right() + 14;
 
     // The status pill at the right.
