@@ -321,6 +321,29 @@ private Q_SLOTS:
         QVERIFY(card->moveDownButton()->hasAction());
     }
 
+    void collapsingPlaysThenHidesTheBody()
+    {
+        seedCourse();
+        auto *card = new AdminSectionCard(container(), "course-1", {.id = "k", .section = {.id = "A", .title = "Section A"}},
+                                          0, true, true, window_.get());
+        card->show();
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("1"));
+        auto *body = card->findChild<QWidget *>("section-body");
+        QVERIFY(body);
+        setShouldReduceMotion(false);
+        card->setExpanded(false);
+        QVERIFY(body->isVisible()); // on its way out
+        QTRY_VERIFY(!body->isVisible());
+        card->setExpanded(true);
+        QVERIFY(body->isVisible());
+        QTRY_COMPARE(body->maximumHeight(), QWIDGETSIZE_MAX);
+        QVERIFY(!body->graphicsEffect());
+        // Without motion the body goes at once.
+        setShouldReduceMotion(true);
+        card->setExpanded(false);
+        QVERIFY(!body->isVisible());
+    }
+
     void attachingLessonsStopsAtTheFirstFailure()
     {
         seedCourse();

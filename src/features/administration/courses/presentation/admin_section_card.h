@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractAnimation;
 class QLabel;
 class QVBoxLayout;
 
@@ -112,6 +113,8 @@ private:
     AppPopupMenuButton *menu_;
     QWidget *body_;
     QVBoxLayout *bodyLayout_;
+    // The running collapse or expansion, if any.
+    QPointer<QAbstractAnimation> bodyMotion_;
     QList<QWidget *> rowMoveButtons_;
 };
 
