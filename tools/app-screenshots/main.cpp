@@ -3,7 +3,9 @@
 // the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
 // 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page, the
 // administrator's shell, the quiz and assignment panes, a course's outline (modular and flat), a
-// module page, the assessments tab and the administrator's outline in edit mode), as
+// module page, the assessments tab, the administrator's outline in edit mode, and the course
+// authoring: Courses tab, forms, pickers, history, card dialog, builder, lesson editor, cover and
+// content previews, e-mail templates), as
 // <name>-<width>x<height>.png.
 //
 //   app-screenshots --out docs/screenshots
