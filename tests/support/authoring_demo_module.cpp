@@ -63,6 +63,83 @@ void AuthoringDemoModule::seedDemoData(FakeProviderService &service)
                                QJsonObject{{"bodyHtml", QStringLiteral("<p>First notes on budgets.</p>")}});
     content->addLessonRevision(QStringLiteral("lesson-050-text"), QStringLiteral("Why budgets matter (draft)"),
                                QJsonObject{{"bodyHtml", QStringLiteral("<h2>Why budgets matter</h2><p>Draft.</p>")}});
+    seedSharedLibrary(*content);
+}
+
+void AuthoringDemoModule::seedSharedLibrary(CourseContentModule &content)
+{
+    // Shared sections: linked into three courses under one card that two of them hold, each with
+    // earlier versions; one lesson sits in two of them. The course the demo student follows first
+    // ("course-001") links none of them, so it can reuse them from the library.
+    struct Planned {
+        const char *id;
+        const char *title;
+        const char *description;
+        const char *colour;
+        QList<std::pair<const char *, const char *>> lessons; // type, title
+    };
+    const QList<Planned> shared{
+        {"section-shared-fire", "Workplace essentials: fire safety", "Alarms, exits and extinguishers.", "rose",
+         {{"VIDEO", "Fire drill walkthrough"}, {"PDF", "Evacuation plan"}, {"QUIZ", "Fire safety check"}}},
+        {"section-shared-incidents", "Workplace essentials: reporting an incident", "What to report, and how.", "sand",
+         {{"TEXT", "Near misses count too"}, {"ASSIGNMENT", "Write up an incident"}, {"POWERPOINT", "Reporting flow"}}},
+        {"section-shared-data", "Workplace essentials: your data and you", nullptr, "sky",
+         {{"TEXT", "Personal data in everyday work"}, {"VIDEO", "Locking your screen"}, {"QUIZ", "Data handling check"}}},
+    };
+    const QList<Planned> libraryOnly{
+        {"section-library-onboarding", "Onboarding: your first week", "Who is who, and where things are.", "teal",
+         {{"TEXT", "Welcome to the team"}, {"VIDEO", "A tour of the building"}, {"ASSIGNMENT", "Your first-week goals"}}},
+        {"section-library-wellbeing", "Wellbeing at work", nullptr, "sage",
+         {{"VIDEO", "Taking real breaks"}, {"PDF", "Support services"}, {"QUIZ", "Wellbeing check-in"}}},
+        {"section-library-feedback", "Giving and receiving feedback", "Short, kind and specific.", "lavender",
+         {{"TEXT", "The feedback sandwich, revisited"}, {"POWERPOINT", "Feedback in five slides"}}},
+    };
+    const auto addPlanned = [&content](const Planned &planned) {
+        content.addSection({.id = QString::fromLatin1(planned.id),
+                            .title = QString::fromUtf8(planned.title),
+                            .description = planned.description ? std::optional<QString>(QString::fromUtf8(planned.description))
+                                                               : std::nullopt,
+                            .backgroundColorKey = QString::fromLatin1(planned.colour),
+                            .badgeColorKey = QString::fromLatin1(planned.colour)});
+        int number = 0;
+        for (const auto &[type, title] : planned.lessons) {
+            const QString lessonId = QStringLiteral("%1-l%2").arg(QString::fromLatin1(planned.id)).arg(++number);
+            content.addLesson({.id = lessonId, .title = QString::fromUtf8(title), .type = QString::fromLatin1(type)});
+            content.linkLesson(QString::fromLatin1(planned.id), lessonId);
+        }
+    };
+    for (const Planned &planned : shared) {
+        addPlanned(planned);
+    }
+    for (const Planned &planned : libraryOnly) {
+        addPlanned(planned);
+    }
+    // A lesson of the incident section also closes the data section.
+    content.linkLesson(QStringLiteral("section-shared-data"), QStringLiteral("section-shared-incidents-l1"));
+
+    const QString cardId = QStringLiteral("module-workplace-essentials");
+    content.addModule(QStringLiteral("course-002"),
+                      {.id = cardId, .title = QStringLiteral("Workplace essentials"), .backgroundColorKey = QStringLiteral("rose")});
+    content.linkModule(QStringLiteral("course-004"), cardId);
+    for (const Planned &planned : shared) {
+        const QString sectionId = QString::fromLatin1(planned.id);
+        content.linkSection(QStringLiteral("course-002"), sectionId, cardId);
+        content.linkSection(QStringLiteral("course-004"), sectionId, cardId);
+        content.linkSection(QStringLiteral("course-007"), sectionId);
+    }
+
+    content.addSectionRevision(QStringLiteral("section-shared-fire"), QStringLiteral("Fire safety"),
+                               QStringLiteral("Alarms and exits."));
+    content.addSectionRevision(QStringLiteral("section-shared-fire"), QStringLiteral("Fire safety basics"),
+                               QStringLiteral("Alarms, exits and the assembly point."));
+    content.addSectionRevision(QStringLiteral("section-shared-incidents"), QStringLiteral("Reporting incidents"));
+    content.addSectionRevision(QStringLiteral("section-shared-data"), QStringLiteral("Your data"),
+                               QStringLiteral("A first draft."));
+    content.addLessonRevision(QStringLiteral("section-shared-incidents-l1"), QStringLiteral("Near misses"),
+                              QJsonObject{{"bodyHtml", QStringLiteral("<p>Report near misses within a day.</p>")}});
+    content.addLessonRevision(QStringLiteral("section-shared-fire-l1"), QStringLiteral("Fire drill (2025)"),
+                              QJsonObject{{"playerUrl", QStringLiteral("https://player.halvora.example/embed/fire-drill-2025")},
+                                          {"durationSeconds", 300}});
 }
 
 } // namespace vardek::test

@@ -6,6 +6,7 @@
 #include "core/network/api_client.h"
 #include "core/pdf/pdf_byte_range.h"
 #include "core/storage/secure_storage.h"
+#include "features/administration/courses/data/admin_course_structure_repository_impl.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/lesson_detail.h"
 #include "features/murvex/domain/voice_shape.h"
@@ -38,6 +39,7 @@ using test::await;
 namespace {
 
 const QString kStudentId = QStringLiteral("user-student-1");
+const QString kAdminId = QStringLiteral("user-admin-1");
 
 // A lesson one module names, with what that module needs of it (empty: anything).
 struct LessonReference {
@@ -97,6 +99,24 @@ class TestDemoData : public QObject {
             references.append({QStringLiteral("annotations"), courseId, lessonId, QStringLiteral("PDF"), {}});
         }
         return references;
+    }
+
+    // A client of the demo service signed in as the user, with its keychain in `appData`.
+    std::shared_ptr<ApiClient> signedInClient(const QString &userId, const QTemporaryDir &appData) const
+    {
+        auto keychain = std::make_shared<test::MemoryKeychainBackend>();
+        SecureStorage::Options storageOptions;
+        storageOptions.appSupportDirectory = appData.path();
+        auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
+        const test::FakeUser *user = service_->user(userId);
+        const test::IssuedSession session = service_->issueSession(userId);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kAccessToken), session.accessToken);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kRefreshToken), session.refreshToken);
+        keychain->entries().insert(QString::fromUtf8(keychain_keys::kCachedUser),
+                                   QString::fromUtf8(QJsonDocument(user->toJson()).toJson(QJsonDocument::Compact)));
+        ApiClient::Options apiOptions;
+        apiOptions.baseUrl = service_->apiBaseUrl();
+        return std::make_shared<ApiClient>(storage, apiOptions);
     }
 
     QHash<QString, QString> catalogTitles() const
@@ -272,6 +292,60 @@ private slots:
             QVERIFY2(documents.hasDocument(courseId, lessonId), qPrintable(lessonId));
             QVERIFY(!annotations.records(courseId, lessonId).isEmpty());
         }
+    }
+
+    // The library the authoring screens pick from, read as the administrator reads it: enough
+    // sections and lessons of every kind to page through, shared content with earlier versions
+    // that the first course the student follows does not link yet, and a card two courses hold.
+    void theAuthoringLibraryIsStocked()
+    {
+        QTemporaryDir appData;
+        admin_courses::AdminCourseStructureRepositoryImpl impl(signedInClient(kAdminId, appData));
+        admin_courses::AdminCourseStructureRepository &repository = impl;
+        QList<admin_courses::AdminSection> sections;
+        for (int page = 1;; ++page) {
+            const auto result = await(repository.searchSections(page));
+            sections.append(result.items);
+            if (result.meta.currentPage >= result.meta.totalPages) {
+                break;
+            }
+        }
+        QList<admin_courses::AdminLesson> lessons;
+        for (int page = 1;; ++page) {
+            const auto result = await(repository.searchLessons(page));
+            lessons.append(result.items);
+            if (result.meta.currentPage >= result.meta.totalPages) {
+                break;
+            }
+        }
+        QVERIFY(sections.size() >= 40);
+        QVERIFY(lessons.size() >= 120);
+        QSet<QString> kinds;
+        for (const admin_courses::AdminLesson &lesson : lessons) {
+            kinds.insert(lesson.type.wireValue());
+        }
+        QCOMPARE(kinds, (QSet<QString>{"VIDEO", "PDF", "POWERPOINT", "QUIZ", "ASSIGNMENT", "TEXT"}));
+        QVERIFY(std::any_of(lessons.cbegin(), lessons.cend(), [](const auto &lesson) { return lesson.isShared(); }));
+
+        QSet<QString> inFirstCourse;
+        for (const admin_courses::CourseSection &link : await(repository.listCourseSections("course-001"))) {
+            inFirstCourse.insert(link.section.id);
+        }
+        int sharedWithHistory = 0;
+        for (const admin_courses::AdminSection &section : sections) {
+            if (section.isShared() && !inFirstCourse.contains(section.id) &&
+                !await(repository.listSectionRevisions(section.id)).isEmpty()) {
+                ++sharedWithHistory;
+            }
+        }
+        QVERIFY2(sharedWithHistory >= 2, "two shared sections with history to reuse in course-001");
+
+        bool cardInTwoCourses = false;
+        for (const QJsonObject &row : await(repository.listModuleCards("course-002"))) {
+            const QString cardId = row[u"module"][u"id"].toString();
+            cardInTwoCourses = cardInTwoCourses || await(repository.moduleCardUsages(cardId)).size() >= 2;
+        }
+        QVERIFY(cardInTwoCourses);
     }
 
     void pdfLessonsOpenTheServedDocument_data()

@@ -3,7 +3,9 @@
 // the demo student and the demo administrator, and saves pictures of the window at 1280 × 800 and
 // 700 × 900 (the sign-in page, the student's tabs, the bell's panel, the search page, the
 // administrator's shell, the quiz and assignment panes, a course's outline (modular and flat), a
-// module page, the assessments tab and the administrator's outline in edit mode), as
+// module page, the assessments tab, the administrator's outline in edit mode, and the course
+// authoring: Courses tab, forms, pickers, history, card dialog, builder, lesson editor, cover and
+// content previews, e-mail templates), as
 // <name>-<width>x<height>.png.
 //
 //   app-screenshots --out docs/screenshots
@@ -22,12 +24,15 @@
 #include "features/administration/categories/presentation/administrator_categories_screen.h"
 #include "features/administration/categories/presentation/category_form_dialog.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/presentation/admin_course_detail_screen.h"
 #include "features/administration/courses/presentation/admin_course_form.h"
 #include "features/administration/courses/presentation/admin_course_list_model.h"
 #include "features/administration/courses/presentation/administrator_courses_screen.h"
 #include "features/administration/courses/presentation/library_picker.h"
 #include "features/administration/courses/presentation/revision_history_dialog.h"
 #include "features/administration/courses/presentation/edit_module_card_dialog.h"
+#include "features/administration/courses/presentation/lesson_editor_dialog.h"
+#include "features/administration/courses/presentation/lesson_previews.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
@@ -37,6 +42,7 @@
 #include "support/demo_chat.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
+#include "support/fake_file_picker.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 #include "dialog_grab.h"
@@ -48,9 +54,12 @@
 #include "report_scenes.h"
 #include "quiz_scenes.h"
 
+#include "core/system/platform_services.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -404,6 +413,85 @@ int main(int argc, char *argv[])
              admin_courses::showRevisionHistoryDialog(&view, promise.future());
          }},
     };
+    // The course builder, the lesson editor of four kinds, the cover preview, the text and PDF
+    // previews and the e-mail templates.
+    scenes.append({QStringLiteral("admin-course-builder"), account(true), shell::StudentTab::home,
+                   QStringLiteral("/admin/courses/course-001")});
+    // The lesson editor for a lesson of the authoring demo course.
+    const auto lessonEditor = [](QString sectionId, QString lessonId) {
+        return [sectionId, lessonId](QWidget &view, state::Container &container) {
+            auto repository = container.read(admin_courses::adminCourseStructureRepositoryProvider);
+            try {
+                for (const admin_courses::SectionLesson &link : test::await(repository->listSectionLessons(sectionId))) {
+                    if (link.lessonId == lessonId) {
+                        admin_courses::showLessonEditorDialog(&view, container, QStringLiteral("course-050"), sectionId, link);
+                    }
+                }
+            } catch (const std::exception &error) {
+                err() << "app-screenshots: the lessons of " << sectionId << " could not be read: " << error.what() << '\n';
+            }
+        };
+    };
+    const QList<std::pair<QString, std::pair<QString, QString>>> editors{
+        {QStringLiteral("video"), {QStringLiteral("section-050-a"), QStringLiteral("lesson-050-video")}},
+        {QStringLiteral("pdf"), {QStringLiteral("section-050-a"), QStringLiteral("lesson-050-pdf")}},
+        {QStringLiteral("quiz"), {QStringLiteral("section-050-b"), QStringLiteral("lesson-050-quiz")}},
+        {QStringLiteral("assignment"), {QStringLiteral("section-050-b"), QStringLiteral("lesson-050-assignment")}},
+    };
+    for (const auto &[kind, lesson] : editors) {
+        scenes.append({QStringLiteral("admin-lesson-editor-") + kind, account(true), shell::StudentTab::home,
+                       QStringLiteral("/admin/courses/course-050"), false, false, 0, std::nullopt,
+                       lessonEditor(lesson.first, lesson.second)});
+    }
+    // The cover preview: a picture chosen through a picker that answers with it.
+    std::unique_ptr<ScopedPlatformServices> coverPicker;
+    PlatformServices coverServices;
+    auto filePicker = std::make_shared<test::FakeFilePicker>();
+    coverServices.add<ServiceRole::filePicker>(filePicker);
+    const QString coverFile = home.filePath(QStringLiteral("harbour-cover.png"));
+    {
+        QImage cover(900, 600, QImage::Format_RGB32);
+        QPainter painter(&cover);
+        QLinearGradient sky(0, 0, 0, 600);
+        sky.setColorAt(0, QColor(0x2f, 0x6f, 0xb0));
+        sky.setColorAt(1, QColor(0xa8, 0xd1, 0xe8));
+        painter.fillRect(cover.rect(), sky);
+        painter.fillRect(QRect(0, 430, 900, 170), QColor(0x1d, 0x4e, 0x6b));
+        painter.setBrush(QColor(0xf2, 0xc1, 0x4e));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(690, 170), 70, 70);
+        painter.end();
+        cover.save(coverFile);
+    }
+    scenes.append({QStringLiteral("admin-cover-preview"), account(true), shell::StudentTab::home,
+                   QStringLiteral("/admin/courses/course-050"), false, false, 0, std::nullopt,
+                   [&coverPicker, &coverServices, filePicker, coverFile](QWidget &view, state::Container &) {
+                       coverPicker = std::make_unique<ScopedPlatformServices>(coverServices);
+                       filePicker->answerFiles({coverFile});
+                       if (auto *screen = view.findChild<admin_courses::AdminCourseDetailScreen *>(); screen && screen->body()) {
+                           screen->body()->uploadCover();
+                       }
+                   }});
+    scenes.append({QStringLiteral("admin-text-preview"), account(true), shell::StudentTab::home,
+                   QStringLiteral("/admin/courses/course-050"), false, false, 0, std::nullopt,
+                   [](QWidget &view, state::Container &container) {
+                       admin_courses::openHtmlPreview(
+                           &view, container,
+                           QStringLiteral("<h2>Why budgets matter</h2><p>A budget is a plan for the team's year: what "
+                                          "comes in, what goes out, and what you keep back for surprises.</p>"
+                                          "<ul><li>Agree the plan with your team.</li><li>Check it every month.</li>"
+                                          "<li>Explain any change early.</li></ul>"),
+                           QStringLiteral("Why budgets matter"));
+                   }});
+    scenes.append({QStringLiteral("admin-pdf-preview"), account(true), shell::StudentTab::home,
+                   QStringLiteral("/admin/courses/course-050"), false, false, 0, std::nullopt,
+                   [](QWidget &view, state::Container &container) {
+                       admin_courses::openPdfPreview(&view, container, QStringLiteral("course-050"),
+                                                     QStringLiteral("lesson-050-pdf"), QStringLiteral("Team budget handbook"));
+                       test::processEventsFor(3000ms);
+                   }});
+    scenes.append({QStringLiteral("admin-email-templates"), account(true), shell::StudentTab::home,
+                   QStringLiteral("/admin/email-templates?courseId=course-001")});
     // The overview, the audit log with its sheets, and the category tree with its form.
     scenes.append({QStringLiteral("admin-overview"), account(true), shell::StudentTab::home, {}, false, false, 0,
                    shell::AdminTab::overview});
@@ -464,6 +552,7 @@ int main(int argc, char *argv[])
         if (!shoot(service, scene, appData, out)) {
             ++failures;
         }
+        coverPicker.reset();
     }
     // The quiz and assignment panes, each in a plain page until the lesson player holds them.
     // The student's application data: the same device identity as the student's scenes.

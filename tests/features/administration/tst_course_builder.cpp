@@ -15,7 +15,9 @@
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/domain/course_builder_rules.h"
 #include "features/administration/courses/presentation/admin_course_detail_screen.h"
+#include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/presentation/admin_section_card.h"
+#include "features/administration/courses/presentation/lesson_preview_pages.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/admin_courses_module.h"
 #include "support/await.h"
@@ -66,6 +68,36 @@ void pressInDialog(const QString &label)
     QTRY_VERIFY((button = dialogButton(label)));
     button->click();
 }
+
+// Records which page a lesson row opened, with what.
+class RecordingPages final : public LessonPreviewPages, public grading::GradingPages {
+public:
+    QStringList opened;
+    void openDocumentPreview(QWidget *, const QString &courseId, const QString &lessonId, const QString &title) override
+    {
+        opened.append(QStringList{"document", courseId, lessonId, title}.join('|'));
+    }
+    void openVideoPreview(QWidget *, const QString &playerUrl, const QString &title) override
+    {
+        opened.append(QStringList{"video", playerUrl, title}.join('|'));
+    }
+    void openHtmlPreview(QWidget *, const QString &html, const QString &title) override
+    {
+        opened.append(QStringList{"text", html, title}.join('|'));
+    }
+    void openQuizQuestions(QWidget *, const QString &lessonId, const QString &title) override
+    {
+        opened.append(QStringList{"questions", lessonId, title}.join('|'));
+    }
+    void openQuizAttempts(QWidget *, const QString &lessonId, const QString &title) override
+    {
+        opened.append(QStringList{"attempts", lessonId, title}.join('|'));
+    }
+    void openAssignmentSubmissions(QWidget *, const QString &lessonId, const QString &title) override
+    {
+        opened.append(QStringList{"submissions", lessonId, title}.join('|'));
+    }
+};
 
 } // namespace
 
@@ -289,6 +321,29 @@ private Q_SLOTS:
         QVERIFY(card->moveDownButton()->hasAction());
     }
 
+    void collapsingPlaysThenHidesTheBody()
+    {
+        seedCourse();
+        auto *card = new AdminSectionCard(container(), "course-1", {.id = "k", .section = {.id = "A", .title = "Section A"}},
+                                          0, true, true, window_.get());
+        card->show();
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("1"));
+        auto *body = card->findChild<QWidget *>("section-body");
+        QVERIFY(body);
+        setShouldReduceMotion(false);
+        card->setExpanded(false);
+        QVERIFY(body->isVisible()); // on its way out
+        QTRY_VERIFY(!body->isVisible());
+        card->setExpanded(true);
+        QVERIFY(body->isVisible());
+        QTRY_COMPARE(body->maximumHeight(), QWIDGETSIZE_MAX);
+        QVERIFY(!body->graphicsEffect());
+        // Without motion the body goes at once.
+        setShouldReduceMotion(true);
+        card->setExpanded(false);
+        QVERIFY(!body->isVisible());
+    }
+
     void attachingLessonsStopsAtTheFirstFailure()
     {
         seedCourse();
@@ -305,6 +360,57 @@ private Q_SLOTS:
         QCOMPARE(snackBarText(), QStringLiteral("Boom"));
         QTRY_COMPARE(card->lessonCountText(), QStringLiteral("2"));
         QCOMPARE(card->lessons()->at(1).lessonId, QStringLiteral("l2"));
+    }
+
+    void rowsOpenByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("content");
+        QTest::addColumn<QString>("typeWhenOpened"); // the lesson's kind by the time the row is opened
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("notice");
+        const QJsonObject none;
+        QTest::newRow("pdf: the stored document") << "PDF" << none << "PDF" << "document|course-1|l1|Lesson l1" << "";
+        QTest::newRow("powerpoint: the same preview") << "POWERPOINT" << none << "POWERPOINT"
+                                                      << "document|course-1|l1|Lesson l1" << "";
+        QTest::newRow("quiz: its questions") << "QUIZ" << none << "QUIZ" << "questions|l1|Lesson l1" << "";
+        QTest::newRow("assignment: its submissions") << "ASSIGNMENT" << none << "ASSIGNMENT" << "submissions|l1|Lesson l1"
+                                                     << "";
+        QTest::newRow("video: the trimmed player address")
+            << "VIDEO" << QJsonObject{{"playerUrl", " https://player.halvora.example/v/1 "}} << "VIDEO"
+            << "video|https://player.halvora.example/v/1|Lesson l1" << "";
+        QTest::newRow("video of blanks: a notice") << "VIDEO" << QJsonObject{{"playerUrl", "   "}} << "VIDEO" << ""
+                                                   << "This video has no player URL yet.";
+        QTest::newRow("text: the untrimmed body") << "TEXT" << QJsonObject{{"bodyHtml", " <p>Hi</p> "}} << "TEXT"
+                                                  << "text| <p>Hi</p> |Lesson l1" << "";
+        QTest::newRow("empty text: a notice") << "TEXT" << QJsonObject{{"bodyHtml", " "}} << "TEXT" << ""
+                                              << "This text lesson is empty.";
+        QTest::newRow("text row, now a PDF: nothing") << "TEXT" << QJsonObject{{"bodyHtml", "<p>Hi</p>"}} << "PDF" << ""
+                                                      << "";
+        QTest::newRow("a player address of another type: the error")
+            << "VIDEO" << QJsonObject{{"playerUrl", 5}} << "VIDEO" << "" << "Something went wrong. Please try again.";
+    }
+    void rowsOpenByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, content);
+        QFETCH(QString, typeWhenOpened);
+        QFETCH(QString, opened);
+        QFETCH(QString, notice);
+        seedCourse();
+        auto pages = std::make_shared<RecordingPages>();
+        container().overrideWithValue(lessonPreviewPagesProvider, std::shared_ptr<LessonPreviewPages>(pages));
+        container().overrideWithValue(grading::gradingPagesProvider, std::shared_ptr<grading::GradingPages>(pages));
+        this->content().addLesson({.id = "l1", .title = "Lesson l1", .type = type, .content = content});
+        auto *card = new AdminSectionCard(container(), "course-1", {.id = "k", .section = {.id = "A", .title = "Section A"}},
+                                          0, true, true, window_.get());
+        QTRY_COMPARE(card->lessonCountText(), QStringLiteral("1"));
+        if (typeWhenOpened != type) {
+            this->content().addLesson({.id = "l1", .title = "Lesson l1", .type = typeWhenOpened});
+        }
+        test::await(card->openLesson(0));
+        QCOMPARE(pages->opened.join(';'), opened);
+        QCOMPARE(snackBarText(), notice);
     }
 
     // --- the builder
@@ -455,6 +561,26 @@ private Q_SLOTS:
         QVERIFY(sent.open(QIODevice::ReadOnly));
         QCOMPARE(adminCourses().lastCoverBytes(), sent.readAll());
         QCOMPARE(body->coverCaptionText(), QStringLiteral("3:2 cover · tap to replace"));
+    }
+
+    void aCardKeepsItsStateWhenTheOrderChanges()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        AdminSectionCard *b = body->sectionCards().at(1);
+        b->setExpanded(false);
+        test::await(body->moveSection(1, -1));
+        QTRY_COMPARE(body->sectionCards().first()->courseSection().section.id, QStringLiteral("B"));
+        QCOMPARE(body->sectionCards().first(), b);
+        QVERIFY(!b->isExpanded());
+        QCOMPARE(b->numberText(), QStringLiteral("SECTION 01"));
+        QVERIFY(!b->moveUpButton()->hasAction());
+        QVERIFY(body->sectionCards().at(1)->moveUpButton()->hasAction());
+        // Its buttons act on its new place: B down again.
+        Q_EMIT b->moveDownRequested();
+        QTRY_COMPARE(body->sectionCards().at(1), b);
+        QCOMPARE(b->numberText(), QStringLiteral("SECTION 02"));
     }
 
     void movingBUpSendsEveryLink()

@@ -1,5 +1,8 @@
 // The e-mail templates against the fake service: the path of each kind by scope, the strict
-// template read, and a template without "isCustom" failing on the page with Retry.
+// template read, a template without "isCustom" failing on the page with Retry, the kind and course
+// the page opens on, refilling on a change of kind or course, the leave guard (the page's own
+// controls and the window's back request), the trimmed save and its notice, and "Reset to
+// default" only for a custom template.
 
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
@@ -14,18 +17,53 @@
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/admin_courses_module.h"
+#include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/test_app.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 
 #include <stdexcept>
 
 using namespace vardek;
 using namespace vardek::admin_courses;
+
+namespace {
+
+// The button of that label in an open dialog, or null.
+AppButton *dialogButton(const QString &label)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<AppModalRoute *> routes = top->findChildren<AppModalRoute *>();
+        if (auto *route = qobject_cast<AppModalRoute *>(top)) {
+            routes.append(route);
+        }
+        for (AppModalRoute *route : routes) {
+            if (!route->isVisible() || route->isClosing()) {
+                continue;
+            }
+            for (AppButton *button : route->findChildren<AppButton *>()) {
+                if (button->label() == label && button->isVisible()) {
+                    return button;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void pressInDialog(const QString &label)
+{
+    AppButton *button = nullptr;
+    QTRY_VERIFY((button = dialogButton(label)));
+    button->click();
+}
+
+} // namespace
 
 
 class CourseEmailTemplatesTest : public QObject {
@@ -44,6 +82,19 @@ class CourseEmailTemplatesTest : public QObject {
         return page;
     }
     static QString builtInSubject(const QString &kind) { return test::AdminCoursesModule::builtInEmailTemplates().value(kind).first; }
+    test::AdminCoursesModule &adminCourses() { return *app_->service.module<test::AdminCoursesModule>(); }
+    QString snackBarText() const
+    {
+        const AppSnackBar *bar = SnackBarHost::of(*window_).current();
+        return bar ? bar->text() : QString();
+    }
+    // Opens the page and waits until its template fills the fields.
+    CourseEmailTemplatesScreen *openLoadedPage(std::optional<QString> courseId = std::nullopt)
+    {
+        CourseEmailTemplatesScreen *page = openPage(std::move(courseId));
+        QTest::qWaitFor([page] { return page->isLoaded(); }, 5000);
+        return page;
+    }
 
 private Q_SLOTS:
     void initTestCase() { setShouldReduceMotion(true); }
@@ -125,6 +176,181 @@ private Q_SLOTS:
             failed = true;
         }
         QCOMPARE(failed, !valid);
+    }
+
+    void opensOnTheKindOfItsEntry_data()
+    {
+        QTest::addColumn<QString>("courseId");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("from settings: account welcome") << "" << int(CourseEmailKind::welcome) << builtInSubject("WELCOME")
+                                                       << false;
+        QTest::newRow("with a course: its enrolment e-mail")
+            << "course-001" << int(CourseEmailKind::enrollment) << "Own welcome" << true;
+    }
+    void opensOnTheKindOfItsEntry()
+    {
+        QFETCH(QString, courseId);
+        QFETCH(int, kind);
+        QFETCH(QString, subject);
+        QFETCH(bool, custom);
+        adminCourses().setCustomEmailTemplate("course-001", "ENROLLMENT", "Own welcome", "<p>Own</p>");
+        CourseEmailTemplatesScreen *page =
+            openLoadedPage(courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId));
+        QCOMPARE(page->kind(), CourseEmailKind::Value(kind));
+        QCOMPARE(page->subjectText(), subject);
+        QCOMPARE(page->courseSelect()->isVisibleTo(page), !courseId.isEmpty());
+        if (!courseId.isEmpty()) {
+            QTRY_COMPARE(page->courseSelect()->value().toString(), courseId);
+        }
+        QCOMPARE(page->showsReset(), custom);
+        QVERIFY(page->showsSaveBar());
+        QVERIFY(!page->isDirty());
+    }
+
+    void aChangeOfKindOrCourseRefillsWithoutAsking()
+    {
+        adminCourses().setCustomEmailTemplate("course-002", "ENROLLMENT", "Second course", "<p>Two</p>");
+        CourseEmailTemplatesScreen *page = openLoadedPage(QStringLiteral("course-001"));
+        page->setSubjectText("An edit");
+        QVERIFY(page->isDirty());
+        page->chooseKind(CourseEmailKind::expiringSoon);
+        QTRY_VERIFY(page->isLoaded());
+        QVERIFY(!dialogButton("Discard"));
+        QCOMPARE(page->subjectText(), builtInSubject("COURSE_EXPIRING_SOON"));
+        QVERIFY(!page->isDirty());
+        page->chooseKind(CourseEmailKind::enrollment);
+        QTRY_VERIFY(page->isLoaded());
+        page->setSubjectText("Another edit");
+        page->chooseCourse("course-002");
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->subjectText(), QStringLiteral("Second course"));
+        QVERIFY(page->showsReset());
+        QVERIFY(!page->isDirty());
+    }
+
+    void aCourseKindWithoutACourseAsksForOne()
+    {
+        CourseEmailTemplatesScreen *page = openLoadedPage();
+        page->chooseKind(CourseEmailKind::expiringSoon);
+        QTRY_COMPARE(page->stateText(), QStringLiteral("Select a course to edit this email."));
+        QVERIFY(!page->showsSaveBar());
+        QVERIFY(page->courseSelect()->isVisibleTo(page));
+    }
+
+    void leavingWithAnEditAsksFirst_data()
+    {
+        QTest::addColumn<bool>("systemBack");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("page's back, kept") << false << "Cancel";
+        QTest::newRow("page's back, discarded") << false << "Discard";
+        QTest::newRow("window's back request, kept") << true << "Cancel";
+        QTest::newRow("window's back request, discarded") << true << "Discard";
+    }
+    void leavingWithAnEditAsksFirst()
+    {
+        QFETCH(bool, systemBack);
+        QFETCH(QString, answer);
+        CourseEmailTemplatesScreen *page = openLoadedPage();
+        page->setBodyText(page->bodyText() + " ");
+        if (systemBack) {
+            QVERIFY(!page->willPop());
+        } else {
+            page->requestLeave();
+        }
+        pressInDialog(answer);
+        const QString expected = answer == QStringLiteral("Discard") ? "/home" : "/admin/email-templates";
+        QTRY_COMPARE(router_->currentLocation().path, expected);
+    }
+
+    void saveSendsTrimmedTextsAndLeavesClean()
+    {
+        CourseEmailTemplatesScreen *page = openLoadedPage(QStringLiteral("course-001"));
+        page->setSubjectText("  Welcome to {{courseName}}  ");
+        page->setBodyText("\n <p>Hi {{firstName}}</p>\n ");
+        test::await(page->save());
+        const auto puts = app_->service.requests("PUT", "/courses/course-001/email-templates/ENROLLMENT");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts.first().jsonObject(),
+                 (QJsonObject{{"subject", "Welcome to {{courseName}}"}, {"body", "<p>Hi {{firstName}}</p>"}}));
+        QCOMPARE(snackBarText(), QStringLiteral("Enrollment email saved."));
+        QCOMPARE(page->subjectText(), QStringLiteral("Welcome to {{courseName}}"));
+        QVERIFY(!page->isDirty());
+        QTRY_VERIFY(page->showsReset());
+        QVERIFY(page->willPop());
+    }
+
+    void invalidInputSendsNothing_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("blank subject") << "   " << "<p>B</p>";
+        QTest::newRow("empty body") << "Subject" << "";
+        QTest::newRow("a stored subject of 201 characters") << QString(201, QLatin1Char('s')) << "<p>B</p>";
+    }
+    void invalidInputSendsNothing()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        CourseEmailTemplatesScreen *page = openLoadedPage();
+        page->setSubjectText(subject);
+        page->setBodyText(body);
+        test::await(page->save());
+        QVERIFY(app_->service.requests("PUT", "/email-templates/WELCOME").isEmpty());
+        QVERIFY(page->isDirty());
+    }
+
+    void typingStopsAtTheSubjectsLimit()
+    {
+        CourseEmailTemplatesScreen *page = openLoadedPage();
+        page->setSubjectText(QString(200, QLatin1Char('s')));
+        auto *field = page->findChild<QWidget *>("course-email-subject");
+        QVERIFY(field);
+        auto *line = field->findChild<QLineEdit *>();
+        QVERIFY(line);
+        line->setFocus();
+        line->end(false);
+        QTest::keyClick(line, Qt::Key_X);
+        QCOMPARE(page->subjectText().size(), 200);
+    }
+
+    void resetOnlyForACustomTemplate_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("enrolment of a course") << int(CourseEmailKind::enrollment)
+                                               << "/courses/course-001/email-templates/ENROLLMENT"
+                                               << "Reverted to the default enrollment email.";
+        QTest::newRow("forgotten password") << int(CourseEmailKind::forgotPassword) << "/email-templates/FORGOT_PASSWORD"
+                                            << "Reverted to the default forgot password email.";
+    }
+    void resetOnlyForACustomTemplate()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, notice);
+        const CourseEmailKind value = CourseEmailKind::Value(kind);
+        adminCourses().setCustomEmailTemplate(value.courseScoped() ? "course-001" : "", value.wireValue(), "Own", "<p>Own</p>");
+        CourseEmailTemplatesScreen *page = openLoadedPage(QStringLiteral("course-001"));
+        page->chooseKind(value);
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->subjectText(), QStringLiteral("Own"));
+        QVERIFY(page->showsReset());
+
+        page->reset();
+        pressInDialog("Cancel");
+        QTRY_VERIFY(!dialogButton("Reset"));
+        QVERIFY(app_->service.requests("DELETE", path).isEmpty());
+
+        page->reset();
+        pressInDialog("Reset");
+        QTRY_COMPARE(app_->service.requests("DELETE", path).size(), 1);
+        QTRY_COMPARE(snackBarText(), notice);
+        QCOMPARE(page->subjectText(), builtInSubject(value.wireValue()));
+        QVERIFY(!page->isDirty());
+        QTRY_VERIFY(!page->showsReset());
     }
 
     void aTemplateWithoutIsCustomFailsWithRetry()

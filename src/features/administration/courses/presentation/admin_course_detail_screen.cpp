@@ -37,6 +37,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QScrollArea>
@@ -421,20 +422,36 @@ void AdminCourseDetailBody::renderHeader()
 
 void AdminCourseDetailBody::renderSections()
 {
+    // The cards stay by their link (while it names the same library section), so each keeps its
+    // own state when the order changes; the rest of the column is made again.
+    QHash<QString, AdminSectionCard *> kept;
+    for (AdminSectionCard *card : std::as_const(cards_)) {
+        sectionsLayout_->removeWidget(card);
+        kept.insert(card->courseSection().id, card);
+    }
     clearLayout(sectionsLayout_);
     cards_.clear();
     addSection_ = nullptr;
+    const auto dropKept = [&kept] {
+        for (AdminSectionCard *card : std::as_const(kept)) {
+            card->setParent(nullptr);
+            card->deleteLater();
+        }
+        kept.clear();
+    };
     if (sectionsError_ && !sections_) {
         auto *error = new ErrorView(*sectionsError_);
         error->setRetryEnabled(true);
         connect(error, &ErrorView::retryRequested, this, [this] { invalidateSections(); });
         sectionsLayout_->addWidget(error);
+        dropKept();
         return;
     }
     if (!sections_) {
         auto *loading = styledLabel(QStringLiteral("Loading…"), AppTheme::textStyle(AppTextRole::bodyMedium));
         loading->setAlignment(Qt::AlignCenter);
         sectionsLayout_->addWidget(loading);
+        dropKept();
         return;
     }
     if (sections_->isEmpty()) {
@@ -454,18 +471,32 @@ void AdminCourseDetailBody::renderSections()
         addSection_ = new AppButton(QStringLiteral("+ Add first section"), AppButtonVariant::primary);
         column->addWidget(addSection_, 0, Qt::AlignHCenter);
         sectionsLayout_->addWidget(empty);
+        dropKept();
     } else {
         const QList<CourseSection> list = *sections_;
         for (int i = 0; i < list.size(); ++i) {
-            auto *card = new AdminSectionCard(container_, course_.id, list.at(i), i, i == 0, i == list.size() - 1);
-            const CourseSection link = list.at(i);
-            connect(card, &AdminSectionCard::editRequested, this, [this, link] { editSection(link); });
-            connect(card, &AdminSectionCard::moveUpRequested, this, [this, i] { moveSection(i, -1); });
-            connect(card, &AdminSectionCard::moveDownRequested, this, [this, i] { moveSection(i, 1); });
-            connect(card, &AdminSectionCard::removeRequested, this, [this, link] { detachSection(link); });
+            const CourseSection &link = list.at(i);
+            const bool isFirst = i == 0;
+            const bool isLast = i == list.size() - 1;
+            AdminSectionCard *card = kept.take(link.id);
+            if (card && card->courseSection().section.id == link.section.id) {
+                card->setPlacement(link, i, isFirst, isLast);
+            } else {
+                if (card) {
+                    card->setParent(nullptr);
+                    card->deleteLater();
+                }
+                card = new AdminSectionCard(container_, course_.id, link, i, isFirst, isLast);
+                connect(card, &AdminSectionCard::editRequested, this, [this, card] { editSection(card->courseSection()); });
+                connect(card, &AdminSectionCard::moveUpRequested, this, [this, card] { moveSection(card->index(), -1); });
+                connect(card, &AdminSectionCard::moveDownRequested, this, [this, card] { moveSection(card->index(), 1); });
+                connect(card, &AdminSectionCard::removeRequested, this,
+                        [this, card] { detachSection(card->courseSection()); });
+            }
             sectionsLayout_->addWidget(card);
             cards_.append(card);
         }
+        dropKept();
         addSection_ = new AppButton(QStringLiteral("+ Add section"), AppButtonVariant::tertiary);
         sectionsLayout_->addWidget(addSection_, 0, Qt::AlignLeft);
     }

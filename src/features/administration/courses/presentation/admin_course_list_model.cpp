@@ -5,6 +5,7 @@
 #include "core/theme/app_tones.h"
 #include "core/widgets/feedback/status_pill_style.h"
 #include "features/administration/courses/domain/courses_tab_rules.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -90,7 +91,11 @@ QVariant AdminCourseListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-AdminCourseTileDelegate::AdminCourseTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+AdminCourseTileDelegate::AdminCourseTileDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+    // About sixty rows of a wide window (in KiB).
+    rows_.setMaxCost(24 * 1024);
+}
 
 QSize AdminCourseTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -102,15 +107,54 @@ QSize AdminCourseTileDelegate::sizeHint(const QStyleOptionViewItem &option, cons
 
 void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const AppColorScheme scheme = AppTheme::colorScheme();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     if (index.data(AdminCourseListModel::spinnerRole).toBool()) {
-        painter->setPen(QPen(scheme.primary, 2));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(AppTheme::colorScheme().primary, 2));
         painter->drawArc(QRectF(option.rect.center().x() - 10, option.rect.center().y() - 10, 20, 20), 0, 270 * 16);
         painter->restore();
         return;
     }
+    // A row is drawn once into a picture and then copied while it shows: a scroll repaints only
+    // the rows it brings in. The key holds everything the row shows.
+    const auto *model = qobject_cast<const AdminCourseListModel *>(index.model());
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8x%9@%10|%11")
+                            .arg(index.data(AdminCourseListModel::courseIdRole).toString(),
+                                 index.data(Qt::DisplayRole).toString(),
+                                 index.data(AdminCourseListModel::subtitleRole).toString())
+                            .arg(index.data(AdminCourseListModel::statusRole).toInt())
+                            .arg(index.data(AdminCourseListModel::selectedRole).toBool())
+                            .arg(model && model->isSelecting())
+                            .arg(compact_)
+                            .arg(option.rect.width())
+                            .arg(option.rect.height())
+                            .arg(ratio)
+                            .arg(AppTheme::colorScheme().surface.rgba());
+    const QPixmap *cached = rows_.object(key);
+    if (!cached) {
+        auto *picture = new QPixmap(QSizeF(option.rect.size() * ratio).toSize());
+        picture->setDevicePixelRatio(ratio);
+        picture->fill(Qt::transparent);
+        QPainter rowPainter(picture);
+        QStyleOptionViewItem atOrigin(option);
+        atOrigin.rect = QRect(QPoint(0, 0), option.rect.size());
+        paintTile(&rowPainter, atOrigin, index);
+        rowPainter.end();
+        const int cost = std::max(1, int(qint64(picture->width()) * picture->height() * 4 / 1024));
+        rows_.insert(key, picture, cost);
+        cached = rows_.object(key);
+    }
+    if (cached) {
+        painter->drawPixmap(option.rect.topLeft(), *cached);
+    }
+}
+
+void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const AppColorScheme scheme = AppTheme::colorScheme();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = index.data(AdminCourseListModel::selectedRole).toBool();
     const auto *model = qobject_cast<const AdminCourseListModel *>(index.model());
     const bool selecting = model && model->isSelecting();
@@ -141,16 +185,15 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         }
         x += 30;
     }
+    // The course's generated cover, as its thumbnail shows it without a picture.
     const QSizeF cover = compact_ ? QSizeF(56, 40) : QSizeF(72, 48);
     const QRectF coverRect(QPointF(x, card.center().y() - cover.height() / 2), cover);
-    QColor coverFill = scheme.primaryContainer;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(coverFill);
-    painter->drawRoundedRect(coverRect, 6, 6);
-    painter->setPen(scheme.onPrimaryContainer);
-    static const QFont initialFont = AppTheme::ui(16, 700).font;
-    painter->setFont(initialFont);
-    painter->drawText(coverRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString().left(1).toUpper());
+    painter->save();
+    QPainterPath coverClip;
+    coverClip.addRoundedRect(coverRect, 6, 6);
+    painter->setClipPath(coverClip, Qt::IntersectClip);
+    paintEditorialCover(*painter, coverRect, index.data(AdminCourseListModel::courseIdRole).toString());
+    painter->restore();
     x = coverRect.right() + 14;
 
     // The status pill at the right.

@@ -6,8 +6,10 @@
 #include "features/administration/courses/domain/admin_course.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -40,7 +42,7 @@ private:
     bool loadingMore_ = false;
 };
 
-// One card per row: 12 px corners, a 1 px border (the primary colour at 35 % and a 6 % fill when
+// One card per row (drawn once into a picture, then copied while the row shows): 12 px corners, a 1 px border (the primary colour at 35 % and a 6 % fill when
 // selected), a check box in selection mode, the cover box (72 × 48, 56 × 40 when compact), the
 // title (two lines at most) over the subtitle, and the status pill.
 class AdminCourseTileDelegate : public QStyledItemDelegate {
@@ -55,7 +57,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     bool compact_ = false;
+    // Rows already drawn, by everything they show.
+    mutable QCache<QString, QPixmap> rows_;
 };
 
 // "Draft" warning, "Published" success, "Archived" neutral.

@@ -6,6 +6,7 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_route.h"
@@ -20,6 +21,9 @@
 #include "features/course_content/presentation/widgets/lesson_type_icon.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -95,24 +99,22 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     headerRow->setContentsMargins(16, 12, 8, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *number = styledLabel(numberText(), AppTheme::ui(11, 700));
-    number->setObjectName(QStringLiteral("section-number"));
-    QFont spaced = number->font();
+    number_ = styledLabel(numberText(), AppTheme::ui(11, 700));
+    number_->setObjectName(QStringLiteral("section-number"));
+    QFont spaced = number_->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    number->setFont(spaced);
-    texts->addWidget(number);
-    auto *title = styledLabel(courseSection_.section.title, AppTheme::ui(16, 700));
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    texts->addWidget(title);
-    const QString subline = sublineText();
-    if (!subline.isEmpty()) {
-        auto *sub = styledLabel(subline, AppTheme::textStyle(AppTextRole::bodySmall));
-        sub->setObjectName(QStringLiteral("section-subline"));
-        sub->setWordWrap(true);
-        sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(sub);
-    }
+    number_->setFont(spaced);
+    texts->addWidget(number_);
+    title_ = styledLabel(courseSection_.section.title, AppTheme::ui(16, 700));
+    title_->setWordWrap(true);
+    title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(title_);
+    subline_ = styledLabel(sublineText(), AppTheme::textStyle(AppTextRole::bodySmall));
+    subline_->setObjectName(QStringLiteral("section-subline"));
+    subline_->setWordWrap(true);
+    subline_->setMaximumHeight(subline_->fontMetrics().lineSpacing() * 2 + 2);
+    subline_->setVisible(!subline_->text().isEmpty());
+    texts->addWidget(subline_);
     headerRow->addLayout(texts, 1);
     count_ = styledLabel(QStringLiteral("…"), AppTheme::textStyle(AppTextRole::labelLarge));
     count_->setObjectName(QStringLiteral("section-lesson-count"));
@@ -133,6 +135,7 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     column->addWidget(divider());
 
     body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("section-body"));
     bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(16, 8, 16, 8);
     bodyLayout_->setSpacing(0);
@@ -151,6 +154,21 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
                     Q_EMIT lessonsChanged();
                 });
     updateWidth();
+}
+
+void AdminSectionCard::setPlacement(CourseSection courseSection, int index, bool isFirst, bool isLast)
+{
+    Q_ASSERT(courseSection.id == courseSection_.id && courseSection.section.id == courseSection_.section.id);
+    courseSection_ = std::move(courseSection);
+    index_ = index;
+    isFirst_ = isFirst;
+    isLast_ = isLast;
+    number_->setText(numberText());
+    title_->setText(courseSection_.section.title);
+    subline_->setText(sublineText());
+    subline_->setVisible(!subline_->text().isEmpty());
+    moveUp_->setActionEnabled(!isFirst_);
+    moveDown_->setActionEnabled(!isLast_);
 }
 
 QString AdminSectionCard::numberText() const
@@ -189,9 +207,43 @@ QList<RowMenuEntry> AdminSectionCard::lessonMenu(int index) const
 
 void AdminSectionCard::setExpanded(bool expanded)
 {
+    if (expanded == expanded_) {
+        return;
+    }
     expanded_ = expanded;
-    body_->setVisible(expanded);
     chevron_->setText(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
+    delete bodyMotion_;
+    body_->setGraphicsEffect(nullptr);
+    if (shouldReduceMotion() || !isVisible()) {
+        body_->setMaximumHeight(QWIDGETSIZE_MAX);
+        body_->setVisible(expanded);
+        return;
+    }
+    // The body's height over 240 ms (ease-in-out cubic) and its opacity over 200 ms; expanding
+    // plays both the other way.
+    const int full = body_->sizeHint().height();
+    body_->setVisible(true);
+    auto *opacity = new QGraphicsOpacityEffect(body_);
+    body_->setGraphicsEffect(opacity);
+    auto *group = new QParallelAnimationGroup(this);
+    auto *height = new QPropertyAnimation(body_, "maximumHeight", group);
+    height->setDuration(240);
+    height->setEasingCurve(QEasingCurve::InOutCubic);
+    height->setStartValue(expanded ? 0 : std::max(full, body_->height()));
+    height->setEndValue(expanded ? full : 0);
+    auto *fade = new QPropertyAnimation(opacity, "opacity", group);
+    fade->setDuration(200);
+    fade->setStartValue(expanded ? 0.0 : 1.0);
+    fade->setEndValue(expanded ? 1.0 : 0.0);
+    group->addAnimation(height);
+    group->addAnimation(fade);
+    connect(group, &QAbstractAnimation::finished, this, [this, expanded] {
+        body_->setGraphicsEffect(nullptr);
+        body_->setMaximumHeight(QWIDGETSIZE_MAX);
+        body_->setVisible(expanded);
+    });
+    bodyMotion_ = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool AdminSectionCard::eventFilter(QObject *watched, QEvent *event)

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractAnimation;
 class QLabel;
 class QVBoxLayout;
 
@@ -37,6 +38,11 @@ public:
                      bool isFirst, bool isLast, QWidget *parent = nullptr);
 
     const CourseSection &courseSection() const { return courseSection_; }
+    int index() const { return index_; }
+    // The card's new place after the course's sections were read again; the link and its library
+    // section stay the same (the title, description and usage may have changed). The card keeps
+    // its own state (expanded or not, the lessons shown).
+    void setPlacement(CourseSection courseSection, int index, bool isFirst, bool isLast);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     // Whether the header is wide enough for its move buttons.
@@ -97,6 +103,9 @@ private:
     std::optional<QList<SectionLesson>> lessons_;
 
     QWidget *header_;
+    QLabel *number_;
+    QLabel *title_;
+    QLabel *subline_;
     QLabel *count_;
     QLabel *chevron_;
     AppButton *moveUp_;
@@ -104,6 +113,8 @@ private:
     AppPopupMenuButton *menu_;
     QWidget *body_;
     QVBoxLayout *bodyLayout_;
+    // The running collapse or expansion, if any.
+    QPointer<QAbstractAnimation> bodyMotion_;
     QList<QWidget *> rowMoveButtons_;
 };
 

@@ -488,6 +488,15 @@ QCoro::Task<> CourseEmailTemplatesScreen::requestLeave()
     co_await admin_shared::confirmDiscardChanges(this, pop);
 }
 
+bool CourseEmailTemplatesScreen::willPop()
+{
+    if (!isDirty()) {
+        return true;
+    }
+    requestLeave();
+    return false;
+}
+
 void CourseEmailTemplatesScreen::leave()
 {
     auto router = container_.read(routerProvider);

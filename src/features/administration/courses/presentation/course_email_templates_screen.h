@@ -2,8 +2,10 @@
 
 // The "Email templates" page at "/admin/email-templates": choose a kind (and a course for the
 // course kinds), edit the subject and HTML body with a live preview, save, or reset a custom
-// template to the built-in one. Leaving with unsaved edits asks first.
+// template to the built-in one. Leaving with unsaved edits asks first: the page's own back and
+// "Settings" controls, and every back request of the window (mouse back button, Alt+Left).
 
+#include "core/router/router.h"
 #include "features/administration/courses/domain/course_email_template.h"
 
 #include <QWidget>
@@ -31,7 +33,7 @@ class AdminTextField;
 
 namespace vardek::admin_courses {
 
-class CourseEmailTemplatesScreen : public QWidget {
+class CourseEmailTemplatesScreen : public QWidget, public RouteAware {
     Q_OBJECT
 public:
     CourseEmailTemplatesScreen(state::Container &container, std::optional<QString> courseId, QWidget *parent = nullptr);
@@ -59,6 +61,10 @@ public:
     QCoro::Task<> reset();
     // Back and the "Settings" breadcrumb: asks first while dirty, then leaves.
     QCoro::Task<> requestLeave();
+
+    void routeChanged(const RouteMatch &) override {}
+    // A back request: leaves while clean; while dirty keeps the page and asks first.
+    bool willPop() override;
 
 Q_SIGNALS:
     // After the template's value or the selection changed.

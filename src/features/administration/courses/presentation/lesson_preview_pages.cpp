@@ -1,41 +1,33 @@
 #include "features/administration/courses/presentation/lesson_preview_pages.h"
 
-#include "core/widgets/pages/page_app_bar.h"
+#include "core/state/container.h"
+#include "features/administration/courses/presentation/lesson_previews.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
-
-#include <QVBoxLayout>
 
 namespace vardek::admin_courses {
 
 namespace {
 
-// A page of its own with an app bar that reads the title.
-QWidget *titledPage(const QString &title)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new AppPageAppBar(page);
-    bar->setTitleText(title);
-    column->addWidget(bar);
-    column->addStretch(1);
-    return page;
-}
-
-class PlainPreviewPages final : public LessonPreviewPages {
+class PreviewPages final : public LessonPreviewPages {
 public:
-    void openDocumentPreview(QWidget *context, const QString &, const QString &, const QString &title) override
+    explicit PreviewPages(state::Container *container) : container_(container) {}
+
+    void openDocumentPreview(QWidget *context, const QString &courseId, const QString &lessonId,
+                             const QString &title) override
     {
-        openPlainPage(context, titledPage(title));
+        openPdfPreview(context, *container_, courseId, lessonId, title);
     }
-    void openVideoPreview(QWidget *context, const QString &, const QString &title) override
+    void openVideoPreview(QWidget *context, const QString &playerUrl, const QString &title) override
     {
-        openPlainPage(context, titledPage(title));
+        admin_courses::openVideoPreview(context, *container_, playerUrl, title);
     }
-    void openHtmlPreview(QWidget *context, const QString &, const QString &title) override
+    void openHtmlPreview(QWidget *context, const QString &html, const QString &title) override
     {
-        openPlainPage(context, titledPage(title));
+        admin_courses::openHtmlPreview(context, *container_, html, title);
     }
+
+private:
+    state::Container *container_;
 };
 
 } // namespace
@@ -45,9 +37,9 @@ void openPlainPage(QWidget *context, QWidget *page)
     quizzes::QuizPageRoute::open(context, page, quizzes::QuizPageRoute::Options{});
 }
 
-std::shared_ptr<LessonPreviewPages> makePlainLessonPreviewPages()
+std::shared_ptr<LessonPreviewPages> makeLessonPreviewPages(state::Container &container)
 {
-    return std::make_shared<PlainPreviewPages>();
+    return std::make_shared<PreviewPages>(&container);
 }
 
 } // namespace vardek::admin_courses

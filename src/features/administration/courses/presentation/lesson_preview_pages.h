@@ -1,8 +1,9 @@
 #pragma once
 
-// The pages the builder opens to preview a lesson's content: a PDF or PowerPoint document, a
-// video player address, a text lesson's HTML. lessonPreviewPagesProvider gives them; until the
-// preview screens are plugged in, each opens a plain page with the lesson's title.
+// The pages the builder's section cards open to preview a lesson's content: a PDF or PowerPoint
+// document (the administrators' PDF preview), a video player address (the video preview) and a
+// text lesson's HTML (the text preview). lessonPreviewPagesProvider gives them; tests override it
+// to see what a row opens.
 
 #include "core/state/providers.h"
 
@@ -11,6 +12,10 @@
 #include <memory>
 
 class QWidget;
+
+namespace vardek::state {
+class Container;
+}
 
 namespace vardek::admin_courses {
 
@@ -23,12 +28,13 @@ public:
     virtual void openHtmlPreview(QWidget *context, const QString &html, const QString &title) = 0;
 };
 
-std::shared_ptr<LessonPreviewPages> makePlainLessonPreviewPages();
+// The preview pages over the container that holds the provider.
+std::shared_ptr<LessonPreviewPages> makeLessonPreviewPages(state::Container &container);
 
 // Opens `page` (owned by the page route) as a page of its own over the window of `context`.
 void openPlainPage(QWidget *context, QWidget *page);
 
 inline const state::Provider<std::shared_ptr<LessonPreviewPages>> lessonPreviewPagesProvider{
-    [](state::Ref &) { return makePlainLessonPreviewPages(); }, {.name = "lessonPreviewPagesProvider"}};
+    [](state::Ref &ref) { return makeLessonPreviewPages(ref.container()); }, {.name = "lessonPreviewPagesProvider"}};
 
 } // namespace vardek::admin_courses
