@@ -44,6 +44,7 @@
 #include "grading_scenes.h"
 #include "people_scenes.h"
 #include "chat_media_scenes.h"
+#include "chat_page_scenes.h"
 #include "report_scenes.h"
 #include "quiz_scenes.h"
 
@@ -481,6 +482,16 @@ int main(int argc, char *argv[])
     }
     // The Reports tab, signed in as the administrator.
     failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
+    // The chat page as the student (with the emoji popover and search hits) and the administrator
+    // (the Tutor's draft), and an archived course's hidden chat.
+    if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
+        const QString chatStudentData = home.filePath(QStringLiteral("chat-student"));
+        const QString chatAdminData = home.filePath(QStringLiteral("chat-admin"));
+        QDir().mkpath(chatStudentData);
+        QDir().mkpath(chatAdminData);
+        failures += screenshots::shootChatPageScenes(service, *account(false), *account(true), chatStudentData, chatAdminData,
+                                                     only, out);
+    }
     // The chat composer with files on their way and while recording, as the student.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {
         failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
