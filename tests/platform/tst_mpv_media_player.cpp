@@ -3,6 +3,7 @@
 // bearer header — which libmpv carries across a redirect to another port — is only given to the
 // engine for an address that answers from its own origin.
 
+#include "core/async/clock.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
 #include "platform/media_engine.h"
 #include "platform/mpv_library.h"
@@ -154,10 +155,11 @@ private slots:
         QVERIFY(!await(murvex::chatStreamStaysOnOrigin(location)));
 
         murvex::ChatVideoViewerState::Dependencies deps;
+        deps.clock = &Clock::system();
         deps.players = [](bool video) -> std::unique_ptr<MediaPlayer> { return std::make_unique<MpvMediaPlayer>(video, silent()); };
         deps.streamLocation = [location](QString) -> QCoro::Task<std::optional<MurvexClient::StorageLocation>> { co_return location; };
         deps.bytes = [video](QString) -> QCoro::Task<QByteArray> { co_return video; };
-        MurvexAttachment attachment;
+        murvex::MurvexAttachment attachment;
         attachment.storageKey = QStringLiteral("v1");
         attachment.kind = QStringLiteral("video");
         murvex::ChatVideoViewerState viewer(attachment, std::nullopt, deps);

@@ -485,12 +485,8 @@ int main(int argc, char *argv[])
     // The chat page as the student (with the emoji popover and search hits) and the administrator
     // (the Tutor's draft), and an archived course's hidden chat.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
-        const QString chatStudentData = home.filePath(QStringLiteral("chat-student"));
-        const QString chatAdminData = home.filePath(QStringLiteral("chat-admin"));
-        QDir().mkpath(chatStudentData);
-        QDir().mkpath(chatAdminData);
-        failures += screenshots::shootChatPageScenes(service, *account(false), *account(true), chatStudentData, chatAdminData,
-                                                     only, out);
+        // The same computer as the other scenes of each account (the accounts' device limits).
+        failures += screenshots::shootChatPageScenes(service, *account(false), *account(true), quizData, adminData, only, out);
     }
     // The chat composer with files on their way and while recording, as the student.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {

@@ -135,24 +135,26 @@ private Q_SLOTS:
 
     void theChatIsOfferedInTheBarOrFloatingInSmallWindows()
     {
-        QJsonObject course = test::CatalogModule::courseJson("course-2", "Chemistry");
-        course.insert("murvexGroupId", "group-2");
-        f_->service().module<test::CatalogModule>()->addCourse(course);
+        QJsonObject course = test::CatalogModule::courseJson("course-1", "Human body");
+        course.insert("murvexGroupId", "group-1");
+        f_->service().module<test::CatalogModule>()->setCourses(QJsonArray{course});
         f_->signIn(f_->app->student());
-        QVERIFY(showLoaded(1280, 800, "course-2"));
+        QVERIFY(showLoaded(1280, 800));
         QTRY_VERIFY(screen_->chatButton()->isVisibleTo(screen_.get()));
-        QCOMPARE(screen_->chatButton()->objectName(), QString("course-chat-open-course-2"));
+        QCOMPARE(screen_->chatButton()->objectName(), QString("course-chat-open-course-1"));
         QVERIFY(!screen_->chatFab()->isVisibleTo(screen_.get()));
         screen_->resize(520, 560);
         QTRY_VERIFY(screen_->showsChatFab());
         QTRY_VERIFY(screen_->chatFab()->isVisibleTo(screen_.get()));
         QVERIFY(!screen_->chatButton()->isVisibleTo(screen_.get()));
-        QCOMPARE(screen_->chatFab()->objectName(), QString("course-chat-fab-course-2"));
+        QCOMPARE(screen_->chatFab()->objectName(), QString("course-chat-fab-course-1"));
         QVERIFY(screen_->rect().contains(screen_->chatFab()->geometry()));
         // A course without a chat offers neither.
-        QVERIFY(showLoaded(520, 560));
+        course.remove("murvexGroupId");
+        f_->service().module<test::CatalogModule>()->setCourses(QJsonArray{course});
+        container().invalidate(catalog::courseDetailProvider("course-1"));
+        QTRY_VERIFY(!screen_->chatFab()->isVisibleTo(screen_.get()));
         QVERIFY(!screen_->chatButton()->isVisibleTo(screen_.get()));
-        QVERIFY(!screen_->chatFab()->isVisibleTo(screen_.get()));
     }
 
     void anAdministratorIsNeverLocked()

@@ -1,6 +1,7 @@
 #include "features/murvex/presentation/chat/chat_message_menu.h"
 
 #include "core/theme/app_colors.h"
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -169,7 +170,7 @@ void ChatMessageMenu::paintEvent(QPaintEvent *)
         const QRectF pill = pillRect();
         paintPanel(p, pill, pill.height() / 2);
         const QList<QRectF> cells = reactionRects();
-        p.setFont(sized(font(), 22));
+        p.setFont(chatEmojiFont(font(), 22));
         for (int i = 0; i < cells.size(); ++i) {
             const QString value = QStringLiteral("react:") + chatQuickReactions().at(i);
             if (hovered_ == value || current_ == i) {

@@ -10,6 +10,7 @@
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
 #include "features/murvex/presentation/chat/chat_markdown.h"
 #include "features/murvex/presentation/chat/chat_text_picture.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
@@ -115,7 +116,10 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
         QTextCharFormat format;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: continue;
-        case ChatTextRun::Kind::emoji: format.setProperty(QTextFormat::FontPixelSize, 18); break;
+        case ChatTextRun::Kind::emoji:
+            format.setProperty(QTextFormat::FontPixelSize, 18);
+            format.setFontFamilies(chatEmojiFont(QFont(), 18).families());
+            break;
         case ChatTextRun::Kind::person:
         case ChatTextRun::Kind::everyone:
             if (run.addressedToViewer) {
@@ -309,7 +313,8 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     double contentWidth = 0;
     if (draft || chatBubbleShowsName(look, own, entry.startsRun)) {
         const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
-        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + (draft ? 56 : 0))), name.height());
+        // A few pixels of room so that fonts measured on another device never cut the name.
+        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + 4 + (draft ? 56 : 0))), name.height());
         contentWidth = std::max(contentWidth, layout.name.width());
         y += name.height() + 2;
     }
@@ -364,7 +369,15 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     }
     // The status line sits at the bottom right, in the room kept free beside the last line.
     const QString meta = draft ? QString() : chatMetaLabel(m, context_->use24Hour);
-    if (!meta.isEmpty()) {
+    // Photos or videos alone carry the status line on the last of them, as a badge.
+    layout.footerOnMedia = !meta.isEmpty() && !layout.mediaColumn.isNull() && layout.text.isNull()
+                           && (look.photoOnly || (look.hasVideo && std::all_of(m.attachments.cbegin(), m.attachments.cend(),
+                                                                                 [](const MurvexAttachment &a) { return isChatVideo(a); })));
+    if (layout.footerOnMedia) {
+        const double w = metaReserve(m, own, font, context_->use24Hour) - 8 + 12;
+        y -= 4;
+        layout.footer = QRectF(0, layout.mediaColumn.bottom() - 6 - 18, w, 18);
+    } else if (!meta.isEmpty()) {
         const double w = metaReserve(m, own, font, context_->use24Hour) - 8;
         if (layout.text.isNull() || !layout.files.isEmpty() || !layout.mediaColumn.isNull()) {
             y += 14;
@@ -382,7 +395,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const double left = own ? width - inset - bubbleWidth : inset + lead;
     layout.bubble = QRectF(left, 0, bubbleWidth, y);
     if (!layout.footer.isNull()) {
-        layout.footer.moveRight(bubbleWidth - kPadX);
+        layout.footer.moveRight(layout.footerOnMedia ? layout.mediaColumn.right() - 6 : bubbleWidth - kPadX);
     }
     if (context_->selecting) {
         layout.mark = QRectF(inset, y - kMark - 2, kMark, kMark);
@@ -941,10 +954,18 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     }
     if (!layout.footer.isNull()) {
         const QString meta = chatMetaLabel(m, context_->use24Hour);
-        const QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
+        QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
+        QRectF footerBox = layout.footer;
+        if (layout.footerOnMedia) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(argbColor(0x66111B21));
+            painter->drawRoundedRect(footerBox, 6, 6);
+            color = argbColor(0xE6FFFFFF);
+            footerBox.adjust(6, 2, -6, -2);
+        }
         painter->setFont(sized(font, 11, m.failed ? QFont::Bold : QFont::Medium));
         painter->setPen(color);
-        QRectF label = layout.footer;
+        QRectF label = footerBox;
         const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
         if (tick || m.pending || m.failed) {
             label.setRight(label.right() - 16);

@@ -147,6 +147,8 @@ private:
         // The column of media views (when the transcript has a media library).
         QRectF mediaColumn;
         QRectF footer;
+        // The status line lies on the media as a badge (photos or videos alone).
+        bool footerOnMedia = false;
         QRectF avatar;
         QRectF mark;
         QList<std::pair<QRectF, QString>> chips;
