@@ -405,6 +405,20 @@ private slots:
         QTRY_VERIFY(!page.transcript()->draftCard(QStringLiteral("draft-1")));
     }
 
+    void aCourseAlreadyReadOpensItsChat()
+    {
+        // As from the outline, which has read the course before the chat page opens.
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        const auto watch = t.c().listen(catalog::courseDetailProvider(QStringLiteral("c1")), [](const auto *, const auto &) {});
+        QTRY_VERIFY(t.c().read(catalog::courseDetailProvider(QStringLiteral("c1"))).isData());
+        ChatPage page(t);
+        QVERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+    }
+
     void muteButtonTogglesTheGroup()
     {
         ChatTestApp t;

@@ -1280,6 +1280,13 @@ void CourseChatScreen::build(bool admin)
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     const QString courseId = courseId_;
+    column->insertWidget(0, loadingHeader);
+    // The page is the current look-up before the course read binds: a course that is already
+    // read arrives at once, during the binding.
+    variant_ = page;
+    lookupPage_ = page;
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
 
     if (!admin) {
         auto *view = new AsyncValueView<catalog::Course>(holder, [this](const catalog::Course &course) {
@@ -1288,8 +1295,8 @@ void CourseChatScreen::build(bool admin)
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
-        view->bindTo(container_, catalog::courseDetailProvider(courseId));
         column->addWidget(view);
+        view->bindTo(container_, catalog::courseDetailProvider(courseId));
     } else {
         using AdminCourse = admin_courses::AdminCourse;
         auto *view = new AsyncValueView<AdminCourse>(holder, [this](const AdminCourse &course) {
@@ -1298,14 +1305,9 @@ void CourseChatScreen::build(bool admin)
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
-        view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
         column->addWidget(view);
+        view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
     }
-    column->insertWidget(0, loadingHeader);
-    variant_ = page;
-    lookupPage_ = page;
-    stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
 }
 
 void CourseChatScreen::showBody(const QString &title, const std::optional<QString> &groupId, bool archived)
