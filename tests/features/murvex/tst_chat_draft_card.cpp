@@ -137,6 +137,9 @@ private slots:
         card.field()->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6"));
         QVERIFY(three > one);
         QCOMPARE(many, card.heightForWidth(360));
+        // A long line wraps in the field as well.
+        card.field()->setPlainText(QStringLiteral("Aim for 600 to 800 words. Start from one situation in your own team and what changed."));
+        QVERIFY(card.heightForWidth(360) > one);
     }
 };
 

@@ -167,7 +167,8 @@ int ChatDraftCard::fieldHeight(int width) const
         lines += std::max(1, (r.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
     }
     lines = std::clamp(lines, 1, kMaxLines);
-    return lines * fm.lineSpacing() + 8;
+    // The lines, the document's margins, the frame and a little room below the last line.
+    return lines * fm.lineSpacing() + int(field_->document()->documentMargin() * 2) + field_->frameWidth() * 2 + 8;
 }
 
 int ChatDraftCard::heightForWidth(int width) const
