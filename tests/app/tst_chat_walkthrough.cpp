@@ -2,7 +2,7 @@
 // their course, sees the outline's chat badge, passes day chips in the chat, plays a voice note at
 // 1.5×, zooms a photo, seeks the video, opens the PDF (the shell script opens its folder
 // instead), searches and jumps to a hit, replies and picks an emoji, and after leaving finds the
-// badge gone; then the demo administrator edits and sends the Tutor's draft, which the student
+// badge gone (until staff answer, whose message then sits under the unread divider); then the demo administrator edits and sends the Tutor's draft, which the student
 // then reads as a message of the Tutor. Media play through fake players; the launcher is a fake.
 
 #include "app/vardek_app.h"
@@ -319,10 +319,41 @@ private slots:
                          ->jsonObject()[u"replyToMessageId"].toString(),
                      questionId);
 
+            // The demo's staff answer while the chat is open (seen, so read); the Tutor's answer
+            // is a draft that only staff see.
+            QTRY_VERIFY_WITH_TIMEOUT(newest(thread, [](const MurvexMessage &m) { return m.content.startsWith(QLatin1String("Thanks ")) && !m.isLocal()
+                                                                                    && m.senderName == QLatin1String("Dr Maren Vale"); }),
+                                     30000);
+            QTRY_VERIFY_WITH_TIMEOUT(chat.group(kGroup)->messages.last()[u"status"].toString() == QLatin1String("pending_approval"), 30000);
+
             // Back on the outline the badge is read again: nothing is unread.
             run.view->router().pop();
             QTRY_VERIFY_WITH_TIMEOUT(run.location() == QStringLiteral("/courses/") + kCourse, kWait);
             QTRY_VERIFY_WITH_TIMEOUT(!button->badge().shown, kWait);
+
+            // A message from staff while the chat is closed: the badge counts it, and the chat opens
+            // with the unread divider above it.
+            const QString conversation = chat.group(kGroup)->conversationId;
+            const QJsonObject later = chat.addMessage(kGroup, QJsonObject{{QStringLiteral("content"), QStringLiteral("One more thing for Thursday.")},
+                                                                          {QStringLiteral("senderUserId"), QStringLiteral("murvex-staff")},
+                                                                          {QStringLiteral("senderName"), QStringLiteral("Dr Maren Vale")}});
+            chat.emitEvent(conversation, QStringLiteral("message.new"),
+                           QJsonObject{{QStringLiteral("type"), QStringLiteral("message.new")},
+                                       {QStringLiteral("conversationId"), conversation},
+                                       {QStringLiteral("message"), later}});
+            run.container.invalidate(courseChatUnreadProvider(kCourse));
+            QTRY_VERIFY_WITH_TIMEOUT(button->badge().shown && button->unread().count >= 1, kWait);
+            button->click();
+            QTRY_VERIFY_WITH_TIMEOUT(run.thread() && run.thread()->transcript()->transcriptModel()->rowCount() > 0, kWait);
+            const auto hasDivider = [&run] {
+                for (const ChatEntry &e : run.thread()->transcript()->transcriptModel()->entries()) {
+                    if (e.kind == ChatEntry::Kind::unread) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(hasDivider(), kWait);
         }
 
         // The administrator edits the Tutor's draft and sends it to the group.
