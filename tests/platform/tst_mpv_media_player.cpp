@@ -3,12 +3,15 @@
 // bearer header — which libmpv carries across a redirect to another port — is only given to the
 // engine for an address that answers from its own origin.
 
+#include "core/async/clock.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
 #include "platform/media_engine.h"
 #include "platform/mpv_library.h"
 #include "platform/mpv_media_player.h"
 #include "support/await.h"
+#include "support/fake_chat_service.h"
 #include "support/fake_http_server.h"
+#include "support/fake_provider_service.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -131,6 +134,43 @@ private slots:
         MpvMediaPlayer refusing(true, silent());
         const QList<QPair<QByteArray, QByteArray>> split{{"Authorization", "Bearer a,Cookie: b"}};
         QVERIFY_THROWS_EXCEPTION(MediaEngineError, await(refusing.open(MediaSource::stream(direct.url, split), false)));
+    }
+
+    // The chat fake's storage sends its reads on to another loopback port: the viewer does not
+    // hand the engine the chat token for it and plays the video from its bytes instead.
+    void aStorageRedirectNeverCarriesTheChatToken()
+    {
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        const QByteArray video = resource(QStringLiteral("tiny_video.webm"));
+        elsewhere.route("GET", QStringLiteral("/blob"),
+                        [video](const RecordedRequest &) { return FakeResponse::text(200, video, "video/webm"); });
+        test::FakeProviderService provider;
+        test::FakeChatService chat(provider);
+        chat.stored().insert(QStringLiteral("v1"), video);
+        chat.storageKnobs.redirectTo = QUrl(elsewhere.baseUrl().toString() + QStringLiteral("/blob"));
+        const MurvexClient::StorageLocation location{
+            QUrl(provider.origin().toString() + QStringLiteral("/api/storage/image?key=v1")),
+            {{"Authorization", "Bearer chat-token"}}};
+        QVERIFY(!await(murvex::chatStreamStaysOnOrigin(location)));
+
+        murvex::ChatVideoViewerState::Dependencies deps;
+        deps.clock = &Clock::system();
+        deps.players = [](bool video) -> std::unique_ptr<MediaPlayer> { return std::make_unique<MpvMediaPlayer>(video, silent()); };
+        deps.streamLocation = [location](QString) -> QCoro::Task<std::optional<MurvexClient::StorageLocation>> { co_return location; };
+        deps.bytes = [video](QString) -> QCoro::Task<QByteArray> { co_return video; };
+        murvex::MurvexAttachment attachment;
+        attachment.storageKey = QStringLiteral("v1");
+        attachment.kind = QStringLiteral("video");
+        murvex::ChatVideoViewerState viewer(attachment, std::nullopt, deps);
+        viewer.open();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.ready(), 10000);
+        QVERIFY(!viewer.failed());
+        QVERIFY(!viewer.streamed());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.playing(), 10000);
+        for (const RecordedRequest &request : elsewhere.requests()) {
+            QVERIFY(request.header("Authorization").isEmpty());
+        }
     }
 };
 

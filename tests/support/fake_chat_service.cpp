@@ -491,6 +491,13 @@ void FakeChatService::install()
         if (!stored_.contains(key) || knobs.failStatus == 404) {
             return failure(404, "NOT_FOUND", QStringLiteral("No such file.")).withDelay(knobs.delay);
         }
+        if (knobs.redirectTo.isValid()) {
+            QUrl target = knobs.redirectTo;
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("key"), key);
+            target.setQuery(query);
+            return FakeResponse::empty(302).withHeader("Location", target.toEncoded()).withDelay(knobs.delay);
+        }
         if (knobs.dropConnection) {
             return FakeResponse::drop().withDelay(knobs.delay);
         }

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -95,6 +96,9 @@ public:
         bool stallMidBody = false;         // half the body, then nothing more
         bool dropConnection = false;       // the connection closes without an answer
         bool truncateBody = false;         // the full length announced, half the body sent
+        // Every read answers 302 to this address with "?key=" and the key (another origin, such as
+        // a second loopback port, to see what follows the redirect).
+        QUrl redirectTo;
     };
     StorageKnobs storageKnobs;
 

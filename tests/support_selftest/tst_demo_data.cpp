@@ -284,6 +284,50 @@ private slots:
         QCOMPARE(ids.size(), busy->messages.size());
     }
 
+    void theMainCourseChatHoldsEveryKindOfMessage()
+    {
+        const test::FakeChatService::Group *group = chat_->group(QStringLiteral("group-course-002"));
+        QVERIFY(group);
+        QVERIFY(group->messages.size() >= 280);
+        QSet<QString> kinds;
+        QDateTime first = QDateTime::currentDateTimeUtc();
+        for (const QJsonObject &m : group->messages) {
+            const QString content = m[u"content"].toString();
+            first = std::min(first, QDateTime::fromString(m[u"createdAt"].toString(), Qt::ISODateWithMs));
+            if (content.contains(QLatin1String("](vardek:"))) kinds << QStringLiteral("mention");
+            if (content.contains(QLatin1String("https://"))) kinds << QStringLiteral("link");
+            if (content.contains(QChar(0x05E9)) || content.contains(QChar(0x0634))) kinds << QStringLiteral("rtl");
+            if (m[u"role"].toString() == QLatin1String("assistant") && content.contains(QLatin1String("**"))) kinds << QStringLiteral("markdown");
+            if (m.contains(QStringLiteral("replyTo"))) kinds << QStringLiteral("reply");
+            if (m.contains(QStringLiteral("editedAt"))) kinds << QStringLiteral("edited");
+            if (m.contains(QStringLiteral("deletedAt"))) kinds << QStringLiteral("deleted");
+            if (m[u"status"].toString() == QLatin1String("pending_approval")) kinds << QStringLiteral("draft");
+            for (const QJsonValue &a : m[u"attachments"].toArray()) {
+                kinds << a[u"kind"].toString() + QLatin1Char(' ') + a[u"name"].toString().section(QLatin1Char('.'), -1);
+            }
+        }
+        for (const QString &kind : {"mention", "link", "rtl", "markdown", "reply", "edited", "deleted", "draft", "image jpg",
+                                    "image png", "video webm", "audio wav", "file pdf", "file docx", "file zip", "file sh"}) {
+            QVERIFY2(kinds.contains(kind), qPrintable(kind));
+        }
+        // Many days of it.
+        QVERIFY(first.daysTo(QDateTime::currentDateTimeUtc()) >= 30);
+        // The big photo is really 6000 x 4000.
+        const QImage big = QImage::fromData(chat_->stored().value(QStringLiteral("demo-media/group-course-002/lake-6000.jpg")));
+        QCOMPARE(big.size(), QSize(6000, 4000));
+    }
+
+    void anArchivedCourseKeepsAHiddenChat()
+    {
+        bool found = false;
+        for (const QJsonValue &course : module<test::CatalogModule>().courses()) {
+            if (course[u"status"].toString() == QLatin1String("ARCHIVED") && course[u"murvexGroupId"].isString()) {
+                found = chat_->group(course[u"murvexGroupId"].toString()) != nullptr;
+            }
+        }
+        QVERIFY(found);
+    }
+
     void annotatedLessonsHaveTheirDocument()
     {
         const auto &documents = module<test::DocumentsModule>();

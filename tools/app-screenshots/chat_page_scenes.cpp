@@ -156,7 +156,7 @@ bool wanted(const QString &only, const QString &name)
 } // namespace
 
 int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatService &chat, const QString &studentData,
-                        const QString &adminData, const QString &only, const QDir &out)
+                        const QString &only, const QDir &out)
 {
     const QString groupId = mediaGroup(chat);
     if (groupId.isEmpty()) {
@@ -281,31 +281,6 @@ int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatServic
         }
     }
 
-    if (wanted(only, QStringLiteral("chat-tutor-draft"))) {
-        // A student's question and the Tutor's answer, held for staff to approve.
-        const QJsonObject question = chat.addMessage(
-            groupId, said(test::FakeChatService::chatUserIdFor(QStringLiteral("user-student-1")), QStringLiteral("Amara Okafor"),
-                          QStringLiteral("How long should the field trip report be?"), now.addSecs(-600)));
-        QJsonObject draft = replyTo(said(QStringLiteral("bot-tutor"), QStringLiteral("Tutor"),
-                                         QStringLiteral("Aim for about two pages: what you saw, one photo, and what it "
-                                                        "tells you about the lake."),
-                                         now.addSecs(-540)),
-                                    question);
-        draft.insert(QStringLiteral("status"), QStringLiteral("pending_approval"));
-        chat.addMessage(groupId, draft);
-        auto container = signedIn(service, QStringLiteral("admin@halvora.example"), QStringLiteral("Admin#Vardek2026"), adminData);
-        if (!container) {
-            return failures + 1;
-        }
-        murvex::CourseChatScreen screen(*container, courseId);
-        screen.resize(kSceneSizes.first());
-        screen.show();
-        if (!openedThread(screen, *container, groupId)) {
-            sceneErrors() << "app-screenshots: the administrator's course chat did not open\n";
-            return failures + 1;
-        }
-        failures += saveScene(screen, out, QStringLiteral("chat-tutor-draft"), settle) ? 0 : 1;
-    }
     test::processEventsFor(100ms);
     return failures;
 }

@@ -51,6 +51,7 @@
 #include "people_scenes.h"
 #include "chat_media_scenes.h"
 #include "chat_page_scenes.h"
+#include "chat_screen_scenes.h"
 #include "report_scenes.h"
 #include "quiz_scenes.h"
 
@@ -571,18 +572,22 @@ int main(int argc, char *argv[])
     }
     // The Reports tab, signed in as the administrator.
     failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
+    // The chat page as the student (with the emoji popover and search hits) and the administrator
+    // (the Tutor's draft), and an archived course's hidden chat.
+    if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
+        // The same computer as the other scenes of the account (the account's device limit).
+        failures += screenshots::shootChatScreenScenes(service, *account(true), adminData, only, out);
+    }
     // The chat composer with files on their way and while recording, as the student.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {
         failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
     }
-    // The chat page: the student's chat, the mention menu, the emoji popover, the search, the
-    // delete dialog, and the administrator's Tutor draft.
+    // The chat page: the student's chat, the mention menu, the emoji popover, the search and the
+    // delete dialog.
     if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
         const QString chatStudent = home.filePath(QStringLiteral("chat-page-student"));
-        const QString chatAdmin = home.filePath(QStringLiteral("chat-page-admin"));
         QDir().mkpath(chatStudent);
-        QDir().mkpath(chatAdmin);
-        failures += screenshots::shootChatPageScenes(service, chat, chatStudent, chatAdmin, only, out);
+        failures += screenshots::shootChatPageScenes(service, chat, chatStudent, only, out);
     }
     service.server().close();
     return failures == 0 ? 0 : 1;

@@ -19,6 +19,7 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
+#include "features/murvex/presentation/chat/course_chat_action.h"
 #include "features/course_content/presentation/widgets/admin_outline_edit_chrome.h"
 #include "features/course_content/presentation/widgets/course_assessments_pane.h"
 #include "features/course_content/presentation/widgets/course_module_list.h"
@@ -130,6 +131,30 @@ private Q_SLOTS:
         QTRY_VERIFY(screen_->lockView());
         QCOMPARE(screen_->lockView()->explanation().title, QString("Enrollment cancelled"));
         QVERIFY(!screen_->showsChatFab());
+    }
+
+    void theChatIsOfferedInTheBarOrFloatingInSmallWindows()
+    {
+        QJsonObject course = test::CatalogModule::courseJson("course-1", "Human body");
+        course.insert("murvexGroupId", "group-1");
+        f_->service().module<test::CatalogModule>()->setCourses(QJsonArray{course});
+        f_->signIn(f_->app->student());
+        QVERIFY(showLoaded(1280, 800));
+        QTRY_VERIFY(screen_->chatButton()->isVisibleTo(screen_.get()));
+        QCOMPARE(screen_->chatButton()->objectName(), QString("course-chat-open-course-1"));
+        QVERIFY(!screen_->chatFab()->isVisibleTo(screen_.get()));
+        screen_->resize(520, 560);
+        QTRY_VERIFY(screen_->showsChatFab());
+        QTRY_VERIFY(screen_->chatFab()->isVisibleTo(screen_.get()));
+        QVERIFY(!screen_->chatButton()->isVisibleTo(screen_.get()));
+        QCOMPARE(screen_->chatFab()->objectName(), QString("course-chat-fab-course-1"));
+        QVERIFY(screen_->rect().contains(screen_->chatFab()->geometry()));
+        // A course without a chat offers neither.
+        course.remove("murvexGroupId");
+        f_->service().module<test::CatalogModule>()->setCourses(QJsonArray{course});
+        container().invalidate(catalog::courseDetailProvider("course-1"));
+        QTRY_VERIFY(!screen_->chatFab()->isVisibleTo(screen_.get()));
+        QVERIFY(!screen_->chatButton()->isVisibleTo(screen_.get()));
     }
 
     void anAdministratorIsNeverLocked()

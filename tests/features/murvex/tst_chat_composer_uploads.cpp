@@ -263,6 +263,19 @@ private slots:
         }
     }
 
+    void fieldGrowsFromOneToSixLines()
+    {
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatMessageField *field = page.composer()->field();
+        const int line = field->fontMetrics().lineSpacing();
+        QTRY_COMPARE(field->height(), line + 28);
+        field->setPlainText(QStringLiteral("1\n2\n3"));
+        QTRY_COMPARE(field->height(), 3 * line + 28);
+        field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        QTRY_COMPARE(field->height(), 6 * line + 28);
+    }
+
     void fieldKeys()
     {
         ComposerPage page;

@@ -309,9 +309,14 @@ private Q_SLOTS:
         QFETCH(bool, unknown);
         MurvexMessage deleted = msg(QStringLiteral("m4"), QStringLiteral("other"), 4);
         deleted.deletedAt = QDateTime::fromSecsSinceEpoch(5, Qt::UTC);
+        // The Tutor's drafts and its thinking marks are no messages of the group: never unread.
+        MurvexMessage draft = msg(QStringLiteral("d6"), QStringLiteral("bot"), 6);
+        draft.status = QStringLiteral("pending_approval");
+        MurvexMessage thinking = msg(QStringLiteral("t7"), QStringLiteral("bot"), 7);
+        thinking.status = QStringLiteral("assistant.thinking");
         const QList<MurvexMessage> page{msg(QStringLiteral("m5"), QStringLiteral("other"), 5), msg(QStringLiteral("m1"), QStringLiteral("other"), 1),
                                         msg(QStringLiteral("m2"), QStringLiteral("other"), 2), msg(QStringLiteral("m3"), QStringLiteral("me"), 3), deleted,
-                                        msg(QStringLiteral("local-9"), QStringLiteral("x"), 9)};
+                                        msg(QStringLiteral("local-9"), QStringLiteral("x"), 9), draft, thinking};
         const auto result = courseChatUnreadFromMessages(page, cursor.isEmpty() ? std::nullopt : std::optional(cursor),
                                                          viewer.isEmpty() ? std::nullopt : std::optional(viewer));
         QCOMPARE(result, (CourseChatUnread{count, overflow, unknown}));

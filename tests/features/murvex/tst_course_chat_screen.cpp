@@ -6,11 +6,15 @@
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/data/chat_local_store.h"
 #include "core/router/router_provider.h"
+#include "core/widgets/buttons/app_button.h"
+#include "features/murvex/presentation/chat/chat_draft_card.h"
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
+#include "features/murvex/presentation/chat/chat_message_menu.h"
 #include "features/murvex/presentation/chat/course_chat_action.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
+#include "features/murvex/application/chat_page_reactions.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "core/widgets/feedback/state_views.h"
 #include "support/catalog_module.h"
@@ -21,6 +25,7 @@
 #include "support/manual_clock.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QClipboard>
@@ -480,6 +485,149 @@ private slots:
         await(thread->discardDraft(QStringLiteral("draft-2")));
         QVERIFY(asked);
         QTRY_VERIFY(!page.messageIds().contains(QStringLiteral("draft-2")));
+    }
+
+    void staffEditTheDraftOnItsCard()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 2, true);
+        t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("draft-1")},
+                                                            {QStringLiteral("content"), QStringLiteral("Try factoring first.")},
+                                                            {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                            {QStringLiteral("status"), QStringLiteral("pending_approval")}});
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(page.transcript()->draftCard(QStringLiteral("draft-1")));
+        ChatDraftCard *card = page.transcript()->draftCard(QStringLiteral("draft-1"));
+        QTRY_VERIFY(card->isVisible());
+        // The card lies over its row, beside the Tutor's avatar.
+        const int row = page.transcript()->transcriptModel()->rowOfMessage(QStringLiteral("draft-1"));
+        const QRect rowRect = page.transcript()->visualRect(page.transcript()->transcriptModel()->index(row, 0));
+        QVERIFY(rowRect.contains(card->geometry()));
+        const int before = rowRect.height();
+        card->field()->setPlainText(QStringLiteral("Factor out x,\nthen solve each part."));
+        QTRY_VERIFY(page.transcript()->visualRect(page.transcript()->transcriptModel()->index(row, 0)).height() > before);
+
+        QTest::mouseClick(card->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.app.service.server().count("POST", QStringLiteral("/api/conversations/conversation-g1/approve")), 1);
+        const QJsonObject body = t.app.service.server().last("POST", QStringLiteral("/api/conversations/conversation-g1/approve"))->jsonObject();
+        QCOMPARE(body[u"messageId"].toString(), QStringLiteral("draft-1"));
+        QCOMPARE(body[u"content"].toString(), QStringLiteral("Factor out x,\nthen solve each part."));
+        // Once reloaded the approved message is a bubble and its card is gone.
+        QTRY_COMPARE(int(page.transcript()->transcriptModel()->entryAt(
+                             page.transcript()->transcriptModel()->rowOfMessage(QStringLiteral("draft-1"))).kind),
+                     int(ChatEntry::Kind::bubble));
+        QTRY_VERIFY(!page.transcript()->draftCard(QStringLiteral("draft-1")));
+    }
+
+    void aCourseAlreadyReadOpensItsChat()
+    {
+        // As from the outline, which has read the course before the chat page opens.
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        const auto watch = t.c().listen(catalog::courseDetailProvider(QStringLiteral("c1")), [](const auto *, const auto &) {});
+        QTRY_VERIFY(t.c().read(catalog::courseDetailProvider(QStringLiteral("c1"))).isData());
+        ChatPage page(t);
+        QVERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+    }
+
+    void muteButtonTogglesTheGroup()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QToolButton *mute = page.thread()->header()->muteButton();
+        QTRY_VERIFY(mute->isVisibleTo(page.screen.get()));
+        QCOMPARE(mute->toolTip(), QStringLiteral("Mute"));
+        mute->click();
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/chat/mutes")), 1);
+        QCOMPARE(t.app.service.last("PUT", QStringLiteral("/chat/mutes"))->jsonObject()[u"muted"].toBool(), true);
+        QTRY_COMPARE(mute->toolTip(), QStringLiteral("Unmute"));
+        mute->click();
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/chat/mutes")), 2);
+        QTRY_COMPARE(mute->toolTip(), QStringLiteral("Mute"));
+        // Selecting hides it with the search.
+        page.thread()->toggleSelection(page.messageIds().first());
+        QVERIFY(!mute->isVisibleTo(page.screen.get()));
+    }
+
+    void menuChoicesAct()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatThread *thread = page.thread();
+        const QString theirs = page.messageIds().at(1);
+        ChatMessageMenu *menu = thread->openMessageMenu(theirs);
+        QVERIFY(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionRects().at(0).center().toPoint());
+        QCOMPARE(thread->composer()->replyTarget()->id, theirs);
+
+        // A quick reaction of the menu is the user's own at once.
+        menu = thread->openMessageMenu(theirs);
+        QVERIFY(!menu->pillRect().isNull());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->reactionRects().at(1).center().toPoint());
+        const QList<ChatReactionBadge> badges = thread->reactions()->badges().value(theirs);
+        QCOMPARE(badges.size(), 1);
+        QCOMPARE(badges.first().emoji, QStringLiteral("❤️"));
+        QVERIFY(badges.first().mine);
+        // A selection in progress leaves the menu empty.
+        thread->toggleSelection(theirs);
+        QVERIFY(!thread->openMessageMenu(theirs));
+    }
+
+    void photoMenuDeletesOnlyThatPhoto()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 1);
+        QJsonObject photos{{QStringLiteral("id"), QStringLiteral("p1")},
+                           {QStringLiteral("content"), QStringLiteral("Two photos")},
+                           {QStringLiteral("senderUserId"), me},
+                           {QStringLiteral("senderName"), QStringLiteral("Amara Okafor")},
+                           {QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("attachments"),
+                            QJsonArray{QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k1")},
+                                                   {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                   {QStringLiteral("kind"), QStringLiteral("image")},
+                                                   {QStringLiteral("name"), QStringLiteral("a.png")}},
+                                       QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k2")},
+                                                   {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                   {QStringLiteral("kind"), QStringLiteral("image")},
+                                                   {QStringLiteral("name"), QStringLiteral("b.png")}}}}};
+        t.chat.addMessage(QStringLiteral("g1"), photos);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(page.messageIds().contains(QStringLiteral("p1")));
+        CourseChatThread *thread = page.thread();
+        QStringList values;
+        for (const ChatMenuEntry &e : thread->messageMenu(QStringLiteral("p1"), 1)) {
+            values << e.value;
+        }
+        QCOMPARE(values, (QStringList{QString::fromLatin1(kChatReactionRow), "reply", "select", "copy", "delete-photo"}));
+        QString asked;
+        thread->setDeleteDialog([&asked](QString title, bool) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            asked = title;
+            co_return ChatDeleteScope::me;
+        });
+        thread->chooseMessageAction(QStringLiteral("p1"), QStringLiteral("delete-photo"), 1);
+        QTRY_COMPARE(asked, QStringLiteral("Delete this photo"));
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/chat/groups/g1/messages/p1/hides")), 1);
+        QCOMPARE(t.app.service.last("PUT", QStringLiteral("/chat/groups/g1/messages/p1/hides"))->jsonObject()[u"storageKey"].toString(),
+                 QStringLiteral("k2"));
     }
 
     void searchAndJump()

@@ -11,7 +11,10 @@ bool chatMessageIsIncoming(const MurvexMessage &message, const std::optional<QSt
 
 bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId)
 {
-    return chatMessageIsIncoming(message, viewerId) && !message.deletedAt;
+    // A draft awaiting approval and the Tutor's thinking mark are not messages of the group (a
+    // student never sees them), so they never keep a badge up.
+    return chatMessageIsIncoming(message, viewerId) && !message.deletedAt && !message.isPendingApproval()
+           && message.status != QLatin1String("assistant.thinking");
 }
 
 CourseChatUnread courseChatUnreadFromMessages(const QList<MurvexMessage> &messages,

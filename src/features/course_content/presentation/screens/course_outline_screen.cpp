@@ -30,6 +30,7 @@
 #include "features/enrollments/application/course_enrollment_lookup.h"
 #include "features/enrollments/presentation/enrollment_lock_view.h"
 #include "features/murvex/domain/murvex_message.h"
+#include "features/murvex/presentation/chat/course_chat_action.h"
 #include "features/shell/application/all_courses_navigation.h"
 
 #include <QApplication>
@@ -552,10 +553,7 @@ CourseOutlineScreen::CourseOutlineScreen(state::Container &container, QString co
                                 [this] { shell::returnToAllCourses(container_); });
     allCourses_->setObjectName(QStringLiteral("all-courses"));
     adminActions_ = new AdminOutlineAppBarActions(container_, courseId_);
-    chat_ = new AppButton(QStringLiteral("Chat"), AppButtonVariant::tertiary,
-                          [this] { container_.read(routerProvider)->push(AppRoutes::courseChatPath(courseId_)); });
-    chat_->setObjectName(QStringLiteral("course-chat"));
-    chat_->hide();
+    chat_ = new murvex::CourseChatAction(container_, courseId_, true);
     appBar_->setActions({chat_, allCourses_, adminActions_});
     layout->addWidget(appBar_);
 
@@ -576,6 +574,8 @@ CourseOutlineScreen::CourseOutlineScreen(state::Container &container, QString co
     frame_->addWidget(view);
     edge_ = new CourseEdgeBack(frameHolder, [this] { shell::backToAllCourses(container_); });
     layout->addWidget(edge_, 1);
+    chatFab_ = new murvex::CourseChatFab(container_, courseId_, this);
+    chatFab_->setReplaced(true);
 
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     connect(reload, &QShortcut::activated, this, [this] { refresh(); });
@@ -691,8 +691,13 @@ void CourseOutlineScreen::refreshFrame()
             frame_->setCurrentWidget(async_);
         }
     }
-    body_->setBottomInset(showsChatFab() ? chatFabInset : 0);
-    chat_->setVisible(course_ && courseOffersChat(*course_) && !shownLock_);
+    const bool fab = showsChatFab();
+    body_->setBottomInset(fab ? chatFabInset : 0);
+    chat_->setReplaced(fab || shownLock_.has_value());
+    chatFab_->setReplaced(!fab);
+    chatFab_->resize(chatFab_->sizeHint());
+    chatFab_->move(width() - 16 - chatFab_->width(), height() - 16 - chatFab_->height());
+    chatFab_->raise();
 }
 
 } // namespace vardek::course_content

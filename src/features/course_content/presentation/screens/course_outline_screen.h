@@ -57,6 +57,11 @@ namespace vardek::enrollments {
 class EnrollmentLockView;
 }
 
+namespace vardek::murvex {
+class CourseChatAction;
+class CourseChatFab;
+} // namespace vardek::murvex
+
 namespace vardek::course_content {
 
 class CourseModuleList;
@@ -215,8 +220,10 @@ public:
     const QString &courseId() const { return courseId_; }
     AppPageAppBar *appBar() const { return appBar_; }
     AppButton *allCoursesButton() const { return allCourses_; }
-    // "Chat": shown while the course has an open chat.
-    AppButton *chatButton() const { return chat_; }
+    // "Chat" with the unread badge: shown while the course has an open chat, in the app bar or,
+    // in a small window, as the floating button.
+    murvex::CourseChatAction *chatButton() const { return chat_; }
+    murvex::CourseChatFab *chatFab() const { return chatFab_; }
     AdminOutlineAppBarActions *adminActions() const { return adminActions_; }
     AsyncValueViewBase *body() const { return async_; }
     OutlineBody *outlineBody() const { return body_; }
@@ -250,7 +257,8 @@ private:
 
     AppPageAppBar *appBar_;
     AppButton *allCourses_;
-    AppButton *chat_;
+    murvex::CourseChatAction *chat_;
+    murvex::CourseChatFab *chatFab_;
     AdminOutlineAppBarActions *adminActions_;
     CourseEdgeBack *edge_;
     QStackedLayout *frame_;

@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
+
 #include "core/theme/app_colors.h"
 #include "features/murvex/domain/chat_emoji_panel_rules.h"
 
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +90,14 @@ QList<ChatEmojiGridView::Cell> ChatEmojiGridView::cellsFor(int width, QList<int>
     return cells;
 }
 
+void ChatEmojiGridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        relayout();
+    }
+}
+
 void ChatEmojiGridView::relayout()
 {
     tops_.clear();
@@ -155,9 +166,7 @@ void ChatEmojiGridView::paintEvent(QPaintEvent *event)
         painter.drawText(QRect(0, 24, width(), fontMetrics().height()), Qt::AlignCenter, QStringLiteral("No emoji"));
         return;
     }
-    QFont font = this->font();
-    font.setPixelSize(24);
-    painter.setFont(font);
+    painter.setFont(chatEmojiFont(font(), 24));
     painter.setPen(AppColors::ink);
     for (int i = 0; i < cells_.size(); ++i) {
         const Cell &c = cells_.at(i);
@@ -243,6 +252,7 @@ ChatEmojiPanel::ChatEmojiPanel(std::function<void(const QString &)> onPick, QStr
         button->setText(categories.at(i).icon);
         button->setToolTip(categories.at(i).label);
         button->setFixedSize(32, 32);
+        button->setFont(chatEmojiFont(font(), 16));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QToolButton::clicked, this, [this, i] { showSection(i); });
         bar->addWidget(button);

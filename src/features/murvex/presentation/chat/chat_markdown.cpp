@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/chat_markdown.h"
 
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
+
 #include "features/murvex/domain/chat_labels.h"
 #include "features/murvex/domain/chat_text_spans.h"
 
@@ -149,7 +151,10 @@ void fillPlain(ChatTextDocument &doc, const QString &text, const QColor &color, 
         QTextCharFormat format = basic;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: break;
-        case ChatTextRun::Kind::emoji: format.setProperty(QTextFormat::FontPixelSize, 18); break;
+        case ChatTextRun::Kind::emoji:
+            format.setProperty(QTextFormat::FontPixelSize, 18);
+            format.setFontFamilies(chatEmojiFont(QFont(), 18).families());
+            break;
         case ChatTextRun::Kind::person:
         case ChatTextRun::Kind::everyone:
             if (run.addressedToViewer) {
@@ -186,7 +191,7 @@ std::unique_ptr<ChatTextDocument> chatTextDocument(const QString &text, ChatText
     auto doc = std::make_unique<ChatTextDocument>();
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
-    QFont font = base;
+    QFont font = form == ChatTextForm::emojiLine ? chatEmojiFont(base, 24) : base;
     font.setPixelSize(form == ChatTextForm::emojiLine ? 24 : 15);
     doc->setDefaultFont(font);
     QTextOption option = doc->defaultTextOption();

@@ -11,10 +11,78 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace vardek::murvex {
+
+namespace {
+
+constexpr int kSubtitleRole = Qt::UserRole + 1;
+
+// A result row: the message's text on at most two lines, cut with an ellipsis, over the sender.
+class ResultDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(option.rect.width(), 10 + 2 * titleFont(option.font).pixelSize() * 4 / 3 + 18 + 10);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(option.rect, AppColorMath::withOpacity(AppColors::ink, 0.05));
+        }
+        const QRect box = option.rect.adjusted(12, 8, -12, -8);
+        const QFont title = titleFont(option.font);
+        const QFontMetrics fm(title);
+        // Two lines at most: the first as far as it goes, the rest elided.
+        QTextLayout layout(index.data(Qt::DisplayRole).toString().simplified(), title);
+        layout.beginLayout();
+        QStringList lines;
+        int start = 0;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(box.width());
+            start = line.textStart();
+            lines << layout.text().mid(start, i == 0 ? line.textLength() : -1);
+        }
+        layout.endLayout();
+        painter->setFont(title);
+        painter->setPen(AppColors::ink);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString text = i == 1 ? fm.elidedText(lines.at(i), Qt::ElideRight, box.width()) : lines.at(i).trimmed();
+            painter->drawText(QRect(box.left(), box.top() + i * fm.lineSpacing(), box.width(), fm.lineSpacing()),
+                              Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        QFont small = option.font;
+        small.setPixelSize(12);
+        painter->setFont(small);
+        painter->setPen(AppColors::textMuted);
+        painter->drawText(QRect(box.left(), box.top() + std::max<int>(1, lines.size()) * fm.lineSpacing() + 2, box.width(), 16),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight, box.width()));
+        painter->restore();
+    }
+
+private:
+    static QFont titleFont(QFont font)
+    {
+        font.setPixelSize(14);
+        return font;
+    }
+};
+
+} // namespace
 
 ChatSearchPanel::ChatSearchPanel(Search search, QWidget *parent) : QWidget(parent), search_(std::move(search))
 {
@@ -37,7 +105,9 @@ ChatSearchPanel::ChatSearchPanel(Search search, QWidget *parent) : QWidget(paren
     nothing_ = new QLabel(QStringLiteral("No messages found."), this);
     column->addWidget(nothing_);
     results_ = new QListWidget(this);
-    results_->setWordWrap(true);
+    results_->setItemDelegate(new ResultDelegate(results_));
+    results_->setMouseTracking(true);
+    results_->setFrameShape(QFrame::NoFrame);
     connect(results_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { emit chosen(item->data(Qt::UserRole).toString()); });
     column->addWidget(results_, 1);
@@ -102,8 +172,9 @@ QCoro::Task<> ChatSearchPanel::runSearch()
     }
     results_->clear();
     for (const MurvexMessage &m : found) {
-        auto *item = new QListWidgetItem(resultTitle(m) + QLatin1Char('\n') + resultSubtitle(m), results_);
+        auto *item = new QListWidgetItem(resultTitle(m), results_);
         item->setData(Qt::UserRole, m.id);
+        item->setData(kSubtitleRole, resultSubtitle(m));
     }
     error_->setText(error);
     searched_ = true;

@@ -8,6 +8,9 @@
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
+#include "features/murvex/presentation/chat/media/chat_media_library.h"
+#include "features/murvex/presentation/chat/chat_draft_card.h"
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
 #include "features/murvex/presentation/chat/chat_markdown.h"
 #include "features/murvex/presentation/chat/chat_text_picture.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
@@ -17,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QLinearGradient>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextLayout>
@@ -111,7 +116,10 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
         QTextCharFormat format;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: continue;
-        case ChatTextRun::Kind::emoji: format.setProperty(QTextFormat::FontPixelSize, 18); break;
+        case ChatTextRun::Kind::emoji:
+            format.setProperty(QTextFormat::FontPixelSize, 18);
+            format.setFontFamilies(chatEmojiFont(QFont(), 18).families());
+            break;
         case ChatTextRun::Kind::person:
         case ChatTextRun::Kind::everyone:
             if (run.addressedToViewer) {
@@ -166,6 +174,21 @@ double metaReserve(const MurvexMessage &m, bool own, const QFont &font, bool use
     }
     const bool icon = m.failed || m.pending || (own && !m.isDeleted());
     return QFontMetrics(sized(font, 11, QFont::Medium)).horizontalAdvance(label) + (icon ? 16 : 0) + 8;
+}
+
+// A small mark for a quote's caption.
+QString replyCaptionGlyph(ReplyCaptionIcon icon)
+{
+    switch (icon) {
+    case ReplyCaptionIcon::microphone: return QStringLiteral("🎙");
+    case ReplyCaptionIcon::photo: return QStringLiteral("▣");
+    case ReplyCaptionIcon::videoCamera: return QStringLiteral("▶");
+    case ReplyCaptionIcon::gif: return QStringLiteral("GIF");
+    case ReplyCaptionIcon::audioFile: return QStringLiteral("♪");
+    case ReplyCaptionIcon::document: return QStringLiteral("▤");
+    case ReplyCaptionIcon::none: break;
+    }
+    return QString();
 }
 
 // Reaction chips: the emoji and the count when above 1.
@@ -267,6 +290,16 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const bool own = !draft && isOwn(m, context_->viewerId);
     const ChatBubbleClass look = classifyChatBubble(m, own);
     const double inset = chatTranscriptInset(width);
+    if (draft && context_->draftCardHeight) {
+        // The card itself is a live widget over this box; the row draws the Tutor's avatar beside it.
+        const double cardWidth = chatDraftCardWidth(width);
+        const double cardHeight = context_->draftCardHeight(m, int(cardWidth));
+        const double lead = (context_->selecting ? kMark + 8 : 0);
+        layout.bubble = QRectF(inset + lead + kAvatar + 8, 0, cardWidth, cardHeight);
+        layout.avatar = QRectF(inset + lead, cardHeight - kAvatar, kAvatar, kAvatar);
+        layout.height = cardHeight + 12;
+        return layout;
+    }
     const double lead = (context_->selecting ? kMark + 8 : 0) + (own ? 0 : kAvatar + 8);
     const double maxWidth = std::max(80.0, std::min(chatBubbleMaxWidth(width), width - 2 * inset - lead));
     const double inner = maxWidth - 2 * kPadX;
@@ -280,7 +313,8 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     double contentWidth = 0;
     if (draft || chatBubbleShowsName(look, own, entry.startsRun)) {
         const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
-        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + (draft ? 56 : 0))), name.height());
+        // A few pixels of room so that fonts measured on another device never cut the name.
+        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + 4 + (draft ? 56 : 0))), name.height());
         contentWidth = std::max(contentWidth, layout.name.width());
         y += name.height() + 2;
     }
@@ -335,7 +369,15 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     }
     // The status line sits at the bottom right, in the room kept free beside the last line.
     const QString meta = draft ? QString() : chatMetaLabel(m, context_->use24Hour);
-    if (!meta.isEmpty()) {
+    // Photos or videos alone carry the status line on the last of them, as a badge.
+    layout.footerOnMedia = !meta.isEmpty() && !layout.mediaColumn.isNull() && layout.text.isNull()
+                           && (look.photoOnly || (look.hasVideo && std::all_of(m.attachments.cbegin(), m.attachments.cend(),
+                                                                                 [](const MurvexAttachment &a) { return isChatVideo(a); })));
+    if (layout.footerOnMedia) {
+        const double w = metaReserve(m, own, font, context_->use24Hour) - 8 + 12;
+        y -= 4;
+        layout.footer = QRectF(0, layout.mediaColumn.bottom() - 6 - 18, w, 18);
+    } else if (!meta.isEmpty()) {
         const double w = metaReserve(m, own, font, context_->use24Hour) - 8;
         if (layout.text.isNull() || !layout.files.isEmpty() || !layout.mediaColumn.isNull()) {
             y += 14;
@@ -353,7 +395,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const double left = own ? width - inset - bubbleWidth : inset + lead;
     layout.bubble = QRectF(left, 0, bubbleWidth, y);
     if (!layout.footer.isNull()) {
-        layout.footer.moveRight(bubbleWidth - kPadX);
+        layout.footer.moveRight(layout.footerOnMedia ? layout.mediaColumn.right() - 6 : bubbleWidth - kPadX);
     }
     if (context_->selecting) {
         layout.mark = QRectF(inset, y - kMark - 2, kMark, kMark);
@@ -466,6 +508,46 @@ QRectF ChatEntryDelegate::attachmentRect(const ChatEntry &entry, const QRect &ro
     return layout.files.at(index).translated(layout.bubble.topLeft() + row.topLeft());
 }
 
+QRectF ChatEntryDelegate::attachmentViewRect(const ChatEntry &entry, const QRect &row, int index) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || !context_->media || index < 0 || index >= entry.message.attachments.size()) {
+        return {};
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    if (layout.mediaColumn.isNull()) {
+        return {};
+    }
+    const QRectF bubble = layout.bubble.translated(row.topLeft());
+    const bool own = isOwn(entry.message, context_->viewerId);
+    const QList<QRectF> rects = ChatAttachmentViews(context_->media)
+                                    .viewRects(entry.message.attachments, row.width(), layout.mediaColumn.topLeft(),
+                                               bubble.width() - 2 * kPadX, own);
+    return index < rects.size() ? rects.at(index).translated(bubble.topLeft()) : QRectF();
+}
+
+QRectF ChatEntryDelegate::quoteRect(const ChatEntry &entry, const QRect &row) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || !entry.message.replyTo) {
+        return {};
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    return layout.quote.isNull() ? QRectF() : layout.quote.translated(layout.bubble.topLeft() + row.topLeft());
+}
+
+QRectF ChatEntryDelegate::chevronRect(const ChatEntry &entry, const QRect &row) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || context_->selecting) {
+        return {};
+    }
+    const MurvexMessage &m = entry.message;
+    const ChatBubbleClass look = classifyChatBubble(m, isOwn(m, context_->viewerId));
+    if (look.hasPhoto) {
+        return {};
+    }
+    const QRectF bubble = rowPaint(entry, row.width(), QFont()).layout.bubble.translated(row.topLeft());
+    return QRectF(bubble.right() - 28, bubble.top(), 28, 22);
+}
+
 QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) const
 {
     if (!entry.isMessage()) {
@@ -501,6 +583,12 @@ QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
     key += context_->viewerId.value_or(QString());
     if (context_->media && !m.attachments.isEmpty()) {
         key += QStringLiteral("\x1fm%1").arg(context_->mediaGeneration);
+    }
+    if (context_->media && context_->replyPhotos.contains(m.id)) {
+        key += QStringLiteral("\x1fq%1").arg(context_->mediaGeneration);
+    }
+    if (entry.kind == ChatEntry::Kind::draft && context_->draftCardHeight) {
+        key += QStringLiteral("\x1f") + QString::number(context_->draftGeneration);
     }
     return key;
 }
@@ -715,6 +803,9 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         painter->setPen(tutor ? AppColors::white : AppColors::accent);
         painter->drawText(avatar, Qt::AlignCenter, tutor ? QStringLiteral("T") : initialsFor(look.displayName));
     }
+    if (draft && context_->draftCardHeight) {
+        return;
+    }
     if (m.pending) {
         painter->setOpacity(0.72);
     }
@@ -795,15 +886,46 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         painter->fillRect(QRectF(layout.quote.left(), layout.quote.top(), 3, layout.quote.height()), AppColors::accent);
         const QFont quoteFont = sized(font, 12);
         const QFontMetrics qfm(quoteFont);
-        const QRectF q = layout.quote.adjusted(10, 5, -6, -5);
+        QRectF q = layout.quote.adjusted(10, 5, -6, -5);
+        // The quoted message's first photo, when it is loaded, on the right.
+        const auto photo = context_->replyPhotos.constFind(m.id);
+        if (photo != context_->replyPhotos.constEnd()) {
+            const QRectF thumb(q.right() - 36, layout.quote.center().y() - 18, 36, 36);
+            QPainterPath clip;
+            clip.addRoundedRect(thumb, 4, 4);
+            const ChatMediaLibrary::Photo picture =
+                context_->media ? context_->media->photo(photo->storageKey) : ChatMediaLibrary::Photo{};
+            if (picture.status == ChatMediaLibrary::PhotoStatus::ready && !picture.picture.isNull()) {
+                painter->save();
+                painter->setClipPath(clip);
+                const QSizeF cover = QSizeF(picture.picture.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+                painter->drawImage(QRectF(thumb.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), picture.picture);
+                painter->restore();
+            } else {
+                painter->fillPath(clip, alpha(AppColors::accent, 0.08));
+                painter->setPen(QPen(AppColors::accent, 1.4));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRoundedRect(thumb.adjusted(10, 11, -10, -11), 2, 2);
+            }
+            q.setRight(thumb.left() - 8);
+        }
         painter->setFont(sized(font, 12, QFont::Bold));
         painter->setPen(AppColors::accent);
         painter->drawText(QRectF(q.left(), q.top(), q.width(), qfm.height()), Qt::AlignLeft,
                           qfm.elidedText(quoteName(*m.replyTo), Qt::ElideRight, int(q.width())));
+        const QString quoted = renderChatMentions(quoteText(*m.replyTo));
+        QRectF line(q.left(), q.top() + qfm.height(), q.width(), qfm.height());
+        // Without a thumbnail, the caption's icon before the text.
+        if (photo == context_->replyPhotos.constEnd() && replyCaptionIcon(quoted) != ReplyCaptionIcon::none) {
+            painter->setFont(sized(font, 12));
+            painter->setPen(timeColor);
+            const QString glyph = replyCaptionGlyph(replyCaptionIcon(quoted));
+            painter->drawText(QRectF(line.left(), line.top(), 16, line.height()), Qt::AlignLeft | Qt::AlignVCenter, glyph);
+            line.setLeft(line.left() + 18);
+        }
         painter->setFont(quoteFont);
         painter->setPen(timeColor);
-        painter->drawText(QRectF(q.left(), q.top() + qfm.height(), q.width(), qfm.height()), Qt::AlignLeft,
-                          qfm.elidedText(renderChatMentions(quoteText(*m.replyTo)), Qt::ElideRight, int(q.width())));
+        painter->drawText(line, Qt::AlignLeft, qfm.elidedText(quoted, Qt::ElideRight, int(line.width())));
     }
     if (!layout.text.isNull()) {
         painter->setFont(sized(font, 15));
@@ -832,10 +954,18 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     }
     if (!layout.footer.isNull()) {
         const QString meta = chatMetaLabel(m, context_->use24Hour);
-        const QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
+        QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
+        QRectF footerBox = layout.footer;
+        if (layout.footerOnMedia) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(argbColor(0x66111B21));
+            painter->drawRoundedRect(footerBox, 6, 6);
+            color = argbColor(0xE6FFFFFF);
+            footerBox.adjust(6, 2, -6, -2);
+        }
         painter->setFont(sized(font, 11, m.failed ? QFont::Bold : QFont::Medium));
         painter->setPen(color);
-        QRectF label = layout.footer;
+        QRectF label = footerBox;
         const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
         if (tick || m.pending || m.failed) {
             label.setRight(label.right() - 16);
@@ -860,6 +990,22 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         painter->setPen(AppColors::accent);
         painter->drawText(QRectF(kPadX, bubble.height() - kPadY - 34, bubble.width() - 2 * kPadX, 30), Qt::AlignLeft | Qt::AlignVCenter,
                           QStringLiteral("Send to group    Discard"));
+    }
+    // The hover chevron that opens the message menu (photos carry their own menus).
+    if (context_->hoveredId == m.id && !context_->selecting && !look.hasPhoto && !draft && fill.alpha() > 0) {
+        const QRectF corner(shape.right() - 28, 0, 28, 22);
+        QLinearGradient fade(corner.topLeft(), corner.topRight());
+        QColor clear = fill;
+        clear.setAlpha(0);
+        fade.setColorAt(0, clear);
+        fade.setColorAt(0.45, fill);
+        fade.setColorAt(1, fill);
+        QPainterPath path;
+        path.addRoundedRect(corner, 12, 12);
+        painter->fillPath(path, fade);
+        painter->setPen(QPen(alpha(kMessageInk, 0.62), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = corner.center() + QPointF(3, 0);
+        painter->drawPolyline(QPolygonF{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
     }
     painter->translate(-bubble.topLeft());
     if (!layout.chips.isEmpty()) {
@@ -897,6 +1043,7 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         measureVisibleRows();
+        placeDraftCards();
         emit offsetChanged(offset(), maxExtent());
     });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
@@ -910,8 +1057,17 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
         }
         const QPoint at = lastRelease_;
         const ChatEntry &entry = model_->entryAt(index.row());
+        if (!id.isEmpty() && delegate_->chevronRect(entry, visualRect(index)).contains(at)) {
+            emit messageContextMenu(id, viewport()->mapToGlobal(at), -1);
+            return;
+        }
         if (const auto link = delegate_->linkAt(entry, visualRect(index), at)) {
             emit linkActivated(*link);
+            return;
+        }
+        if (delegate_->quoteRect(entry, visualRect(index)).contains(at) && entry.message.replyTo
+            && !entry.message.replyTo->id.isEmpty()) {
+            emit quoteActivated(entry.message.replyTo->id);
             return;
         }
         int attachment = -1;
@@ -945,7 +1101,9 @@ void ChatTranscriptView::mouseMoveEvent(QMouseEvent *event)
         }
         if (context_.selecting) {
             shape = entry.isMessage() ? Qt::PointingHandCursor : Qt::ArrowCursor;
-        } else if (delegate_->linkAt(entry, rect, event->position()) || delegate_->reactionAt(entry, rect, event->position())) {
+        } else if (delegate_->linkAt(entry, rect, event->position()) || delegate_->reactionAt(entry, rect, event->position())
+                   || delegate_->chevronRect(entry, rect).contains(event->position())
+                   || delegate_->quoteRect(entry, rect).contains(event->position())) {
             shape = Qt::PointingHandCursor;
         }
     }
@@ -1136,6 +1294,7 @@ void ChatTranscriptView::measureVisibleRows()
         applyRange(kept);
     }
     measuring_ = false;
+    placeDraftCards();
     viewport()->update();
 }
 
@@ -1164,12 +1323,112 @@ void ChatTranscriptView::setEntries(QList<ChatEntry> entries)
     {
         const QSignalBlocker blocker(verticalScrollBar());
         model_->setEntries(std::move(entries));
+        syncDraftCards();
         rebuildHeights();
         applyRange(kept);
     }
     measureVisibleRows();
     viewport()->update();
     emit offsetChanged(offset(), maxExtent());
+}
+
+double chatDraftCardWidth(double width)
+{
+    return std::min(chatBubbleMaxWidth(width), 420.0);
+}
+
+void ChatTranscriptView::setDraftCardFactory(DraftCardFactory factory)
+{
+    draftFactory_ = std::move(factory);
+    if (draftFactory_) {
+        context_.draftCardHeight = [this](const MurvexMessage &m, int width) {
+            const ChatDraftCard *card = draftCard(m.id);
+            return card ? card->heightForWidth(width) : 160;
+        };
+    } else {
+        context_.draftCardHeight = {};
+    }
+    syncDraftCards();
+    relayoutRows();
+}
+
+ChatDraftCard *ChatTranscriptView::draftCard(const QString &messageId) const
+{
+    return draftCards_.value(messageId).data();
+}
+
+void ChatTranscriptView::syncDraftCards()
+{
+    QSet<QString> present;
+    if (draftFactory_) {
+        for (const ChatEntry &entry : model_->entries()) {
+            if (entry.kind != ChatEntry::Kind::draft) {
+                continue;
+            }
+            present.insert(entry.message.id);
+            if (ChatDraftCard *card = draftCard(entry.message.id)) {
+                card->setMessage(entry.message);
+                continue;
+            }
+            ChatDraftCard *card = draftFactory_(entry.message);
+            if (!card) {
+                continue;
+            }
+            card->setParent(viewport());
+            card->hide();
+            connect(card, &ChatDraftCard::heightChanged, this, [this] {
+                ++context_.draftGeneration;
+                relayoutRows();
+            });
+            draftCards_.insert(entry.message.id, card);
+        }
+    }
+    for (auto it = draftCards_.begin(); it != draftCards_.end();) {
+        if (!present.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                it.value()->deleteLater();
+            }
+            it = draftCards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChatTranscriptView::placeDraftCards()
+{
+    if (draftCards_.isEmpty()) {
+        return;
+    }
+    const QRect area = viewport()->rect();
+    for (auto it = draftCards_.cbegin(); it != draftCards_.cend(); ++it) {
+        ChatDraftCard *card = it.value();
+        if (!card) {
+            continue;
+        }
+        const int row = model_->rowOfMessage(it.key());
+        const QRect rect = row >= 0 ? visualRect(model_->index(row, 0)) : QRect();
+        // Only the cards whose rows are on screen are shown; the rest keep their text hidden.
+        if (rect.isNull() || !rect.intersects(area) || context_.selecting) {
+            card->hide();
+            continue;
+        }
+        const QRect box = delegate_->bubbleRect(model_->entryAt(row), rect).toAlignedRect();
+        card->setGeometry(box);
+        card->show();
+    }
+}
+
+void ChatTranscriptView::relayoutRows()
+{
+    const double kept = offset();
+    {
+        const QSignalBlocker blocker(verticalScrollBar());
+        rebuildHeights();
+        applyRange(kept);
+    }
+    measureVisibleRows();
+    viewport()->update();
 }
 
 QRect ChatTranscriptView::visualRect(const QModelIndex &index) const
@@ -1328,6 +1587,7 @@ void ChatTranscriptView::resizeEvent(QResizeEvent *event)
         applyRange(kept);
     }
     measureVisibleRows();
+    placeDraftCards();
     emit offsetChanged(offset(), maxExtent());
 }
 
@@ -1335,9 +1595,18 @@ void ChatTranscriptView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
     const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
-    if (!id.isEmpty()) {
-        emit messageContextMenu(id, event->globalPos());
+    if (id.isEmpty() || context_.selecting) {
+        return;
     }
+    const ChatEntry &entry = model_->entryAt(index.row());
+    int photo = -1;
+    for (int i = 0; i < entry.message.attachments.size(); ++i) {
+        if (isChatImage(entry.message.attachments.at(i))
+            && delegate_->attachmentViewRect(entry, visualRect(index), i).contains(event->pos())) {
+            photo = i;
+        }
+    }
+    emit messageContextMenu(id, event->globalPos(), photo);
 }
 
 } // namespace vardek::murvex

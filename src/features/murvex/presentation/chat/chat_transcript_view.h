@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QCache>
 #include <QImage>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -31,7 +32,11 @@ struct ChatTextPicture;
 
 namespace vardek::murvex {
 
+class ChatDraftCard;
 class ChatMediaLibrary;
+
+// The width of a draft's card in a transcript of this width.
+double chatDraftCardWidth(double width);
 
 class ChatTranscriptModel : public QAbstractListModel {
     Q_OBJECT
@@ -69,7 +74,14 @@ struct ChatPaintContext {
     std::optional<QString> hoveredId;
     // The reaction summary of each message (empty: no chips).
     QHash<QString, QList<ChatReactionBadge>> reactions;
+    // The first photo of the message each reply quotes, when that message is loaded (by the
+    // replying message's id): the quote's thumbnail.
+    QHash<QString, MurvexAttachment> replyPhotos;
     bool use24Hour = true;
+    // The height of a draft's card at a width, when the transcript shows live draft cards (else
+    // the draft is painted as a plain card); bumped when a card's height changes.
+    std::function<int(const MurvexMessage &, int)> draftCardHeight;
+    int draftGeneration = 0;
 };
 
 // The hook the media views fill: the box an attachment takes in a bubble and how it is drawn.
@@ -105,6 +117,12 @@ public:
     void setAttachmentPainter(std::shared_ptr<const ChatAttachmentPainter> painter);
     // The bubble's rectangle within a row of this width (for hit tests).
     QRectF bubbleRect(const ChatEntry &entry, const QRect &row) const;
+    // The media view of attachment `index` (viewport coordinates), empty when it has none.
+    QRectF attachmentViewRect(const ChatEntry &entry, const QRect &row, int index) const;
+    // The quote of the message a bubble answers (viewport coordinates), empty without one.
+    QRectF quoteRect(const ChatEntry &entry, const QRect &row) const;
+    // The hover chevron in the bubble's top-right corner, when the bubble offers one.
+    QRectF chevronRect(const ChatEntry &entry, const QRect &row) const;
     void clearCache()
     {
         heights_.clear();
@@ -129,6 +147,8 @@ private:
         // The column of media views (when the transcript has a media library).
         QRectF mediaColumn;
         QRectF footer;
+        // The status line lies on the media as a badge (photos or videos alone).
+        bool footerOnMedia = false;
         QRectF avatar;
         QRectF mark;
         QList<std::pair<QRectF, QString>> chips;
@@ -185,13 +205,20 @@ public:
     void mediaChanged();
     // Rows measured so far (the rest hold an estimate).
     qsizetype measuredRowCount() const;
+    // Live cards over the assistant drafts' rows, made by `factory` (staff only see drafts).
+    using DraftCardFactory = std::function<ChatDraftCard *(const MurvexMessage &)>;
+    void setDraftCardFactory(DraftCardFactory factory);
+    ChatDraftCard *draftCard(const QString &messageId) const;
 
 signals:
     void offsetChanged(double offset, double maxExtent);
     void messageActivated(const QString &messageId, QPoint globalPos);
     void linkActivated(const QString &address);
-    void messageContextMenu(const QString &messageId, QPoint globalPos);
+    // A right click (or the menu key) on a message; `attachment` is the photo under it, or -1.
+    void messageContextMenu(const QString &messageId, QPoint globalPos, int attachment);
     void attachmentActivated(const QString &messageId, int index, int part, double fraction);
+    // The quote in a bubble was clicked: the quoted message's id.
+    void quoteActivated(const QString &quotedId);
     // A reaction chip was clicked.
     void reactionClicked(const QString &messageId, const QString &emoji);
     // A click on a row while a selection is in progress.
@@ -226,6 +253,9 @@ private:
     // Measures the rows that overlap the viewport, keeping the distance from the newest end.
     void measureVisibleRows();
     void applyRange(double keptOffset);
+    void syncDraftCards();
+    void placeDraftCards();
+    void relayoutRows();
 
     std::vector<int> heights_;
     std::vector<char> measured_;
@@ -239,6 +269,8 @@ private:
     int lastWidth_ = -1;
     // Where the last click ended (viewport coordinates), for the parts of a row it pressed.
     QPoint lastRelease_;
+    DraftCardFactory draftFactory_;
+    QHash<QString, QPointer<ChatDraftCard>> draftCards_;
 };
 
 } // namespace vardek::murvex

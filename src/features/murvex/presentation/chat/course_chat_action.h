@@ -1,9 +1,11 @@
 #pragma once
 
-// The course outline's way into the chat: "Chat" with the unread badge (a count, "50+", or a dot
-// for new messages when nothing was read yet). Hidden while the course is read, when the read
-// failed, and for a course without an open chat. Pressing it opens the chat page; when that page
-// is closed again the unread summary is read once more.
+// The course outline's ways into the chat: the app-bar action `CourseChatAction` ("Chat" with the
+// unread badge from a 400 px wide window on, the badge icon alone below) and the floating
+// `CourseChatFab` that small windows show instead. The badge is a count, "50+", or a dot for new
+// messages when nothing was read yet. Both hide while the course is read, when the read failed,
+// and for a course without an open chat. Pressing one opens the chat page; when that page is
+// closed again the unread summary is read once more.
 
 #include "core/state/container.h"
 #include "features/murvex/domain/chat_labels.h"
@@ -12,32 +14,56 @@
 
 namespace vardek::murvex {
 
-class CourseChatAction : public QAbstractButton {
+class CourseChatButton : public QAbstractButton {
     Q_OBJECT
 public:
-    // hidden: the page shows the floating button instead.
-    CourseChatAction(state::Container &container, QString courseId, bool hidden = false, QWidget *parent = nullptr);
-
     CourseChatUnread unread() const { return unread_; }
     ChatCornerBadge badge() const { return chatCornerBadge(unread_); }
-    // The tonal "Chat" button from a 400 px wide window on, the icon alone below.
-    bool labelled() const;
+    // The page shows something else in its place (the floating button, an access lock).
+    void setReplaced(bool replaced);
+    bool offered() const { return hasChat_ && !replaced_; }
     // Pushes the chat page; after it is popped (and one turn of the event loop) the badge is read again.
     void open();
 
-    QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    CourseChatButton(state::Container &container, QString courseId, QString keyPrefix, bool replaced, QWidget *parent);
+    // The chat-bubble outline icon with its badge, the icon's box at `icon`.
+    void paintBadgeIcon(QPainter &painter, const QRectF &icon, const QColor &ink, const QColor &fill,
+                        const QColor &badgeInk) const;
 
 private:
     void refresh();
 
     state::Container &container_;
     QString courseId_;
-    bool hidden_;
+    bool replaced_;
     bool hasChat_ = false;
     CourseChatUnread unread_;
+};
+
+class CourseChatAction : public CourseChatButton {
+    Q_OBJECT
+public:
+    // replaced: the page shows the floating button instead.
+    CourseChatAction(state::Container &container, QString courseId, bool replaced = false, QWidget *parent = nullptr);
+
+    // The tonal "Chat" button from a 400 px wide window on, the icon alone below.
+    bool labelled() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class CourseChatFab : public CourseChatButton {
+    Q_OBJECT
+public:
+    CourseChatFab(state::Container &container, QString courseId, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace vardek::murvex

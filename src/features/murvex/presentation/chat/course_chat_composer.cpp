@@ -1,11 +1,14 @@
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
+#include "features/murvex/presentation/chat/chat_emoji_font.h"
+
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
 #include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
 #include "core/system/platform_services.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "features/murvex/application/chat_composer_providers.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,9 +58,14 @@ CourseChatMessageField::CourseChatMessageField(QWidget *parent) : QPlainTextEdit
 {
     setObjectName(QStringLiteral("composer-field"));
     setPlaceholderText(QStringLiteral("Message"));
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 14px 10px 14px 14px;"
+                                 " font-size: 15px; color: #111B21; }"));
+    document()->setDocumentMargin(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QPlainTextEdit::textChanged, this, &CourseChatMessageField::enforceLimit);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
 }
@@ -68,9 +78,18 @@ QSize CourseChatMessageField::sizeHint() const
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         lines += b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
     }
+    // Up to six lines the field grows; beyond them it scrolls.
+    const_cast<CourseChatMessageField *>(this)->setVerticalScrollBarPolicy(lines > 6 ? Qt::ScrollBarAsNeeded
+                                                                                  : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 6);
+    // The style's 14 px above and below the lines are its frame.
     const int frame = int(document()->documentMargin() * 2) + frameWidth() * 2;
     return QSize(QPlainTextEdit::sizeHint().width(), lines * lineHeight + frame);
+}
+
+QSize CourseChatMessageField::minimumSizeHint() const
+{
+    return QSize(80, sizeHint().height());
 }
 
 void CourseChatMessageField::keyPressEvent(QKeyEvent *event)
@@ -141,6 +160,76 @@ void CourseChatMessageField::enforceLimit()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The composer's panel, its quote strip and its send slot
+
+void ComposerPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColorMath::withOpacity(argbColor(0xFF0B141A), 0.05));
+    p.drawRoundedRect(box.translated(0, 1), 24, 24);
+    p.setPen(QPen(AppColorMath::withOpacity(AppColors::border, 0.85), 1));
+    p.setBrush(AppColors::white);
+    p.drawRoundedRect(box, 24, 24);
+}
+
+void QuoteStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(6, 4, -2, -2);
+    QPainterPath path;
+    path.addRoundedRect(box, 12, 12);
+    p.fillPath(path, AppColorMath::withOpacity(AppColors::accent, 0.08));
+    p.setClipPath(path);
+    p.fillRect(QRectF(box.left(), box.top(), 3, box.height()), AppColors::accent);
+}
+
+ComposerSendButton::ComposerSendButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFixedSize(48, 48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ComposerSendButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? (isDown() ? AppColors::accentPressed : AppColors::accent) : AppColors::borderStrong);
+    p.drawEllipse(circle);
+    const QPointF c = circle.center();
+    QPen pen(AppColors::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (text() == QLatin1String("Voice note")) {
+        // A microphone.
+        p.drawRoundedRect(QRectF(c.x() - 4, c.y() - 10, 8, 13), 4, 4);
+        p.drawArc(QRectF(c.x() - 7, c.y() - 5, 14, 12), 200 * 16, 140 * 16);
+        p.drawLine(c + QPointF(0, 7), c + QPointF(0, 10));
+    } else {
+        // A paper plane.
+        QPainterPath plane;
+        plane.moveTo(c + QPointF(-8, -8));
+        plane.lineTo(c + QPointF(9, 0));
+        plane.lineTo(c + QPointF(-8, 8));
+        plane.lineTo(c + QPointF(-5, 0));
+        plane.closeSubpath();
+        p.setBrush(AppColors::white);
+        p.drawPath(plane);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(AppColors::accentStrong, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // CourseChatComposer
 
 CourseChatComposer::CourseChatComposer(state::Container &container, QString groupId, Submit submit, QWidget *parent)
@@ -165,14 +254,26 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     });
     column->addWidget(mentionMenu_);
 
-    strip_ = new QWidget(this);
+    // The panel: the quote strip over the tools and the field, beside the send slot.
+    auto *shellRow = new QHBoxLayout;
+    shellRow->setSpacing(8);
+    shellRow_ = shellRow;
+    panel_ = new ComposerPanel(this);
+    auto *panelColumn = new QVBoxLayout(panel_);
+    panelColumn->setContentsMargins(2, 2, 2, 2);
+    panelColumn->setSpacing(0);
+    shellRow->addWidget(panel_, 1);
+
+    strip_ = new QuoteStrip(panel_);
     auto *stripRow = new QHBoxLayout(strip_);
-    stripRow->setContentsMargins(8, 4, 4, 4);
+    stripRow->setContentsMargins(10 + 3, 6, 2, 6);
     auto *stripText = new QVBoxLayout;
     stripTitle_ = new QLabel(strip_);
     stripCaption_ = new QLabel(strip_);
     stripCaption_->setTextFormat(Qt::PlainText);
     stripTitle_->setTextFormat(Qt::PlainText);
+    stripTitle_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(AppColors::accent.name()));
+    stripCaption_->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textMuted.name()));
     stripText->addWidget(stripTitle_);
     stripText->addWidget(stripCaption_);
     stripRow->addLayout(stripText, 1);
@@ -188,7 +289,7 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     });
     stripRow->addWidget(cancel);
     strip_->hide();
-    column->addWidget(strip_);
+    panelColumn->addWidget(strip_);
 
     pendingStrip_ = new PendingAttachmentStrip(this);
     pendingStrip_->hide();
@@ -197,8 +298,9 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     column->insertWidget(0, pendingStrip_);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    attachButton_ = new QToolButton(this);
+    row->setSpacing(0);
+    row->setContentsMargins(6, 0, 0, 0);
+    attachButton_ = new QToolButton(panel_);
     attachButton_->setObjectName(QStringLiteral("composer-attach"));
     attachButton_->setText(QStringLiteral("📎"));
     attachButton_->setToolTip(QStringLiteral("Attach"));
@@ -206,25 +308,29 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     attachButton_->setFixedSize(36, 36);
     attachButton_->setAutoRaise(true);
     connect(attachButton_, &QToolButton::clicked, this, [this] { toggleAttachMenu(); });
+    attachButton_->setFont(chatEmojiFont(font(), 18));
     row->addWidget(attachButton_, 0, Qt::AlignBottom);
-    emojiButton_ = new QToolButton(this);
+    emojiButton_ = new QToolButton(panel_);
     emojiButton_->setObjectName(QStringLiteral("composer-emoji"));
     emojiButton_->setText(QStringLiteral("😊"));
     emojiButton_->setToolTip(QStringLiteral("Emoji"));
     emojiButton_->setAutoRaise(true);
+    emojiButton_->setFixedSize(36, 36);
+    emojiButton_->setFont(chatEmojiFont(font(), 18));
     connect(emojiButton_, &QToolButton::clicked, this, [this] {
         if (!voice_->isRecording()) {
             toggleEmoji();
         }
     });
     row->addWidget(emojiButton_, 0, Qt::AlignBottom);
-    field_ = new CourseChatMessageField(this);
+    field_ = new CourseChatMessageField(panel_);
     field_->onSend = [this] { send(); };
     field_->onAcceptMention = [this] { return acceptMention(); };
     field_->onDismissMention = [this] { return dismissMention(); };
     field_->onPasteImage = [this](QByteArray bytes, QString mimeType) { pasteImage(std::move(bytes), std::move(mimeType)); };
     row->addWidget(field_, 1);
-    recordingBar_ = new CourseChatRecordingBar(this);
+    recordingBar_ = new CourseChatRecordingBar(panel_);
+    recordingBar_->setFixedHeight(48);
     recordingBar_->hide();
     row->addWidget(recordingBar_, 1);
     emojiAnchor_ = new ChatEmojiAnchor(
@@ -234,12 +340,12 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
                 collapseEmoji();
             }
         });
-    sendButton_ = new AppButton(QStringLiteral("Voice note"), AppButtonVariant::primary, {}, this);
+    sendButton_ = new ComposerSendButton(this);
     sendButton_->setObjectName(QStringLiteral("composer-send"));
-    sendButton_->setActionEnabled(true);
     connect(sendButton_, &QAbstractButton::clicked, this, [this] { pressSendSlot(); });
-    row->addWidget(sendButton_, 0, Qt::AlignBottom);
-    column->addLayout(row);
+    panelColumn->addLayout(row);
+    shellRow->addWidget(sendButton_, 0, Qt::AlignBottom);
+    column->addLayout(shellRow);
 
     Clock &clock = *container_.read(clockProvider);
     uploads_ = new ChatUploadQueue(container_.read(murvexRepositoryProvider), clock, groupId_, this);
@@ -744,10 +850,13 @@ QString CourseChatComposer::sendSlotLabel() const
 void CourseChatComposer::refreshSendSlot()
 {
     const QString label = sendSlotLabel();
-    sendButton_->setLabel(label);
+    sendButton_->setText(label);
     sendButton_->setToolTip(label);
     sendButton_->setAccessibleName(label);
-    sendButton_->setActionEnabled(label != QLatin1String("Uploading"));
+    sendButton_->setEnabled(label != QLatin1String("Uploading"));
+    // 8 px between the panel and the slot, 4 px while recording.
+    shellRow_->setSpacing(voice_ && voice_->isRecording() ? 4 : 8);
+    sendButton_->update();
 }
 
 void CourseChatComposer::pressSendSlot()

@@ -12,6 +12,8 @@
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QCoro/QCoroTask>
+#include <QAbstractButton>
+#include <QFrame>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QMimeData;
@@ -61,6 +64,7 @@ public:
     std::function<void(QByteArray, QString)> onPasteImage;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // What a paste or a drop hands the field.
     void pasteContent(const QMimeData *source);
 
@@ -71,6 +75,36 @@ protected:
 
 private:
     void enforceLimit();
+};
+
+// The rounded panel that holds the quote strip, the tools and the field.
+class ComposerPanel : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The reply or edit strip over the field: a faint primary box with a bar on its left.
+class QuoteStrip : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The send slot: a round filled button whose text (its tooltip) says what it does.
+class ComposerSendButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ComposerSendButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class CourseChatComposer : public QWidget {
@@ -112,7 +146,7 @@ public:
     // Attachments and voice notes.
     QToolButton *attachButton() const { return attachButton_; }
     AppPopupMenu *attachMenu() const;
-    AppButton *sendButton() const { return sendButton_; }
+    QAbstractButton *sendButton() const { return sendButton_; }
     QLabel *counter() const { return counter_; }
     PendingAttachmentStrip *pendingStrip() const { return pendingStrip_; }
     CourseChatRecordingBar *recordingBar() const { return recordingBar_; }
@@ -165,13 +199,15 @@ private:
     QLabel *stripCaption_;
     QLabel *counter_;
     QListWidget *mentionMenu_;
-    AppButton *sendButton_;
+    ComposerSendButton *sendButton_;
+    ComposerPanel *panel_;
+    QHBoxLayout *shellRow_;
     QToolButton *attachButton_;
     QPointer<AppPopupMenu> attachMenu_;
     PendingAttachmentStrip *pendingStrip_;
     CourseChatRecordingBar *recordingBar_;
     ChatUploadQueue *uploads_;
-    ChatVoiceNoteFlow *voice_;
+    ChatVoiceNoteFlow *voice_ = nullptr;
     QToolButton *emojiButton_;
     ChatEmojiAnchor *emojiAnchor_;
     ChatComposerLayout layout_{ChatPlatform::linuxDesktop};

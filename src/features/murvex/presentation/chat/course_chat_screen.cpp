@@ -16,14 +16,19 @@
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/catalog/application/catalog_providers.h"
+#include "features/murvex/application/chat_mutes_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_bubble_rules.h"
 #include "features/murvex/domain/chat_hides.h"
+#include "features/murvex/domain/chat_labels.h"
+#include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/application/chat_page_reactions.h"
 #include "features/murvex/presentation/chat/chat_delete_dialog.h"
+#include "features/murvex/presentation/chat/chat_draft_card.h"
+#include "features/murvex/presentation/chat/chat_message_menu.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/media/chat_media_wiring.h"
@@ -43,18 +48,6 @@
 namespace vardek::murvex {
 
 namespace {
-
-QString initialsOf(const QString &title)
-{
-    QString initials;
-    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (initials.size() >= 2) {
-            break;
-        }
-        initials += word.at(0).toUpper();
-    }
-    return initials.isEmpty() ? QStringLiteral("C") : initials;
-}
 
 // Runs `work` in a later event-loop turn while `context` lives (providers are not changed while
 // views are being built or torn down).
@@ -123,6 +116,21 @@ QLabel *pill(QWidget *parent, const QString &text)
     return label;
 }
 
+// What a draft card's buttons do, on the thread that shows it (the card may go first).
+QCoro::Task<> approveShownDraft(QPointer<CourseChatThread> thread, QString draftId, QString text)
+{
+    if (thread) {
+        co_await thread->approveDraftById(std::move(draftId), std::move(text));
+    }
+}
+
+QCoro::Task<> discardShownDraft(QPointer<CourseChatThread> thread, QString draftId)
+{
+    if (thread) {
+        co_await thread->discardDraft(std::move(draftId));
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +187,17 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
             onSearch_();
         }
     });
+    mute_ = new QToolButton(this);
+    mute_->setObjectName(QStringLiteral("chat-mute"));
+    mute_->setFixedSize(40, 40);
+    mute_->setAutoRaise(true);
+    mute_->hide();
+    connect(mute_, &QToolButton::clicked, this, [this] {
+        if (onMute_) {
+            onMute_();
+        }
+    });
+    row->insertWidget(row->indexOf(search_), mute_);
     row->addWidget(search_);
     copy_ = new QToolButton(this);
     copy_->setText(QStringLiteral("⧉"));
@@ -212,10 +231,22 @@ void ChatHeader::setOnSearch(std::function<void()> onSearch)
     refresh();
 }
 
+void ChatHeader::setOnMute(std::function<void()> onMute)
+{
+    onMute_ = std::move(onMute);
+    refresh();
+}
+
+void ChatHeader::setMuted(bool muted)
+{
+    muted_ = muted;
+    refresh();
+}
+
 void ChatHeader::setTitle(const QString &title)
 {
     titleText_ = title;
-    static_cast<CourseMark *>(mark_)->initials = initialsOf(title);
+    static_cast<CourseMark *>(mark_)->initials = initialsFor(title);
     refresh();
 }
 
@@ -248,6 +279,9 @@ void ChatHeader::refresh()
     back_->setToolTip(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
     mark_->setVisible(!selecting);
     search_->setVisible(!selecting && onSearch_);
+    mute_->setVisible(!selecting && onMute_);
+    mute_->setToolTip(muted_ ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
+    mute_->setText(muted_ ? QStringLiteral("🔕") : QStringLiteral("🔔"));
     copy_->setVisible(selecting);
     delete_->setVisible(selecting);
     title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
@@ -279,6 +313,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     header_->onCopy = [this] { copySelection(); };
     header_->onDelete = [this] { (void)deleteSelection(); };
     header_->setOnSearch([this] { openSearch(); });
+    header_->setOnMute([this] { (void)toggleMute(); });
     column->addWidget(header_);
 
     body_ = new QStackedWidget(this);
@@ -325,19 +360,18 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     });
     column->addWidget(composer_);
 
-    connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
-    connect(transcript_, &ChatTranscriptView::messageContextMenu, this, [this](const QString &id, QPoint globalPos) {
-        const QStringList actions = messageActions(id);
-        if (actions.isEmpty()) {
-            return;
-        }
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (const QString &action : actions) {
-            menu->addAction(action, this, [this, id, action] { runMessageAction(id, action); });
-        }
-        menu->popup(globalPos);
+    // Staff see the Tutor's drafts as cards they can edit, send or discard.
+    transcript_->setDraftCardFactory([this](const MurvexMessage &draft) {
+        const QString draftId = draft.id;
+        QPointer<CourseChatThread> self(this);
+        return new ChatDraftCard(
+            draft, [self, draftId](QString text) { return approveShownDraft(self, draftId, std::move(text)); },
+            [self, draftId] { return discardShownDraft(self, draftId); });
     });
+    connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
+    connect(transcript_, &ChatTranscriptView::messageContextMenu, this,
+            [this](const QString &id, QPoint, int attachment) { openMessageMenu(id, attachment); });
+    connect(transcript_, &ChatTranscriptView::quoteActivated, this, [this](const QString &quotedId) { (void)jumpToMessage(quotedId); });
     connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
     connect(transcript_, &ChatTranscriptView::selectionToggled, this, [this](const QString &id) { toggleSelection(id); });
     connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
@@ -354,6 +388,9 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
             onConversation(previous, next);
         },
         true);
+    state::bind(this, container_, chatMutesProvider, [this](const state::AsyncValue<ChatMuteSnapshot> &mutes) {
+        header_->setMuted(mutes.valueOrNull() && mutes.valueOrNull()->contains(groupId_));
+    });
     state::bind(this, container_, courseChatTypingProvider(groupId_), [this](const std::optional<QString> &typing) {
         typing_ = typing;
         std::optional<QString> connection;
@@ -613,22 +650,31 @@ void CourseChatThread::note(const QString &text, bool hideCurrent)
     host.show(content);
 }
 
-QStringList CourseChatThread::messageActions(const QString &messageId) const
+QList<ChatMenuEntry> CourseChatThread::messageMenu(const QString &messageId, int attachment) const
 {
     const MurvexMessage *m = messageById(messageId);
-    if (!m || !state_) {
+    if (!m || !state_ || m->isPendingApproval()) {
         return {};
     }
-    QStringList actions;
-    if (m->isPendingApproval()) {
-        // An assistant draft, which only staff receive.
-        return {QStringLiteral("Send to group"), QStringLiteral("Discard")};
-    }
+    const bool photo = attachment >= 0 && attachment < m->attachments.size() && isChatImage(m->attachments.at(attachment));
     ChatBubbleActions offered;
     offered.reply = !m->isDeleted();
     offered.edit = canEditMessage(*m, state_->userId, ServerClock::now());
     offered.remove = canDeleteMessage(state_->group.isStaff, *m, state_->userId);
-    for (const ChatMenuEntry &entry : chatBubbleMenu(*m, offered, false, !selected_.isEmpty())) {
+    offered.removeAttachment = offered.remove;
+    offered.react = !m->isDeleted();
+    return chatBubbleMenu(*m, offered, photo, !selected_.isEmpty());
+}
+
+QStringList CourseChatThread::messageActions(const QString &messageId) const
+{
+    const MurvexMessage *m = messageById(messageId);
+    if (m && m->isPendingApproval()) {
+        // An assistant draft, which only staff receive.
+        return {QStringLiteral("Send to group"), QStringLiteral("Discard")};
+    }
+    QStringList actions;
+    for (const ChatMenuEntry &entry : messageMenu(messageId)) {
         if (!entry.label.isEmpty()) {
             actions << (entry.value == QLatin1String("delete") ? QStringLiteral("Delete") : entry.label);
         }
@@ -642,27 +688,147 @@ void CourseChatThread::runMessageAction(const QString &messageId, const QString 
     if (!found || !state_) {
         return;
     }
+    if (action == QLatin1String("Send to group")) {
+        approveDraft(*found, found->content);
+        return;
+    }
+    if (action == QLatin1String("Discard")) {
+        discardDraft(messageId);
+        return;
+    }
+    for (const ChatMenuEntry &entry : messageMenu(messageId)) {
+        if (entry.label == action || (action == QLatin1String("Delete") && entry.value == QLatin1String("delete"))) {
+            chooseMessageAction(messageId, entry.value, -1);
+            return;
+        }
+    }
+}
+
+ChatMessageMenu *CourseChatThread::openMessageMenu(const QString &messageId, int attachment)
+{
+    const QList<ChatMenuEntry> entries = messageMenu(messageId, attachment);
+    const int row = transcript_->transcriptModel()->rowOfMessage(messageId);
+    if (entries.isEmpty() || row < 0) {
+        return nullptr;
+    }
+    const ChatEntry &entry = transcript_->transcriptModel()->entryAt(row);
+    const QRect rowRect = transcript_->visualRect(transcript_->transcriptModel()->index(row, 0));
+    QRectF box = transcript_->entryDelegate()->bubbleRect(entry, rowRect);
+    if (attachment >= 0) {
+        const QRectF photo = transcript_->entryDelegate()->attachmentViewRect(entry, rowRect, attachment);
+        if (!photo.isNull()) {
+            box = photo;
+        }
+    }
+    releaseTypingFocus();
+    const bool mine = entry.message.isLocal() || entry.message.isMine(state_ ? std::optional<QString>(state_->userId) : std::nullopt);
+    QPointer<CourseChatThread> self(this);
+    const QString id = messageId;
+    return ChatMessageMenu::open(transcript_->viewport(), box, mine, entries,
+                                 [self, id, attachment](const std::optional<QString> &value) {
+                                     if (!self) {
+                                         return;
+                                     }
+                                     self->releaseTypingFocus();
+                                     if (value) {
+                                         self->chooseMessageAction(id, *value, attachment);
+                                     }
+                                 });
+}
+
+void CourseChatThread::releaseTypingFocus()
+{
+    if (QWidget *focused = window() ? window()->focusWidget() : nullptr) {
+        focused->clearFocus();
+    }
+}
+
+void CourseChatThread::chooseMessageAction(const QString &messageId, const QString &value, int attachment)
+{
+    const MurvexMessage *found = messageById(messageId);
+    if (!found || !state_) {
+        return;
+    }
     const MurvexMessage m = *found;
-    if (action == QLatin1String("Reply")) {
+    if (const std::optional<QString> emoji = chatReactionOfChoice(value)) {
+        toggleReaction(messageId, *emoji);
+    } else if (value == QLatin1String("reply")) {
         composer_->beginReply(m);
-    } else if (action == QLatin1String("Edit")) {
-        // The window is checked again with the server's time at the moment of the tap.
+    } else if (value == QLatin1String("edit")) {
+        // The window is checked again with the server's time at the moment of the choice.
         if (canEditMessage(m, state_->userId, ServerClock::now())) {
             composer_->beginEdit(m);
         } else {
             note(QStringLiteral("The edit window has closed."), false);
         }
-    } else if (action == QLatin1String("Select")) {
+    } else if (value == QLatin1String("select")) {
         toggleSelection(messageId);
-    } else if (action == QLatin1String("Copy")) {
+    } else if (value == QLatin1String("copy")) {
         QGuiApplication::clipboard()->setText(renderChatMentions(visibleChatText(m)));
-    } else if (action == QLatin1String("Delete")) {
+    } else if (value == QLatin1String("delete")) {
         confirmDelete(messageId);
-    } else if (action == QLatin1String("Send to group")) {
-        approveDraft(m, m.content);
-    } else if (action == QLatin1String("Discard")) {
-        discardDraft(messageId);
+    } else if (value == QLatin1String("delete-photo") && attachment >= 0 && attachment < m.attachments.size()) {
+        confirmRemoveAttachment(messageId, m.attachments.at(attachment));
     }
+}
+
+QCoro::Task<> CourseChatThread::confirmRemoveAttachment(QString messageId, MurvexAttachment attachment)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const MurvexMessage *found = messageById(messageId);
+    if (!state_ || !found) {
+        co_return;
+    }
+    const MurvexMessage message = *found;
+    const bool everyone = chatDeleteForEveryoneAllowed(state_->group.isStaff, &message, state_->userId, ServerClock::now());
+    const QString title = isChatImage(attachment) ? QStringLiteral("Delete this photo") : QStringLiteral("Delete this file");
+    const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
+    if (!*alive || !scope) {
+        co_return;
+    }
+    auto &controller = state::notifierOf(container_, courseChatControllerProvider(groupId_));
+    try {
+        const std::optional<QString> key = attachment.storageKey;
+        if (*scope == ChatDeleteScope::me) {
+            co_await controller.hideForMe(messageId, key);
+        } else {
+            co_await controller.removeAttachment(messageId, attachment.storageKey);
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
+}
+
+QCoro::Task<std::optional<ChatDeleteScope>> CourseChatThread::askDeleteScope(QString title, bool everyone)
+{
+    if (deleteDialog_) {
+        auto asked = deleteDialog_(title, everyone);
+        const std::optional<ChatDeleteScope> answer = co_await std::move(asked);
+        co_return answer;
+    }
+    const AppModalBuilder builder = [everyone, title](AppModalRoute &route) -> QWidget * {
+        auto *text = new QLabel(QStringLiteral("Choose who no longer sees this message."));
+        text->setWordWrap(true);
+        QList<QWidget *> buttons;
+        buttons << new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
+        buttons << new AppButton(QStringLiteral("Delete for me"), AppButtonVariant::secondary,
+                                 [&route] { route.closeWith(int(ChatDeleteScope::me)); });
+        if (everyone) {
+            buttons << new AppButton(QStringLiteral("Delete for everyone"), AppButtonVariant::danger,
+                                     [&route] { route.closeWith(int(ChatDeleteScope::everyone)); });
+        }
+        auto *frame = new AppDialogFrame(title, text, buttons);
+        frame->setScrollable(false);
+        return frame;
+    };
+    const std::optional<int> chosen = co_await showAppDialog<int>(this, builder);
+    if (!chosen) {
+        co_return std::nullopt;
+    }
+    co_return ChatDeleteScope(*chosen);
 }
 
 QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
@@ -675,31 +841,8 @@ QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
         messageById(messageId) ? std::optional<MurvexMessage>(*messageById(messageId)) : std::nullopt;
     const bool everyone =
         chatDeleteForEveryoneAllowed(state_->group.isStaff, message ? &*message : nullptr, state_->userId, ServerClock::now());
-    std::optional<ChatDeleteScope> scope;
-    if (deleteDialog_) {
-        const QString title = QStringLiteral("Delete message");
-        scope = co_await deleteDialog_(title, everyone);
-    } else {
-        const AppModalBuilder builder = [everyone](AppModalRoute &route) -> QWidget * {
-            auto *text = new QLabel(QStringLiteral("Choose who no longer sees this message."));
-            text->setWordWrap(true);
-            QList<QWidget *> buttons;
-            buttons << new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
-            buttons << new AppButton(QStringLiteral("Delete for me"), AppButtonVariant::secondary,
-                                     [&route] { route.closeWith(int(ChatDeleteScope::me)); });
-            if (everyone) {
-                buttons << new AppButton(QStringLiteral("Delete for everyone"), AppButtonVariant::danger,
-                                         [&route] { route.closeWith(int(ChatDeleteScope::everyone)); });
-            }
-            auto *frame = new AppDialogFrame(QStringLiteral("Delete message"), text, buttons);
-            frame->setScrollable(false);
-            return frame;
-        };
-        const std::optional<int> chosen = co_await showAppDialog<int>(this, builder);
-        if (chosen) {
-            scope = ChatDeleteScope(*chosen);
-        }
-    }
+    const QString title = QStringLiteral("Delete message");
+    const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
     if (!*alive || !scope) {
         co_return;
     }
@@ -725,6 +868,15 @@ QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
         if (*alive) {
             note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
         }
+    }
+}
+
+QCoro::Task<> CourseChatThread::approveDraftById(QString draftId, QString text)
+{
+    const MurvexMessage *shown = messageById(draftId);
+    if (shown) {
+        const MurvexMessage draft = *shown;
+        co_await approveDraft(draft, std::move(text));
     }
 }
 
@@ -865,6 +1017,22 @@ void CourseChatThread::rebuildTranscript()
     }
     const QList<MurvexMessage> messages = applyChatHides(state_->messages.toList(), groupId_, state_->hiddenForMe);
     const QList<ChatEntry> rows = buildChatEntries(messages, QDateTime::currentDateTime());
+    // The quotes' thumbnails: the first photo of each quoted message that is loaded.
+    QHash<QString, const MurvexMessage *> loaded;
+    for (const MurvexMessage &m : messages) {
+        loaded.insert(m.id, &m);
+    }
+    QHash<QString, MurvexAttachment> replyPhotos;
+    for (const MurvexMessage &m : messages) {
+        if (!m.replyTo || m.replyTo->id.isEmpty()) {
+            continue;
+        }
+        const MurvexMessage *quoted = loaded.value(m.replyTo->id);
+        if (const std::optional<MurvexAttachment> photo = quoted ? firstChatImage(*quoted) : std::nullopt) {
+            replyPhotos.insert(m.id, *photo);
+        }
+    }
+    transcript_->paintContext().replyPhotos = replyPhotos;
     auto *pageStack = static_cast<QStackedWidget *>(transcript_->parentWidget());
     if (rows.isEmpty()) {
         pageStack->setCurrentWidget(emptyTranscript_);
@@ -1069,6 +1237,21 @@ QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
     }
 }
 
+QCoro::Task<> CourseChatThread::toggleMute()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const bool muted = !header_->muted();
+    const QString groupId = groupId_;
+    try {
+        co_await state::notifierOf(container_, chatMutesProvider).setMuted(groupId, muted);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (*alive) {
+            ErrorPresenter::showSnackBar(this, error);
+        }
+    }
+}
+
 QCoro::Task<> CourseChatThread::openSearch()
 {
     const std::shared_ptr<bool> alive = alive_;
@@ -1221,6 +1404,13 @@ void CourseChatScreen::build(bool admin)
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     const QString courseId = courseId_;
+    column->insertWidget(0, loadingHeader);
+    // The page is the current look-up before the course read binds: a course that is already
+    // read arrives at once, during the binding.
+    variant_ = page;
+    lookupPage_ = page;
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
 
     if (!admin) {
         auto *view = new AsyncValueView<catalog::Course>(holder, [this](const catalog::Course &course) {
@@ -1229,8 +1419,8 @@ void CourseChatScreen::build(bool admin)
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
-        view->bindTo(container_, catalog::courseDetailProvider(courseId));
         column->addWidget(view);
+        view->bindTo(container_, catalog::courseDetailProvider(courseId));
     } else {
         using AdminCourse = admin_courses::AdminCourse;
         auto *view = new AsyncValueView<AdminCourse>(holder, [this](const AdminCourse &course) {
@@ -1239,14 +1429,9 @@ void CourseChatScreen::build(bool admin)
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });
-        view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
         column->addWidget(view);
+        view->bindTo(container_, admin_courses::adminCourseByIdProvider(courseId));
     }
-    column->insertWidget(0, loadingHeader);
-    variant_ = page;
-    lookupPage_ = page;
-    stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
 }
 
 void CourseChatScreen::showBody(const QString &title, const std::optional<QString> &groupId, bool archived)

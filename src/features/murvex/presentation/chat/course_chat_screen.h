@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "features/murvex/application/chat_scroll_model.h"
 #include "features/murvex/application/course_chat_state.h"
+#include "features/murvex/domain/chat_bubble_rules.h"
 #include "features/murvex/domain/chat_message_actions.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
@@ -29,6 +30,7 @@ class EmptyStateView;
 
 namespace vardek::murvex {
 
+class ChatMessageMenu;
 class ChatPageReactions;
 class ChatTranscriptView;
 
@@ -47,8 +49,13 @@ public:
     QString subtitle() const;
     QToolButton *backButton() const { return back_; }
     QToolButton *searchButton() const { return search_; }
+    QToolButton *muteButton() const { return mute_; }
     // Shows the "Search" button while there is no selection.
     void setOnSearch(std::function<void()> onSearch);
+    // Shows the mute button ("Mute", or "Unmute" while muted) while there is no selection.
+    void setOnMute(std::function<void()> onMute);
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
 
     std::function<void()> onBack;
     std::function<void()> onCloseSelection;
@@ -65,9 +72,12 @@ private:
 
     QToolButton *back_;
     QToolButton *search_;
+    QToolButton *mute_;
     QToolButton *copy_;
     QToolButton *delete_;
     std::function<void()> onSearch_;
+    std::function<void()> onMute_;
+    bool muted_ = false;
     QWidget *mark_;
     QLabel *title_;
     QLabel *subtitle_;
@@ -103,9 +113,17 @@ public:
     QStringList messageActions(const QString &messageId) const;
     // Runs one of them.
     void runMessageAction(const QString &messageId, const QString &action);
+    // The entries of a message's menu, or of its photo's menu (the attachment's index).
+    QList<ChatMenuEntry> messageMenu(const QString &messageId, int attachment = -1) const;
+    // Opens that menu beside the bubble (or the photo); null when it has no entries.
+    ChatMessageMenu *openMessageMenu(const QString &messageId, int attachment = -1);
+    // Carries out a menu's value ("reply", "react:👍", "delete-photo", …).
+    void chooseMessageAction(const QString &messageId, const QString &value, int attachment);
     QCoro::Task<> confirmDelete(QString messageId);
+    QCoro::Task<> confirmRemoveAttachment(QString messageId, MurvexAttachment attachment);
     // An assistant draft: sent to the group with the given text, or discarded after "Discard draft?".
     QCoro::Task<> approveDraft(MurvexMessage draft, QString text);
+    QCoro::Task<> approveDraftById(QString draftId, QString text);
     QCoro::Task<> discardDraft(QString draftId);
     void setConfirmDiscard(std::function<QCoro::Task<bool>()> confirm) { confirmDiscard_ = std::move(confirm); }
 
@@ -153,8 +171,11 @@ private:
     void publishConversation(const QString &conversationId);
     QCoro::Task<> loadEarlier();
     QCoro::Task<> submit(ComposerSubmission submission);
+    QCoro::Task<> toggleMute();
     const MurvexMessage *messageById(const QString &id) const;
     void note(const QString &text, bool hideCurrent);
+    void releaseTypingFocus();
+    QCoro::Task<std::optional<ChatDeleteScope>> askDeleteScope(QString title, bool everyone);
     DeleteDialog deleteDialog_;
     std::function<QCoro::Task<bool>()> confirmDiscard_;
 

@@ -224,10 +224,10 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
     p->setRenderHint(QPainter::Antialiasing);
     ChatVoicePlayback *note = library_ ? library_->voice(a, false) : nullptr;
     const VoiceParts parts = voiceParts(r);
-    // On the viewer's own (accent) bubble the player is drawn in white.
-    const QColor base = mine ? AppColors::white : kInk;
-    const QColor face = mine ? AppColors::white : AppColors::accent;
-    const QColor glyph = mine ? AppColors::accent : AppColors::white;
+    // The ink of the light theme on either side; the button in the primary colour.
+    const QColor base = kInk;
+    const QColor face = AppColors::accent;
+    const QColor glyph = AppColors::white;
     p->setPen(Qt::NoPen);
     p->setBrush(face);
     p->drawEllipse(parts.button);
@@ -269,13 +269,16 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
                                                                  a.durationSec));
     QFont clockFont = sizedFont(p->font(), 11, 400);
     p->setFont(clockFont);
-    p->setPen(mine ? AppColorMath::withOpacity(AppColors::white, 0.8) : AppColors::textMuted);
-    p->drawText(parts.clock, Qt::AlignLeft | Qt::AlignVCenter, clock);
+    p->setPen(argbColor(0xFF667781));
+    // 42 % of the width stays free after the clock, at most 48 px.
+    QRectF clockBox = parts.clock;
+    clockBox.setRight(clockBox.right() - std::min(48.0, clockBox.width() * 0.42));
+    p->drawText(clockBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(clockFont).elidedText(clock, Qt::ElideRight, clockBox.width()));
 }
 
-void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool mine) const
+void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool) const
 {
-    const QColor base = mine ? AppColors::white : kInk;
+    const QColor base = kInk;
     p->setRenderHint(QPainter::Antialiasing);
     const QString title = chatFileTitle(a);
     const QRectF badge(r.left(), r.top() + (r.height() - 42) / 2, 42, 42);
@@ -303,7 +306,7 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
     const QFont kindFont = sizedFont(p->font(), 12, 400);
     const QFontMetricsF km(kindFont);
     p->setFont(kindFont);
-    p->setPen(mine ? AppColorMath::withOpacity(AppColors::white, 0.8) : AppColors::textMuted);
+    p->setPen(argbColor(0xFF667781));
     p->drawText(QRectF(texts.left(), texts.center().y() + 1, texts.width(), km.height()), Qt::AlignLeft | Qt::AlignTop,
                 km.elidedText(kind, Qt::ElideRight, texts.width()));
     if (state && state->opening()) {

@@ -3,6 +3,7 @@
 #include "core/async/clock_provider.h"
 #include "core/errors/snack_bar.h"
 #include "core/system/platform_services.h"
+#include "features/murvex/application/chat_composer_providers.h"
 #include "features/murvex/application/chat_file_opener.h"
 #include "features/murvex/application/chat_voice_playback.h"
 #include "features/murvex/application/course_chat_providers.h"
@@ -24,7 +25,7 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, state::Contain
     services.fetch = [repository](QString key) { return repository->fetchStorage(std::move(key)); };
     services.streamLocation = [client](QString key) { return client->storageLocation(std::move(key)); };
     services.clock = container.read(clockProvider);
-    services.players = mpvPlayerFactory();
+    services.players = container.read(chatMediaPlayersProvider);
     if (hasPlatformServices()) {
         const PlatformServices &platform = platformServices();
         if (platform.contains(ServiceRole::urlLauncher)) {
