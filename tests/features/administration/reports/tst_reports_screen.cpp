@@ -145,7 +145,8 @@ private Q_SLOTS:
         waitIdle();
         f_->reports.setPageDelay(1s);
         f_->reports.failNextPages(1);
-        controller().selectKind(ReportType::grades);
+        QTest::mouseClick(screen_->findChild<AppChoiceChip *>("report-kind-grades"), Qt::LeftButton);
+        QCOMPARE(controller().kind(), ReportType::grades);
         // While the grades load, the progress report stays with the progress line running.
         QVERIFY(screen_->composition()->section("By course"));
         QVERIFY(screen_->findChild<QWidget *>("report-progress-running"));

@@ -127,9 +127,9 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const ReportType kind : allReportTypes) {
-        auto *chip = new AppChoiceChip(label(kind), kind == ReportType::courseProgress, {}, headerBlock);
+        auto *chip = new AppChoiceChip(label(kind), kind == ReportType::courseProgress,
+                                       [this, kind] { controller_->selectKind(kind); }, headerBlock);
         chip->setObjectName(QStringLiteral("report-kind-") + wireValue(kind));
-        connect(chip, &AppPressable::tapped, this, [this, kind] { controller_->selectKind(kind); });
         kindChips_.append(chip);
         chips->addWidget(chip);
     }
@@ -154,7 +154,7 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     endChip_ = new FilterChipButton(ReportGlyph::event, false);
     endChip_->setObjectName(QStringLiteral("report-filter-end"));
     connect(endChip_, &QAbstractButton::clicked, this, [this] { pickDate(false); });
-    courseChip_ = new FilterChipButton(ReportGlyph::calendar, true);
+    courseChip_ = new FilterChipButton(ReportGlyph::course, true);
     courseChip_->setObjectName(QStringLiteral("report-filter-course"));
     courseChip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     courseMenu_ = new AppPopupMenuButton([this] {
@@ -162,6 +162,7 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
         const QString current = controller_->filters().courseId.value_or(QString());
         auto *all = new AppPopupMenuCheckRow(QStringLiteral("All courses"));
         all->setSelected(current.isEmpty());
+        all->setShowDivider(!courses_.isEmpty());
         entries.append(AppPopupMenuCheckRow::item(QString(), all));
         for (const auto &[id, title] : courses_) {
             auto *row = new AppPopupMenuCheckRow(title);
