@@ -66,6 +66,8 @@ AdministratorCategoriesScreen::AdministratorCategoriesScreen(state::Container &c
     column->addWidget(tiles_);
     empty_ = new EmptyStateView(QStringLiteral("No categories yet"), QStringLiteral("Tap Add category to create your first one."),
                                 content);
+    empty_->setIllustration(QStringLiteral("assets/illustrations/empty_categories.svg"));
+    empty_->setIcon(kitGlyph(KitGlyph::inbox));
     column->addWidget(empty_);
     column->addStretch(1);
     scroll_ = new ContentScrollArea(content);
