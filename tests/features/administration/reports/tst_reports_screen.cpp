@@ -199,6 +199,33 @@ private Q_SLOTS:
         QCOMPARE(bar->text(), QString("The report could not be computed."));
     }
 
+    // Cards keep their heights at every width a layout asks about, also after pages were
+    // appended at other widths: a long title takes two lines only where it does not fit.
+    void cardHeightsFollowTheWidth()
+    {
+        const auto rows = [](int from, int count) {
+            QList<ReportCardRow> list;
+            for (int i = from; i < from + count; ++i) {
+                list.append(CourseProgressRow{.courseId = QString::number(i),
+                                              .courseTitle = i % 3 ? QString("Course %1").arg(i)
+                                                                   : QString("A long course title, number %1, that wraps").arg(i)});
+            }
+            return list;
+        };
+        ReportCardList grown;
+        grown.setRows(rows(0, 6));
+        for (const int width : {900, 260, 500}) {
+            (void)grown.heightForWidth(width);
+        }
+        grown.appendRows(rows(6, 6));
+        ReportCardList whole;
+        whole.setRows(rows(0, 12));
+        for (const int width : {260, 500, 900, 1200, 260}) {
+            QCOMPARE(grown.heightForWidth(width), whole.heightForWidth(width));
+        }
+        QVERIFY(whole.heightForWidth(260) > whole.heightForWidth(900));
+    }
+
     void tablesFrom900Pixels_data()
     {
         QTest::addColumn<int>("width");
