@@ -52,6 +52,16 @@ void AppDataTableModel::setRows(QList<QStringList> rows)
     endResetModel();
 }
 
+void AppDataTableModel::appendRows(const QList<QStringList> &rows)
+{
+    if (rows.isEmpty()) {
+        return;
+    }
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size()) - 1);
+    rows_.append(rows);
+    endInsertRows();
+}
+
 int AppDataTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());

@@ -30,6 +30,8 @@ public:
 
     void setColumns(QStringList columns);
     void setRows(QList<QStringList> rows);
+    // Adds rows after the last (the table measures only these).
+    void appendRows(const QList<QStringList> &rows);
     QStringList columns() const { return columns_; }
     QList<QStringList> rows() const { return rows_; }
 
