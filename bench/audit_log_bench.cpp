@@ -7,12 +7,15 @@
 // - the last ten pages append no slower than 1.2 times the first ten (medians; a page is the
 //   request, the answer's reading and the list taking the rows);
 // - scrolling through the list: the 95th percentile of a frame at most 8 ms;
-// - resizing the window across 900 px (wide to narrow and back): each at most 150 ms.
+// - resizing the window across 900 px (wide to narrow and back): each at most 150 ms;
+// - the detail sheet of an entry with a megabyte of metadata: built, laid out and painted within
+//   150 ms, and scrolling through its metadata at most 16 ms a frame (95th percentile).
 
 #include "core/widgets/lists/paginated_list_view.h"
 #include "features/administration/audit/application/admin_audit_providers.h"
 #include "features/administration/audit/presentation/administrator_audit_screen.h"
 #include "features/administration/audit/presentation/audit_rows.h"
+#include "features/administration/audit/presentation/audit_sheets.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/audit_categories_module.h"
 #include "support/await.h"
@@ -21,7 +24,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextStream>
@@ -144,5 +149,34 @@ int main(int argc, char **argv)
                     QStringLiteral("ms"))
              && ok;
     }
+
+    // One entry with a megabyte of metadata, as the detail sheet shows it.
+    QJsonObject metadata;
+    for (int i = 0; i < 20000; ++i) {
+        metadata.insert(QStringLiteral("key-%1").arg(i, 5, 10, QLatin1Char('0')), QString(40, QLatin1Char('x')));
+    }
+    const AuditLogEntry heavy = AuditLogEntry::fromJson(
+        test::AuditLogModule::entry(QStringLiteral("heavy"), QStringLiteral("report.export_started"), QStringLiteral("Report"),
+                                    now, app.admin().id, metadata));
+    QElapsedTimer opening;
+    opening.start();
+    AuditDetailSheet sheet(heavy);
+    sheet.resize(1280, 680);
+    sheet.show();
+    QCoreApplication::processEvents();
+    sheet.repaint();
+    const double openMs = double(opening.nsecsElapsed()) / 1e6;
+    out() << QStringLiteral("metadata shown: %1 characters\n").arg(sheet.metadataView()->document()->characterCount());
+    ok = report(QStringLiteral("detail sheet with 1 MB of metadata"), openMs, 150.0, QStringLiteral("ms")) && ok;
+    QScrollBar *metadataBar = sheet.metadataView()->verticalScrollBar();
+    std::vector<double> metadataFrames;
+    for (int step = 0; step < 200; ++step) {
+        QElapsedTimer timer;
+        timer.start();
+        metadataBar->setValue(metadataBar->minimum() + (metadataBar->maximum() - metadataBar->minimum()) * step / 200);
+        sheet.repaint();
+        metadataFrames.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    ok = report(QStringLiteral("metadata scroll frame p95"), percentile(metadataFrames, 0.95), 16.0, QStringLiteral("ms")) && ok;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "support/audit_categories_module.h"
 #include "support/catalog_module.h"
+#include "support/reports_module.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -135,12 +136,15 @@ QJsonObject EnrollmentsModule::studentDashboard(const QString &userId) const
 
 QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService &service) const
 {
+    // Students and administrators by their roles, as the users tab filters them (a user may hold
+    // both, or neither).
     int students = 0;
     int administrators = 0;
     int devices = 0;
     const auto users = service.users();
     for (const FakeUser *user : users) {
-        user->isAdministrator() ? ++administrators : ++students;
+        students += user->roles.contains(QStringLiteral("Student"));
+        administrators += user->roles.contains(QStringLiteral("Administrator"));
         devices += int(service.devices(user->id).size());
     }
     int active = 0;
@@ -168,6 +172,11 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
             recentActivity.append(newest.at(i));
         }
     }
+    // The gradings waiting in the grades report, when the reports are part of the service.
+    ReportsModule::PendingGrading pending{.quizzes = 4, .assignments = 2};
+    if (const ReportsModule *reports = service.module<ReportsModule>()) {
+        pending = reports->pendingGrading();
+    }
     return QJsonObject{
         {QStringLiteral("role"), QStringLiteral("ADMINISTRATOR")},
         {QStringLiteral("totalUsers"), static_cast<int>(users.size())},
@@ -182,8 +191,8 @@ QJsonObject EnrollmentsModule::administratorDashboard(const FakeProviderService 
         {QStringLiteral("activeEnrollmentCount"), active},
         {QStringLiteral("expiredEnrollmentCount"), expired},
         {QStringLiteral("registeredDeviceCount"), devices},
-        {QStringLiteral("pendingQuizGradingCount"), 4},
-        {QStringLiteral("pendingAssignmentGradingCount"), 2},
+        {QStringLiteral("pendingQuizGradingCount"), pending.quizzes},
+        {QStringLiteral("pendingAssignmentGradingCount"), pending.assignments},
         {QStringLiteral("emailsSentCount"), 128},
         {QStringLiteral("recentActivity"), recentActivity},
     };

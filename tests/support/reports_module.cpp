@@ -382,6 +382,19 @@ QJsonObject ReportsModule::fullReport(const QString &kind, const Filters &filter
                        {QStringLiteral("monthlyTrend"), trend_.value_or(computedTrend(filters))}};
 }
 
+ReportsModule::PendingGrading ReportsModule::pendingGrading() const
+{
+    PendingGrading pending;
+    const QJsonObject grades = fullReport(QStringLiteral("grades"), Filters{});
+    for (const QJsonValue &quiz : grades.value(u"quizzes").toArray()) {
+        pending.quizzes += quiz[u"attemptCount"].toInt() - quiz[u"gradedAttemptCount"].toInt();
+    }
+    for (const QJsonValue &assignment : grades.value(u"assignments").toArray()) {
+        pending.assignments += assignment[u"submissionCount"].toInt() - assignment[u"gradedCount"].toInt();
+    }
+    return pending;
+}
+
 FakeResponse ReportsModule::reportPage(const QString &kind, const RecordedRequest &request)
 {
     const int page = std::max(1, request.queryValue(QStringLiteral("page")).toInt());

@@ -76,6 +76,15 @@ public:
     // New export jobs' results carry no download address.
     void setExportWithoutDownload(bool without) { withoutDownload_ = without; }
 
+    // The gradings still to do in the grades report without filters: the quiz attempts and the
+    // assignment submissions not graded yet. The administrator summary counts these, so that
+    // "Pending grading" on the overview matches the Reports tab.
+    struct PendingGrading {
+        int quizzes = 0;
+        int assignments = 0;
+    };
+    PendingGrading pendingGrading() const;
+
     // The path of the last export's workbook on disk (empty before one).
     QString lastExportFile() const { return lastExportFile_; }
     int exportJobCount() const { return int(jobs_.size()); }

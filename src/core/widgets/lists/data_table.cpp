@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/panels/panel_text_metrics.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vardek {
 
@@ -48,6 +50,16 @@ void AppDataTableModel::setRows(QList<QStringList> rows)
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void AppDataTableModel::appendRows(const QList<QStringList> &rows)
+{
+    if (rows.isEmpty()) {
+        return;
+    }
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size()) - 1);
+    rows_.append(rows);
+    endInsertRows();
 }
 
 int AppDataTableModel::rowCount(const QModelIndex &parent) const
@@ -185,7 +197,8 @@ AppDataTable::AppDataTable(const QStringList &columns, const QList<QStringList> 
     setHorizontalHeader(new Heading(this));
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Row heights are set as rows are measured (measureRows), never recomputed by the header.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setItemDelegate(new Delegate(this));
     setShowGrid(false);
     setCornerButtonEnabled(false);
@@ -232,11 +245,11 @@ void AppDataTable::setModel(QAbstractItemModel *model)
         follow(&Model::modelReset);
         follow(&Model::layoutChanged);
         follow(&Model::headerDataChanged);
-        follow(&Model::rowsInserted);
         follow(&Model::rowsRemoved);
         follow(&Model::columnsInserted);
         follow(&Model::columnsRemoved);
-        follow(&Model::dataChanged);
+        modelConnections_.append(connect(model, &Model::rowsInserted, this, &AppDataTable::rowsArrived));
+        modelConnections_.append(connect(model, &Model::dataChanged, this, &AppDataTable::cellsChanged));
     }
     modelChanged();
 }
@@ -277,8 +290,71 @@ QSize AppDataTable::minimumSizeHint() const
 void AppDataTable::modelChanged()
 {
     pressedRow_ = -1;
+    contentWidths_.clear();
+    if (model()) {
+        measureRows(0, model()->rowCount(rootIndex()) - 1);
+    }
     fitColumns();
-    fitHeight();
+}
+
+void AppDataTable::rowsArrived(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid()) {
+        return;
+    }
+    pressedRow_ = -1;
+    measureRows(first, last);
+    fitColumns();
+}
+
+void AppDataTable::cellsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (!topLeft.isValid() || topLeft.parent().isValid()) {
+        return;
+    }
+    measureRows(topLeft.row(), bottomRight.row());
+    fitColumns();
+}
+
+void AppDataTable::measureRows(int first, int last)
+{
+    const QAbstractItemModel *source = model();
+    if (!source) {
+        return;
+    }
+    const QFont font = cellStyle().font;
+    const QFontMetricsF metrics(font);
+    const int lineHeight = QFontMetrics(font).height();
+    const int base = dataTableRowHeight(lineHeight);
+    QHeaderView *rows = verticalHeader();
+    if (rows->defaultSectionSize() != base) {
+        rows->setDefaultSectionSize(base);
+    }
+    const int columns = source->columnCount(rootIndex());
+    contentWidths_.resize(columns, 0);
+    QHash<QString, int> advances;
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        int height = base;
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = source->index(row, column, rootIndex());
+            const QVariant given = index.data(Qt::SizeHintRole);
+            if (given.isValid()) {
+                height = std::max(height, dataTableRowHeight(given.toSize().height()));
+            }
+            const QMargins padding = dataTableCellPadding(column, columns);
+            // Counts and percentages repeat down a column: each text is measured once.
+            const QString text = index.data().toString();
+            auto known = advances.constFind(text);
+            if (known == advances.cend()) {
+                known = advances.insert(text, int(std::ceil(metrics.horizontalAdvance(text))));
+            }
+            const int width = padding.left() + *known + padding.right();
+            contentWidths_[column] = std::max(contentWidths_[column], width);
+        }
+        if (rows->sectionSize(row) != height) {
+            rows->resizeSection(row, height);
+        }
+    }
 }
 
 void AppDataTable::fitColumns()
@@ -289,7 +365,7 @@ void AppDataTable::fitColumns()
     const int columns = model()->columnCount();
     QList<int> contents;
     for (int column = 0; column < columns; ++column) {
-        contents.append(std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column)));
+        contents.append(std::max(horizontalHeader()->sectionSizeHint(column), contentWidths_.value(column)));
     }
     const QList<int> widths = dataTableColumnWidths(contents, std::max(minWidth_, viewport()->width()));
     for (int column = 0; column < columns; ++column) {
@@ -300,10 +376,7 @@ void AppDataTable::fitColumns()
 
 void AppDataTable::fitHeight()
 {
-    int total = dataTableHeadingHeight;
-    for (int row = 0; model() && row < model()->rowCount(); ++row) {
-        total += std::max(rowHeight(row), sizeHintForRow(row));
-    }
+    int total = dataTableHeadingHeight + (model() && model()->rowCount() > 0 ? verticalHeader()->length() : 0);
     // Room for the sideways scrollbar when it shows (the scroll behaviour may hide it).
     const bool overflows = horizontalHeader()->length() > viewport()->width();
     if (overflows && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {

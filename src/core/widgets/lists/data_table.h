@@ -9,7 +9,10 @@
 // Rows react to the pointer when the table takes row taps (setRowTapEnabled) or has a selection mode:
 // the click cursor over rows, and the accent-soft colour at 55 % on a pressed or selected row.
 //
-// Any table model works; AppDataTableModel holds plain rows of texts.
+// Any table model works; AppDataTableModel holds plain rows of texts. A row is as high as its
+// tallest cell (a cell's Qt::SizeHintRole height, else one line of text, within 44 to 52); the
+// widths and heights of the cells are measured when rows arrive or change, not on every layout,
+// so a table of thousands of rows resizes at the cost of its columns.
 
 #include "core/widgets/lists/data_table_style.h"
 
@@ -27,6 +30,8 @@ public:
 
     void setColumns(QStringList columns);
     void setRows(QList<QStringList> rows);
+    // Adds rows after the last (the table measures only these).
+    void appendRows(const QList<QStringList> &rows);
     QStringList columns() const { return columns_; }
     QList<QStringList> rows() const { return rows_; }
 
@@ -83,6 +88,11 @@ private:
     class Heading;
 
     void modelChanged();
+    // Measures the rows first to last: their heights (sections of the hidden row header) and
+    // the widest text of each column (grown, never shrunk, unless everything is measured again).
+    void measureRows(int first, int last);
+    void rowsArrived(const QModelIndex &parent, int first, int last);
+    void cellsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void fitColumns();
     void fitHeight();
     void setPressedRow(int row);
@@ -93,6 +103,8 @@ private:
     int pressedRow_ = -1;
     bool rowTapEnabled_ = false;
     QList<QMetaObject::Connection> modelConnections_;
+    // The widest cell of each column, padding included.
+    QList<int> contentWidths_;
 };
 
 } // namespace vardek

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -325,6 +326,34 @@ private slots:
         QCOMPARE(table->height(), 44 + 4 * 44);
         table->tableModel()->setRows({});
         QCOMPARE(table->height(), 44);
+    }
+
+    // A row is as tall as its tallest cell's hint (within 44 to 52); rows that arrive or change
+    // later are measured then: their heights count, and a longer text widens its column.
+    void rowsAreMeasuredAsTheyArrive()
+    {
+        auto *table = new AppDataTable;
+        auto *model = new QStandardItemModel(0, 2, table);
+        table->setModel(model);
+        Host host(table, 240);
+        QVERIFY(host.ok);
+        model->appendRow({new QStandardItem(QStringLiteral("a")), new QStandardItem(QStringLiteral("1"))});
+        QCOMPARE(table->rowHeight(0), 44);
+        QCOMPARE(table->height(), 44 + 44);
+
+        auto *tall = new QStandardItem(QStringLiteral("b"));
+        tall->setData(QSize(10, 48), Qt::SizeHintRole);
+        model->appendRow({tall, new QStandardItem(QStringLiteral("2"))});
+        QCOMPARE(table->rowHeight(1), 48);
+        QCOMPARE(table->height(), 44 + 44 + 48);
+        tall->setData(QSize(10, 80), Qt::SizeHintRole);
+        QCOMPARE(table->rowHeight(1), 52);
+
+        const QString longText(60, QLatin1Char('w'));
+        model->appendRow({new QStandardItem(longText), new QStandardItem(QStringLiteral("3"))});
+        const int text = int(std::ceil(QFontMetricsF(AppTheme::textStyle(AppTextRole::bodyMedium).font).horizontalAdvance(longText)));
+        QVERIFY(table->columnWidth(0) >= text + dataTableCellPadding(0, 2).right());
+        QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
     }
 };
 

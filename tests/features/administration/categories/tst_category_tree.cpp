@@ -256,14 +256,28 @@ private Q_SLOTS:
         QCOMPARE(storedChild("root", 2)["description"], QJsonValue(QJsonValue::Null));
     }
 
-    // A failed create shows the service's message and opens the form again with what was typed.
-    void failedCreateOpensTheFormAgain()
+    // A failed create or update shows the service's message and opens the form again with what
+    // was typed; saving from there sends it once more.
+    void failedSaveOpensTheFormAgain_data()
     {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("countAfter");
+        QTest::newRow("create") << false << "POST" << "/categories" << "5 categories · 2 roots";
+        QTest::newRow("update") << true << "PATCH" << "/categories/b" << "4 categories · 1 root";
+    }
+    void failedSaveOpensTheFormAgain()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, countAfter);
         AdministratorCategoriesScreen *screen = openTab();
         QTRY_COMPARE(screen->rootTiles().size(), 1);
-        app_->service.script("POST", "/categories",
+        app_->service.script(method.toLatin1(), path,
                              test::FakeProviderService::failure(409, "CONFLICT", "A category with this name exists."));
-        auto creating = screen->createRoot();
+        auto saving = editing ? screen->edit(CategoryNode::fromJson(storedChild("root", 1))) : screen->createRoot();
         QTRY_VERIFY(openForm());
         openForm()->nameField()->setText("Leadership");
         openForm()->descriptionField()->setText("People first");
@@ -275,9 +289,12 @@ private Q_SLOTS:
         QCOMPARE(again->descriptionField()->text(), QString("People first"));
         QVERIFY(again->isDirty());
         again->saveButton()->click();
-        test::await(std::move(creating));
-        QCOMPARE(app_->service.count("POST", "/categories"), 2);
-        QTRY_COMPARE(screen->countLabel()->text(), QString("5 categories · 2 roots"));
+        test::await(std::move(saving));
+        QCOMPARE(app_->service.count(method.toLatin1(), path), 2);
+        QTRY_COMPARE(screen->countLabel()->text(), countAfter);
+        if (editing) {
+            QCOMPARE(storedChild("root", 1)["name"].toString(), QString("Leadership"));
+        }
     }
 
     // Deleting a category with sub-categories is sent; the refusal shows and the tree stays.

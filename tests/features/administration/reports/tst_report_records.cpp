@@ -219,6 +219,8 @@ private Q_SLOTS:
             CourseProgressReport{.lessonBreakdown = QList{lesson("a")}}.append({.lessonBreakdown = QList{lesson("b")}});
         QCOMPARE(lessons.lessonBreakdown, std::optional(QList{lesson("a"), lesson("b")}));
 
+        // The report held by the page, moved in, grows to the same record.
+        QCOMPARE(std::get<CourseProgressReport>(appendReport(AnyReport(noSummary), AnyReport(second))), joined);
         // A page of another kind replaces the report.
         const AnyReport replaced = appendReport(AnyReport(noSummary), AnyReport(firstTrend));
         QVERIFY(std::holds_alternative<EnrollmentReport>(replaced));

@@ -14,6 +14,7 @@
 #include "features/administration/reports/presentation/report_composition.h"
 #include "features/administration/reports/presentation/report_filter_chip.h"
 #include "features/administration/reports/presentation/report_views.h"
+#include "features/administration/reports/presentation/wrap_layout.h"
 #include "features/administration/reports/reports_fixture.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
@@ -145,7 +146,8 @@ private Q_SLOTS:
         waitIdle();
         f_->reports.setPageDelay(1s);
         f_->reports.failNextPages(1);
-        controller().selectKind(ReportType::grades);
+        QTest::mouseClick(screen_->findChild<AppChoiceChip *>("report-kind-grades"), Qt::LeftButton);
+        QCOMPARE(controller().kind(), ReportType::grades);
         // While the grades load, the progress report stays with the progress line running.
         QVERIFY(screen_->composition()->section("By course"));
         QVERIFY(screen_->findChild<QWidget *>("report-progress-running"));
@@ -196,6 +198,33 @@ private Q_SLOTS:
         AppSnackBar *bar = SnackBarHost::of(*screen_).current();
         QVERIFY(bar);
         QCOMPARE(bar->text(), QString("The report could not be computed."));
+    }
+
+    // Cards keep their heights at every width a layout asks about, also after pages were
+    // appended at other widths: a long title takes two lines only where it does not fit.
+    void cardHeightsFollowTheWidth()
+    {
+        const auto rows = [](int from, int count) {
+            QList<ReportCardRow> list;
+            for (int i = from; i < from + count; ++i) {
+                list.append(CourseProgressRow{.courseId = QString::number(i),
+                                              .courseTitle = i % 3 ? QString("Course %1").arg(i)
+                                                                   : QString("A long course title, number %1, that wraps").arg(i)});
+            }
+            return list;
+        };
+        ReportCardList grown;
+        grown.setRows(rows(0, 6));
+        for (const int width : {900, 260, 500}) {
+            (void)grown.heightForWidth(width);
+        }
+        grown.appendRows(rows(6, 6));
+        ReportCardList whole;
+        whole.setRows(rows(0, 12));
+        for (const int width : {260, 500, 900, 1200, 260}) {
+            QCOMPARE(grown.heightForWidth(width), whole.heightForWidth(width));
+        }
+        QVERIFY(whole.heightForWidth(260) > whole.heightForWidth(900));
     }
 
     void tablesFrom900Pixels_data()
@@ -250,6 +279,42 @@ private Q_SLOTS:
                  (QStringList{"Active 0%", "Completed 0%", "Expired 0%", "Cancelled 0%"}));
         QCOMPARE(composition->statusMix()->segments().size(), 1);
         QCOMPARE(composition->statusMix()->segments().at(0).part, StatusMixPart::neutral);
+    }
+
+    // From 640 px of toolbar the export button stands at the right of the filters; narrower, it
+    // follows them at the left, and the filters wrap rather than run out of the toolbar.
+    void toolbarFollowsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<int>("filterRows");
+        QTest::newRow("wide") << 1280 << true << 1;
+        QTest::newRow("narrow") << 560 << false << 1;
+        QTest::newRow("narrowest window") << 400 << false << 2;
+    }
+    void toolbarFollowsItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        QFETCH(int, filterRows);
+        open(width);
+        waitIdle();
+        controller().setStartDate(QDate(2026, 12, 31));
+        controller().setEndDate(QDate(2026, 12, 31));
+        waitIdle();
+        QTRY_COMPARE(screen_->exportBesideFilters(), beside);
+        QWidget *group = screen_->filterGroup();
+        auto *exportButton = screen_->findChild<QWidget *>("report-export-button");
+        QTRY_COMPARE(static_cast<WrapLayout *>(group->layout())->rowsAt(group->width()), filterRows);
+        if (beside) {
+            QVERIFY(exportButton->x() > group->geometry().right());
+        } else {
+            QVERIFY(exportButton->y() > group->geometry().bottom());
+            QCOMPARE(exportButton->x(), group->x());
+        }
+        for (const char *name : {"report-filter-start", "report-filter-end", "report-filter-clear"}) {
+            QVERIFY2(group->rect().contains(group->findChild<QWidget *>(name)->geometry()), name);
+        }
     }
 
     void anUnlistedCourseReadsAllCourses()

@@ -68,8 +68,10 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     toButton_->setIcon(kitGlyph(KitGlyph::event));
     toButton_->setObjectName(QStringLiteral("audit-filter-to"));
     connect(toButton_, &AppButton::clicked, this, [this] { (void)pickDate(false); });
-    dates->addWidget(fromButton_, 1);
-    dates->addWidget(toButton_, 1);
+    for (AppButton *button : {fromButton_, toButton_}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        dates->addWidget(button, 1);
+    }
     column->addLayout(dates);
 
     auto *actions = new QHBoxLayout;
@@ -80,8 +82,10 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     apply_ = new AppButton(QStringLiteral("Apply"), AppButtonVariant::primary, {}, this);
     apply_->setActionEnabled(true);
     connect(apply_, &AppButton::clicked, this, [this] { route_.closeWith(QVariant::fromValue(chosenFilters())); });
-    actions->addWidget(reset_, 1);
-    actions->addWidget(apply_, 1);
+    for (AppButton *button : {reset_, apply_}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        actions->addWidget(button, 1);
+    }
     column->addLayout(actions);
     showBounds();
 }

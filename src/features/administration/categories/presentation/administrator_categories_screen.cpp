@@ -4,6 +4,7 @@
 #include "core/errors/error_presenter.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/feedback/state_views.h"
@@ -53,20 +54,30 @@ AdministratorCategoriesScreen::AdministratorCategoriesScreen(state::Container &c
     headerAdd_->setObjectName(QStringLiteral("categories-add"));
     connect(headerAdd_, &AppButton::clicked, this, [this] { (void)createRoot(); });
     header_->setTrailing(headerAdd_);
-    column->addWidget(header_);
-    count_ = new QLabel(content);
+    column->addWidget(new FadeSlideIn(header_));
+    // The count line and the tiles, or the empty view, enter 40 ms after the header.
+    auto *tree = new QWidget(content);
+    auto *treeColumn = new QVBoxLayout(tree);
+    treeColumn->setContentsMargins(0, 0, 0, 0);
+    treeColumn->setSpacing(0);
+    count_ = new QLabel(tree);
     count_->setObjectName(QStringLiteral("categories-count"));
     count_->setStyleSheet(QStringLiteral("color: %1;").arg(appColorScheme().onSurfaceVariant.name()));
-    column->addWidget(count_);
-    column->addSpacing(12);
-    tiles_ = new QWidget(content);
+    treeColumn->addWidget(count_);
+    treeColumn->addSpacing(12);
+    tiles_ = new QWidget(tree);
     tilesLayout_ = new QVBoxLayout(tiles_);
     tilesLayout_->setContentsMargins(0, 0, 0, 0);
     tilesLayout_->setSpacing(0);
-    column->addWidget(tiles_);
+    treeColumn->addWidget(tiles_);
     empty_ = new EmptyStateView(QStringLiteral("No categories yet"), QStringLiteral("Tap Add category to create your first one."),
-                                content);
-    column->addWidget(empty_);
+                                tree);
+    empty_->setIllustration(QStringLiteral("assets/illustrations/empty_categories.svg"));
+    empty_->setIcon(kitGlyph(KitGlyph::inbox));
+    treeColumn->addWidget(empty_);
+    auto *treeIn = new FadeSlideIn(tree);
+    treeIn->setDelay(40);
+    column->addWidget(treeIn);
     column->addStretch(1);
     scroll_ = new ContentScrollArea(content);
     scroll_->setTop(12);

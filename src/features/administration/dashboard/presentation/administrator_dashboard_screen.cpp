@@ -6,7 +6,10 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_tones.h"
+#include "core/widgets/base/motion.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/keyboard_access.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_quiet_link.h"
@@ -30,6 +33,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
 
@@ -42,7 +47,8 @@ constexpr int wideBoard = 720;
 constexpr int shownClusters = 5;
 constexpr int shownCourses = 4;
 
-// A row or cell that runs its action when clicked (none: it does not react).
+// A row or cell that runs its action when clicked, or from the keyboard (Tab, then Space or
+// Enter); without an action it does not react and stays out of the Tab chain.
 class PressableBox : public QWidget {
 public:
     explicit PressableBox(std::function<void()> onPress, QWidget *parent = nullptr)
@@ -51,6 +57,8 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         if (onPress_) {
             setCursor(Qt::PointingHandCursor);
+            auto *access = KeyboardAccess::install(this, {.ringRadius = 6});
+            connect(access, &KeyboardAccess::activated, this, [this] { press(); });
         }
     }
 
@@ -73,6 +81,55 @@ protected:
 
 private:
     std::function<void()> onPress_;
+};
+
+// The metric board: the surface with a 1 px border and corners of 12 px, and 1 px lines between
+// the cells of its grid (the grid keeps 1 px around and between its cells for them).
+class MetricBoard : public QWidget {
+public:
+    explicit MetricBoard(QWidget *parent = nullptr) : QWidget(parent) {}
+
+    void setColumns(int columns)
+    {
+        columns_ = columns;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColorScheme scheme = appColorScheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(outline, scheme.surface);
+        painter.save();
+        painter.setClipPath(outline);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const auto *grid = qobject_cast<const QGridLayout *>(layout());
+        for (int i = 0; grid && i < grid->count(); ++i) {
+            const QRect cell = grid->itemAt(i)->geometry();
+            int row = 0;
+            int column = 0;
+            int rowSpan = 0;
+            int columnSpan = 0;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            if (column + 1 < columns_) {
+                painter.fillRect(QRect(cell.right() + 1, cell.top(), 1, cell.height()), scheme.outlineVariant);
+            }
+            if (row > 0) {
+                painter.fillRect(QRect(0, cell.top() - 1, width(), 1), scheme.outlineVariant);
+            }
+        }
+        painter.restore();
+        painter.setPen(QPen(scheme.outlineVariant, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+
+private:
+    int columns_ = 4;
 };
 
 QLabel *text(const QString &content, int pixelSize, int weight, const QColor &color, QWidget *parent)
@@ -107,6 +164,8 @@ QWidget *panel(const QString &heading, QWidget *link, QVBoxLayout **body, QWidge
     *body = new QVBoxLayout;
     (*body)->setSpacing(0);
     column->addLayout(*body);
+    // Beside a taller panel, the content stays at the top.
+    column->addStretch(1);
     return frame;
 }
 
@@ -178,19 +237,17 @@ AdministratorDashboardScreen::AdministratorDashboardScreen(state::Container &con
     actionRow->addWidget(newCourse);
     actionRow->addStretch(1);
     headerLayout->addWidget(actions_, 0, Qt::AlignBottom);
-    column->addWidget(headerRow_);
+    auto *headerIn = new FadeSlideIn(headerRow_);
+    column->addWidget(headerIn);
     column->addSpacing(32);
 
     // The metric board: 1 px lines between cells are the board's own colour showing through.
-    board_ = new QWidget(overview_);
+    board_ = new MetricBoard(overview_);
     board_->setObjectName(QStringLiteral("overview-board"));
-    board_->setAttribute(Qt::WA_StyledBackground);
-    board_->setStyleSheet(QStringLiteral("#overview-board { background: %1; border: 1px solid %1; border-radius: 12px; }")
-                              .arg(scheme.outlineVariant.name()));
     boardGrid_ = new QGridLayout(board_);
     boardGrid_->setContentsMargins(1, 1, 1, 1);
     boardGrid_->setSpacing(1);
-    column->addWidget(board_);
+    column->addWidget(new FadeSlideIn(board_));
     column->addSpacing(16);
 
     // The studio: duties and activity, then the courses.
@@ -220,7 +277,9 @@ AdministratorDashboardScreen::AdministratorDashboardScreen(state::Container &con
     courseRowsLayout_->setSpacing(0);
     coursesBody->addLayout(courseRowsLayout_);
     studioColumn->addWidget(coursesPanel_);
-    column->addWidget(studio_);
+    auto *studioIn = new FadeSlideIn(studio_);
+    studioIn->setDelay(50);
+    column->addWidget(studioIn);
 
     // The two duties.
     const struct {
@@ -308,6 +367,7 @@ void AdministratorDashboardScreen::showSummary(const dashboard::DashboardSummary
         return;
     }
     const AppColorScheme scheme = appColorScheme();
+    const QColor danger = AppTonesContext::tones(this).danger;
     const dashboard::AdministratorDashboard &d = *summary.administrator;
     summary_->setText(formatCount(d.totalStudents) + QStringLiteral(" students · ")
                       + formatCount(statusCount(d.coursesByStatus, QStringLiteral("PUBLISHED")))
@@ -325,12 +385,12 @@ void AdministratorDashboardScreen::showSummary(const dashboard::DashboardSummary
         }
         auto *cell = new PressableBox(onPress, board_);
         cell->setObjectName(QStringLiteral("overview-metric"));
-        cell->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.surface.name()));
+        cell->setAttribute(Qt::WA_StyledBackground, false);
         cell->setAccessibleName(item.label);
         auto *cellColumn = new QVBoxLayout(cell);
         cellColumn->setContentsMargins(16, 14, 16, 14);
         cellColumn->setSpacing(4);
-        auto *value = text(item.value, 26, 600, item.highlighted ? scheme.error : scheme.onSurface, cell);
+        auto *value = text(item.value, 26, 600, item.highlighted ? danger : scheme.onSurface, cell);
         value->setObjectName(QStringLiteral("metric-value"));
         auto *label = text(item.label, 13, 500, scheme.onSurfaceVariant, cell);
         label->setWordWrap(true);
@@ -348,7 +408,7 @@ void AdministratorDashboardScreen::showSummary(const dashboard::DashboardSummary
         auto *count = duties_.at(i)->findChild<QLabel *>(QStringLiteral("duty-count"));
         count->setText(formatCount(counts[i]));
         count->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg((counts[i] >= 1 ? scheme.error : scheme.onSurface).name()));
+                                 .arg((counts[i] >= 1 ? danger : scheme.onSurface).name()));
     }
 
     // The activity, in runs.
@@ -464,6 +524,7 @@ void AdministratorDashboardScreen::layoutBoard()
     const int columns = content >= wideBoard ? 4 : 2;
     if (columns != boardColumns_) {
         boardColumns_ = columns;
+        static_cast<MetricBoard *>(board_)->setColumns(columns);
         for (int i = 0; i < cells_.size(); ++i) {
             boardGrid_->removeWidget(cells_.at(i));
             boardGrid_->addWidget(cells_.at(i), i / columns, i % columns);

@@ -63,7 +63,7 @@ QCoro::Task<> ReportsPageController::load(bool append, int page)
     if (answer) {
         page_ = page;
         lastChangeAppended_ = append && report_ && report_->index() == answer->index();
-        report_ = append && report_ ? appendReport(*report_, *answer) : *answer;
+        report_ = append && report_ ? appendReport(std::move(*report_), *answer) : std::move(*answer);
         ++reportVersion_;
         if (!append) {
             reportMatchesSelection_ = true;

@@ -36,15 +36,6 @@ bool metaHasMore(const std::optional<PaginationMeta> &meta)
     return meta && meta->currentPage < meta->totalPages;
 }
 
-template <typename T>
-QList<T> joined(const QList<T> &old, const QList<T> &next)
-{
-    QList<T> all;
-    all.reserve(old.size() + next.size());
-    all.append(old);
-    all.append(next);
-    return all;
-}
 
 } // namespace
 
@@ -118,10 +109,15 @@ bool EnrollmentReport::hasNextPage() const
     return metaHasMore(monthlyTrendMeta);
 }
 
-EnrollmentReport EnrollmentReport::append(const EnrollmentReport &next) const
+EnrollmentReport EnrollmentReport::append(const EnrollmentReport &next) const &
 {
-    EnrollmentReport all = *this;
-    all.monthlyTrend = joined(monthlyTrend, next.monthlyTrend);
+    return EnrollmentReport(*this).append(next);
+}
+
+EnrollmentReport EnrollmentReport::append(const EnrollmentReport &next) &&
+{
+    EnrollmentReport all = std::move(*this);
+    all.monthlyTrend.append(next.monthlyTrend);
     all.monthlyTrendMeta = next.monthlyTrendMeta;
     return all;
 }
@@ -164,14 +160,19 @@ bool GradesReport::hasNextPage() const
     return metaHasMore(quizzesMeta) || metaHasMore(assignmentsMeta);
 }
 
-GradesReport GradesReport::append(const GradesReport &next) const
+GradesReport GradesReport::append(const GradesReport &next) const &
 {
-    return {
-        .quizzes = joined(quizzes, next.quizzes),
-        .assignments = joined(assignments, next.assignments),
-        .quizzesMeta = next.quizzesMeta,
-        .assignmentsMeta = next.assignmentsMeta,
-    };
+    return GradesReport(*this).append(next);
+}
+
+GradesReport GradesReport::append(const GradesReport &next) &&
+{
+    GradesReport all = std::move(*this);
+    all.quizzes.append(next.quizzes);
+    all.assignments.append(next.assignments);
+    all.quizzesMeta = next.quizzesMeta;
+    all.assignmentsMeta = next.assignmentsMeta;
+    return all;
 }
 
 CourseProgressRow CourseProgressRow::fromJson(const QJsonObject &json)
@@ -226,20 +227,29 @@ bool CourseProgressReport::hasNextPage() const
     return metaHasMore(coursesMeta) || metaHasMore(lessonBreakdownMeta);
 }
 
-CourseProgressReport CourseProgressReport::append(const CourseProgressReport &next) const
+CourseProgressReport CourseProgressReport::append(const CourseProgressReport &next) const &
 {
-    std::optional<QList<LessonBreakdownRow>> lessons;
-    if (lessonBreakdown || next.lessonBreakdown) {
-        lessons = joined(lessonBreakdown.value_or(QList<LessonBreakdownRow>{}),
-                         next.lessonBreakdown.value_or(QList<LessonBreakdownRow>{}));
+    return CourseProgressReport(*this).append(next);
+}
+
+CourseProgressReport CourseProgressReport::append(const CourseProgressReport &next) &&
+{
+    CourseProgressReport all = std::move(*this);
+    all.courses.append(next.courses);
+    // Absent stays absent only when both are; otherwise the old rows (if any), then the new.
+    if (next.lessonBreakdown) {
+        if (all.lessonBreakdown) {
+            all.lessonBreakdown->append(*next.lessonBreakdown);
+        } else {
+            all.lessonBreakdown = next.lessonBreakdown;
+        }
     }
-    return {
-        .courses = joined(courses, next.courses),
-        .lessonBreakdown = std::move(lessons),
-        .summary = summary ? summary : next.summary,
-        .coursesMeta = next.coursesMeta,
-        .lessonBreakdownMeta = next.lessonBreakdownMeta,
-    };
+    if (!all.summary) {
+        all.summary = next.summary;
+    }
+    all.coursesMeta = next.coursesMeta;
+    all.lessonBreakdownMeta = next.lessonBreakdownMeta;
+    return all;
 }
 
 bool hasNextPage(const AnyReport &report)
@@ -247,13 +257,13 @@ bool hasNextPage(const AnyReport &report)
     return std::visit([](const auto &r) { return r.hasNextPage(); }, report);
 }
 
-AnyReport appendReport(const AnyReport &old, const AnyReport &next)
+AnyReport appendReport(AnyReport old, const AnyReport &next)
 {
     if (old.index() != next.index()) {
         return next;
     }
     return std::visit(
-        [&next](const auto &r) -> AnyReport { return r.append(std::get<std::decay_t<decltype(r)>>(next)); }, old);
+        [&next](auto &r) -> AnyReport { return std::move(r).append(std::get<std::decay_t<decltype(r)>>(next)); }, old);
 }
 
 AnyReport readReport(ReportType type, const QJsonObject &json)

@@ -68,7 +68,9 @@ struct EnrollmentReport {
     static EnrollmentReport fromJson(const QJsonObject &json);
     bool hasNextPage() const;
     // The totals stay those of this report (the first page); the trend grows; the meta is next's.
-    EnrollmentReport append(const EnrollmentReport &next) const;
+    // On a report that goes (an rvalue) the lists grow in place instead of being copied.
+    EnrollmentReport append(const EnrollmentReport &next) const &;
+    EnrollmentReport append(const EnrollmentReport &next) &&;
     friend bool operator==(const EnrollmentReport &, const EnrollmentReport &) = default;
 };
 
@@ -103,7 +105,8 @@ struct GradesReport {
 
     static GradesReport fromJson(const QJsonObject &json);
     bool hasNextPage() const;
-    GradesReport append(const GradesReport &next) const;
+    GradesReport append(const GradesReport &next) const &;
+    GradesReport append(const GradesReport &next) &&;
     bool isEmpty() const { return quizzes.isEmpty() && assignments.isEmpty(); }
     friend bool operator==(const GradesReport &, const GradesReport &) = default;
 };
@@ -149,7 +152,8 @@ struct CourseProgressReport {
 
     static CourseProgressReport fromJson(const QJsonObject &json);
     bool hasNextPage() const;
-    CourseProgressReport append(const CourseProgressReport &next) const;
+    CourseProgressReport append(const CourseProgressReport &next) const &;
+    CourseProgressReport append(const CourseProgressReport &next) &&;
     friend bool operator==(const CourseProgressReport &, const CourseProgressReport &) = default;
 };
 
@@ -157,8 +161,9 @@ struct CourseProgressReport {
 using AnyReport = std::variant<CourseProgressReport, GradesReport, EnrollmentReport>;
 
 bool hasNextPage(const AnyReport &report);
-// old.append(next) when both are of the same kind, otherwise next.
-AnyReport appendReport(const AnyReport &old, const AnyReport &next);
+// old.append(next) when both are of the same kind, otherwise next. The old report is taken by
+// value: moved in, its lists grow without a copy.
+AnyReport appendReport(AnyReport old, const AnyReport &next);
 // Reads a report page of the kind.
 AnyReport readReport(ReportType type, const QJsonObject &json);
 

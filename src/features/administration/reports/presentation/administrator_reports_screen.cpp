@@ -12,6 +12,7 @@
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
+#include "core/widgets/menus/menu_rules.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"
@@ -24,6 +25,7 @@
 #include "features/administration/reports/presentation/report_export_dialog.h"
 #include "features/administration/reports/presentation/report_filter_chip.h"
 #include "features/administration/reports/presentation/report_views.h"
+#include "features/administration/reports/presentation/wrap_layout.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 
 #include <QHBoxLayout>
@@ -127,9 +129,9 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const ReportType kind : allReportTypes) {
-        auto *chip = new AppChoiceChip(label(kind), kind == ReportType::courseProgress, {}, headerBlock);
+        auto *chip = new AppChoiceChip(label(kind), kind == ReportType::courseProgress,
+                                       [this, kind] { controller_->selectKind(kind); }, headerBlock);
         chip->setObjectName(QStringLiteral("report-kind-") + wireValue(kind));
-        connect(chip, &AppPressable::tapped, this, [this, kind] { controller_->selectKind(kind); });
         kindChips_.append(chip);
         chips->addWidget(chip);
     }
@@ -140,21 +142,26 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     column->addSpacing(12);
 
     // Toolbar: the filters, the export button and the progress line.
-    auto *toolbar = new QWidget;
-    auto *toolbarColumn = new QVBoxLayout(toolbar);
+    toolbar_ = new QWidget;
+    toolbar_->installEventFilter(this);
+    auto *toolbarColumn = new QVBoxLayout(toolbar_);
     toolbarColumn->setContentsMargins(14, 12, 14, 0);
     toolbarColumn->setSpacing(0);
-    auto *toolbarRow = new QHBoxLayout;
+    toolbarRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto *toolbarRow = toolbarRow_;
     toolbarRow->setSpacing(12);
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(8);
+    // The filter controls wrap onto more rows in a narrow toolbar.
+    filterGroup_ = new QWidget;
+    filterGroup_->setObjectName(QStringLiteral("report-filters"));
+    filterGroup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *filters = new WrapLayout(8, 8, filterGroup_);
     startChip_ = new FilterChipButton(ReportGlyph::calendar, false);
     startChip_->setObjectName(QStringLiteral("report-filter-start"));
     connect(startChip_, &QAbstractButton::clicked, this, [this] { pickDate(true); });
     endChip_ = new FilterChipButton(ReportGlyph::event, false);
     endChip_->setObjectName(QStringLiteral("report-filter-end"));
     connect(endChip_, &QAbstractButton::clicked, this, [this] { pickDate(false); });
-    courseChip_ = new FilterChipButton(ReportGlyph::calendar, true);
+    courseChip_ = new FilterChipButton(ReportGlyph::course, true);
     courseChip_->setObjectName(QStringLiteral("report-filter-course"));
     courseChip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     courseMenu_ = new AppPopupMenuButton([this] {
@@ -162,6 +169,7 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
         const QString current = controller_->filters().courseId.value_or(QString());
         auto *all = new AppPopupMenuCheckRow(QStringLiteral("All courses"));
         all->setSelected(current.isEmpty());
+        all->setShowDivider(!courses_.isEmpty());
         entries.append(AppPopupMenuCheckRow::item(QString(), all));
         for (const auto &[id, title] : courses_) {
             auto *row = new AppPopupMenuCheckRow(title);
@@ -175,6 +183,7 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     courseMenu_->setTooltip(QStringLiteral("Course"));
     courseMenu_->setPadding(QMargins());
     courseMenu_->setOffset(QPoint(0, 4));
+    courseMenu_->setConstraints(AppMenuConstraints{.minWidth = 240, .maxWidth = 320, .maxHeight = 360});
     connect(courseMenu_, &AppPopupMenuButton::selected, this, [this](const QVariant &value) {
         const QString id = value.toString();
         controller_->setCourse(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
@@ -187,8 +196,7 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     filters->addWidget(endChip_);
     filters->addWidget(courseMenu_);
     filters->addWidget(clear_);
-    filters->addStretch(1);
-    toolbarRow->addLayout(filters, 1);
+    toolbarRow->addWidget(filterGroup_, 1);
     export_ = new AppButton(QStringLiteral("Export .xlsx"), AppButtonVariant::secondary);
     export_->setObjectName(QStringLiteral("report-export-button"));
     export_->setIcon(reportGlyph(ReportGlyph::upload));
@@ -199,8 +207,10 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     toolbarColumn->addSpacing(12);
     progressLine_ = new ProgressLine;
     toolbarColumn->addWidget(progressLine_);
-    auto *toolbarPanel = new AppPanel(toolbar);
+    auto *toolbarPanel = new AppPanel(toolbar_);
     toolbarPanel->setPadding(QMargins());
+    // As tall as its content at its width (the filters may wrap), not held to its one-row hint.
+    toolbarPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *toolbarIn = new FadeSlideIn(toolbarPanel);
     toolbarIn->setDelay(40);
     column->addWidget(toolbarIn);
@@ -253,6 +263,11 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
 }
 
 AdministratorReportsScreen::~AdministratorReportsScreen() = default;
+
+bool AdministratorReportsScreen::exportBesideFilters() const
+{
+    return toolbarRow_->direction() == QBoxLayout::LeftToRight;
+}
 
 QCoro::Task<> AdministratorReportsScreen::refresh()
 {
@@ -355,6 +370,16 @@ void AdministratorReportsScreen::rebuildBody()
 
 bool AdministratorReportsScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == toolbar_ && event->type() == QEvent::Resize) {
+        // From 640 px the export button stands at the row's right end; below, it follows the
+        // filters 8 px lower, at the left.
+        const bool row = toolbar_->width() >= toolbarBreakpoint;
+        if (row != (toolbarRow_->direction() == QBoxLayout::LeftToRight)) {
+            toolbarRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            toolbarRow_->setSpacing(row ? 12 : 8);
+            toolbarRow_->setAlignment(export_, row ? Qt::AlignVCenter : Qt::AlignLeft);
+        }
+    }
     if (watched == frame_ && event->type() == QEvent::Resize) {
         const bool wide = frame_->width() >= tableBreakpoint;
         if (wide != wide_) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -50,6 +51,11 @@ public:
     QCoro::Task<> refresh();
 
     static constexpr int tableBreakpoint = 900;
+    static constexpr int toolbarBreakpoint = 640;
+    // Whether the export button stands beside the filters (toolbar at least 640 px wide).
+    bool exportBesideFilters() const;
+    // The wrapping group of the date chips, the course filter and "Clear".
+    QWidget *filterGroup() const { return filterGroup_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +71,9 @@ private:
     state::Container &container_;
     ReportsPageController *controller_;
     QWidget *frame_;
+    QWidget *toolbar_;
+    QWidget *filterGroup_;
+    QBoxLayout *toolbarRow_;
     ContentScrollArea *scroll_;
     AppPageHeader *header_;
     QList<AppChoiceChip *> kindChips_;

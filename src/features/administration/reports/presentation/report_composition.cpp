@@ -44,12 +44,12 @@ QList<ReportCardRow> cardRows(const QList<Row> &rows, qsizetype from = 0)
 } // namespace
 
 ReportComposition::ReportComposition(const AnyReport &report, bool tables, QWidget *parent)
-    : QWidget(parent), report_(report), tables_(tables), column_(new QVBoxLayout(this))
+    : QWidget(parent), kind_(report.index()), tables_(tables), column_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("report-composition"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(16);
-    compose();
+    compose(report);
 }
 
 ReportSection *ReportComposition::section(const QString &title) const
@@ -110,7 +110,7 @@ void ReportComposition::growList(ListPart &part, const QList<Row> &rows)
         return;
     }
     if (part.table) {
-        part.table->tableModel()->setRows(tableRows(rows));
+        part.table->tableModel()->appendRows(tableRows(rows, part.shown));
     } else {
         part.cards->appendRows(cardRows(rows, part.shown));
     }
@@ -118,17 +118,17 @@ void ReportComposition::growList(ListPart &part, const QList<Row> &rows)
     part.section->setCount(int(rows.size()));
 }
 
-void ReportComposition::compose()
+void ReportComposition::compose(const AnyReport &report)
 {
     summary_ = new SummaryStrip(this);
-    summary_->setItems(summaryItems(report_));
+    summary_->setItems(summaryItems(report));
     column_->addWidget(summary_);
-    if (const auto *progress = std::get_if<CourseProgressReport>(&report_)) {
+    if (const auto *progress = std::get_if<CourseProgressReport>(&report)) {
         addList(first_, QStringLiteral("By course"), courseColumns, 720, progress->courses);
         if (progress->lessonBreakdown && !progress->lessonBreakdown->isEmpty()) {
             addList(second_, QStringLiteral("Lessons"), lessonColumns, 720, *progress->lessonBreakdown);
         }
-    } else if (const auto *grades = std::get_if<GradesReport>(&report_)) {
+    } else if (const auto *grades = std::get_if<GradesReport>(&report)) {
         if (!grades->quizzes.isEmpty()) {
             addList(first_, QStringLiteral("Quizzes"), quizColumns, 760, grades->quizzes);
         }
@@ -136,7 +136,7 @@ void ReportComposition::compose()
             addList(second_, QStringLiteral("Assignments"), assignmentColumns, 680, grades->assignments);
         }
     } else {
-        const auto &enrollment = std::get<EnrollmentReport>(report_);
+        const auto &enrollment = std::get<EnrollmentReport>(report);
         statusMix_ = new StatusMixView;
         statusMix_->setReport(enrollment);
         auto *mix = new ReportSection(QStringLiteral("Status mix"), statusMix_, this);
@@ -155,7 +155,7 @@ void ReportComposition::compose()
 
 bool ReportComposition::grow(const AnyReport &report)
 {
-    if (report.index() != report_.index()) {
+    if (report.index() != kind_) {
         return false;
     }
     if (const auto *progress = std::get_if<CourseProgressReport>(&report)) {
@@ -182,8 +182,7 @@ bool ReportComposition::grow(const AnyReport &report)
             trend_->setPoints(enrollment.monthlyTrend);
         }
     }
-    report_ = report;
-    summary_->setItems(summaryItems(report_));
+    summary_->setItems(summaryItems(report));
     return true;
 }
 

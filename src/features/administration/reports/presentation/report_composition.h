@@ -48,13 +48,14 @@ private:
         AppDataTable *table = nullptr;
         qsizetype shown = 0;
     };
-    void compose();
+    void compose(const AnyReport &report);
     template <typename Row>
     void addList(ListPart &part, const QString &title, const QStringList &columns, int minWidth, const QList<Row> &rows);
     template <typename Row>
     void growList(ListPart &part, const QList<Row> &rows);
 
-    AnyReport report_;
+    // The kind of report shown (the alternative of AnyReport); the rows live in the page's state.
+    std::size_t kind_;
     bool tables_;
     QVBoxLayout *column_;
     SummaryStrip *summary_ = nullptr;

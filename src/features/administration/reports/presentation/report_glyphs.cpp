@@ -26,6 +26,12 @@ void drawGlyph(QPainter &painter, ReportGlyph glyph)
             painter.drawRect(QRectF(13, 13, 4, 4));
         }
         break;
+    case ReportGlyph::course:
+        // An open book: two pages meeting at the spine.
+        painter.drawPolygon(QPolygonF({QPointF(12, 7), QPointF(8, 5), QPointF(3, 5), QPointF(3, 18), QPointF(8, 18),
+                                       QPointF(12, 20), QPointF(16, 18), QPointF(21, 18), QPointF(21, 5), QPointF(16, 5)}));
+        painter.drawLine(QPointF(12, 7), QPointF(12, 20));
+        break;
     case ReportGlyph::expandMore:
         painter.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
         break;

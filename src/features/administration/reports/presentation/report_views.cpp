@@ -319,7 +319,7 @@ void ReportCardList::setRows(QList<ReportCardRow> rows)
 {
     rows_.clear();
     titleAdvance_.clear();
-    layout_ = {};
+    layouts_ = {};
     appendRows(rows);
 }
 
@@ -331,9 +331,7 @@ void ReportCardList::appendRows(const QList<ReportCardRow> &rows)
         rows_.append(row);
         titleAdvance_.append(metrics.horizontalAdvance(titleOf(row)));
     }
-    if (layout_.width >= 0) {
-        layoutFrom(first);
-    }
+    Q_UNUSED(first);
     updateGeometry();
     update();
 }
@@ -361,25 +359,30 @@ int ReportCardList::cardHeight(qsizetype index, int width) const
 
 // tops[i] is the top of card i; each card is followed by 1 px (the divider, or nothing after the
 // last card, whose pixel the height leaves out).
-void ReportCardList::layoutFrom(qsizetype first) const
+const ReportCardList::Layout &ReportCardList::layoutFor(int width) const
 {
-    const int w = layout_.width;
-    layout_.tops.resize(first + 1);
-    if (first == 0) {
-        layout_.tops[0] = 0;
+    Layout *layout = nullptr;
+    for (Layout &candidate : layouts_) {
+        if (candidate.width == width) {
+            layout = &candidate;
+            break;
+        }
     }
-    for (qsizetype i = first; i < rows_.size(); ++i) {
-        layout_.tops.append(layout_.tops.at(i) + cardHeight(i, w) + 1);
+    if (!layout) {
+        layout = &*std::min_element(layouts_.begin(), layouts_.end(),
+                                    [](const Layout &a, const Layout &b) { return a.used < b.used; });
+        *layout = Layout{.width = width, .tops = {0}};
     }
+    layout->used = ++uses_;
+    for (qsizetype i = layout->tops.size() - 1; i < rows_.size(); ++i) {
+        layout->tops.append(layout->tops.at(i) + cardHeight(i, width) + 1);
+    }
+    return *layout;
 }
 
 int ReportCardList::heightForWidth(int width) const
 {
-    if (layout_.width != width) {
-        layout_.width = width;
-        layoutFrom(0);
-    }
-    return rows_.isEmpty() ? 0 : layout_.tops.last() - 1;
+    return rows_.isEmpty() ? 0 : layoutFor(width).tops.last() - 1;
 }
 
 QSize ReportCardList::sizeHint() const
@@ -394,9 +397,9 @@ QSize ReportCardList::minimumSizeHint() const
 
 QRect ReportCardList::cardRect(qsizetype index) const
 {
-    heightForWidth(width());
-    const int top = layout_.tops.at(index);
-    return QRect(0, top, width(), layout_.tops.at(index + 1) - 1 - top);
+    const Layout &layout = layoutFor(width());
+    const int top = layout.tops.at(index);
+    return QRect(0, top, width(), layout.tops.at(index + 1) - 1 - top);
 }
 
 void ReportCardList::resizeEvent(QResizeEvent *event)
@@ -410,15 +413,15 @@ void ReportCardList::paintEvent(QPaintEvent *event)
     if (rows_.isEmpty()) {
         return;
     }
-    heightForWidth(width());
+    const QList<int> &tops = layoutFor(width()).tops;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect exposed = event->rect();
-    const auto begin = std::upper_bound(layout_.tops.cbegin(), layout_.tops.cend(), exposed.top());
-    qsizetype index = std::max<qsizetype>(0, (begin - layout_.tops.cbegin()) - 1);
+    const auto begin = std::upper_bound(tops.cbegin(), tops.cend(), exposed.top());
+    qsizetype index = std::max<qsizetype>(0, (begin - tops.cbegin()) - 1);
     const AppColorScheme scheme = AppTheme::colorScheme();
     const QColor divider = scheme.outlineVariant;
-    for (; index < rows_.size() && layout_.tops.at(index) <= exposed.bottom(); ++index) {
+    for (; index < rows_.size() && tops.at(index) <= exposed.bottom(); ++index) {
         const QRect rect = cardRect(index);
         paintCard(painter, index, rect, scheme);
         if (index + 1 < rows_.size()) {

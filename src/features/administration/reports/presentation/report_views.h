@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <variant>
 
@@ -103,14 +104,19 @@ private:
     struct Layout {
         int width = -1;
         QList<int> tops; // the top of each card; one more entry for the end
+        quint64 used = 0;
     };
     int cardHeight(qsizetype index, int width) const;
-    void layoutFrom(qsizetype first) const;
+    // The card tops at this width, laid out once and then only extended by appended cards. The
+    // layouts of the last few widths are kept: a layout pass asks for the height at several widths
+    // (with and without the scroll bar, the hint's width), and none of them lays out every card again.
+    const Layout &layoutFor(int width) const;
     void paintCard(QPainter &painter, qsizetype index, const QRect &rect, const AppColorScheme &scheme) const;
 
     QList<ReportCardRow> rows_;
     QList<int> titleAdvance_; // one-line width of each title, measured once
-    mutable Layout layout_;
+    mutable std::array<Layout, 4> layouts_{};
+    mutable quint64 uses_ = 0;
 };
 
 // The status mix of an enrolment report: a 10 px bar of segments and a wrapping legend.
