@@ -3,6 +3,7 @@
 
 #include "core/errors/snack_bar.h"
 #include "features/administration/assessments/domain/grading_rules.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/grading_screens.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -171,9 +172,12 @@ private Q_SLOTS:
         screen.resize(800, 700);
         screen.show();
         QTRY_COMPARE(screen.submissions().size(), 1);
-        screen.list()->setCurrentRow(0);
-        QVERIFY(screen.openFileButton()->isVisible());
-        QCOMPARE(screen.gradeButton()->text(), QString("Grade"));
+        // The card: its file button named after the file, and "Grade" while it has no grade.
+        const AssessmentCard card = AssessmentCardDelegate::cardOf(screen.list()->model()->index(0, 0));
+        QCOMPARE(card.buttons.size(), 2);
+        QCOMPARE(card.buttons.at(0).label, QString("x.pdf"));
+        QCOMPARE(card.buttons.at(1).label, QString("Grade"));
+        QCOMPARE(card.lines, QStringList{"My plan"});
 
         // A file address that is not https (or loopback http) is not opened.
         screen.openFile(screen.submissions().first());

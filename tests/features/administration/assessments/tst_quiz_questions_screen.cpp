@@ -7,6 +7,7 @@
 #include "features/administration/assessments/application/bank_attach.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -102,7 +103,18 @@ private Q_SLOTS:
         auto screen = f.open();
         QTRY_COMPARE(screen->rows()->count(), 3);
         QCOMPARE(screen->titleText(), QString("Questions \u00B7 Rivers"));
-        QVERIFY(screen->rows()->item(0)->text().startsWith("1."));
+        const AssessmentCard first = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
+        QCOMPARE(first.leading.kind, CardLeading::Kind::number);
+        QCOMPARE(first.leading.number, 1);
+        QCOMPARE(first.icons.size(), 2);
+        QCOMPARE(first.icons.at(0).tooltip, QString("Preview"));
+        // In selection mode the number gives way to a check box and the row's buttons go.
+        screen->enterSelectWith(screen->entries().at(0).id);
+        const AssessmentCard selecting = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
+        QCOMPARE(selecting.leading.kind, CardLeading::Kind::checkbox);
+        QVERIFY(selecting.leading.checked);
+        QVERIFY(selecting.icons.isEmpty());
+        screen->toggleSelecting();
         QVERIFY(!screen->menuEntries(0).contains("Move up"));
         QVERIFY(screen->menuEntries(0).contains("Move down"));
         QVERIFY(!screen->menuEntries(2).contains("Move down"));
@@ -156,7 +168,8 @@ private Q_SLOTS:
         await(std::move(task));
         QCOMPARE(f.app.service.last("PATCH", "/quizzes/:quizId/questions/:quizQuestionId")->jsonObject().value("pointsOverride"),
                  QJsonValue(4));
-        QTRY_VERIFY(screen->rows()->item(0) && screen->rows()->item(0)->text().endsWith("4 pt (override)"));
+        QTRY_VERIFY(screen->rows()->item(0)
+                    && AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0)).subtitle.endsWith("4 pt (override)"));
 
         // An empty entry sends null and clears the override. The first dialog is gone first (it
         // may still be closing), so the second one's field is the one found.

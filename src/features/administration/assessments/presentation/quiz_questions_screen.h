@@ -72,6 +72,8 @@ public:
     QCoro::Task<> editPoints(int row);
     QCoro::Task<> detach(int row);
     QCoro::Task<> detachSelected();
+    // The narrow window's add menu: a sheet with "From bank" and "Add question".
+    QCoro::Task<> showAddSheet();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -81,7 +83,8 @@ private:
     void showList(const state::AsyncValue<QList<AdminQuizQuestion>> &value);
     void refreshChrome();
     void renderRows();
-    void showRowMenu(int row, const QPoint &globalPos);
+    void showRowMenu(int row, const QRect &globalAnchor);
+    void tapRow(int row);
     void reloadList();
 
     state::Container &container_;
