@@ -2,6 +2,7 @@
 // the fake (points bounds, the graded form), the submission list's file rule and the grade dialog.
 
 #include "core/errors/snack_bar.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/administration/assessments/domain/grading_rules.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/grading_screens.h"
@@ -20,6 +21,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <memory>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -133,6 +136,42 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, opens);
         QCOMPARE(openableHandedInFile(address).has_value(), opens);
+    }
+
+    // Both lists with nothing to show: pending only first, then every row (the filter flipped).
+    void emptyLists_data()
+    {
+        QTest::addColumn<bool>("attempts");
+        QTest::addColumn<bool>("pendingOnly");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("attempts, pending") << true << true << "All caught up" << "Nothing pending grading.";
+        QTest::newRow("attempts, all") << true << false << "No attempts yet" << "No submitted attempts yet.";
+        QTest::newRow("submissions, pending") << false << true << "All caught up" << "Nothing pending grading.";
+        QTest::newRow("submissions, all") << false << false << "No submissions yet" << "No submissions yet.";
+    }
+    void emptyLists()
+    {
+        QFETCH(bool, attempts);
+        QFETCH(bool, pendingOnly);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Fixture f;
+        f.module().addLesson("lesson-x", "Locks", attempts ? "QUIZ" : "ASSIGNMENT", QString("content-x"));
+        std::unique_ptr<GradingListPage> screen;
+        if (attempts) {
+            screen = std::make_unique<QuizAttemptsScreen>(*f.app.container, "lesson-x", "Locks");
+        } else {
+            screen = std::make_unique<AssignmentSubmissionsScreen>(*f.app.container, "lesson-x", "Locks");
+        }
+        screen->resize(800, 600);
+        screen->show();
+        screen->setPendingOnly(pendingOnly);
+        QTRY_VERIFY(screen->emptyState()->isVisible());
+        QTRY_COMPARE(screen->emptyState()->title(), title);
+        QCOMPARE(screen->emptyState()->message(), message);
+        QCOMPARE(screen->emptyState()->illustration(), attempts ? QString("assets/illustrations/empty_quiz.svg")
+                                                                : QString("assets/illustrations/empty_assignments.svg"));
     }
 
     void gradeAnAttempt()
