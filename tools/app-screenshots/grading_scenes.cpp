@@ -227,13 +227,14 @@ int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser 
         failures += save(page, out, QStringLiteral("grading-attempts")) ? 0 : 1;
     }
     {
-        assessments::QuizAttemptGradingScreen page(*container, quiz->quizId, quiz->quizId + QStringLiteral("-grading-1"));
+        // The attempt of four kinds: two scored by the service, a short answer and an essay to grade.
+        assessments::QuizAttemptGradingScreen page(*container, quiz->quizId, quiz->quizId + QStringLiteral("-grading-3"));
         page.resize(kSizes.first());
         page.show();
         if (!waitFor([&page] { return page.attempt().has_value(); }, 10s)) {
             err() << "app-screenshots: the attempt did not load\n";
-        } else if (QLineEdit *entry = page.pointsEntry(page.attempt()->questions.first().questionId)) {
-            entry->setText(QStringLiteral("4"));
+        } else if (QLineEdit *entry = page.pointsEntry(QStringLiteral("demo-question-06"))) {
+            entry->setText(QStringLiteral("3"));
         }
         failures += save(page, out, QStringLiteral("grading-attempt")) ? 0 : 1;
     }
