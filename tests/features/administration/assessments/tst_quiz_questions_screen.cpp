@@ -11,6 +11,7 @@
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
+#include "support/manual_clock.h"
 #include "support/questions_module.h"
 #include "support/test_app.h"
 
@@ -78,7 +79,8 @@ struct Fixture {
     }
     int listReads() { return app.service.count("GET", "/quizzes/:quizId/questions"); }
 
-    TestApp app;
+    ManualClock clock;
+    TestApp app{TestApp::Options{.clock = &clock}};
     QStringList entryIds;
 };
 
@@ -120,6 +122,26 @@ private Q_SLOTS:
         QVERIFY(!screen->menuEntries(2).contains("Move down"));
         QCOMPARE(screen->menuEntries(1), (QStringList{"Edit", "Preview", "Move up", "Move down", "Points override",
                                                        "Select", "Remove"}));
+    }
+
+    // A press held on a card for 500 ms selects its question; letting go then toggles nothing.
+    void longPressSelects()
+    {
+        Fixture f(3);
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 3);
+        const QPoint onSecond = screen->rows()->visualItemRect(screen->rows()->item(1)).center();
+        QTest::mousePress(screen->rows()->viewport(), Qt::LeftButton, {}, onSecond);
+        f.clock.advance(std::chrono::milliseconds(499));
+        QVERIFY(!screen->isSelecting());
+        f.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(screen->isSelecting());
+        QTest::mouseRelease(screen->rows()->viewport(), Qt::LeftButton, {}, onSecond);
+        QCOMPARE(screen->selected(), QStringList{f.entryIds.at(1)});
+        // In selection mode a press is a tap again: it selects another.
+        const QPoint onFirst = screen->rows()->visualItemRect(screen->rows()->item(0)).center();
+        QTest::mouseClick(screen->rows()->viewport(), Qt::LeftButton, {}, onFirst);
+        QCOMPARE(screen->selected(), (QStringList{f.entryIds.at(1), f.entryIds.at(0)}));
     }
 
     void moveSendsWholeOrder()

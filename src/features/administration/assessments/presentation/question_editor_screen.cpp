@@ -5,6 +5,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/images/cached_network_image.h"
 #include "core/system/platform_services.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -692,6 +695,25 @@ void QuestionEditorScreen::rebuildAnswers()
     }
     answersHost_->layout()->addWidget(answers_);
     answers_->show();
+    // Another type's answers fade in (200 ms, ease-out cubic); edits of the same type show at once.
+    if (answersType_ && *answersType_ != type && !shouldReduceMotion()) {
+        auto *effect = new QGraphicsOpacityEffect(answers_);
+        effect->setOpacity(0);
+        answers_->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", answers_);
+        fade->setDuration(200);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, answers_,
+                         [view = QPointer<QWidget>(answers_)] {
+                             if (view) {
+                                 view->setGraphicsEffect(nullptr);
+                             }
+                         });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    answersType_ = type;
     if (!focusName.isEmpty()) {
         if (auto *field = answers_->findChild<QLineEdit *>(focusName)) {
             field->setFocus();

@@ -142,6 +142,8 @@ private:
     bool explanationOpen_ = false;
     QString feedbackSlot_ = QStringLiteral("correct");
     QString answersSignature_;
+    // The type whose answers are shown (none before the first).
+    std::optional<QuestionType> answersType_;
     QString stemPhotosSignature_;
     QString feedbackSignature_;
     QList<bool> feedbackOpen_;

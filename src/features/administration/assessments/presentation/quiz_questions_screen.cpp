@@ -1,5 +1,7 @@
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 
+#include "core/async/clock.h"
+#include "core/async/clock_provider.h"
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
 #include "core/html/html_text.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QHash>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QResizeEvent>
@@ -160,6 +163,7 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
     stack_->addWidget(empty_);
     stack_->addWidget(rows_);
     column->addWidget(stack_, 1);
+    rows_->viewport()->installEventFilter(this);
     // Enter on the current card acts as a click.
     connect(rows_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { tapRow(rows_->row(item)); });
     connect(rows_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -264,6 +268,56 @@ void QuizQuestionsScreen::renderRows()
         item->setData(assessmentCardRole, QVariant::fromValue(card));
     }
     rows_->verticalScrollBar()->setValue(scroll);
+}
+
+bool QuizQuestionsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != rows_->viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        longPress_.reset();
+        longPressed_ = false;
+        pressedAt_ = mouse->position().toPoint();
+        pressedRow_ = rows_->indexAt(pressedAt_).row();
+        if (mouse->button() == Qt::LeftButton && !selecting_ && !busy_ && pressedRow_ >= 0) {
+            const QPointer<QuizQuestionsScreen> self(this);
+            longPress_ = container_.read(clockProvider)->schedule(std::chrono::milliseconds(500), [self] {
+                if (self) {
+                    self->onLongPress();
+                }
+            });
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if ((static_cast<QMouseEvent *>(event)->position().toPoint() - pressedAt_).manhattanLength() > 8) {
+            longPress_.reset();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        longPress_.reset();
+        if (longPressed_) {
+            longPressed_ = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuizQuestionsScreen::onLongPress()
+{
+    longPress_.reset();
+    if (selecting_ || busy_ || pressedRow_ < 0 || pressedRow_ >= entries_.size()) {
+        return;
+    }
+    longPressed_ = true;
+    enterSelectWith(entries_.at(pressedRow_).id);
 }
 
 void QuizQuestionsScreen::tapRow(int row)

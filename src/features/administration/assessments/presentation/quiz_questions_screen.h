@@ -11,8 +11,10 @@
 #include <functional>
 #include <QString>
 #include <QStringList>
+#include <QPoint>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@ class QStackedWidget;
 
 namespace vardek {
 class AppButton;
+class TimerHandle;
 class EmptyStateView;
 class ErrorView;
 namespace course_content {
@@ -77,6 +80,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A press held 500 ms on a card (outside selection mode) selects that question.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showLookUp(const state::AsyncValue<QString> &value);
@@ -85,6 +90,7 @@ private:
     void renderRows();
     void showRowMenu(int row, const QRect &globalAnchor);
     void tapRow(int row);
+    void onLongPress();
     void reloadList();
 
     state::Container &container_;
@@ -112,6 +118,11 @@ private:
     AppButton *add_;
     QWidget *selectionBar_;
     AppButton *removeSelected_;
+    std::unique_ptr<TimerHandle> longPress_;
+    int pressedRow_ = -1;
+    QPoint pressedAt_;
+    // The long press took the press: its release is not a tap.
+    bool longPressed_ = false;
 };
 
 } // namespace vardek::assessments
