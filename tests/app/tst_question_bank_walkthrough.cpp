@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -230,7 +231,7 @@ private Q_SLOTS:
         click(editor->quizField()->chooseLink());
         QListWidget *lessons = nullptr;
         QTRY_VERIFY((lessons = findShown<QListWidget>(QStringLiteral("quiz-lesson-rows"))) && lessons->count() > 0);
-        const auto lessonRow = [lessons](const QString &lessonId) {
+        const auto lessonRow = [&lessons](const QString &lessonId) {
             for (int i = 0; i < lessons->count(); ++i) {
                 if (lessons->item(i)->data(Qt::UserRole).toString() == lessonId) {
                     return i;
@@ -256,6 +257,28 @@ private Q_SLOTS:
         QTRY_COMPARE(library->countLabel()->text(), QStringLiteral("81 questions"));
         QCOMPARE(library->rows()->item(0)->text(), QStringLiteral("Match each lock with its river."));
 
+        // The same question into another quiz lesson, from its card's menu in the library.
+        clickCard(library->rows(), 0, QStringLiteral("actions"));
+        QWidget *addToQuiz = nullptr;
+        QTRY_VERIFY((addToQuiz = findShown<AppPopupMenuItem>(QStringLiteral("menu-add_to_quiz"))));
+        click(addToQuiz);
+        QTRY_VERIFY((lessons = findShown<QListWidget>(QStringLiteral("quiz-lesson-rows"))) && lessonRow(quiz->lessonId) >= 0);
+        // A quiz lesson of the course outlines that the student quizzes do not use.
+        QSet<QString> quizLessons;
+        for (const FakeQuiz &known : service.module<QuizzesModule>()->quizzes()) {
+            quizLessons.insert(known.lessonId);
+        }
+        int other = -1;
+        for (int i = 0; i < lessons->count() && other < 0; ++i) {
+            if (!quizLessons.contains(lessons->item(i)->data(Qt::UserRole).toString())) {
+                other = i;
+            }
+        }
+        QVERIFY(other >= 0);
+        const QString otherTitle = lessons->item(other)->text();
+        clickCard(lessons, other);
+        QTRY_COMPARE(snackBarText(&view), QStringLiteral("Added to %1.").arg(otherTitle));
+
         // --- The quiz's questions, as its lesson's "Questions" opens them: the new one is last.
         container.read(grading::gradingPagesProvider)->openQuizQuestions(library, quiz->lessonId, quiz->title);
         QuizQuestionsScreen *questions = nullptr;
@@ -278,7 +301,7 @@ private Q_SLOTS:
         AppButton *add = nullptr;
         QTRY_VERIFY((add = shownButton(QStringLiteral("Add 2 selected"))));
         click(add);
-        QTRY_COMPARE(service.count("POST", "/quizzes/:quizId/questions"), 3);
+        QTRY_COMPARE(service.count("POST", "/quizzes/:quizId/questions"), 4);
         // The picker shows its messages over itself.
         QTRY_COMPARE(snackBarText(picker), QStringLiteral("Added 2 questions."));
         QTRY_COMPARE(picker->chips().at(2)->label(), QStringLiteral("On this quiz (9)"));

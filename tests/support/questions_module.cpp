@@ -473,7 +473,16 @@ void QuestionsModule::install(FakeProviderService &service)
             // The course structure's library lessons.
             const auto *content = service_->module<CourseContentModule>();
             if (content && content->lesson(id)) {
-                return FakeProviderService::ok(content->lessonRecord(id));
+                // A quiz or assignment lesson carries its quiz or assignment, as on the service.
+                QJsonObject record = content->lessonRecord(id);
+                const QString type = record.value(QStringLiteral("type")).toString();
+                QJsonObject body = record.value(QStringLiteral("content")).toObject();
+                if ((type == QStringLiteral("QUIZ") || type == QStringLiteral("ASSIGNMENT")) && !body.contains(QStringLiteral("id"))) {
+                    body.insert(QStringLiteral("id"), (type == QStringLiteral("QUIZ") ? QStringLiteral("quiz-of-")
+                                                                                     : QStringLiteral("assignment-of-")) + id);
+                    record.insert(QStringLiteral("content"), body);
+                }
+                return FakeProviderService::ok(record);
             }
             return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
         }
