@@ -216,6 +216,9 @@ private Q_SLOTS:
         typeInto(QStringLiteral("pair-left-0"), QStringLiteral("Kiel lock"));
         typeInto(QStringLiteral("pair-right-0"), QStringLiteral("Elbe"));
         click(editor->findChild<AppButton *>(QStringLiteral("question-add-pair")));
+        // The new pair's term takes the keyboard.
+        QTRY_VERIFY(editor->findChild<QLineEdit *>(QStringLiteral("pair-left-1"))
+                    && editor->window()->focusWidget() == editor->findChild<QLineEdit *>(QStringLiteral("pair-left-1")));
         typeInto(QStringLiteral("pair-left-1"), QStringLiteral("Iffezheim lock"));
         typeInto(QStringLiteral("pair-right-1"), QStringLiteral("Rhine"));
 

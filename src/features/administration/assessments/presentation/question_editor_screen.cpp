@@ -652,7 +652,23 @@ void QuestionEditorScreen::rebuildAnswers()
             column->addWidget(pairCard(i, answers_));
         }
         auto *add = new AppButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
-                                  AppButtonVariant::secondary, [this] { controller_->addPair(); }, answers_);
+                                  AppButtonVariant::secondary, [this] {
+                                      controller_->addPair();
+                                      // After the next frame the new pair's left field takes the keyboard.
+                                      const int last = int(controller_->pairs().size()) - 1;
+                                      const QPointer<QuestionEditorScreen> self(this);
+                                      QTimer::singleShot(0, this, [self, last] {
+                                          if (!self || !self->answers_) {
+                                              return;
+                                          }
+                                          if (auto *field = self->answers_->findChild<QLineEdit *>(
+                                                  QStringLiteral("pair-left-%1").arg(last))) {
+                                              field->setFocus();
+                                              self->pane_->ensureWidgetVisible(field, 0,
+                                                                               self->pane_->viewport()->height() * 35 / 100);
+                                          }
+                                      });
+                                  }, answers_);
         add->setObjectName(QStringLiteral("question-add-pair"));
         add->setExpand(true);
         column->addWidget(add);
