@@ -489,7 +489,7 @@ void QuizAttemptGradingScreen::render()
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(8);
         column->addWidget(label(QStringLiteral("Q%1 \u00B7 %2 pt").arg(i + 1).arg(question.points), AppTextRole::labelLarge));
-        auto *stem = new AppHtmlText(card);
+        auto *stem = new quizzes::FittedHtmlText(card);
         stem->setImageMaxHeight(photoHeight);
         stem->setContent(question.text);
         column->addWidget(stem);
@@ -536,7 +536,7 @@ void QuizAttemptGradingScreen::render()
                     QLabel *text = label(option.photoUrls().isEmpty() ? QStringLiteral("Option") : QStringLiteral("Photo"));
                     line->addWidget(text, 1);
                 } else {
-                    auto *text = new AppHtmlText(row);
+                    auto *text = new quizzes::FittedHtmlText(row);
                     text->setImageMaxHeight(photoHeight);
                     text->setContent(trimmed);
                     line->addWidget(text, 1);
