@@ -227,6 +227,53 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->rows()->count(), 1);
     }
 
+    // Leaving the page while a change is on its way: once the service has taken it, the quiz's
+    // list (kept for the session) no longer shows the old state when the page opens again.
+    void changesLandAfterThePageHasGone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("remove one") << "detach";
+        QTest::newRow("remove the selected") << "detachSelected";
+        QTest::newRow("move") << "move";
+    }
+    void changesLandAfterThePageHasGone()
+    {
+        QFETCH(QString, change);
+        Fixture f(3);
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 3);
+        const bool moving = change == "move";
+        const QByteArray method = moving ? "PUT" : "DELETE";
+        const QString path = moving ? "/quizzes/:quizId/questions/reorder" : "/quizzes/:quizId/questions/:quizQuestionId";
+        f.app.service.script(method, path, FakeResponse::fromRoute().withDelay(std::chrono::seconds(1)));
+        SharedFuture<void> task;
+        if (change == "detach") {
+            task = share(screen->detach(0));
+        } else if (change == "detachSelected") {
+            screen->enterSelectWith(f.entryIds.at(0));
+            task = share(screen->detachSelected());
+        } else {
+            task = share(screen->move(1, -1));
+        }
+        if (!moving) {
+            AppButton *confirm = nullptr;
+            QTRY_VERIFY((confirm = visibleButton("Remove")));
+            confirm->click();
+        }
+        QTRY_COMPARE(f.app.service.count(method, path), 1);
+        screen.reset();
+        f.clock.advance(std::chrono::seconds(1));
+        awaitFuture(task);
+
+        auto again = f.open();
+        if (moving) {
+            QTRY_COMPARE(again->entries().size(), 3);
+            QTRY_COMPARE(again->entries().at(0).id, f.entryIds.at(1));
+        } else {
+            QTRY_COMPARE(again->rows()->count(), 2);
+        }
+    }
+
     // Closing the picker mid-way: the loop stops at once, and the open list still reloads when
     // something was added.
     void bulkAttach_data()

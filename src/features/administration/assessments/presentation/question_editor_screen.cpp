@@ -397,7 +397,8 @@ QWidget *QuestionEditorScreen::buildPane()
     advancedSummary_ = textLabel(QString(), headerBox, small(kGrey), QStringLiteral("question-advanced-summary"));
     headerTexts->addWidget(advancedSummary_);
     headerRow->addLayout(headerTexts, 1);
-    headerRow->addWidget(textLabel(QStringLiteral("\u203a"), headerBox), 0, Qt::AlignVCenter);
+    advancedChevron_ = textLabel(QStringLiteral("\u203a"), headerBox, {}, QStringLiteral("question-advanced-chevron"));
+    headerRow->addWidget(advancedChevron_, 0, Qt::AlignVCenter);
     auto *header = new AppPressable(headerBox, {}, advanced_);
     header->setObjectName(QStringLiteral("question-advanced-header"));
     header->setTapEnabled(true);
@@ -1122,6 +1123,8 @@ void QuestionEditorScreen::rebuildAdvanced()
     const bool expanded = controller_->isAdvancedExpanded();
     const QString summary = advancedSummary(controller_->points(), controller_->explanation());
     advancedSummary_->setVisible(!expanded);
+    // The chevron points right while collapsed and down while expanded.
+    advancedChevron_->setText(expanded ? QStringLiteral("\u2304") : QStringLiteral("\u203a"));
     advancedSummary_->setText(summary);
     advancedBody_->setVisible(expanded);
     if (points_->text() != controller_->points()) {

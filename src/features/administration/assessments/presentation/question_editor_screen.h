@@ -173,6 +173,7 @@ private:
     QHash<QString, TextController *> feedbackText_;
     QWidget *advanced_ = nullptr;
     QLabel *advancedSummary_ = nullptr;
+    QLabel *advancedChevron_ = nullptr;
     QWidget *advancedBody_ = nullptr;
     QLineEdit *points_ = nullptr;
     QLabel *pointsError_ = nullptr;
