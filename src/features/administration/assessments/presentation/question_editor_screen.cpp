@@ -18,6 +18,7 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/assessments/domain/assessment_rules.h"
 #include "features/administration/assessments/domain/question_editor_texts.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "platform/file_picker.h"
@@ -1262,6 +1263,8 @@ QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context
         list->setWordWrap(true);
         for (const QuestionTypeInfo &info : questionTypeCatalog()) {
             auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, list);
+            item->setIcon(QIcon(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22,
+                                             info.type == current ? QColor(0xFF1C65B4) : QColor(0xFF3D3D3D))));
             item->setData(Qt::UserRole, int(info.type));
             item->setData(Qt::AccessibleTextRole, info.label + QStringLiteral(". ") + info.description);
             if (info.type == current) {
