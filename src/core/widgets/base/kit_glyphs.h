@@ -42,6 +42,24 @@ enum class KitGlyph {
     add,
     moreHorizontal,
     personAdd,
+    // The question bank and grading pages.
+    person,
+    assignmentDone,
+    attachFile,
+    grading,
+    rateReview,
+    cancel,
+    checklist,
+    rule,
+    shortText,
+    notes,
+    swapHoriz,
+    removeCircleOutline,
+    pendingActions,
+    filterOff,
+    libraryAdd,
+    quiz,
+    download,
 };
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.
