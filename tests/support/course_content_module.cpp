@@ -1135,6 +1135,11 @@ const QList<NamedLesson> kNamedLessons{
     {"lesson-006-07", "ASSIGNMENT", "Project proposal"},
 };
 
+// The quizzes and assignments that wait for the demo student (the timed quiz, the untimed one and
+// the two open assignments): no progress, whatever share of the course is done.
+const QSet<QString> kUntakenDemoLessons{QStringLiteral("lesson-001-03"), QStringLiteral("lesson-002-06"),
+                                        QStringLiteral("lesson-003-02"), QStringLiteral("lesson-006-07")};
+
 // "course-001" gives "001"; any other id its number in the catalog, three digits.
 QString courseDigits(const QString &courseId, int number)
 {
@@ -1234,6 +1239,9 @@ void CourseContentModule::seedDemoData(FakeProviderService &service)
                 const QStringList ids = lessonIdsOf(courseId);
                 const int done = int(ids.size()) * percent / 100;
                 for (int i = 0; i < ids.size(); ++i) {
+                    if (kUntakenDemoLessons.contains(ids.at(i))) {
+                        continue;
+                    }
                     if (i < done) {
                         setProgress(user->id, ids.at(i), Progress{.status = QStringLiteral("COMPLETED"), .percent = 100});
                     } else if (i == done && percent > 0) {

@@ -81,6 +81,20 @@ void LegacySiteModule::installOn(FakeHttpServer &server)
     });
 }
 
+LegacySiteHosts LegacySiteHosts::configured()
+{
+    return LegacySiteHosts{.origin = QUrl(QString::fromLatin1(config::kLegacySiteOrigin)),
+                           .videoHost = QString::fromLatin1(config::kLegacyVideoHost),
+                           .pdfHost = QString::fromLatin1(config::kLegacyPdfHost)};
+}
+
+LegacySiteHosts LegacySiteHosts::loopback(const QUrl &serverBase)
+{
+    QUrl origin = serverBase;
+    origin.setPath(QString());
+    return LegacySiteHosts{.origin = origin, .videoHost = QStringLiteral("localhost"), .pdfHost = QStringLiteral("127.0.0.1")};
+}
+
 void LegacySiteModule::install(FakeProviderService &service)
 {
     installOn(service.server());
@@ -99,11 +113,10 @@ void LegacySiteModule::seedDemoData(FakeProviderService &service)
     if (!content || !catalog) {
         return;
     }
-    const QUrl origin(QString::fromLatin1(config::kLegacySiteOrigin));
-    QUrl videoHost = origin;
-    videoHost.setHost(QString::fromLatin1(config::kLegacyVideoHost));
-    QUrl pdfHost = origin;
-    pdfHost.setHost(QString::fromLatin1(config::kLegacyPdfHost));
+    QUrl videoHost = hosts_.origin;
+    videoHost.setHost(hosts_.videoHost);
+    QUrl pdfHost = hosts_.origin;
+    pdfHost.setHost(hosts_.pdfHost);
     for (const QJsonValue &course : catalog->courses()) {
         const QString courseId = course[u"id"].toString();
         for (const QString &id : content->lessonIdsOf(courseId)) {
