@@ -22,7 +22,9 @@
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
 #include "features/course_content/presentation/widgets/text_lesson_view.h"
 #include "features/course_content/presentation/widgets/video/embedded_player_view.h"
+#include "features/enrollments/application/enrollment_providers.h"
 #include "course_content_fixture.h"
+#include "support/enrollments_module.h"
 #include "support/await.h"
 
 #include <QScopeGuard>
@@ -447,6 +449,29 @@ private Q_SLOTS:
                 return false;
             }(),
             waitMs);
+    }
+
+    // An expired enrolment locks the page even though the lesson loaded: the lock view alone under
+    // the bar, the video that was playing parked, and F does nothing.
+    void anExpiredEnrolmentLocksTheLoadedLesson()
+    {
+        const QString student = f_->app->student().id;
+        f_->app->enrollments().addEnrollment(
+            student, test::EnrollmentsModule::record({.userId = student, .courseId = "course-1", .status = "EXPIRED"}));
+        QVERIFY(open("l1", {1400, 900}));
+        QTRY_COMPARE_WITH_TIMEOUT(webViews_.made.size(), 1, waitMs);
+        QVERIFY(!screen_->isLocked()); // nothing has read the enrolments yet
+        EmbeddedPlayerView *player = screen_->player();
+        QVERIFY(player->url().startsWith("https://player.halvora.example/embed/l1"));
+
+        // The home pages read the enrolment list; the lock follows.
+        auto list = container().listen(enrollments::enrollmentListControllerProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->isLocked(), waitMs);
+        QCOMPARE(player->url(), QString("about:blank"));
+        QVERIFY(screen_->titleBar()->isVisible());
+        QCOMPARE(screen_->titleBar()->title(), QString("Welcome video"));
+        QTest::keyClick(screen_.get(), Qt::Key_F);
+        QVERIFY(!screen_->isImmersive());
     }
 
     void administratorsSendOnlyTheViewReport()

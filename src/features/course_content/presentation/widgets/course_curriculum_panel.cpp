@@ -192,6 +192,10 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                 params_.onSelect(index.data(CurriculumQueueModel::LessonIdRole).toString());
             }
         });
+        // The list starts at the course's stored offset once its rows make it long enough; until
+        // then the range grows with the layout and a clamped value must not overwrite the offset.
+        // A list that never gets that long (another module's shorter queue) starts storing with
+        // the user's first scroll.
         QScrollBar *bar = list_->verticalScrollBar();
         const double start = session_ ? session_->curriculumScrollOffset : 0;
         connect(bar, &QScrollBar::rangeChanged, this, [bar, start, this](int, int max) {
@@ -200,6 +204,7 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                 bar->setValue(int(start));
             }
         });
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { restored_ = true; });
         connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
             if (restored_ && session_) {
                 session_->curriculumScrollOffset = value;
