@@ -155,6 +155,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
         QVERIFY(shown<course_content::LessonViewerScreen>(window));
         QCOMPARE(intro->startButton()->text(), QStringLiteral("Start quiz"));
+        // The lesson carries the quiz's own settings: 3 minutes, 5 questions a page.
+        const QString facts = intro->factTexts().join(" | ");
+        QVERIFY2(facts.contains("3 minutes") && facts.contains("5 questions per page"), qPrintable(facts));
         intro->startButton()->click();
         QuizAttemptScreen *screen = attemptPage(window);
         QVERIFY(screen);
