@@ -736,6 +736,16 @@ void CourseContentModule::install(FakeProviderService &service)
                 (QLatin1String(key) == QLatin1String("lastPositionSeconds") ? stored.lastPositionSeconds
                                                                            : stored.lastPageNumber) = value.toInteger();
             }
+            // An in-progress report never takes a lesson back: a completed lesson stays completed
+            // and the percent never falls (re-reading earlier pages, opening again). Completing
+            // and marking not started apply as sent.
+            if (const auto earlier = progress(context.user.id, lessonId);
+                earlier && stored.status == QLatin1String("IN_PROGRESS")) {
+                if (earlier->status == QLatin1String("COMPLETED")) {
+                    stored.status = earlier->status;
+                }
+                stored.percent = std::max(stored.percent, earlier->percent);
+            }
             setProgress(context.user.id, lessonId, stored);
             return FakeProviderService::ok(progressRecord(context.user.id, courseId, lessonId));
         });

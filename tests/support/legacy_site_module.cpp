@@ -55,7 +55,8 @@ QByteArray LegacySiteModule::tinyVideo()
 QByteArray LegacySiteModule::embedPage(const QString &videoId)
 {
     return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Video %1</title>"
-                          "<style>html,body{margin:0;height:100%;background:#000}video{width:100%;height:100%}</style>"
+                          "<style>html,body{margin:0;height:100%;overflow:hidden;background:#000}"
+                          "video{display:block;width:100%;height:100%}</style>"
                           "</head><body><video id=\"player\" src=\"/media/tiny_video.webm\" controls preload=\"auto\">"
                           "</video></body></html>")
         .arg(videoId.toHtmlEscaped())
