@@ -97,6 +97,22 @@ private Q_SLOTS:
         QCOMPARE(selected, QStringList{"a-2"});
     }
 
+    // The header's second line is one line, cut at the panel's width.
+    void aLongContextIsCutToOneLine()
+    {
+        auto p = params("course-a", outlineOf(5), "a-2");
+        p.contextTitle = QStringLiteral("Medication safety on a busy ward at night, with agency staff and new starters");
+        const auto panel = make(std::move(p));
+        auto *line = panel->findChild<QLabel *>("curriculum-context");
+        QVERIFY(line);
+        QVERIFY(line->text().endsWith(QChar(0x2026)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QCOMPARE(line->toolTip(), panel->headerLine());
+        panel->resize(1000, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(line->text(), panel->headerLine());
+    }
+
     void aCollapsedPanelIsItsHeaderAlone_data()
     {
         QTest::addColumn<bool>("withToggle");

@@ -149,6 +149,7 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                                            .withColor(AppTheme::colorScheme().onSurfaceVariant),
                             header_);
     subtitle_->setObjectName(QStringLiteral("curriculum-context"));
+    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     texts->addWidget(subtitle_);
     headerRow->addLayout(texts, 1);
@@ -242,7 +243,15 @@ void CourseCurriculumPanel::updateHeader()
 {
     const QString line = headerLine();
     subtitle_->setToolTip(line);
-    subtitle_->setText(subtitle_->fontMetrics().elidedText(line, Qt::ElideRight, 360));
+    // One line, cut with an ellipsis at the header's width.
+    const int width = subtitle_->width() > 0 ? subtitle_->width() : 360;
+    subtitle_->setText(subtitle_->fontMetrics().elidedText(line, Qt::ElideRight, width));
+}
+
+void CourseCurriculumPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateHeader();
 }
 
 void CourseCurriculumPanel::mouseReleaseEvent(QMouseEvent *event)
