@@ -370,6 +370,21 @@ private Q_SLOTS:
         auto *text = qobject_cast<TextLessonView *>(screen_->currentPane());
         QCOMPARE(text->overlayPane() != nullptr, side);
         QCOMPARE(screen_->curriculumPane() != nullptr, side);
+        if (side) {
+            // The pane's frame is 402 px wide with 16 px of space on its right and 8 px below.
+            CourseCurriculumPanel *pane = screen_->curriculumPane();
+            const QRect frame(pane->mapTo(screen_.get(), pane->contentsRect().topLeft()), pane->contentsRect().size());
+            QCOMPARE(frame.width(), 402);
+            QCOMPARE(screen_->width() - 1 - frame.right(), 16);
+            QCOMPARE(screen_->height() - 1 - frame.bottom(), 8);
+            // Its border is drawn there, not at the window's edge.
+            const QImage shot = screen_->grab().toImage();
+            const auto bordered = [&shot](int x, int y) {
+                return qGray(shot.pixel(x, y)) < 240 || qGray(shot.pixel(x - 1, y)) < 240;
+            };
+            QVERIFY(bordered(frame.right(), frame.center().y()));
+            QVERIFY(bordered(frame.center().x(), frame.bottom()));
+        }
         screen_->curriculumButton()->click();
         if (side) {
             // The button hides the pane beside the article.

@@ -267,8 +267,10 @@ void CourseCurriculumPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The frame keeps to the contents rectangle: the player gives an overlay pane 16 px of space
+    // on its right and 8 px below as margins.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+    path.addRoundedRect(QRectF(contentsRect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
     painter.fillPath(path, Qt::white);
     painter.setPen(QPen(kBorder, 1.5));
     painter.drawPath(path);
