@@ -29,7 +29,6 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QJsonArray>
-#include <QTabWidget>
 #include <QTextStream>
 
 using namespace std::chrono_literals;
@@ -154,9 +153,9 @@ int shootPeopleScenes(test::FakeProviderService &service, const test::FakeUser &
         page.resize(kSizes.first());
         page.show();
         const QStringList names{QStringLiteral("admin-user-details"), QStringLiteral("admin-user-enrollments"),
-                                QStringLiteral("admin-user-devices")};
+                                QStringLiteral("admin-user-devices"), QStringLiteral("admin-user-security")};
         for (int tab = 0; tab < names.size(); ++tab) {
-            page.tabs()->setCurrentIndex(tab);
+            page.selectTab(tab);
             failures += save(page, out, names.at(tab)) ? 0 : 1;
         }
     }
