@@ -241,6 +241,14 @@ void AppDataTable::setModel(QAbstractItemModel *model)
     modelChanged();
 }
 
+void AppDataTable::setUniformRowHeights(bool uniform)
+{
+    uniform_ = uniform;
+    verticalHeader()->setSectionResizeMode(uniform ? QHeaderView::Fixed : QHeaderView::ResizeToContents);
+    horizontalHeader()->setResizeContentsPrecision(uniform ? 100 : 1000);
+    fitColumns();
+}
+
 void AppDataTable::setMinWidth(int minWidth)
 {
     minWidth_ = minWidth;
@@ -301,7 +309,17 @@ void AppDataTable::fitColumns()
 void AppDataTable::fitHeight()
 {
     int total = dataTableHeadingHeight;
-    for (int row = 0; model() && row < model()->rowCount(); ++row) {
+    if (uniform_) {
+        const int rows = model() ? model()->rowCount() : 0;
+        if (rows > 0) {
+            const int height = std::max(verticalHeader()->minimumSectionSize(), sizeHintForRow(0));
+            if (verticalHeader()->defaultSectionSize() != height) {
+                verticalHeader()->setDefaultSectionSize(height);
+            }
+            total += rows * height;
+        }
+    }
+    for (int row = 0; !uniform_ && model() && row < model()->rowCount(); ++row) {
         total += std::max(rowHeight(row), sizeHintForRow(row));
     }
     // Room for the sideways scrollbar when it shows (the scroll behaviour may hide it).

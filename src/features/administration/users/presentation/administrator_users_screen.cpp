@@ -142,6 +142,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
         table_->setItemDelegateForColumn(column, tableDelegate_);
     }
     table_->setMinWidth(940);
+    table_->setUniformRowHeights(true);
     table_->setRowTapEnabled(true);
     table_->horizontalHeader()->setSectionsClickable(true);
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
