@@ -12,9 +12,11 @@
 #include "core/storage/storage_providers.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/fields/search_field.h"
 #include "features/administration/devices/application/admin_devices_providers.h"
 #include "features/administration/enrollments/application/admin_enrollment_providers.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
+#include "features/administration/enrollments/presentation/published_course_picker.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/application/bulk_user_jobs.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
@@ -198,20 +200,25 @@ private Q_SLOTS:
         form->field("user-last-name")->setText("Haddad");
         auto picker = form->openCoursePicker();
         AppModalRoute *pickerRoute = nullptr;
-        QListWidget *courses = nullptr;
+        admin_enrollments::PublishedCoursePicker *courses = nullptr;
         QTRY_VERIFY([&] {
             for (AppModalRoute *open : window.findChildren<AppModalRoute *>()) {
-                if ((courses = open->findChild<QListWidget *>("course-picker-list"))) {
+                if ((courses = open->findChild<admin_enrollments::PublishedCoursePicker *>())) {
                     pickerRoute = open;
                 }
             }
-            return courses != nullptr;
+            return courses && courses->courses() && courses->courses()->size() >= 2;
         }());
-        QTRY_VERIFY(courses->count() >= 2);
-        courses->item(0)->setCheckState(Qt::Checked);
-        courses->item(1)->setCheckState(Qt::Checked);
-        const QString firstId = courses->item(0)->data(Qt::UserRole).toString();
-        const QString secondId = courses->item(1)->data(Qt::UserRole).toString();
+        const admin_courses::AdminCourse first = courses->courses()->at(0);
+        const admin_courses::AdminCourse second = courses->courses()->at(1);
+        // A search that hides the first course keeps it ticked.
+        courses->toggle(first);
+        courses->searchField()->setText(second.title);
+        QVERIFY(!courses->shownTitles().contains(first.title));
+        courses->toggle(second);
+        QCOMPARE(pickerRoute->findChild<QLabel *>("course-picker-count")->text(), QString("2 selected"));
+        const QString firstId = first.id;
+        const QString secondId = second.id;
         buttonLabelled(pickerRoute, "Done")->click();
         test::await(std::move(picker));
         QCOMPARE(form->courses().size(), 2);

@@ -8,15 +8,11 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/feedback/state_views_async.h"
-#include "core/widgets/fields/search_field.h"
-#include "core/widgets/lists/pick_list.h"
-#include "features/administration/enrollments/application/published_courses_provider.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
+#include "features/administration/enrollments/presentation/published_course_picker.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vardek::admin_enrollments {
@@ -29,36 +25,9 @@ EnrollCourseDialog::EnrollCourseDialog(state::Container &container, QWidget *par
     column->setSpacing(12);
     column->addWidget(styledLabel(QStringLiteral("Choose one or more published courses to enroll this student in."),
                                   AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), this));
-    search_ = new AppSearchField(QStringLiteral("Search courses…"), false, this);
-    search_->setObjectName(QStringLiteral("enroll-course-search"));
-    // The query follows every keystroke; the list is the provider's, so no request is made.
-    connect(search_, &AppSearchField::textChanged, this, [this](const QString &text) {
-        query_ = courseQueryOf(text);
-        showCourses();
-    });
-    column->addWidget(search_);
-
-    courseArea_ = new QStackedWidget;
-    hint_ = styledLabel(QString(), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
-    hint_->setObjectName(QStringLiteral("enroll-course-hint"));
-    hint_->setAlignment(Qt::AlignCenter);
-    hint_->setWordWrap(true);
-    hint_->setMinimumHeight(96);
-    list_ = new AppPickList(nullptr, 280);
-    list_->setObjectName(QStringLiteral("enroll-course-list"));
-    courseArea_->addWidget(hint_);
-    courseArea_->addWidget(list_);
-    auto *courses = new AsyncValueView<QList<admin_courses::AdminCourse>>(
-        courseArea_, [this](const QList<admin_courses::AdminCourse> &loaded) {
-            courses_ = loaded;
-            showCourses();
-        });
-    courses->setObjectName(QStringLiteral("enroll-course-courses"));
-    courses->setRetryEnabled(true);
-    connect(courses, &AsyncValueViewBase::retryRequested, this,
-            [this] { container_.invalidate(publishedCoursesForEnrollmentProvider); });
-    courses->bindTo(container_, publishedCoursesForEnrollmentProvider);
-    column->addWidget(courses);
+    picker_ = new PublishedCoursePicker(container_, {}, this);
+    connect(picker_, &PublishedCoursePicker::selectionChanged, this, [this] { render(); });
+    column->addWidget(picker_);
 
     column->addWidget(styledLabel(QStringLiteral("Access"), AppTheme::ui(14, 600), this));
     expiryButton_ = new AppButton(QString(), AppButtonVariant::secondary, [this] { pickExpiry(); }, this);
@@ -73,63 +42,22 @@ EnrollCourseDialog::EnrollCourseDialog(state::Container &container, QWidget *par
 
 QStringList EnrollCourseDialog::shownTitles() const
 {
-    QStringList titles;
-    if (courses_) {
-        for (const admin_courses::AdminCourse &course : *courses_) {
-            if (courseTitleMatches(course.title, query_)) {
-                titles.append(course.title);
-            }
-        }
-    }
-    return titles;
+    return picker_->shownTitles();
 }
 
-void EnrollCourseDialog::showCourses()
+const std::optional<QList<admin_courses::AdminCourse>> &EnrollCourseDialog::courses() const
 {
-    if (!courses_) {
-        return;
-    }
-    if (courses_->isEmpty()) {
-        hint_->setText(QStringLiteral("No published courses yet. Publish a course first, then enroll students."));
-        courseArea_->setCurrentWidget(hint_);
-        return;
-    }
-    QList<admin_courses::AdminCourse> shown;
-    for (const admin_courses::AdminCourse &course : *courses_) {
-        if (courseTitleMatches(course.title, query_)) {
-            shown.append(course);
-        }
-    }
-    if (shown.isEmpty()) {
-        hint_->setText(QStringLiteral("No courses match your search."));
-        courseArea_->setCurrentWidget(hint_);
-        return;
-    }
-    auto *rows = new QWidget;
-    auto *rowColumn = new QVBoxLayout(rows);
-    rowColumn->setContentsMargins(0, 0, 0, 0);
-    rowColumn->setSpacing(0);
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const admin_courses::AdminCourse course = shown.at(i);
-        auto *tile = new AppPickListTile(course.title, selection_.contains(course.id), true,
-                                         [this, course] { toggle(course); }, rows);
-        tile->setObjectName(QStringLiteral("enroll-course-") + course.id);
-        tile->setShowDivider(i + 1 < shown.size());
-        rowColumn->addWidget(tile);
-    }
-    list_->setChild(rows);
-    courseArea_->setCurrentWidget(list_);
+    return picker_->courses();
+}
+
+const CourseSelection &EnrollCourseDialog::selection() const
+{
+    return picker_->selection();
 }
 
 void EnrollCourseDialog::toggle(const admin_courses::AdminCourse &course)
 {
-    selection_.toggle(EnrollCourseChoice{course.id, course.title});
-    if (QWidget *rows = list_->child()) {
-        if (auto *tile = rows->findChild<AppPickListTile *>(QStringLiteral("enroll-course-") + course.id)) {
-            tile->setSelected(selection_.contains(course.id));
-        }
-    }
-    render();
+    picker_->toggle(course);
 }
 
 void EnrollCourseDialog::setExpiry(std::optional<QDateTime> expiry)
@@ -151,10 +79,10 @@ QCoro::Task<> EnrollCourseDialog::pickExpiry()
 
 std::optional<EnrollCourseResult> EnrollCourseDialog::result() const
 {
-    if (selection_.isEmpty()) {
+    if (selection().isEmpty()) {
         return std::nullopt;
     }
-    return EnrollCourseResult{selection_.choices(), expiry_};
+    return EnrollCourseResult{selection().choices(), expiry_};
 }
 
 void EnrollCourseDialog::setEnrollButton(AppButton *button)
@@ -169,8 +97,8 @@ void EnrollCourseDialog::render()
                                     : QStringLiteral("Access duration (optional)"));
     clearExpiry_->setVisible(expiry_.has_value());
     if (enroll_) {
-        enroll_->setLabel(enrollCoursesButtonLabel(selection_.size()));
-        enroll_->setEnabled(!selection_.isEmpty());
+        enroll_->setLabel(enrollCoursesButtonLabel(selection().size()));
+        enroll_->setEnabled(!selection().isEmpty());
     }
 }
 

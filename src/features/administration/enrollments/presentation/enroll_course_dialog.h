@@ -14,19 +14,17 @@
 
 #include <qcoro/qcorotask.h>
 
-class QLabel;
-class QStackedWidget;
 
 namespace vardek {
 class AppButton;
-class AppPickList;
-class AppSearchField;
 namespace state {
 class Container;
 }
 } // namespace vardek
 
 namespace vardek::admin_enrollments {
+
+class PublishedCoursePicker;
 
 class EnrollCourseDialog : public QWidget {
     Q_OBJECT
@@ -36,10 +34,10 @@ public:
     // The courses offered for the current search, in the service's order.
     QStringList shownTitles() const;
     // The published courses once they have loaded.
-    const std::optional<QList<admin_courses::AdminCourse>> &courses() const { return courses_; }
-    const CourseSelection &selection() const { return selection_; }
+    const std::optional<QList<admin_courses::AdminCourse>> &courses() const;
+    const CourseSelection &selection() const;
     const std::optional<QDateTime> &expiry() const { return expiry_; }
-    QString query() const { return query_; }
+    PublishedCoursePicker *picker() const { return picker_; }
 
     void toggle(const admin_courses::AdminCourse &course);
     void setExpiry(std::optional<QDateTime> expiry);
@@ -49,22 +47,13 @@ public:
 
     AppButton *enrollButton() const { return enroll_; }
     void setEnrollButton(AppButton *button);
-    AppSearchField *searchField() const { return search_; }
 
 private:
-    void showCourses();
     void render();
 
     state::Container &container_;
-    std::optional<QList<admin_courses::AdminCourse>> courses_;
-    CourseSelection selection_;
     std::optional<QDateTime> expiry_;
-    QString query_;
-
-    AppSearchField *search_ = nullptr;
-    QStackedWidget *courseArea_ = nullptr;
-    QLabel *hint_ = nullptr;
-    AppPickList *list_ = nullptr;
+    PublishedCoursePicker *picker_ = nullptr;
     AppButton *expiryButton_ = nullptr;
     AppButton *clearExpiry_ = nullptr;
     AppButton *enroll_ = nullptr;
