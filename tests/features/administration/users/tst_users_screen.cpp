@@ -361,6 +361,15 @@ private Q_SLOTS:
         QTRY_VERIFY(screen_->findChild<QWidget *>("users-file-menu")->isVisible());
         QVERIFY(!buttonLabelled(screen_.get(), "Bulk import"));
     }
+
+    void theChipRowGrowsWithChipsThatArriveLater()
+    {
+        // The role chips come after the first layout of the bar (the roles are read separately).
+        auto *bar = screen_->findChild<AppFilterBar *>("users-filters");
+        QTRY_VERIFY(chipLabelled("Instructor"));
+        QTRY_VERIFY(bar->filterRow()->height() >= chipLabelled("Instructor")->height());
+        QVERIFY(chipLabelled("Instructor")->height() > 0);
+    }
 };
 
 QTEST_MAIN(UsersScreenTest)

@@ -23,8 +23,10 @@ EnrollCourseDialog::EnrollCourseDialog(state::Container &container, QWidget *par
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(styledLabel(QStringLiteral("Choose one or more published courses to enroll this student in."),
-                                  AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), this));
+    QLabel *intro = styledLabel(QStringLiteral("Choose one or more published courses to enroll this student in."),
+                                AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
     picker_ = new PublishedCoursePicker(container_, {}, this);
     connect(picker_, &PublishedCoursePicker::selectionChanged, this, [this] { render(); });
     column->addWidget(picker_);

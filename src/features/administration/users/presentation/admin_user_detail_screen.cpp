@@ -145,6 +145,17 @@ QWidget *emptyCard(const QString &message, const QString &actionLabel, std::func
     return card;
 }
 
+// A tab's panel at its own height: the pages of a stack share the tallest one's height.
+QWidget *topAligned(QWidget *panel)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panel);
+    column->addStretch(1);
+    return page;
+}
+
 QWidget *sectionLoading(QWidget *parent)
 {
     auto *loading = new QWidget(parent);
@@ -301,7 +312,7 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     auto *profilePanel = new AppPanel(profile_);
     profilePanel->setPadding(QMargins(0, 0, 0, 0));
     profilePanel->setObjectName(QStringLiteral("user-profile"));
-    pages_->addWidget(profilePanel);
+    pages_->addWidget(topAligned(profilePanel));
 
     // Enrolments.
     enrollmentRows_ = new QWidget;
@@ -313,7 +324,7 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     auto *enrollLink = new AppQuietLink(QStringLiteral("Enroll"), [this] { enrollInCourse(); }, true);
     enrollLink->setObjectName(QStringLiteral("user-enroll"));
     enrollmentPanel->setHeader(new AppSectionLabel(QStringLiteral("Enrolled courses"), enrollLink));
-    pages_->addWidget(enrollmentPanel);
+    pages_->addWidget(topAligned(enrollmentPanel));
 
     // Devices.
     auto *devices = new QWidget;
@@ -338,7 +349,7 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     resetAll_->setObjectName(QStringLiteral("user-devices-reset"));
     resetAll_->setVisible(false);
     devicePanel->setHeader(new AppSectionLabel(QStringLiteral("Devices"), resetAll_));
-    pages_->addWidget(devicePanel);
+    pages_->addWidget(topAligned(devicePanel));
 
     // Security.
     auto *security = new QWidget;
@@ -361,7 +372,7 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     securityColumn->addWidget(updated);
     auto *securityPanel = new AppPanel(security);
     securityPanel->setObjectName(QStringLiteral("user-security"));
-    pages_->addWidget(securityPanel);
+    pages_->addWidget(topAligned(securityPanel));
 
     scroll_->setWidget(body);
     page->addWidget(scroll_, 1);

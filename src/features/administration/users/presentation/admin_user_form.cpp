@@ -322,8 +322,10 @@ QCoro::Task<> AdminUserForm::openCoursePicker()
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(styledLabel(QStringLiteral("Choose one or more published courses."),
-                                      AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), content));
+        QLabel *intro = styledLabel(QStringLiteral("Choose one or more published courses."),
+                                    AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), content);
+        intro->setWordWrap(true);
+        column->addWidget(intro);
         auto *picker = new admin_enrollments::PublishedCoursePicker(container, start, content);
         picker->setObjectName(QStringLiteral("course-picker"));
         auto *count = styledLabel(QString(), AppTheme::ui(13, 500, AppTheme::colorScheme().onSurfaceVariant), content);

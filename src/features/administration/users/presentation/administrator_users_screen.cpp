@@ -484,7 +484,6 @@ void AdministratorUsersScreen::placeFloatingButton()
     const int bottom = selectionBar_->isVisible() ? selectionBar_->height() : 0;
     floatingNewUser_->setGeometry(width() - 24 - size.width(), height() - bottom - 24 - size.height(), size.width(),
                                   size.height());
-    floatingNewUser_->raise();
 }
 
 void AdministratorUsersScreen::setSelecting(bool selecting)
