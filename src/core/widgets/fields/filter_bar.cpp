@@ -90,8 +90,13 @@ void AppFilterBar::setHint(const QString &hint)
 
 void AppFilterBar::setFilters(const QList<QWidget *> &filters)
 {
+    // Filters that stay (passed again) are kept; the others go.
     for (const auto &filter : std::as_const(filters_)) {
-        delete filter;
+        if (filter && !filters.contains(filter.data())) {
+            delete filter;
+        } else if (filter) {
+            filterStripLayout_->removeWidget(filter);
+        }
     }
     filters_.clear();
     for (QWidget *filter : filters) {

@@ -313,12 +313,13 @@ void AdministratorUsersScreen::syncTableSelection()
 
 void AdministratorUsersScreen::showRoleChips()
 {
-    const std::optional<AdminUserStatus> status = loaded_ ? loaded_->filters.status : std::nullopt;
-    all_ = new AppChoiceChip(QStringLiteral("All"), loaded_ && !status, [this] { list().setStatus(std::nullopt); });
-    active_ = new AppChoiceChip(QStringLiteral("Active"), status == AdminUserStatus::active,
-                                [this] { list().setStatus(AdminUserStatus::active); });
-    disabled_ = new AppChoiceChip(QStringLiteral("Disabled"), status == AdminUserStatus::disabled,
-                                  [this] { list().setStatus(AdminUserStatus::disabled); });
+    // The status chips stay; the role chips follow the roles.
+    if (!all_) {
+        all_ = new AppChoiceChip(QStringLiteral("All"), false, [this] { list().setStatus(std::nullopt); });
+        active_ = new AppChoiceChip(QStringLiteral("Active"), false, [this] { list().setStatus(AdminUserStatus::active); });
+        disabled_ = new AppChoiceChip(QStringLiteral("Disabled"), false,
+                                      [this] { list().setStatus(AdminUserStatus::disabled); });
+    }
     QList<QWidget *> chips{all_, active_, disabled_};
     roleChips_.clear();
     for (const RoleSummary &role : roles_) {
