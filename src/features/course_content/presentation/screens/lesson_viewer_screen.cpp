@@ -115,7 +115,8 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     bar_ = new CoursePlayerBar(this);
-    bar_->setOnBack([this] { back(); });
+    bar_->setBackEnabled(true);
+    connect(bar_, &CoursePlayerBar::backRequested, this, [this] { back(); });
     column->addWidget(bar_);
     main_ = new QWidget(this);
     main_->setObjectName(QStringLiteral("lesson-player-main"));
