@@ -8,6 +8,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "pdf/pdf_viewer_overlays.h"
 #include "pdf/pdf_engine.h"
+#include "pdf/pdf_page_view.h"
 #include "pdf/secure_document_viewer.h"
 #include "support/await.h"
 #include "support/demo_pdfs.h"
@@ -106,11 +107,27 @@ private slots:
             QCOMPARE(page.size, QSizeF(612, 792));
             painted.append(page.number);
         }};
+        // What was there when the first page image was shown: its zoom, and the pages loaded.
+        std::optional<double> firstZoom;
+        int loadedAtFirstImage = -1;
+        options.onViewerReady = [&](PdfPageView *view) {
+            QObject::connect(view, &PdfPageView::pagePainted, view, [&, view](int page) {
+                if (page == 1 && !firstZoom) {
+                    firstZoom = view->zoom();
+                    loadedAtFirstImage = view->document()->loadedPageCount();
+                }
+            });
+        };
         auto *viewer = makeViewer(options);
         QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
         QTRY_VERIFY(!painted.isEmpty());
         QCOMPARE(painted.first(), 1);
         QCOMPARE(viewer->pageInfo(), std::make_pair(1, 10));
+        // The first page fits the width of the view it is shown in (900 px, margin 180), and no
+        // other page's information is read before its image is up.
+        QTRY_VERIFY_WITH_TIMEOUT(firstZoom.has_value(), 20000);
+        QCOMPARE(*firstZoom, (900.0 - 2 * 180) / 612);
+        QCOMPARE(loadedAtFirstImage, 1);
         // Pages 1 to 3 are loaded, no further.
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
         QVERIFY(!viewer->document()->isPageLoaded(3));
