@@ -4,6 +4,7 @@
 // debounce and page information, a close while the engine waits for bytes, multi-click selection,
 // page painters.
 
+#include "core/errors/snack_bar.h"
 #include "core/widgets/documents/document_clipboard_guard.h"
 #include "core/widgets/feedback/state_views.h"
 #include "pdf/pdf_viewer_overlays.h"
@@ -15,6 +16,7 @@
 #include "support/fake_range_server.h"
 #include "support/manual_clock.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 using namespace vardek;
@@ -359,6 +361,58 @@ private slots:
         QTRY_VERIFY(view->selectionEnd().has_value() && view->selectionEnd()->index == last);
         QCOMPARE(view->selectionStart()->index, 1);
         QCOMPARE(await(view->selectedText()), QStringLiteral("ffer and acceptance"));
+    }
+
+    void copyingASelectedWordIsRefusedWithTheNotice()
+    {
+        ManualClock clock;
+        SnackBarHost &host = SnackBarHost::install(*window_, clock);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        options.selectable = true;
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        const auto text = await(view->pageText(1), 60s);
+        const int word = static_cast<int>(text->fullText.indexOf(QStringLiteral("contract")));
+        QVERIFY(word > 0);
+        // A double click on the word, as the window system sends it.
+        const PdfRect box = await(view->document()->characterBoxes(0, word + 3, word + 4), 60s).first();
+        const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
+                              view->pageRects().first().size() * view->zoom());
+        const QPoint at = toScreen(box, view->pageInfo(1).frame(), pageRect).center().toPoint();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(view->selectionEnd().has_value());
+        QCOMPARE(await(view->selectedText()), QStringLiteral("contract"));
+
+        // Ctrl+C and the Copy key on the page: the clipboard keeps its text, the notice shows once
+        // within 3 s.
+        view->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(host.current());
+        QCOMPARE(host.current()->text(), QStringLiteral("Copying and downloading are disabled for course materials."));
+        const AppSnackBar *first = host.current();
+        // The selected text landing in the clipboard some other way is put back at the next check.
+        QApplication::clipboard()->setText(QStringLiteral("contract"));
+        clock.advance(16ms);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        // The dedicated Copy key (it has no text, so QTest's character form cannot send it) is
+        // refused too; its notice waits out the 3 s.
+        const auto copyKey = [view] {
+            QTest::sendKeyEvent(QTest::Press, view->viewport(), Qt::Key_Copy, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, view->viewport(), Qt::Key_Copy, QString(), Qt::NoModifier);
+        };
+        copyKey();
+        QCOMPARE(host.current(), first);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        clock.advance(3s);
+        copyKey();
+        QVERIFY(host.current() != first);
+        QVERIFY(QApplication::clipboard()->text() != QStringLiteral("contract"));
     }
 
     void clicksAreIgnoredWithoutSelection()
