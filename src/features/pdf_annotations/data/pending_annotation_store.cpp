@@ -96,13 +96,17 @@ QCoro::Task<> writeNow(std::shared_ptr<Private> d, SharedPromise<void> done)
 
 QCoro::Task<> flush(std::shared_ptr<Private> d)
 {
-    if (!d->waitingWrite) {
+    // The write to wait for is taken before a new one is queued: on an idle queue the write
+    // begins at once and forgets the waiting write (writeNow) before run() returns.
+    std::optional<SharedFuture<void>> waiting = d->waitingWrite;
+    if (!waiting) {
         SharedPromise<void> done;
-        d->waitingWrite = done.future();
+        waiting = done.future();
+        d->waitingWrite = waiting;
         auto write = [d, done] { return writeNow(d, done); };
         d->writes.run(write);
     }
-    const SharedFuture<void> written = *d->waitingWrite;
+    const SharedFuture<void> written = *waiting;
     co_await written;
 }
 
