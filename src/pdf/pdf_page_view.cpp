@@ -113,6 +113,7 @@ void PdfPageView::relayout()
     }
     layout_ = layoutPages(sizes, margin_);
     if (ready_) {
+        refitWidthIfFitting();
         setTransform(zoom_, offset_);
     } else {
         becomeReadyIfPossible();
@@ -146,8 +147,11 @@ void PdfPageView::becomeReadyIfPossible()
     }
     const std::optional<double> fit = fitWidthZoom(1);
     zoom_ = limits().clamp(fit.value_or(1));
-    offset_ = clampOffset(QPointF(0, 0), QSizeF(viewSize()), layout_.documentSize, zoom_);
+    // The column centred: at the fit-width zoom the page stands the margin in from both edges.
+    offset_ = clampOffset(QPointF((layout_.documentSize.width() - viewSize().width() / zoom_) / 2, 0), QSizeF(viewSize()),
+                          layout_.documentSize, zoom_);
     ready_ = true;
+    fittingWidth_ = true;
     updateCurrentPage();
     // The visible pages' images are asked for now rather than at the first paint, so the engine
     // renders while the widgets are laid out and painted.
@@ -194,6 +198,10 @@ void PdfPageView::setTransform(double zoom, QPointF offset)
 {
     if (!ready_) {
         return;
+    }
+    // A zoom asked for (by the user or the owner) ends the fit to the view's width.
+    if (!qFuzzyCompare(zoom, zoom_)) {
+        fittingWidth_ = false;
     }
     const double z = limits().clamp(zoom);
     const QPointF o = clampOffset(offset, QSizeF(viewSize()), layout_.documentSize, z);
@@ -352,9 +360,24 @@ void PdfPageView::resizeEvent(QResizeEvent *event)
     if (!ready_) {
         becomeReadyIfPossible();
     } else {
+        refitWidthIfFitting();
         setTransform(zoom_, offset_);
         emit changed();
     }
+}
+
+void PdfPageView::refitWidthIfFitting()
+{
+    if (!ready_ || !fittingWidth_) {
+        return;
+    }
+    const std::optional<double> fit = fitWidthZoom(currentPage_.value_or(1));
+    if (!fit) {
+        return;
+    }
+    // The document y at the view's top stays; the column is centred again.
+    zoom_ = limits().clamp(*fit);
+    offset_.setX((layout_.documentSize.width() - viewSize().width() / zoom_) / 2);
 }
 
 void PdfPageView::paintEvent(QPaintEvent *)

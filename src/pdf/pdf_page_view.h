@@ -111,6 +111,9 @@ public:
     const QList<QRectF> &pageRects() const { return layout_.pageRects; }
     QPointF centerPosition() const;
     std::optional<double> fitWidthZoom(int page) const;
+    // Whether the view still fits the page's width as it opened: until a zoom is asked for, a
+    // change of the view's width (or of the margin) fits the page again.
+    bool fitsWidth() const { return fittingWidth_; }
 
     // --- Moves
     void animateTo(QPointF documentPosition, double zoom);
@@ -195,6 +198,7 @@ private:
     // The pixel size a page is rendered at for the present zoom (bounded by kMaxImagePixels).
     QSize renderPixels(const QRectF &viewRect) const;
     void markFirstFrame();
+    void refitWidthIfFitting();
     struct SelectionRectsKey {
         int page = 0;
         int first = 0;
@@ -236,6 +240,7 @@ private:
     QSet<int> painted_;
     int renderCount_ = 0;
     bool firstFrameShown_ = false;
+    bool fittingWidth_ = false;
 
     QHash<int, std::shared_ptr<const PdfPageText>> texts_;
     QSet<int> textsRequested_;

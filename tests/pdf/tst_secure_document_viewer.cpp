@@ -111,11 +111,14 @@ private slots:
         }};
         // What was there when the first page image was shown: its zoom, and the pages loaded.
         std::optional<double> firstZoom;
+        QRectF firstPageRect;
         int loadedAtFirstImage = -1;
         options.onViewerReady = [&](PdfPageView *view) {
             QObject::connect(view, &PdfPageView::pagePainted, view, [&, view](int page) {
                 if (page == 1 && !firstZoom) {
                     firstZoom = view->zoom();
+                    firstPageRect = QRectF(view->documentToView(view->pageRects().first().topLeft()),
+                                           view->pageRects().first().size() * view->zoom());
                     loadedAtFirstImage = view->document()->loadedPageCount();
                 }
             });
@@ -129,6 +132,8 @@ private slots:
         // other page's information is read before its image is up.
         QTRY_VERIFY_WITH_TIMEOUT(firstZoom.has_value(), 20000);
         QCOMPARE(*firstZoom, (900.0 - 2 * 180) / 612);
+        QCOMPARE(firstPageRect.left(), 180.0);
+        QCOMPARE(firstPageRect.right(), 900.0 - 180);
         QCOMPARE(loadedAtFirstImage, 1);
         // Pages 1 to 3 are loaded, no further.
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
@@ -140,6 +145,30 @@ private slots:
         // A page change loads two pages further.
         viewer->handlePageChanged(4);
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 6);
+    }
+
+    void thePageKeepsFittingTheWidthUntilAZoomIsAskedFor()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        QCOMPARE(view->zoom(), (900.0 - 2 * 180) / 612);
+        // A narrower window (margin 48 below 840 px): the page fits again, centred.
+        window_->resize(700, 700);
+        viewer->setGeometry(0, 0, 700, 700);
+        QTRY_COMPARE(view->zoom(), (700.0 - 2 * 48) / 612);
+        const QRectF page(view->documentToView(view->pageRects().first().topLeft()), view->pageRects().first().size() * view->zoom());
+        QCOMPARE(page.left(), 48.0);
+        // Once the reader zooms, the zoom stays whatever the window does.
+        view->zoomIn();
+        const double chosen = view->zoom();
+        QVERIFY(!view->fitsWidth());
+        window_->resize(900, 700);
+        viewer->setGeometry(0, 0, 900, 700);
+        QTRY_COMPARE(view->viewSize().width(), 900);
+        QCOMPARE(view->zoom(), chosen);
     }
 
     void urlChangeDuringTheProbeDropsTheFirstLoad()
