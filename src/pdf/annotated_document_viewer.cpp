@@ -25,6 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 
 namespace vardek::pdf {
 
@@ -119,8 +122,32 @@ void giveSpacesBoxes(PageTextGeometry &geometry, int start, int end)
 } // namespace
 
 struct AnnotatedPaintState {
+    // Layers of the pages painted last; the others are dropped with their memory.
+    static constexpr std::size_t kKeptLayers = 6;
+    struct PageLayer {
+        std::unique_ptr<AnnotationLayerCache> cache;
+        quint64 lastPainted = 0;
+    };
     QHash<int, QList<PdfAnnotationRecord>> byPage;
-    QHash<int, AnnotationLayerCache> caches;
+    std::unordered_map<int, PageLayer> layers;
+    quint64 paints = 0;
+
+    AnnotationLayerCache &layerOf(int pageNumber, const std::function<void()> &ready)
+    {
+        PageLayer &layer = layers[pageNumber];
+        layer.lastPainted = ++paints;
+        if (!layer.cache) {
+            layer.cache = std::make_unique<AnnotationLayerCache>();
+            layer.cache->setLayerReadyCallback(ready);
+            while (layers.size() > kKeptLayers) {
+                const auto oldest = std::min_element(layers.begin(), layers.end(), [](const auto &a, const auto &b) {
+                    return a.second.lastPainted < b.second.lastPainted;
+                });
+                layers.erase(oldest);
+            }
+        }
+        return *layer.cache;
+    }
 };
 
 AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, DocumentViewerOptions options,
@@ -539,7 +566,7 @@ void AnnotatedDocumentViewer::onViewerReady(PdfPageView *controller)
         return;
     }
     pageTexts_.clear();
-    paint_->caches.clear();
+    paint_->layers.clear();
     document_ = controller->document();
     currentPage_ = controller->currentPage().value_or(1);
     totalPages_ = controller->pageCount();
@@ -1083,7 +1110,13 @@ void AnnotatedDocumentViewer::paintPage(QPainter &painter, const QRectF &pageRec
     // The live text selection is drawn by the page view in the selection colour set above.
     const auto records = paint->byPage.constFind(page.number);
     if (records != paint->byPage.constEnd() && !records->isEmpty()) {
-        paint->caches[page.number].paint(painter, pageRect, annotationPageInfo(page), *records);
+        QPointer<AnnotatedDocumentViewer> guard(this);
+        AnnotationLayerCache &layer = paint->layerOf(page.number, [guard] {
+            if (guard) {
+                guard->repaint_();
+            }
+        });
+        layer.paint(painter, pageRect, annotationPageInfo(page), *records);
     }
     const auto &live = inkLayer_->liveStroke();
     paintLiveAnnotationStroke(painter, pageRect, page, live ? &*live : nullptr);

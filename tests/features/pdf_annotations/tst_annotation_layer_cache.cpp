@@ -1,6 +1,8 @@
 // The layer of a page's stored marks: what it puts on a page equals the direct painting (within
-// rounding) over any page, at any offset, zoom, rotation and pixel ratio; it is painted again
-// exactly when the marks, the zoom, the rotation, the pixel ratio change or the view leaves it.
+// rounding) over any page, at any offset, zoom, rotation and pixel ratio; changes of the marks are
+// painted into it in place, with the pixels of a new layer; a new layer is made when the zoom,
+// the pixel ratio or the page's position in a pixel change or the view nears its edge, off the
+// paint path while the earlier one stands in, and at once on another rotation.
 
 #include "features/pdf_annotations/presentation/painting/annotation_layer_cache.h"
 #include "features/pdf_annotations/presentation/painting/annotation_painter.h"
@@ -129,19 +131,50 @@ enum class Change {
     copiedList,
     otherPagesRecordAdded,
     recordAdded,
-    payloadReplaced,
+    samePayloadAgain,
+    payloadChanged,
+    recordRemoved,
     recordsReordered,
     zoom,
     rotation,
     pixelRatio,
     subpixelOffset,
     scrollWithinMargin,
+    scrollNearTheEdge,
     scrollPastMargin,
 };
+
+// How the layer took a change.
+enum class Taken {
+    asItWas,     // nothing painted
+    inPlace,     // the change painted into the layer
+    madeNow,     // a new layer on the paint path
+    madeLater,   // a new layer off the paint path, the earlier one shown meanwhile
+};
+
+// Paints frames until no layer is being made.
+QImage settled(AnnotationLayerCache &cache, const Frame &frame, const QList<PdfAnnotationRecord> &records)
+{
+    QImage image = paintThrough(cache, frame, records);
+    while (cache.layerPending()) {
+        cache.waitForLayer();
+        image = paintThrough(cache, frame, records);
+    }
+    return image;
+}
+
+// A record of the fixture with another payload object holding the same data.
+PdfAnnotationRecord withSamePayloadAgain(PdfAnnotationRecord r)
+{
+    QJsonObject data = r.data();
+    r.setData(QJsonObject(data));
+    return r;
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Taken)
 
 class AnnotationLayerCacheTest : public QObject {
     Q_OBJECT
@@ -199,35 +232,41 @@ private slots:
         QCOMPARE(paintThrough(cache, frame, records), background(frame));
     }
 
-    void layerIsPaintedAgainOnlyWhenSomethingChanged_data()
+    void eachChangeIsTakenTheCheapestWay_data()
     {
         QTest::addColumn<Change>("change");
-        QTest::addColumn<bool>("paintedAgain");
-        QTest::newRow("nothing") << Change::none << false;
-        QTest::newRow("the same records in another list") << Change::copiedList << false;
-        QTest::newRow("a record on another page") << Change::otherPagesRecordAdded << false;
-        QTest::newRow("a record added") << Change::recordAdded << true;
-        QTest::newRow("a record's payload replaced") << Change::payloadReplaced << true;
-        QTest::newRow("records reordered") << Change::recordsReordered << true;
-        QTest::newRow("zoom") << Change::zoom << true;
-        QTest::newRow("rotation") << Change::rotation << true;
-        QTest::newRow("pixel ratio") << Change::pixelRatio << true;
-        QTest::newRow("a part of a pixel") << Change::subpixelOffset << true;
-        QTest::newRow("scrolled within the margin") << Change::scrollWithinMargin << false;
-        QTest::newRow("scrolled past the margin") << Change::scrollPastMargin << true;
+        QTest::addColumn<Taken>("taken");
+        QTest::newRow("nothing") << Change::none << Taken::asItWas;
+        QTest::newRow("the same records in another list") << Change::copiedList << Taken::asItWas;
+        QTest::newRow("a record on another page") << Change::otherPagesRecordAdded << Taken::asItWas;
+        QTest::newRow("the service's copy of a record") << Change::samePayloadAgain << Taken::asItWas;
+        QTest::newRow("a record added") << Change::recordAdded << Taken::inPlace;
+        QTest::newRow("a record's payload changed") << Change::payloadChanged << Taken::inPlace;
+        QTest::newRow("a record removed") << Change::recordRemoved << Taken::inPlace;
+        QTest::newRow("records reordered") << Change::recordsReordered << Taken::inPlace;
+        QTest::newRow("zoom") << Change::zoom << Taken::madeLater;
+        QTest::newRow("rotation") << Change::rotation << Taken::madeNow;
+        QTest::newRow("pixel ratio") << Change::pixelRatio << Taken::madeLater;
+        QTest::newRow("a part of a pixel") << Change::subpixelOffset << Taken::madeLater;
+        QTest::newRow("scrolled within the margin") << Change::scrollWithinMargin << Taken::asItWas;
+        QTest::newRow("scrolled near the margin's edge") << Change::scrollNearTheEdge << Taken::madeLater;
+        QTest::newRow("scrolled past the margin") << Change::scrollPastMargin << Taken::madeLater;
     }
 
-    void layerIsPaintedAgainOnlyWhenSomethingChanged()
+    void eachChangeIsTakenTheCheapestWay()
     {
         QFETCH(Change, change);
-        QFETCH(bool, paintedAgain);
+        QFETCH(Taken, taken);
         // At 400 % the page is far larger than the view, so the layer covers only a part of it.
         Frame frame;
         frame.pageRect = QRectF(0, 0, kW * 4, kH * 4);
         QList<PdfAnnotationRecord> records = marks();
         AnnotationLayerCache cache;
+        int readyCalls = 0;
+        cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
         paintThrough(cache, frame, records);
         QCOMPARE(cache.layerPaints(), 1);
+        QVERIFY(!cache.layerPending());
 
         QList<PdfAnnotationRecord> next = records;
         switch (change) {
@@ -239,19 +278,153 @@ private slots:
         case Change::recordAdded:
             next.append(record(PdfAnnotationType::drawing, strokeData({{1, 1}, {5, 5}}, 0xFF000000, 1, 1)));
             break;
-        case Change::payloadReplaced: next[1].setData(records.at(1).data()); break;
+        case Change::samePayloadAgain: next[1] = withSamePayloadAgain(next.at(1)); break;
+        case Change::payloadChanged:
+            next[1].setData(strokeData({{10, 230}, {60, 200}}, 0xFF43A047, 6, 1));
+            break;
+        case Change::recordRemoved: next.removeAt(2); break;
         case Change::recordsReordered: next.swapItemsAt(0, 1); break;
         case Change::zoom: frame.pageRect.setSize(frame.pageRect.size() * 1.1); break;
         case Change::rotation: frame.page.rotation = 2; break;
         case Change::pixelRatio: frame.dpr = 2; break;
         case Change::subpixelOffset: frame.pageRect.translate(0.5, 0); break;
-        case Change::scrollWithinMargin: frame.scroll = QPointF(-100, -200); break;
+        case Change::scrollWithinMargin: frame.scroll = QPointF(-50, -60); break;
+        case Change::scrollNearTheEdge: frame.scroll = QPointF(-100, -200); break;
         case Change::scrollPastMargin: frame.scroll = QPointF(0, -600); break;
         }
-        const QImage layered = paintThrough(cache, frame, next);
-        QCOMPARE(cache.layerPaints(), paintedAgain ? 2 : 1);
-        // And the frame is right either way.
-        QVERIFY(largestChannelDifference(paintDirectly(frame, next), layered) <= 3);
+        const QImage direct = paintDirectly(frame, next);
+        const QImage meanwhile = paintThrough(cache, frame, next);
+        QCOMPARE(cache.layerPaints(), taken == Taken::madeNow ? 2 : 1);
+        QCOMPARE(cache.partialPaints(), taken == Taken::inPlace ? 1 : 0);
+        QCOMPARE(cache.layerPending(), taken == Taken::madeLater);
+        if (taken != Taken::madeLater || change == Change::scrollNearTheEdge) {
+            // The layer shown still covers the view: the frame is right at once.
+            QVERIFY(largestChannelDifference(direct, meanwhile) <= 3);
+        } else if (change != Change::scrollPastMargin) {
+            // The earlier layer stands in, scaled or moved.
+            QVERIFY(meanwhile != background(frame));
+        }
+        if (taken == Taken::madeLater) {
+            cache.waitForLayer();
+            QTRY_COMPARE(readyCalls, 1);
+        }
+        const QImage after = settled(cache, frame, next);
+        QCOMPARE(cache.layerPaints(), taken == Taken::madeNow || taken == Taken::madeLater ? 2 : 1);
+        QVERIFY(largestChannelDifference(direct, after) <= 3);
+    }
+
+    // Changes painted into the layer give the pixels of a layer painted anew, exactly.
+    void changesInPlaceLookLikeANewLayer_data()
+    {
+        QTest::addColumn<QList<int>>("before"); // indices into the fixture's marks, in list order
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("marks added at the end") << QList<int>{0, 1} << QList<int>{0, 1, 2, 3, 4, 5} << false;
+        QTest::newRow("marks added, page turned, pixel ratio 1.5")
+            << QList<int>{0, 1} << QList<int>{0, 1, 2, 3, 4, 5} << true;
+        QTest::newRow("a marker under ink erased") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{1, 2, 3, 4, 5} << false;
+        QTest::newRow("a mark between others erased")
+            << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{0, 1, 3, 4, 5} << false;
+        QTest::newRow("erased on a turned page") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{0, 2, 4, 5} << true;
+        QTest::newRow("two marks swapped") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{0, 1, 3, 2, 4, 5} << false;
+        QTest::newRow("erased and added at once") << QList<int>{0, 1, 2, 3} << QList<int>{0, 2, 3, 4, 6} << false;
+        QTest::newRow("a note moved") << QList<int>{0, 1, 2, 5} << QList<int>{0, 1, 2, 7} << false;
+        QTest::newRow("all but one erased") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{3} << false;
+    }
+
+    void changesInPlaceLookLikeANewLayer()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        QFETCH(bool, turned);
+        QList<PdfAnnotationRecord> fixture = marks();
+        fixture.removeLast(); // the other page's
+        PdfNotePayload moved;
+        moved.text = QStringLiteral("n");
+        moved.anchor = QPointF(60, 150);
+        fixture.append(record(PdfAnnotationType::drawing, strokeData({{150, 20}, {120, 250}}, 0xFF8E24AA, 5, 0.7)));
+        fixture.append(record(PdfAnnotationType::note, moved.toJson()));
+        const auto pick = [&fixture](const QList<int> &indices) {
+            QList<PdfAnnotationRecord> picked;
+            for (const int i : indices) {
+                picked.append(fixture.at(i));
+            }
+            return picked;
+        };
+        Frame frame;
+        if (turned) {
+            frame.dpr = 1.5;
+            frame.page = PdfPageInfo{1, kH, kW, 1};
+            frame.pageRect = QRectF(10.4, 12.7, kH * 1.2, kW * 1.2);
+        } else {
+            frame.pageRect = QRectF(10.5, 12.25, kW * 1.3, kH * 1.3);
+        }
+        AnnotationLayerCache cache;
+        paintThrough(cache, frame, pick(before));
+        const QImage changed = paintThrough(cache, frame, pick(after));
+        QCOMPARE(cache.layerPaints(), 1);
+        QCOMPARE(cache.partialPaints(), 1);
+        AnnotationLayerCache fresh;
+        const QImage anew = paintThrough(fresh, frame, pick(after));
+        QCOMPARE(changed, anew);
+    }
+
+    void aZoomInStepsSettlesOnTheLastStep()
+    {
+        Frame frame;
+        const QList<PdfAnnotationRecord> records = marks();
+        AnnotationLayerCache cache;
+        paintThrough(cache, frame, records);
+        for (const double zoom : {1.1, 1.2, 1.3, 1.4}) {
+            frame.pageRect.setSize(QSizeF(kW, kH) * zoom);
+            QVERIFY(paintThrough(cache, frame, records) != background(frame));
+        }
+        const QImage last = settled(cache, frame, records);
+        QVERIFY(largestChannelDifference(paintDirectly(frame, records), last) <= 3);
+        const int made = cache.layerPaints();
+        paintThrough(cache, frame, records);
+        QCOMPARE(cache.layerPaints(), made);
+        QVERIFY(!cache.layerPending());
+    }
+
+    void aLayerForAZoomTheViewHasLeftIsNotPutOn()
+    {
+        Frame frame;
+        const QList<PdfAnnotationRecord> records = marks();
+        AnnotationLayerCache cache;
+        const QImage first = paintThrough(cache, frame, records);
+        Frame zoomed = frame;
+        zoomed.pageRect.setSize(frame.pageRect.size() * 1.5);
+        paintThrough(cache, zoomed, records);
+        cache.waitForLayer();
+        // Back at the first zoom before the layer for the other was put on.
+        QCOMPARE(paintThrough(cache, frame, records), first);
+        QCOMPARE(cache.layerPaints(), 1);
+        QVERIFY(!cache.layerPending());
+    }
+
+    void aLayerMadeAfterItsCacheIsGoneTellsNobody()
+    {
+        Frame frame;
+        const QList<PdfAnnotationRecord> records = marks();
+        int readyCalls = 0;
+        {
+            AnnotationLayerCache cache;
+            cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
+            paintThrough(cache, frame, records);
+            frame.pageRect.setSize(frame.pageRect.size() * 2);
+            paintThrough(cache, frame, records);
+            QVERIFY(cache.layerPending());
+            cache.waitForLayer();
+        }
+        AnnotationLayerCache other;
+        other.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
+        paintThrough(other, frame, records);
+        frame.pageRect.setSize(frame.pageRect.size() / 2);
+        paintThrough(other, frame, records);
+        QTRY_COMPARE(readyCalls, 1); // the second cache's only
+        QCoreApplication::processEvents();
+        QCOMPARE(readyCalls, 1);
     }
 
     void aScaledPainterIsPaintedDirectly()

@@ -12,6 +12,8 @@
 using namespace vardek;
 using namespace vardek::pdf_annotations;
 
+Q_DECLARE_METATYPE(vardek::pdf_annotations::PdfAnnotationType)
+
 namespace {
 
 PdfAnnotationRecord record(PdfAnnotationType type, const QJsonObject &data, int page = 1)
@@ -275,6 +277,57 @@ private slots:
         paintLiveTextSelection(other, QRectF(0, 0, 100, 100), kSquarePage, std::nullopt, Qt::red, {{1, text}});
         other.end();
         QCOMPARE(untouched, page());
+    }
+
+    // A layer paints again only inside the bounds of the marks that changed, so the bounds must
+    // hold every pixel a mark touches, edges and note shadows included.
+    void markBoundsHoldEveryPixelTheMarkTouches_data()
+    {
+        QTest::addColumn<PdfAnnotationType>("type");
+        QTest::addColumn<QJsonObject>("data");
+        PdfTextHighlightPayload text;
+        text.rects = {PdfHighlightRect{10.3, 80.6, 60.2, 70.1}, PdfHighlightRect{12, 66, 12, 60}};
+        PdfNotePayload note;
+        note.text = QStringLiteral("n");
+        note.anchor = QPointF(97, 3);
+        QTest::newRow("ink") << PdfAnnotationType::drawing
+                             << strokeData({{5.3, 5.7}, {50, 90.2}, {95.5, 8}}, 0xFF1E88E5, 4.5, 0.8);
+        QTest::newRow("marker") << PdfAnnotationType::highlight
+                                << strokeData({{20, 20}, {80, 20.4}}, 0xFFFFEB3B, 14, 0.45);
+        QTest::newRow("width 0") << PdfAnnotationType::drawing << strokeData({{3, 97}, {97, 3.5}}, 0xFF000000, 0, 1);
+        QTest::newRow("text highlight") << PdfAnnotationType::highlight << text.toJson();
+        QTest::newRow("note near a corner") << PdfAnnotationType::note << note.toJson();
+    }
+
+    void markBoundsHoldEveryPixelTheMarkTouches()
+    {
+        QFETCH(PdfAnnotationType, type);
+        QFETCH(QJsonObject, data);
+        const PdfAnnotationRecord r = record(type, data);
+        const AnnotationMark &mark = annotationMarkOf(r);
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            for (const double zoom : {0.7, 1.0, 3.3}) {
+                const QRectF pageRect(7.25, 3.5, 100 * zoom, 100 * zoom);
+                const PageMapping mapping(pageRect, PdfPageInfo{1, 100, 100, rotation});
+                // Paint on grey, so that a multiply shows too.
+                QImage image(QSize(350, 350), QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(128, 128, 128));
+                const QImage grey = image;
+                QPainter painter(&image);
+                paintAnnotationMark(painter, mapping, mark, 100, QRectF(0, 0, 350, 350));
+                painter.end();
+                QVERIFY(image != grey);
+                const QRectF bounds = annotationMarkBounds(mapping, mark, 100);
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (image.pixel(x, y) != grey.pixel(x, y)) {
+                            QVERIFY2(bounds.intersects(QRectF(x, y, 1, 1)),
+                                     qPrintable(QStringLiteral("(%1, %2) at r = %3, zoom %4").arg(x).arg(y).arg(rotation).arg(zoom)));
+                        }
+                    }
+                }
+            }
+        }
     }
 };
 

@@ -1,17 +1,24 @@
 #pragma once
 
-// The stored marks of one page, painted once into a layer and put on the page at every frame.
+// The stored marks of one page, painted into a layer and put on the page at every frame.
 //
 // Every mark is drawn either multiplied into the page (a marker) or over it with an alpha (ink,
 // note markers), so what the marks make of a page pixel p is, for each colour channel,
-// p × a + b, with a and b fixed by the marks alone. The layer holds a and b as two images
-// (painted once over white paper and once over black paper: a = white − black, b = black);
-// a frame multiplies the page by the first and adds the second. The page itself is not needed,
-// and the result is the direct painting's to within rounding.
+// p × a + b, with a and b fixed by the marks alone. The layer is painted twice, over white paper
+// (W = a + b) and over black paper (B = b); a frame multiplies the page by a = W − B and adds b.
+// The page itself is not needed, and the result is the direct painting's to within rounding.
 //
-// The layer is painted again when the page's marks change (other records, or a record with
-// another payload), the page's size on screen (zoom) or rotation changes, the device pixel ratio
-// changes, or the visible part of the page leaves the painted region (a margin around the view).
+// Keeping W and B lets a change of the marks be painted into the layer in place: marks added at
+// the end of the page's list are painted over both (a mark over the layer is a mark over its
+// result), and where marks were removed, changed or reordered, only that part of the layer (the
+// marks' bounds) is cleared and painted again. Both give the pixels of a layer painted anew.
+//
+// A new layer is made when the page's size on screen (zoom), the device pixel ratio or the page's
+// position within a device pixel changes, or the view nears the edge of the painted region (a
+// margin around the view). While an earlier layer of the page exists, the new one is made off the
+// paint path, on a worker thread, and the earlier one is put on the page meanwhile, scaled to the
+// page's new size; when it is ready the owner is told (setLayerReadyCallback) and the next frame
+// puts it on. Without one (the page's first frame, another rotation) the layer is made at once.
 // A painter with more than a translation (scaled, turned) is painted directly, without the layer.
 
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"
@@ -23,42 +30,87 @@
 #include <QRect>
 #include <QSizeF>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 class QPainter;
+class QRegion;
 
 namespace vardek::pdf_annotations {
 
 class AnnotationLayerCache {
 public:
     // Logical pixels painted beyond the visible part of the page on each side, so that a scroll
-    // does not paint the layer again at once.
+    // does not need another layer at once.
     static constexpr double kMargin = 256;
+
+    AnnotationLayerCache();
+    ~AnnotationLayerCache();
+    AnnotationLayerCache(const AnnotationLayerCache &) = delete;
+    AnnotationLayerCache &operator=(const AnnotationLayerCache &) = delete;
+
+    // Called on this thread, after the frame that started it, when a layer made off the paint path
+    // is ready; the owner paints the page again.
+    void setLayerReadyCallback(std::function<void()> callback);
 
     // Draws the page's records (paintPageAnnotations) through the layer.
     void paint(QPainter &painter, const QRectF &pageRect, const PdfPageInfo &page,
                const QList<PdfAnnotationRecord> &records);
-    // Drops the layer (its memory too); the next paint makes it again.
+    // Drops the layer (its memory too) and any layer being made; the next paint makes it again.
     void clear();
 
-    // How many times the layer has been painted, for tests and the benchmark.
+    // Whole layers painted (on the paint path or off it) and changes painted into a layer in
+    // place, for tests and the benchmarks.
     int layerPaints() const { return layerPaints_; }
+    int partialPaints() const { return partialPaints_; }
+    // Whether a layer is being made off the paint path, and a wait until it is made (tests and
+    // benchmarks; the next paint puts it on).
+    bool layerPending() const;
+    void waitForLayer() const;
+
+    struct Geometry {
+        PdfPageInfo page;
+        QSizeF pageSize;   // the page's rectangle on screen, logical pixels
+        double dpr = 1;
+        QPointF fraction;  // the page's top-left corner within its device pixel
+        friend bool operator==(const Geometry &a, const Geometry &b);
+    };
+    // W, B and a over a region of device pixels, counted from the device pixel of the page's
+    // top-left corner.
+    struct Images {
+        QRect region;
+        QImage white;
+        QImage black;
+        QImage factor;
+        bool anyFactor = false; // some a is not 1
+        bool anyAddend = false; // some b is not 0
+    };
+    struct Build;
 
 private:
-    bool sameMarks(const PdfPageInfo &page, const QList<PdfAnnotationRecord> &records) const;
-    void paintLayer(const QSizeF &pageSize, const PdfPageInfo &page, const QList<PdfAnnotationRecord> &records,
-                    double dpr, QPointF fraction, const QRect &region);
+    struct Layer {
+        Geometry geometry;
+        Images images;
+        QList<PdfAnnotationRecord> records; // what it shows, in list order
+    };
+    struct Pending {
+        std::shared_ptr<Build> build;
+        Geometry geometry;
+        QRect region;
+        QList<PdfAnnotationRecord> records;
+    };
 
-    // What the layer was painted for.
-    QList<PdfAnnotationRecord> pageRecords_;
-    PdfPageInfo page_;
-    QSizeF pageSize_;
-    double dpr_ = 0;
-    QPointF fraction_; // the page's top-left corner within its device pixel
-    // The painted region in device pixels, from the device pixel of the page's top-left corner.
-    QRect region_;
-    QImage factor_; // a, multiplied into the page; null when every channel is 1
-    QImage addend_; // b, added; null when every channel is 0
-    bool valid_ = false;
+    void adoptFinishedBuild();
+    void startBuild(const Geometry &geometry, const QRect &region, const QList<PdfAnnotationRecord> &records);
+    void update(Layer &layer, const QList<PdfAnnotationRecord> &records);
+    void putOn(QPainter &painter, const Layer &layer, const Geometry &geometry, QPointF cell, const QRect &need);
+
+    std::optional<Layer> layer_;
+    std::optional<Pending> pending_;
+    std::shared_ptr<std::function<void()>> ready_;
     int layerPaints_ = 0;
+    int partialPaints_ = 0;
 };
 
 } // namespace vardek::pdf_annotations

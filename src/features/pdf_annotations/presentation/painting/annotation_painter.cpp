@@ -18,35 +18,6 @@ const QColor kMarkerShadow = QColor::fromRgba(0x33000000);
 const QColor kMarkerBody = QColor::fromRgba(0xFFFFC93C);
 const QColor kMarkerInk = QColor::fromRgba(0xFF6D5200);
 
-// A stored stroke's outline in page units with round caps and joins, made once per payload: each
-// frame fills it instead of stroking the polyline again.
-struct StrokeOutline {
-    QPainterPath outline;
-    QRectF bounds;
-};
-
-const StrokeOutline &outlineOf(const PdfAnnotationRecord &record, const PdfStrokePayload &stroke)
-{
-    std::any &cache = record.paintCache();
-    if (const auto *cached = std::any_cast<StrokeOutline>(&cache)) {
-        return *cached;
-    }
-    QPainterPath path(stroke.points.first());
-    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
-        path.lineTo(stroke.points.at(i));
-    }
-    QPainterPathStroker stroker;
-    stroker.setWidth(stroke.width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    StrokeOutline made;
-    made.outline = stroker.createStroke(path).simplified();
-    made.outline.setFillRule(Qt::WindingFill);
-    made.bounds = made.outline.boundingRect();
-    cache = std::move(made);
-    return *std::any_cast<StrokeOutline>(&cache);
-}
-
 // The part of the painter's coordinates that reaches its device.
 QRectF visibleArea(const QPainter &painter)
 {
@@ -58,39 +29,77 @@ QRectF visibleArea(const QPainter &painter)
     return painter.transform().inverted().mapRect(deviceRect);
 }
 
-void paintStoredStroke(QPainter &painter, const PageMapping &mapping, const QRectF &visible,
-                       const PdfAnnotationRecord &record, const PdfStrokePayload &stroke, bool highlighter)
+QColor strokeFill(const PdfStrokePayload &stroke, bool highlighter, QPainter::CompositionMode &mode)
 {
-    if (stroke.points.size() < 2) {
-        return;
-    }
-    if (!(stroke.width > 0)) {
-        paintStroke(painter, mapping, stroke, highlighter);
-        return;
-    }
-    const StrokeOutline &outline = outlineOf(record, stroke);
-    const QTransform toScreen = mapping.transform();
-    if (!toScreen.mapRect(outline.bounds).intersects(visible)) {
-        return;
-    }
-    QColor color;
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (highlighter) {
         const MarkerPaint paint = markerPaint(strokeColor(stroke), stroke.opacity);
-        color = paint.color;
         mode = paint.mode;
-    } else {
-        color = strokeColor(stroke);
-        color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
+        return paint.color;
     }
-    painter.save();
-    painter.setCompositionMode(mode);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.setTransform(toScreen, /*combine=*/true);
-    painter.drawPath(outline.outline);
-    painter.restore();
+    mode = QPainter::CompositionMode_SourceOver;
+    QColor color = strokeColor(stroke);
+    color.setAlphaF(static_cast<float>(std::clamp(stroke.opacity, 0.0, 1.0)));
+    return color;
+}
+
+// A stored stroke with a width becomes its outline in page units with round caps and joins, so
+// each frame fills it instead of stroking the polyline again.
+AnnotationMark strokeMark(const PdfStrokePayload &stroke, bool highlighter)
+{
+    AnnotationMark mark;
+    if (stroke.points.size() < 2) {
+        return mark;
+    }
+    if (!(stroke.width > 0)) {
+        mark.kind = AnnotationMark::Kind::hairline;
+        mark.stroke = stroke;
+        mark.highlighter = highlighter;
+        return mark;
+    }
+    QPainterPath path(stroke.points.first());
+    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+        path.lineTo(stroke.points.at(i));
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke.width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    mark.kind = AnnotationMark::Kind::outline;
+    mark.outline = stroker.createStroke(path).simplified();
+    mark.outline.setFillRule(Qt::WindingFill);
+    mark.outlineBounds = mark.outline.boundingRect();
+    mark.color = strokeFill(stroke, highlighter, mark.mode);
+    return mark;
+}
+
+AnnotationMark makeMark(const PdfAnnotationRecord &record)
+{
+    const ParsedAnnotationPayload &payload = record.parsedPayload();
+    AnnotationMark mark;
+    switch (record.type) {
+    case PdfAnnotationType::highlight:
+        if (const auto *highlight = std::get_if<PdfTextHighlightPayload>(&payload)) {
+            mark.kind = AnnotationMark::Kind::rects;
+            mark.rects = *highlight;
+        } else if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
+            mark = strokeMark(*stroke, /*highlighter=*/true);
+        }
+        break;
+    case PdfAnnotationType::drawing:
+        if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
+            mark = strokeMark(*stroke, /*highlighter=*/false);
+        }
+        break;
+    case PdfAnnotationType::note:
+        if (const auto *note = std::get_if<PdfNotePayload>(&payload)) {
+            mark.kind = AnnotationMark::Kind::noteMarker;
+            mark.note = *note;
+        }
+        break;
+    default:
+        break;
+    }
+    return mark;
 }
 
 } // namespace
@@ -197,36 +206,106 @@ void paintTextHighlight(QPainter &painter, const PageMapping &mapping, const Pdf
     painter.restore();
 }
 
+const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record)
+{
+    std::any &cache = record.paintCache();
+    if (const auto *cached = std::any_cast<AnnotationMark>(&cache)) {
+        return *cached;
+    }
+    cache = makeMark(record);
+    return *std::any_cast<AnnotationMark>(&cache);
+}
+
+AnnotationMark detachedCopy(const AnnotationMark &mark)
+{
+    AnnotationMark copy = mark;
+    // Copies of lists and texts may be read on any thread; a path fills in data of its own while
+    // it is painted, so the copy gets its own path.
+    QPainterPath outline;
+    outline.addPath(mark.outline);
+    outline.setFillRule(mark.outline.fillRule());
+    copy.outline = std::move(outline);
+    return copy;
+}
+
+void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const AnnotationMark &mark, double pageHeight,
+                         const QRectF &visible)
+{
+    switch (mark.kind) {
+    case AnnotationMark::Kind::none: return;
+    case AnnotationMark::Kind::hairline: paintStroke(painter, mapping, mark.stroke, mark.highlighter); return;
+    case AnnotationMark::Kind::rects: paintTextHighlight(painter, mapping, mark.rects); return;
+    case AnnotationMark::Kind::noteMarker: paintNoteMarker(painter, mapping, mark.note, pageHeight); return;
+    case AnnotationMark::Kind::outline: break;
+    }
+    const QTransform toScreen = mapping.transform();
+    if (!toScreen.mapRect(mark.outlineBounds).intersects(visible)) {
+        return;
+    }
+    painter.save();
+    painter.setCompositionMode(mark.mode);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark.color);
+    painter.setTransform(toScreen, /*combine=*/true);
+    painter.drawPath(mark.outline);
+    painter.restore();
+}
+
+QRectF annotationMarkBounds(const PageMapping &mapping, const AnnotationMark &mark, double pageHeight)
+{
+    // One pixel around what is filled holds the antialiased edge.
+    constexpr double kEdge = 1.5;
+    QRectF bounds;
+    switch (mark.kind) {
+    case AnnotationMark::Kind::none: return {};
+    case AnnotationMark::Kind::outline: bounds = mapping.transform().mapRect(mark.outlineBounds); break;
+    case AnnotationMark::Kind::hairline: {
+        const QPointF first = mapping.toScreen(mark.stroke.points.first());
+        double left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
+        for (const QPointF &p : mark.stroke.points) {
+            const QPointF onScreen = mapping.toScreen(p);
+            left = std::min(left, onScreen.x());
+            right = std::max(right, onScreen.x());
+            top = std::min(top, onScreen.y());
+            bottom = std::max(bottom, onScreen.y());
+        }
+        // A cosmetic pen one pixel wide.
+        bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-1, -1, 1, 1);
+        break;
+    }
+    case AnnotationMark::Kind::rects:
+        for (const PdfHighlightRect &rect : mark.rects.rects) {
+            const QRectF onScreen = mapping.toScreen(rect);
+            if (onScreen.width() > 0 && onScreen.height() > 0) {
+                bounds = bounds.united(onScreen);
+            }
+        }
+        break;
+    case AnnotationMark::Kind::noteMarker: {
+        const auto g = noteMarkerGeometry(mapping.toScreen(mark.note.anchorOrDefault(pageHeight)), mapping.scale());
+        if (!g) {
+            return {};
+        }
+        const double pen = std::max(g->borderWidth, g->lineWidth) / 2;
+        bounds = g->square.adjusted(-pen, -pen, pen, pen + g->shadowOffset);
+        break;
+    }
+    }
+    if (bounds.isEmpty()) {
+        return {};
+    }
+    return bounds.adjusted(-kEdge, -kEdge, kEdge, kEdge);
+}
+
 void paintPageAnnotations(QPainter &painter, const QRectF &pageRect, const PdfPageInfo &page,
                           const QList<PdfAnnotationRecord> &records)
 {
     const PageMapping mapping(pageRect, page);
     const QRectF visible = visibleArea(painter);
     for (const PdfAnnotationRecord &record : records) {
-        if (record.pageNumber != page.number) {
-            continue;
-        }
-        const ParsedAnnotationPayload &payload = record.parsedPayload();
-        switch (record.type) {
-        case PdfAnnotationType::highlight:
-            if (const auto *highlight = std::get_if<PdfTextHighlightPayload>(&payload)) {
-                paintTextHighlight(painter, mapping, *highlight);
-            } else if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
-                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/true);
-            }
-            break;
-        case PdfAnnotationType::drawing:
-            if (const auto *stroke = std::get_if<PdfStrokePayload>(&payload)) {
-                paintStoredStroke(painter, mapping, visible, record, *stroke, /*highlighter=*/false);
-            }
-            break;
-        case PdfAnnotationType::note:
-            if (const auto *note = std::get_if<PdfNotePayload>(&payload)) {
-                paintNoteMarker(painter, mapping, *note, page.height);
-            }
-            break;
-        default:
-            break;
+        if (record.pageNumber == page.number) {
+            paintAnnotationMark(painter, mapping, annotationMarkOf(record), page.height, visible);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QList>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <optional>
@@ -85,6 +86,35 @@ std::pair<QList<PdfHighlightRect>, QString> selectionHighlightRects(std::optiona
 void paintLiveTextSelection(QPainter &painter, const QRectF &pageRect, const PdfPageInfo &page,
                             const std::optional<TextSelectionEnds> &selection, const QColor &color,
                             const QHash<int, PageTextGeometry> &pageTexts);
+
+// What one stored record draws, read once from its payload in page units: a filled outline (an
+// ink or marker stroke with a width), a hairline (a stroke of width 0), text highlight rectangles,
+// a note marker, or nothing. Records are drawn only through this, so a layer of painted marks and
+// the direct painting draw the same pixels.
+struct AnnotationMark {
+    enum class Kind { none, outline, hairline, rects, noteMarker };
+    Kind kind = Kind::none;
+    QPainterPath outline;          // outline: winding fill, page units
+    QRectF outlineBounds;          // outline: its bounds, page units
+    PdfStrokePayload stroke;       // hairline
+    bool highlighter = false;      // hairline
+    PdfTextHighlightPayload rects; // rects
+    PdfNotePayload note;           // noteMarker
+    QColor color;                  // outline: the fill
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+};
+
+// The record's mark, made once per payload object and shared like its reading.
+const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record);
+// A copy that shares no data with the original, for painting on another thread.
+AnnotationMark detachedCopy(const AnnotationMark &mark);
+// Draws the mark on the page; an outline whose bounds miss `visible` (painter coordinates) is
+// skipped. `pageHeight` is the displayed page's height in PDF units (a note's default anchor).
+void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const AnnotationMark &mark,
+                         double pageHeight, const QRectF &visible);
+// A rectangle in painter coordinates that holds every pixel the mark touches (its antialiased
+// edges included); empty when it draws nothing.
+QRectF annotationMarkBounds(const PageMapping &mapping, const AnnotationMark &mark, double pageHeight);
 
 // The pieces, for the ink layer's live stroke and for tests.
 void paintStroke(QPainter &painter, const PageMapping &mapping, const PdfStrokePayload &stroke, bool highlighter);
