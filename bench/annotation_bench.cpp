@@ -1,7 +1,8 @@
 // Annotations: the painting of one page full of marks at 100 % and 400 % zoom (directly, and
-// through the page's layer as the viewer paints it), and the session controller's first load of a
-// lesson with 5,000 records. Prints the median and the worst of the runs and the goals (a frame
-// through the layer at most 8 ms, a load at most 50 ms); exits with 1 when a goal is missed.
+// through the page's layer as the viewer paints it), the frames of a zoom step and of a mark
+// added or erased on that page, and the session controller's first load of a lesson with 5,000
+// records. Prints the median and the worst of the runs and the goals (every frame through the
+// layer at most 8 ms, a load at most 50 ms); exits with 1 when a goal is missed.
 //
 //   ninja -C build annotation_bench && ./build/bench/annotation_bench [--runs N]
 
@@ -151,6 +152,96 @@ PaintFigures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom,
     return figures;
 }
 
+// The page's frame for the zoom: 1280 × 800, at 100 % the whole page, at 400 % its middle.
+QRectF pageRectAt(double zoom)
+{
+    const QSizeF pageSize(kPageWidth * zoom, kPageHeight * zoom);
+    const QPointF origin = zoom == 1 ? QPointF(334, 4)
+                                     : QPointF(640 - pageSize.width() / 2, 400 - pageSize.height() / 2);
+    return QRectF(origin, pageSize);
+}
+
+double frameThrough(AnnotationLayerCache &layer, QImage &frame, const QRectF &pageRect,
+                    const QList<PdfAnnotationRecord> &records)
+{
+    frame.fill(Qt::white);
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&frame);
+    painter.setClipRect(QRectF(0, 0, 1280, 800));
+    layer.paint(painter, pageRect, PdfPageInfo{1, kPageWidth, kPageHeight, 0}, records);
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Zoom steps of 10 % up and back down from the zoom, on a page whose layer is made: the frame of
+// the step (the earlier layer scaled, the new one started off the paint path), the time until the
+// new layer is made, and the frame that puts it on.
+struct ZoomStepFigures {
+    Figures step;
+    Figures made;
+    Figures putOn;
+};
+
+ZoomStepFigures zoomSteps(const QList<PdfAnnotationRecord> &records, double zoom, int runs)
+{
+    QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    AnnotationLayerCache layer;
+    frameThrough(layer, frame, pageRectAt(zoom), records);
+    QList<double> steps;
+    QList<double> made;
+    QList<double> putOn;
+    for (int run = 0; run < runs; ++run) {
+        const QRectF pageRect = pageRectAt(run % 2 == 0 ? zoom * 1.1 : zoom);
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        steps.append(frameThrough(layer, frame, pageRect, records));
+        layer.waitForLayer();
+        made.append(sinceStep.nsecsElapsed() / 1e6);
+        putOn.append(frameThrough(layer, frame, pageRect, records));
+        if (layer.layerPending()) {
+            std::fprintf(stderr, "a zoom step needed two layers\n");
+            std::exit(2);
+        }
+    }
+    return {summarise(steps), summarise(made), summarise(putOn)};
+}
+
+// Marks added to the full page one at a time (a new 40-point ink stroke each frame), then marks
+// erased one at a time from its middle: the frame that shows each change.
+struct ChangeFigures {
+    Figures added;
+    Figures erased;
+};
+
+ChangeFigures markChanges(const QList<PdfAnnotationRecord> &page, double zoom, int runs)
+{
+    QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    const QRectF pageRect = pageRectAt(zoom);
+    AnnotationLayerCache layer;
+    QList<PdfAnnotationRecord> records = page;
+    frameThrough(layer, frame, pageRect, records);
+    QRandomGenerator random(23);
+    QList<double> added;
+    for (int run = 0; run < runs; ++run) {
+        QJsonObject json = recordJson(1000 + run, "DRAWING", stroke(random, 40, 0xFF1E88E5, 2, 1));
+        json.insert("pageNumber", 1);
+        records.append(PdfAnnotationRecord::fromJson(json));
+        added.append(frameThrough(layer, frame, pageRect, records));
+    }
+    QList<double> erased;
+    for (int run = 0; run < runs; ++run) {
+        records.removeAt(random.bounded(static_cast<int>(records.size())));
+        erased.append(frameThrough(layer, frame, pageRect, records));
+    }
+    if (layer.layerPaints() != 1 || layer.partialPaints() != 2 * runs) {
+        std::fprintf(stderr, "the layer was made %d times and changed %d times\n", layer.layerPaints(),
+                     layer.partialPaints());
+        std::exit(2);
+    }
+    return {summarise(added), summarise(erased)};
+}
+
 class MemoryRepository final : public PdfAnnotationsRepository {
 public:
     explicit MemoryRepository(QJsonArray answer) : answer_(std::move(answer)) {}
@@ -217,14 +308,19 @@ Figures loadSessions(int runs)
 
 void inform(const char *what, const PaintFigures &figures)
 {
-    std::printf("%-34s median %7.2f ms   worst %7.2f ms   first frame %7.2f ms\n", what, figures.frames.median,
+    std::printf("%-40s median %7.2f ms   worst %7.2f ms   first frame %7.2f ms\n", what, figures.frames.median,
                 figures.frames.worst, figures.first);
+}
+
+void note(const char *what, const Figures &figures)
+{
+    std::printf("%-40s median %7.2f ms   worst %7.2f ms\n", what, figures.median, figures.worst);
 }
 
 bool report(const char *what, const Figures &figures, double goal)
 {
     const bool pass = figures.median <= goal;
-    std::printf("%-34s median %7.2f ms   worst %7.2f ms   goal <= %4.0f ms   %s\n", what, figures.median, figures.worst,
+    std::printf("%-40s median %7.2f ms   worst %7.2f ms   goal <= %4.0f ms   %s\n", what, figures.median, figures.worst,
                 goal, pass ? "pass" : "FAIL");
     return pass;
 }
@@ -250,6 +346,13 @@ int main(int argc, char **argv)
         inform(("paint directly, " + label).constData(), direct);
         inform(("layer made and put on, " + label).constData(), layered);
         ok &= report(("paint through the layer, " + label).constData(), layered.frames, 8);
+        const ZoomStepFigures steps = zoomSteps(page, zoom, runs);
+        ok &= report(("zoom step's frame, " + label).constData(), steps.step, 8);
+        note(("  its layer made after, " + label).constData(), steps.made);
+        ok &= report(("  the frame putting it on, " + label).constData(), steps.putOn, 8);
+        const ChangeFigures changes = markChanges(page, zoom, runs);
+        ok &= report(("frame with a mark added, " + label).constData(), changes.added, 8);
+        ok &= report(("frame with a mark erased, " + label).constData(), changes.erased, 8);
     }
     ok &= report("session load of 5000 records", loadSessions(std::max(3, runs / 3)), 50);
     return ok ? 0 : 1;

@@ -9,6 +9,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -22,7 +24,8 @@ struct AnnotationLayerCache::Build {
     // Set before the worker starts; read by it.
     Geometry geometry;
     QRect region;
-    QList<AnnotationMark> marks; // copies sharing nothing with the records' marks
+    QList<AnnotationMark> marks; // the records' marks as the worker paints them (workerCopy)
+    std::atomic<bool> dropped = false; // no longer wanted: not painted
     // Written by the worker; read on the owner's thread once done.
     Images images;
     mutable std::mutex mutex;
@@ -31,6 +34,50 @@ struct AnnotationLayerCache::Build {
 };
 
 namespace {
+
+// The layers' worker: jobs run one at a time, in order, on the application's thread pool (which
+// the application waits for as it ends). One at a time is what lets the jobs paint the marks'
+// worker outlines without copying them.
+class LayerWorker {
+public:
+    static LayerWorker &instance()
+    {
+        static LayerWorker worker;
+        return worker;
+    }
+
+    void run(std::function<void()> job)
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (!running_) {
+            running_ = true;
+            QThreadPool::globalInstance()->start([this] { drain(); });
+        }
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard lock(mutex_);
+                if (jobs_.empty()) {
+                    running_ = false;
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> jobs_;
+    bool running_ = false;
+};
 
 // The part of the painter's logical coordinates that reaches its device.
 QRectF visibleArea(const QPainter &painter)
@@ -206,7 +253,10 @@ bool operator==(const Geometry &a, const Geometry &b)
 
 AnnotationLayerCache::AnnotationLayerCache() : ready_(std::make_shared<std::function<void()>>()) {}
 
-AnnotationLayerCache::~AnnotationLayerCache() = default;
+AnnotationLayerCache::~AnnotationLayerCache()
+{
+    dropPending();
+}
 
 void AnnotationLayerCache::setLayerReadyCallback(std::function<void()> callback)
 {
@@ -274,8 +324,15 @@ void AnnotationLayerCache::paint(QPainter &painter, const QRectF &pageRect, cons
             Pending finished = std::move(*pending_);
             pending_.reset();
             if (!layer_ || !(layer_->geometry == geometry) || finished.geometry == geometry) {
+                if (layer_) {
+                    // Large images are freed off the paint path too.
+                    LayerWorker::instance().run([images = std::move(layer_->images)] {});
+                }
                 layer_ = Layer{finished.geometry, std::move(finished.build->images), std::move(finished.records)};
                 ++layerPaints_;
+                ++layerVersion_;
+            } else {
+                LayerWorker::instance().run([build = std::move(finished.build)] {});
             }
         }
     }
@@ -300,9 +357,10 @@ void AnnotationLayerCache::paint(QPainter &painter, const QRectF &pageRect, cons
         return;
     }
     // Nothing to stand in: the layer is made now.
-    pending_.reset();
+    dropPending();
     layer_ = Layer{geometry, makeImages(geometry, wanted, marksOf(pageRecords)), pageRecords};
     ++layerPaints_;
+    ++layerVersion_;
     putOn(painter, *layer_, geometry, cell, need);
 }
 
@@ -314,11 +372,18 @@ void AnnotationLayerCache::startBuild(const Geometry &geometry, const QRect &reg
     build->region = region;
     build->marks.reserve(records.size());
     for (const PdfAnnotationRecord &record : records) {
-        build->marks.append(detachedCopy(annotationMarkOf(record)));
+        build->marks.append(workerCopy(annotationMarkOf(record)));
     }
+    dropPending();
     pending_ = Pending{build, geometry, region, records};
     std::weak_ptr<std::function<void()>> ready = ready_;
-    QThreadPool::globalInstance()->start([build, ready] {
+    LayerWorker::instance().run([build, ready] {
+        if (build->dropped) {
+            std::lock_guard lock(build->mutex);
+            build->done = true;
+            build->finished.notify_all();
+            return;
+        }
         QList<const AnnotationMark *> marks;
         marks.reserve(build->marks.size());
         for (const AnnotationMark &mark : build->marks) {
@@ -379,6 +444,7 @@ void AnnotationLayerCache::update(Layer &layer, const QList<PdfAnnotationRecord>
     }
     layer.records = records;
     ++partialPaints_;
+    ++layerVersion_;
 }
 
 void AnnotationLayerCache::putOn(QPainter &painter, const Layer &layer, const Geometry &geometry, QPointF cell,
@@ -389,49 +455,75 @@ void AnnotationLayerCache::putOn(QPainter &painter, const Layer &layer, const Ge
         return;
     }
     const double dpr = geometry.dpr;
-    painter.save();
-    painter.resetTransform();
-    QRectF target;
-    QRectF source;
     if (layer.geometry == geometry) {
         const QRect part = need.intersected(images.region);
         if (part.isEmpty()) {
-            painter.restore();
             return;
         }
-        target = QRectF((cell + QPointF(part.topLeft())) / dpr, QSizeF(part.size()) / dpr);
-        source = QRectF(part.translated(-images.region.topLeft()));
+        const QRectF target((cell + QPointF(part.topLeft())) / dpr, QSizeF(part.size()) / dpr);
+        const QRectF source(part.translated(-images.region.topLeft()));
+        painter.save();
+        painter.resetTransform();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    } else {
-        // The earlier layer's region, from its page corner to this page corner.
+        if (images.anyFactor) {
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            painter.drawImage(target, images.factor, source);
+        }
+        if (images.anyAddend) {
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            painter.drawImage(target, images.black, source);
+        }
+        painter.restore();
+        return;
+    }
+    // Standing in for a frame or a few: the earlier layer's marks over white paper, scaled to the
+    // page's new size once (a plain scaled copy) and multiplied into the page. Exact over white
+    // paper; where ink crosses print, the print shows through.
+    if (!standIn_ || !(standIn_->geometry == geometry) || standIn_->need != need || standIn_->version != layerVersion_) {
         const Geometry &was = layer.geometry;
         const double sx = geometry.pageSize.width() / was.pageSize.width();
         const double sy = geometry.pageSize.height() / was.pageSize.height();
-        const auto toDevice = [&](QPointF p) {
-            const QPointF pageLogical((p.x() - was.fraction.x()) / was.dpr * sx, (p.y() - was.fraction.y()) / was.dpr * sy);
-            return cell + pageLogical * dpr + geometry.fraction;
+        const auto toCell = [&](QPointF p) {
+            const QPointF pageLogical((p.x() - was.fraction.x()) / was.dpr * sx,
+                                      (p.y() - was.fraction.y()) / was.dpr * sy);
+            return pageLogical * dpr + geometry.fraction;
         };
         const QRectF region(images.region);
-        target = QRectF(toDevice(region.topLeft()) / dpr, toDevice(region.bottomRight()) / dpr);
-        source = QRectF(QPointF(0, 0), QSizeF(images.region.size()));
-        painter.setClipRect(QRectF((cell + QPointF(need.topLeft())) / dpr, QSizeF(need.size()) / dpr));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QRectF scaled(toCell(region.topLeft()), toCell(region.bottomRight()));
+        const QRect shown = need.intersected(scaled.toAlignedRect());
+        StandIn made{geometry, need, layerVersion_, shown, QImage()};
+        if (!shown.isEmpty()) {
+            made.image = QImage(shown.size(), QImage::Format_RGB32);
+            made.image.fill(Qt::white);
+            QPainter scaler(&made.image);
+            scaler.drawImage(scaled.translated(-QPointF(shown.topLeft())), images.white);
+        }
+        standIn_ = std::move(made);
     }
-    if (images.anyFactor) {
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.drawImage(target, images.factor, source);
+    if (standIn_->image.isNull()) {
+        return;
     }
-    if (images.anyAddend) {
-        painter.setCompositionMode(QPainter::CompositionMode_Plus);
-        painter.drawImage(target, images.black, source);
-    }
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.drawImage(QRectF((cell + QPointF(standIn_->shown.topLeft())) / dpr, QSizeF(standIn_->shown.size()) / dpr),
+                      standIn_->image);
     painter.restore();
+}
+
+void AnnotationLayerCache::dropPending()
+{
+    if (pending_) {
+        pending_->build->dropped = true;
+        pending_.reset();
+    }
 }
 
 void AnnotationLayerCache::clear()
 {
     layer_.reset();
-    pending_.reset();
+    standIn_.reset();
+    dropPending();
 }
 
 } // namespace vardek::pdf_annotations

@@ -101,12 +101,23 @@ private:
         QList<PdfAnnotationRecord> records;
     };
 
-    void adoptFinishedBuild();
+    void dropPending();
     void startBuild(const Geometry &geometry, const QRect &region, const QList<PdfAnnotationRecord> &records);
     void update(Layer &layer, const QList<PdfAnnotationRecord> &records);
     void putOn(QPainter &painter, const Layer &layer, const Geometry &geometry, QPointF cell, const QRect &need);
 
+    // The earlier layer scaled to the page's present size, while the new one is made.
+    struct StandIn {
+        Geometry geometry;
+        QRect need;
+        int version = 0;
+        QRect shown; // device pixels from the page's corner pixel
+        QImage image;
+    };
+
     std::optional<Layer> layer_;
+    std::optional<StandIn> standIn_;
+    int layerVersion_ = 0; // counts every change of layer_
     std::optional<Pending> pending_;
     std::shared_ptr<std::function<void()>> ready_;
     int layerPaints_ = 0;

@@ -68,6 +68,8 @@ AnnotationMark strokeMark(const PdfStrokePayload &stroke, bool highlighter)
     mark.outline = stroker.createStroke(path).simplified();
     mark.outline.setFillRule(Qt::WindingFill);
     mark.outlineBounds = mark.outline.boundingRect();
+    mark.workerOutline.addPath(mark.outline);
+    mark.workerOutline.setFillRule(Qt::WindingFill);
     mark.color = strokeFill(stroke, highlighter, mark.mode);
     return mark;
 }
@@ -216,15 +218,11 @@ const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record)
     return *std::any_cast<AnnotationMark>(&cache);
 }
 
-AnnotationMark detachedCopy(const AnnotationMark &mark)
+AnnotationMark workerCopy(const AnnotationMark &mark)
 {
     AnnotationMark copy = mark;
-    // Copies of lists and texts may be read on any thread; a path fills in data of its own while
-    // it is painted, so the copy gets its own path.
-    QPainterPath outline;
-    outline.addPath(mark.outline);
-    outline.setFillRule(mark.outline.fillRule());
-    copy.outline = std::move(outline);
+    copy.outline = mark.workerOutline;
+    copy.workerOutline = QPainterPath();
     return copy;
 }
 

@@ -95,6 +95,9 @@ struct AnnotationMark {
     enum class Kind { none, outline, hairline, rects, noteMarker };
     Kind kind = Kind::none;
     QPainterPath outline;          // outline: winding fill, page units
+    // The same outline in a path of its own, painted only by the layers' worker (one thread at a
+    // time): a path fills in data of its own while it is painted, so two threads never paint one.
+    QPainterPath workerOutline;
     QRectF outlineBounds;          // outline: its bounds, page units
     PdfStrokePayload stroke;       // hairline
     bool highlighter = false;      // hairline
@@ -106,8 +109,8 @@ struct AnnotationMark {
 
 // The record's mark, made once per payload object and shared like its reading.
 const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record);
-// A copy that shares no data with the original, for painting on another thread.
-AnnotationMark detachedCopy(const AnnotationMark &mark);
+// The mark as the layers' worker paints it: with the worker's own outline.
+AnnotationMark workerCopy(const AnnotationMark &mark);
 // Draws the mark on the page; an outline whose bounds miss `visible` (painter coordinates) is
 // skipped. `pageHeight` is the displayed page's height in PDF units (a note's default anchor).
 void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const AnnotationMark &mark,
