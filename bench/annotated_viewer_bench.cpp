@@ -2,7 +2,7 @@
 // by the range-serving fake, its session loaded from the fake provider service with one page full
 // of marks (500 ink and marker strokes of 40 points, 200 text highlights). Measures a full frame of
 // the page view (page images, marks through their layer, the e-mail stamp) at 100 % and 400 %
-// zoom, with and without the marks; the highlighter's page-text warm-up (three pages); and the
+// zoom, with and without the marks, and the frame right after a zoom step of 10 %; the highlighter's page-text warm-up (three pages); and the
 // commit of a one-line text highlight (character boxes asked of the engine, tight rectangles, the
 // record shown). Prints medians and worst runs and the goals (a frame at most 8 ms, the warm-up
 // at most 150 ms, a line's highlight shown within 150 ms); exits with 1 when one is missed.
@@ -181,6 +181,19 @@ int main(int argc, char *argv[])
             std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", label, zoom, f.median, f.worst, withMarks ? "8" : "-");
             if (withMarks && f.median > 8) {
                 ok = false;
+            }
+            if (withMarks) {
+                // Zoom steps of 10 %: the frame right after the step (page images and marks
+                // standing in, scaled, while their new ones are made), then back.
+                QList<double> steps;
+                for (int i = 0; i < std::min(runs, 10); ++i) {
+                    viewer->setZoomPercent(i % 2 == 0 ? zoom + 10 : zoom);
+                    steps.append(frameMs(viewer->pageView()));
+                    settle(viewer->pageView());
+                }
+                const Figures z = figures(steps);
+                std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", "zoom step's frame", zoom, z.median, z.worst, "8");
+                ok = ok && z.median <= 8;
             }
         }
         if (withMarks) {
