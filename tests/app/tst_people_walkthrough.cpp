@@ -11,9 +11,13 @@
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_providers.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/search_field.h"
 #include "features/administration/devices/application/admin_devices_providers.h"
+#include "features/administration/devices/presentation/admin_device_tile.h"
+#include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/enrollments/application/admin_enrollment_providers.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 #include "features/administration/enrollments/presentation/published_course_picker.h"
@@ -276,6 +280,32 @@ private Q_SLOTS:
         test::await(std::move(logout));
         QVERIFY(service_->device(devices.first().id)->revoked);
         QCOMPARE(snackText(screen), "Logged out " + devices.first().label() + ".");
+    }
+
+    // The devices tab on the demo: find the user who holds both roles by name, open their
+    // devices, sign the first row out with its own link and see the list read again.
+    void signsADeviceOutFromTheDevicesTab()
+    {
+        admin_devices::AdministratorDevicesScreen screen(*container_);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const AdminUser user = userOf(kBothRoles);
+        screen.findChild<QLineEdit *>()->setText(user.lastName);
+        AppPressable *card = nullptr;
+        QTRY_VERIFY((card = screen.findChild<AppPressable *>("devices-user-" + kBothRoles)));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_VERIFY(!screen.deviceTiles().isEmpty());
+        const qsizetype before = screen.deviceTiles().size();
+        admin_devices::AdminDeviceTile *first = screen.deviceTiles().first();
+        const admin_devices::AdminDevice device = first->device();
+        QTest::mouseClick(first->logoutLink(), Qt::LeftButton);
+        AppModalRoute *route = nullptr;
+        QTRY_VERIFY((route = openRoute(&screen)));
+        buttonLabelled(route, "Log out")->click();
+        QTRY_VERIFY(service_->device(device.id)->revoked);
+        QTRY_COMPARE(snackText(screen), "Logged out " + device.label() + ".");
+        QTRY_COMPARE(screen.deviceTiles().size(), before - 1);
     }
 
     void exportsTheUsersAndOpensTheWorkbook()

@@ -12,6 +12,7 @@
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "features/administration/devices/presentation/admin_device_tile.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "features/administration/enrollments/presentation/course_enrollments_screen.h"
@@ -254,6 +255,9 @@ int shootPeopleScenes(test::FakeProviderService &service, const test::FakeUser &
         page.show();
         if (user) {
             page.selectUser(*user);
+            if (!waitFor([&page] { return !page.deviceTiles().isEmpty(); }, 10s)) {
+                err() << "app-screenshots: the devices of the demo user did not load\n";
+            }
         }
         failures += save(page, out, QStringLiteral("admin-devices")) ? 0 : 1;
     }

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_scroll_behavior.h"
+#include "core/theme/tooltip_delay.h"
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/base/motion.h"
 #include "core/system/first_frame_gate.h"
@@ -358,6 +359,8 @@ QString surfacesStyleSheet()
 // ---------------------------------------------------------------------------------------------
 // Style and pointer chrome
 
+constexpr char tooltipDelayProperty[] = "vardekTooltipDelayMs";
+
 class AppStyle final : public QProxyStyle {
 public:
     AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -367,7 +370,7 @@ public:
     {
         switch (hint) {
         case SH_ToolTip_WakeUpDelay:
-            return AppTheme::tooltipDelayMs;
+            return tooltipDelayFor(widget);
         case SH_ScrollBar_Transient:
             return 0;
         case SH_Button_FocusPolicy:
@@ -460,6 +463,22 @@ bool loadInterFromSystemFolders()
 }
 
 } // namespace
+
+void setTooltipDelay(QWidget *widget, int milliseconds)
+{
+    widget->setProperty(tooltipDelayProperty, milliseconds);
+}
+
+int tooltipDelayFor(const QWidget *widget)
+{
+    if (widget) {
+        const QVariant own = widget->property(tooltipDelayProperty);
+        if (own.isValid()) {
+            return own.toInt();
+        }
+    }
+    return AppTheme::tooltipDelayMs;
+}
 
 // ---------------------------------------------------------------------------------------------
 

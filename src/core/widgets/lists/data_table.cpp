@@ -104,7 +104,10 @@ public:
 
         const AppTextStyle style = cellStyle();
         const QMargins padding = dataTableCellPadding(index.column(), index.model()->columnCount());
-        const QRect text = cell.marginsRemoved(padding);
+        QRect text = cell.marginsRemoved(padding);
+        if (const int cap = table_->columnTextMaxWidth(index.column()); cap > 0 && text.width() > cap) {
+            text.setWidth(cap);
+        }
         const QFontMetrics metrics(style.font);
         painter->setFont(style.font);
         painter->setPen(style.color);
@@ -127,8 +130,11 @@ public:
         const QMargins padding = dataTableCellPadding(index.column(), index.model()->columnCount());
         const QVariant given = index.data(Qt::SizeHintRole);
         const int content = given.isValid() ? given.toSize().height() : metrics.height();
-        return {padding.left() + textAdvance(cellStyle().font, index.data(Qt::DisplayRole).toString()) + padding.right(),
-                dataTableRowHeight(content)};
+        int advance = textAdvance(cellStyle().font, index.data(Qt::DisplayRole).toString());
+        if (const int cap = table_->columnTextMaxWidth(index.column()); cap > 0) {
+            advance = std::min(advance, cap);
+        }
+        return {padding.left() + advance + padding.right(), dataTableRowHeight(content)};
     }
 
 private:
@@ -262,6 +268,16 @@ void AppDataTable::setUniformRowHeights(bool uniform)
     fitColumns();
 }
 
+void AppDataTable::setColumnTextMaxWidth(int column, int maxWidth)
+{
+    if (maxWidth > 0) {
+        textMaxWidths_.insert(column, maxWidth);
+    } else {
+        textMaxWidths_.remove(column);
+    }
+    modelChanged();
+}
+
 void AppDataTable::setMinWidth(int minWidth)
 {
     minWidth_ = minWidth;
@@ -356,7 +372,8 @@ void AppDataTable::measureRows(int first, int last)
             if (known == advances.cend()) {
                 known = advances.insert(text, int(std::ceil(metrics.horizontalAdvance(text))));
             }
-            const int width = padding.left() + *known + padding.right();
+            const int cap = textMaxWidths_.value(column, 0);
+            const int width = padding.left() + (cap > 0 ? std::min(*known, cap) : *known) + padding.right();
             contentWidths_[column] = std::max(contentWidths_[column], width);
         }
         if (rows->sectionSize(row) != height) {

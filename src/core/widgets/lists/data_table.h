@@ -17,6 +17,7 @@
 #include "core/widgets/lists/data_table_style.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTableView>
 
 #include <functional>
@@ -65,6 +66,11 @@ public:
     void setUniformRowHeights(bool uniform);
     bool hasUniformRowHeights() const { return uniform_; }
 
+    // The text of a column is at most this wide (cut with an ellipsis), however wide the column
+    // grows; the column is measured with its text capped. A width of 0 or less removes the cap.
+    void setColumnTextMaxWidth(int column, int maxWidth);
+    int columnTextMaxWidth(int column) const { return textMaxWidths_.value(column, 0); }
+
     // Rows take taps (rowClicked) and react to the pointer; off by default.
     void setRowTapEnabled(bool enabled) { rowTapEnabled_ = enabled; }
     bool isRowTapEnabled() const { return rowTapEnabled_; }
@@ -111,6 +117,8 @@ private:
     QList<QMetaObject::Connection> modelConnections_;
     // The widest cell of each column, padding included.
     QList<int> contentWidths_;
+    // Caps of the columns' texts, by column.
+    QHash<int, int> textMaxWidths_;
 };
 
 } // namespace vardek

@@ -230,11 +230,12 @@ void AuthController::clearBanner()
     }
 }
 
-void AuthController::updateSessionMaxDevices(int maxDevices)
+QCoro::Task<> AuthController::updateSessionMaxDevices(int maxDevices)
 {
     const AuthState *current = currentState();
     if (current && current->user && current->user->maxDevices != maxDevices) {
-        replaceSessionUser(current->user->copyWith(maxDevices));
+        AuthenticatedUser next = current->user->copyWith(maxDevices);
+        co_await replaceSessionUser(std::move(next));
     }
 }
 

@@ -47,7 +47,7 @@ public:
     QCoro::Task<> resetPassword(QString newPassword, QString token);
     void clearBanner();
     // Replaces the session user's device limit (the administrators' user page, own account).
-    void updateSessionMaxDevices(int maxDevices);
+    QCoro::Task<> updateSessionMaxDevices(int maxDevices);
 
     // The banner shown after a session ended for this reason.
     static QString bannerForReason(ErrorCode reason);

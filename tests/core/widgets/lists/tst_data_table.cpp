@@ -3,6 +3,7 @@
 // scrolling, and rows that are pressed, clicked and selected with the mouse.
 
 #include "core/theme/app_theme.h"
+#include "core/theme/tooltip_delay.h"
 #include "core/widgets/lists/data_table.h"
 
 #include <QHeaderView>
@@ -354,6 +355,55 @@ private slots:
         const int text = int(std::ceil(QFontMetricsF(AppTheme::textStyle(AppTextRole::bodyMedium).font).horizontalAdvance(longText)));
         QVERIFY(table->columnWidth(0) >= text + dataTableCellPadding(0, 2).right());
         QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
+    }
+    // A capped column is measured with its text cut to the cap, so a long text no longer pushes
+    // the table past its space; the cell's text is cut there even when the column grows wider.
+    void aCappedColumnCutsItsText()
+    {
+        const QString longText(90, QLatin1Char('w'));
+        auto *table = new AppDataTable({QStringLiteral("Email"), QStringLiteral("Status")},
+                                       {{longText, QStringLiteral("Active")}});
+        table->setColumnTextMaxWidth(0, 120);
+        Host host(table, 640);
+        QVERIFY(host.ok);
+        QCOMPARE(table->columnTextMaxWidth(0), 120);
+        QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+        // The column takes its share of the spare width, but the text stops at 120 px: the
+        // painted ink ends before 120 px past the start padding.
+        const QRect cell = table->visualRect(table->model()->index(0, 0));
+        QVERIFY(cell.width() > 120 + dataTableCellPadding(0, 2).left());
+        // Over the white window: the darkest pixels are the text's.
+        QWidget *window = table->window();
+        const QImage image = window->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int textStart = cell.left() + dataTableCellPadding(0, 2).left();
+        int lastInk = -1;
+        for (int x = cell.left(); x < cell.right(); ++x) {
+            for (int y = cell.top() + 4; y < cell.bottom() - 4; ++y) {
+                const QPoint at = table->viewport()->mapTo(window, QPoint(x, y));
+                if (qGray(image.pixel(int(at.x() * ratio), int(at.y() * ratio))) < 160) {
+                    lastInk = x;
+                }
+            }
+        }
+        QVERIFY(lastInk > textStart);
+        QVERIFY(lastInk <= textStart + 120);
+
+        // Without the cap the same text widens the column past the space.
+        table->setColumnTextMaxWidth(0, 0);
+        QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
+    }
+
+    void aViewportOwnTooltipDelay()
+    {
+        auto *table = new AppDataTable({QStringLiteral("Email")}, {{QStringLiteral("a@b.c")}});
+        Host host(table, 300);
+        QVERIFY(host.ok);
+        QStyle *style = table->viewport()->style();
+        QCOMPARE(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, table->viewport()), AppTheme::tooltipDelayMs);
+        setTooltipDelay(table->viewport(), 500);
+        QCOMPARE(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, table->viewport()), 500);
+        QCOMPARE(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, table), AppTheme::tooltipDelayMs);
     }
 };
 

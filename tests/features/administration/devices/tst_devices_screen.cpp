@@ -1,19 +1,27 @@
 // The devices screen against the fake on a manual clock: one search 400 ms after the last
-// keystroke, no search for spaces, a user's devices with the usage line, an unnamed device named
-// by its platform in the sign-out, and a reset that releases them.
+// keystroke and none for spaces; the results as cards that open a user; that user's devices with
+// the usage line, rows that follow the sort menu, an unnamed device named by its platform in the
+// sign-out, a reset that releases them; going back reads the same query again; failed reads show
+// the error view with "Retry", and a failed sign-out keeps the list.
 
 #include "core/async/clock_provider.h"
+#include "core/errors/snack_bar.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/buttons/app_pressable.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/dialogs/dialog_route.h"
-#include "core/widgets/fields/search_field.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
+#include "core/widgets/menus/menu_button.h"
+#include "core/widgets/menus/menu_popup.h"
+#include "features/administration/devices/presentation/admin_device_tile.h"
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/people_fixture.h"
 #include "support/await.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 
 using namespace vardek;
@@ -43,6 +51,25 @@ AppModalRoute *openRoute(QWidget *window)
     return nullptr;
 }
 
+bool routeSays(AppModalRoute *route, const QString &text)
+{
+    for (QLabel *label : route->findChildren<QLabel *>()) {
+        if (styledTextOf(label).contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList titlesOf(const QList<AdminDeviceTile *> &tiles)
+{
+    QStringList titles;
+    for (AdminDeviceTile *tile : tiles) {
+        titles.append(tile->title());
+    }
+    return titles;
+}
+
 } // namespace
 
 class DevicesScreenTest : public QObject {
@@ -54,8 +81,38 @@ class DevicesScreenTest : public QObject {
 
     void type(const QString &text)
     {
-        auto *edit = screen_->findChild<QLineEdit *>();
-        edit->setText(text);
+        screen_->findChild<QLineEdit *>()->setText(text);
+    }
+
+    // Searches and waits for the result card of the user.
+    AppPressable *search(const QString &text, const QString &userId)
+    {
+        type(text);
+        clock_.advance(400ms);
+        AppPressable *card = nullptr;
+        QDeadlineTimer deadline(5000);
+        while (!(card = screen_->findChild<AppPressable *>("devices-user-" + userId)) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return card;
+    }
+
+    QString snack() const
+    {
+        AppSnackBar *bar = SnackBarHost::of(*screen_).current();
+        return bar ? bar->text() : QString();
+    }
+
+    test::FakeDevice *registerDevice(const QString &userId, const QString &identifier, const QString &platform,
+                                     const QString &name, QDateTime registered, QDateTime seen)
+    {
+        const auto session = f_->service().issueSession(userId, identifier);
+        test::FakeDevice *device = f_->service().device(session.deviceId);
+        device->platform = platform;
+        device->deviceName = name;
+        device->registeredAt = registered;
+        device->lastSeenAt = seen;
+        return device;
     }
 
 private Q_SLOTS:
@@ -75,6 +132,8 @@ private Q_SLOTS:
 
     void searchesOnceAfterTheLastKeystroke()
     {
+        QVERIFY(screen_->findChild<EmptyStateView *>("devices-find-user")->isVisible());
+        QCOMPARE(screen_->appBarTitle(), QString());
         const int before = f_->service().count("GET", "/users");
         type("ok");
         clock_.advance(200ms);
@@ -84,54 +143,150 @@ private Q_SLOTS:
         clock_.advance(1ms);
         QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("search"), QString("okafor"));
-        auto *results = screen_->findChild<QListWidget *>("devices-user-results");
-        QTRY_COMPARE(results->count(), 1);
+        QTRY_VERIFY(screen_->findChild<AppPressable *>("devices-user-" + f_->app->student().id));
+        QVERIFY(!screen_->findChild<EmptyStateView *>("devices-find-user")->isVisible());
+
         type("   ");
         clock_.advance(400ms);
         QCOMPARE(screen_->query(), QString());
-        QVERIFY(screen_->findChild<QLabel *>("devices-results-heading")->text().startsWith("Find a user"));
+        QVERIFY(!screen_->resultsView());
+        QVERIFY(screen_->findChild<EmptyStateView *>("devices-find-user")->isVisible());
         QCOMPARE(f_->service().count("GET", "/users"), before + 1);
+
+        type("nobody-by-this-name");
+        clock_.advance(400ms);
+        QTRY_VERIFY(screen_->findChild<EmptyStateView *>("devices-no-users"));
+        QCOMPARE(screen_->findChild<EmptyStateView *>("devices-no-users")->title(), QString("No users found"));
     }
 
-    void devicesOfAUserAndTheirSignOut()
+    void devicesOfAUserTheirSortAndTheirSignOut()
     {
-        test::FakeUser &student = f_->app->student();
-        const auto phone = f_->service().issueSession(student.id, "22222222-0000-4000-8000-000000000001");
-        f_->service().device(phone.deviceId)->platform = "DESKTOP";
-        f_->service().device(phone.deviceId)->deviceName.clear();
-        (void)f_->service().issueSession(student.id, "22222222-0000-4000-8000-000000000002");
-        type("okafor");
-        clock_.advance(400ms);
-        auto *results = screen_->findChild<QListWidget *>("devices-user-results");
-        QTRY_COMPARE(results->count(), 1);
-        emit results->itemActivated(results->item(0));
-        QTRY_COMPARE(screen_->findChild<QLabel *>("devices-usage")->text(), QString("2 / 2 device slots used"));
-        QVERIFY(screen_->findChild<QWidget *>("device-" + phone.deviceId));
+        const QString id = f_->app->student().id;
+        const QDateTime day(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC);
+        test::FakeDevice *desktop = registerDevice(id, "22222222-0000-4000-8000-000000000001", "DESKTOP", QString(),
+                                                   day, day.addDays(3));
+        registerDevice(id, "22222222-0000-4000-8000-000000000002", "ANDROID", "Pixel", day.addDays(1), day.addDays(1));
+        AppPressable *card = search("okafor", id);
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(screen_->appBarTitle(), QString("User devices"));
+        QTRY_COMPARE(screen_->deviceTiles().size(), 2);
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-usage")), QString("2 / 2 device slots used"));
+        // Last seen, newest first: the unnamed desktop, then the phone.
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-sort-label")), QString("Last seen · newest"));
+        QCOMPARE(titlesOf(screen_->deviceTiles()), (QStringList{"Unnamed device", "Pixel"}));
+        QVERIFY(screen_->deviceTiles().first()->subtitle().startsWith("Desktop · Last seen "));
 
-        const AdminDevice unnamed{phone.deviceId, AdminDevicePlatform::desktop, std::nullopt, {}, {}};
-        auto logout = screen_->confirmLogout(unnamed);
-        auto *route = openRoute(screen_->window());
-        QVERIFY(route);
-        QVERIFY(route->findChild<QLabel *>() != nullptr);
-        bool namesThePlatform = false;
-        for (QLabel *label : route->findChildren<QLabel *>()) {
-            namesThePlatform = namesThePlatform || styledTextOf(label).contains("This signs out \"DESKTOP\" for Amara Okafor.");
+        // The sort menu: "Name" sorts A to Z by the name, or the platform's wire value without one.
+        auto *sort = screen_->findChild<AppPopupMenuButton *>("devices-sort");
+        sort->openMenu();
+        QTRY_VERIFY(sort->menu());
+        QStringList entries;
+        for (AppPopupMenuItem *item : sort->menu()->findChildren<AppPopupMenuItem *>()) {
+            entries.append(item->value().isValid() ? label(DeviceSortField(item->value().toInt())) : QString());
         }
-        QVERIFY(namesThePlatform);
+        QCOMPARE(entries, (QStringList{"Last seen", "Registered", "Name", "Platform"}));
+        sort->closeMenu();
+        screen_->toggleSort(DeviceSortField::name);
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-sort-label")), QString("Name · A–Z"));
+        QCOMPARE(titlesOf(screen_->deviceTiles()), (QStringList{"Unnamed device", "Pixel"}));
+        screen_->toggleSort(DeviceSortField::name);
+        QCOMPARE(titlesOf(screen_->deviceTiles()), (QStringList{"Pixel", "Unnamed device"}));
+        screen_->toggleSort(DeviceSortField::registered);
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-sort-label")), QString("Registered · newest"));
+        QCOMPARE(titlesOf(screen_->deviceTiles()), (QStringList{"Pixel", "Unnamed device"}));
+
+        // Signing out the unnamed desktop names it by its platform's wire value.
+        AdminDeviceTile *unnamed = screen_->deviceTiles().last();
+        QTest::mouseClick(unnamed->logoutLink(), Qt::LeftButton);
+        AppModalRoute *route = nullptr;
+        QTRY_VERIFY((route = openRoute(screen_.get())));
+        QVERIFY(routeSays(route, "This signs out \"DESKTOP\" for Amara Okafor. Other devices stay signed in."));
         buttonLabelled(route, "Log out")->click();
-        test::await(std::move(logout));
-        QVERIFY(f_->service().device(phone.deviceId)->revoked);
-        QTRY_COMPARE(screen_->findChild<QLabel *>("devices-usage")->text(), QString("1 / 2 device slots used"));
+        QTRY_VERIFY(desktop->revoked);
+        QTRY_COMPARE(snack(), QString("Logged out DESKTOP."));
+        QTRY_COMPARE(screen_->deviceTiles().size(), 1);
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-usage")), QString("1 / 2 device slots used"));
+        // The sort choice stays after the list is read again.
+        QCOMPARE(screen_->sort().field, DeviceSortField::registered);
 
         auto reset = screen_->confirmReset();
-        route = openRoute(screen_->window());
+        route = openRoute(screen_.get());
+        QVERIFY(routeSays(route, "This releases every device registered to Amara Okafor, letting them sign in from new "
+                                 "devices up to the account limit."));
         buttonLabelled(route, "Reset")->click();
         test::await(std::move(reset));
-        QTRY_VERIFY(screen_->findChild<QLabel *>("devices-state")->text().startsWith("No devices"));
-        QVERIFY(!buttonLabelled(screen_.get(), "Reset all")->isEnabled());
+        QCOMPARE(snack(), QString("Released 1 device(s)."));
+        QTRY_VERIFY(screen_->findChild<EmptyStateView *>("devices-none") &&
+                    screen_->findChild<EmptyStateView *>("devices-none")->isVisible());
+        QVERIFY(!screen_->findChild<AppButton *>("devices-reset-all")->isEnabled());
+        QVERIFY(screen_->deviceTiles().isEmpty());
 
-        screen_->clearSelection();
+        // Back to the search: the same query, read again.
+        const int reads = f_->service().count("GET", "/users");
+        QTest::mouseClick(screen_->findChild<AppButton *>("devices-back"), Qt::LeftButton);
         QCOMPARE(screen_->query(), QString("okafor"));
+        QCOMPARE(screen_->appBarTitle(), QString());
+        QTRY_COMPARE(f_->service().count("GET", "/users"), reads + 1);
+        QTRY_VERIFY(screen_->findChild<AppPressable *>("devices-user-" + id));
+    }
+
+    void aUserWithoutACapCountsSignedInDevices()
+    {
+        test::FakeUser &guest = f_->service().addUser(
+            test::FakeUser{.email = "guest@x.io", .firstName = "Gus", .lastName = "Guest", .roles = {}});
+        registerDevice(guest.id, "33333333-0000-4000-8000-000000000001", "SOMETHING-NEW", "Kiosk",
+                       QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC), QDateTime(QDate(2026, 1, 3), QTime(8, 0), Qt::UTC));
+        AppPressable *card = search("guest", guest.id);
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_COMPARE(screen_->deviceTiles().size(), 1);
+        QCOMPARE(styledTextOf(screen_->findChild<QLabel *>("devices-usage")), QString("1 device signed in"));
+        // An unknown platform is listed as the web.
+        QVERIFY(screen_->deviceTiles().first()->subtitle().startsWith("Web · Last seen "));
+    }
+
+    void failedReadsShowTheErrorViewWithRetry()
+    {
+        f_->service().script("GET", "/users", test::FakeProviderService::failure(500, "INTERNAL", "Search is down"));
+        type("okafor");
+        clock_.advance(400ms);
+        QTRY_VERIFY(screen_->resultsView() && screen_->resultsView()->shownState() == AsyncViewState::error);
+        QVERIFY(screen_->resultsView()->errorView()->retryButton()->isVisible());
+        screen_->resultsView()->errorView()->retryButton()->click();
+        const QString id = f_->app->student().id;
+        QTRY_VERIFY(screen_->findChild<AppPressable *>("devices-user-" + id));
+
+        f_->service().script("GET", "/devices/:userId", test::FakeProviderService::failure(500, "INTERNAL", "Devices are down"));
+        QTest::mouseClick(screen_->findChild<AppPressable *>("devices-user-" + id), Qt::LeftButton);
+        QTRY_VERIFY(screen_->devicesView() && screen_->devicesView()->shownState() == AsyncViewState::error);
+        screen_->devicesView()->errorView()->retryButton()->click();
+        QTRY_COMPARE(screen_->devicesView()->shownState(), AsyncViewState::data);
+    }
+
+    void aFailedSignOutKeepsTheListAndFreesTheScreen()
+    {
+        const QString id = f_->app->student().id;
+        const QDateTime day(QDate(2026, 1, 10), QTime(12, 0), Qt::UTC);
+        registerDevice(id, "22222222-0000-4000-8000-000000000003", "WEB", "Browser", day, day);
+        QTest::mouseClick(search("okafor", id), Qt::LeftButton);
+        QTRY_COMPARE(screen_->deviceTiles().size(), 1);
+        const AdminDevice device = screen_->deviceTiles().first()->device();
+        const int reads = f_->service().count("GET", "/devices/:userId");
+        f_->service().script("DELETE", "/devices/:userId/:deviceId",
+                             test::FakeProviderService::failure(500, "INTERNAL", "Could not sign out"));
+        auto logout = screen_->confirmLogout(device);
+        buttonLabelled(openRoute(screen_.get()), "Log out")->click();
+        test::await(std::move(logout));
+        QVERIFY(!snack().isEmpty());
+        QVERIFY(!snack().startsWith("Logged out"));
+        QCOMPARE(f_->service().count("GET", "/devices/:userId"), reads);
+        QCOMPARE(screen_->deviceTiles().size(), 1);
+        // Not busy any more: the next sign-out asks again.
+        auto again = screen_->confirmLogout(device);
+        QTRY_VERIFY(openRoute(screen_.get()));
+        openRoute(screen_.get())->closeWith();
+        test::await(std::move(again));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/async/clock_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/lists/pick_list.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "features/administration/enrollments/presentation/course_enrollments_screen.h"
 #include "features/administration/enrollments/presentation/enroll_user_dialog.h"
@@ -193,6 +194,48 @@ private Q_SLOTS:
         clock_.advance(400ms);
         QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("search"), QString("r1"));
+    }
+    void usersAreSingleChoiceRows()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        EnrollUserDialog dialog(f_->container(), &window);
+        dialog.show();
+        QTRY_VERIFY(!dialog.isLoading());
+        QTRY_VERIFY(dialog.shownUsers().size() >= 2);
+        const QList<AppPickListTile *> tiles = dialog.results()->child()->findChildren<AppPickListTile *>();
+        QCOMPARE(tiles.size(), dialog.found().size());
+        for (AppPickListTile *tile : tiles) {
+            QVERIFY(!tile->isMultiple());
+            QVERIFY(!tile->isSelected());
+        }
+        QCOMPARE(tiles.first()->subtitle(), dialog.found().first().email);
+        QVERIFY(tiles.first()->showsDivider());
+        QVERIFY(!tiles.last()->showsDivider());
+        // A tap picks the row and unmarks the one picked before; a tap on the picked row keeps it.
+        QTest::mouseClick(tiles.at(0)->pressable(), Qt::LeftButton, {}, QPoint(30, 10));
+        QTRY_VERIFY(tiles.at(0)->isSelected());
+        QTest::mouseClick(tiles.at(1)->pressable(), Qt::LeftButton, {}, QPoint(30, 10));
+        QTRY_VERIFY(tiles.at(1)->isSelected());
+        QVERIFY(!tiles.at(0)->isSelected());
+        QTest::mouseClick(tiles.at(1)->pressable(), Qt::LeftButton, {}, QPoint(30, 10));
+        QVERIFY(tiles.at(1)->isSelected());
+        QCOMPARE(dialog.result()->userId, dialog.found().at(1).id);
+    }
+
+    void noMatchShowsTheEmptyLine()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        EnrollUserDialog dialog(f_->container(), &window);
+        dialog.show();
+        QTRY_VERIFY(!dialog.isLoading());
+        test::await(dialog.search(QString("nobody-by-this-name")));
+        QVERIFY(dialog.shownUsers().isEmpty());
+        QVERIFY(dialog.findChild<QLabel *>("enroll-user-empty")->isVisible());
     }
 };
 

@@ -1,10 +1,13 @@
 // The user form against the fake: the dirty test as typed, editing only the phone of a user with
 // both roles keeps both roles, creating a student enrolled in two courses with an expiry, an
-// e-mail in use keeping the form open, and a role the service lacks sending nothing.
+// e-mail in use keeping the form open, and a role the service lacks sending nothing; a failed
+// role list with its "Retry", and the keyboard path through the fields.
 
 #include "core/errors/snack_bar.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/shared/presentation/admin_form_dialog.h"
@@ -13,6 +16,7 @@
 #include "support/await.h"
 #include "support/enrollments_module.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +36,7 @@ class UserFormTest : public QObject {
         return test::await(f_->container().read(adminUsersRepositoryProvider)->getById(id));
     }
 
-    AdminUserForm *open(std::optional<AdminUser> user, std::optional<QCoro::Task<>> &task)
+    AdminUserForm *open(std::optional<AdminUser> user, std::optional<QCoro::Task<>> &task, bool waitForRoles = true)
     {
         task = showAdminUserFormDialog(window_.get(), f_->container(), user);
         auto *route = window_->findChild<AppModalRoute *>();
@@ -40,11 +44,24 @@ class UserFormTest : public QObject {
             return nullptr;
         }
         auto *form = route->findChild<AdminUserForm *>();
+        if (!waitForRoles) {
+            return form;
+        }
         QDeadlineTimer deadline(5000);
         while (!form->findChild<QWidget *>("role-Student") && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return form;
+    }
+
+    AppModalRoute *openRoute() const
+    {
+        for (AppModalRoute *route : window_->findChildren<AppModalRoute *>()) {
+            if (!route->isClosing()) {
+                return route;
+            }
+        }
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -54,7 +71,8 @@ private Q_SLOTS:
         window_ = std::make_unique<QWidget>();
         window_->resize(1000, 800);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
     void cleanup()
     {
@@ -130,6 +148,49 @@ private Q_SLOTS:
         QCOMPARE(form->field("user-email")->text(), QString("student@halvora.example"));
         QVERIFY(form->primaryButton()->isEnabled());
         window_->findChild<AppModalRoute *>()->closeWith();
+        test::await(std::move(*task));
+    }
+
+    void aFailedRoleListShowsTheErrorViewWithRetry()
+    {
+        f_->service().script("GET", "/roles", test::FakeProviderService::failure(500, "INTERNAL", "Roles are down"));
+        std::optional<QCoro::Task<>> task;
+        AdminUserForm *form = open(std::nullopt, task, false);
+        QVERIFY(form);
+        QTRY_COMPARE(form->rolesView()->shownState(), AsyncViewState::error);
+        QVERIFY(form->rolesView()->errorView()->isVisible());
+        QVERIFY(form->rolesView()->errorView()->retryButton()->isVisible());
+        QVERIFY(!form->rolesView()->errorView()->message().isEmpty());
+        // Without roles the primary button does nothing.
+        const int posts = f_->service().count("POST", "/users");
+        form->primaryButton()->click();
+        QCOMPARE(f_->service().count("POST", "/users"), posts);
+
+        form->rolesView()->errorView()->retryButton()->click();
+        QTRY_VERIFY(form->findChild<QWidget *>("role-Student"));
+        QCOMPARE(form->rolesView()->shownState(), AsyncViewState::data);
+        QVERIFY(form->field("user-email")->isVisible());
+        form->cancelButton()->click();
+        test::await(std::move(*task));
+    }
+
+    void theEmailHasTheFocusAndReturnWalksTheFields()
+    {
+        std::optional<QCoro::Task<>> task;
+        AdminUserForm *form = open(std::nullopt, task);
+        QTRY_COMPARE(QApplication::focusWidget(), form->field("user-email"));
+        const int posts = f_->service().count("POST", "/users");
+        for (const char *next : {"user-first-name", "user-last-name", "user-phone"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), form->field(next));
+        }
+        // Return in the phone only leaves the field: nothing is validated or sent.
+        QTest::keyClick(form->field("user-phone"), Qt::Key_Return);
+        QVERIFY(!form->field("user-phone")->hasFocus());
+        QVERIFY(!form->findChild<QLabel *>("user-email-error")->isVisible());
+        QCOMPARE(f_->service().count("POST", "/users"), posts);
+        QVERIFY(openRoute());
+        form->cancelButton()->click();
         test::await(std::move(*task));
     }
 

@@ -16,6 +16,7 @@
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
+#include "features/auth/application/auth_controller.h"
 
 #include <QLabel>
 #include <QTest>
@@ -40,6 +41,8 @@ AppButton *buttonLabelled(QWidget *root, const QString &label)
 class UserWorkspaceTest : public QObject {
     Q_OBJECT
 
+    // Declared first, so it outlives a fixture made with it.
+    test::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC)};
     std::unique_ptr<test::PeopleFixture> f_;
 
     AdminUser userOf(const QString &id)
@@ -107,6 +110,35 @@ private Q_SLOTS:
         QCOMPARE(body.value("maxDevices").toInt(), 4);
         QCOMPARE(student->maxDevices, 4);
         QCOMPARE(screen.user()->maxDevices, 4);
+    }
+
+    // The signed-in administrator's own limit reaches the session user; while the session is not
+    // known yet (restoring, its confirming read unanswered) the change waits for it instead of
+    // leaving the session alone. Another user's limit leaves the session as it is.
+    void theOwnLimitWaitsForTheSessionAndReachesIt()
+    {
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_, .platform = true});
+        const QString own = f_->app->admin().id;
+        const int before = f_->app->authState().user->maxDevices;
+        AdminUserDetailScreen other(f_->container(), f_->app->student().id, userOf(f_->app->student().id));
+        test::await(other.setMaxDevices(before + 3));
+        QCOMPARE(f_->app->authState().user->maxDevices, before);
+
+        AdminUserDetailScreen screen(f_->container(), own, userOf(own));
+        // The confirming read answers the account as it was before the change, and late.
+        const QJsonObject me = f_->service().user(own)->toJson();
+        f_->service().script("GET", "/auth/me", test::FakeProviderService::ok(me).withDelay(std::chrono::seconds(5)));
+        f_->container().reset(auth::authControllerProvider);
+        auto subscription = f_->container().listen(auth::authControllerProvider, [](auto, auto) {});
+        QVERIFY(!f_->container().read(auth::authControllerProvider).hasValue());
+        auto change = screen.setMaxDevices(before + 1);
+        QTRY_COMPARE(f_->service().count("PATCH", "/users/:id"), 2);
+        QCOMPARE(f_->service().user(own)->maxDevices, before + 1);
+        QVERIFY(!f_->container().read(auth::authControllerProvider).hasValue());
+        clock_.advance(std::chrono::seconds(5));
+        test::await(std::move(change));
+        QCOMPARE(f_->app->authState().user->id, own);
+        QCOMPARE(f_->app->authState().user->maxDevices, before + 1);
     }
 
     void maxDevicesInput_data()

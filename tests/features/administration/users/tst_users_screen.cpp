@@ -7,6 +7,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
+#include "core/theme/tooltip_delay.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/state_views.h"
@@ -130,6 +131,31 @@ private Q_SLOTS:
         QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
         QVERIFY(!f_->service().last("GET", "/users")->hasQuery("roleId"));
         QTRY_VERIFY(!chipLabelled("Student")->isSelected());
+    }
+
+    // A long e-mail and a long role list are cut (300 and 160 px), so the table still fits
+    // the body; the e-mail's tooltip holds all of it and comes after half a second.
+    void longEmailsAndRolesAreCut()
+    {
+        const QString email = QString(70, QLatin1Char('m')) + "@a-very-long-domain-name.example";
+        f_->service().addUser(test::FakeUser{.email = email, .firstName = "Long", .lastName = "Mail",
+                                             .roles = {"Student", "Administrator", "Student", "Administrator"}});
+        test::await(state::notifierOf(f_->container(), adminUserListControllerProvider).reloadFirstPage());
+        auto *table = screen_->findChild<AppDataTable *>("users-table");
+        QTRY_COMPARE(table->model()->rowCount(), 6);
+        QCOMPARE(table->columnTextMaxWidth(UserRowsModel::emailColumn), 300);
+        QCOMPARE(table->columnTextMaxWidth(UserRowsModel::rolesColumn), 160);
+        QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+        int row = -1;
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (table->model()->index(r, UserRowsModel::emailColumn).data().toString() == email) {
+                row = r;
+            }
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(table->model()->index(row, UserRowsModel::emailColumn).data(Qt::ToolTipRole).toString(), email);
+        QVERIFY(!table->model()->index(row, UserRowsModel::rolesColumn).data(Qt::ToolTipRole).isValid());
+        QCOMPARE(tooltipDelayFor(table->viewport()), 500);
     }
 
     void headerTapsSort_data()

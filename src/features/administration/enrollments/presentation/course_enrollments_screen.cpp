@@ -13,6 +13,7 @@
 #include "core/widgets/brand/app_user_avatar.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/feedback/status_pill_style.h"
 #include "core/widgets/lists/paginated_list_view.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
@@ -250,8 +251,9 @@ CourseEnrollmentsScreen::CourseEnrollmentsScreen(state::Container &container, QS
     column->addWidget(search_);
 
     content_ = new QStackedWidget(body);
-    loading_ = new QLabel(QStringLiteral("Loading…"), content_);
-    loading_->setAlignment(Qt::AlignCenter);
+    // The kit's placeholders while the first page loads.
+    loading_ = new SkeletonList(6, 76, content_);
+    loading_->setObjectName(QStringLiteral("roster-loading"));
     content_->addWidget(loading_);
     error_ = new ErrorView(QString(), [this] { reload(); }, content_);
     error_->setObjectName(QStringLiteral("roster-error"));

@@ -69,7 +69,7 @@ private:
     QList<std::pair<AppChoiceChip *, std::optional<EnrollmentStatus>>> segments_;
     AppSearchField *search_ = nullptr;
     QStackedWidget *content_ = nullptr;
-    QLabel *loading_ = nullptr;
+    QWidget *loading_ = nullptr;
     ErrorView *error_ = nullptr;
     PaginatedListView *list_ = nullptr;
     PagedItemsModel<AdminEnrollment> *model_ = nullptr;

@@ -2,16 +2,20 @@
 
 #include "core/async/clock.h"
 #include "core/async/clock_provider.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/search_field.h"
+#include "core/widgets/lists/pick_list.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "features/administration/users/application/admin_users_providers.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QProgressBar>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,30 +28,45 @@ EnrollUserDialog::EnrollUserDialog(state::Container &container, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new QLabel(QStringLiteral("Search and select a student to enroll."), this));
+    column->setSpacing(12);
+    QLabel *intro = styledLabel(QStringLiteral("Search and select a student to enroll."),
+                                AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
     search_ = new AppSearchField(QStringLiteral("Search by name or email…"), false, this);
     connect(search_, &AppSearchField::textChanged, this, [this](const QString &text) { onSearchChanged(text); });
     column->addWidget(search_);
-    list_ = new QListWidget(this);
+
+    // While a search runs: a 120 px box with a busy indicator; then the users as single-choice
+    // rows, or "No users found.".
+    loadingBox_ = new QWidget(this);
+    loadingBox_->setObjectName(QStringLiteral("enroll-user-loading"));
+    loadingBox_->setFixedHeight(120);
+    auto *loadingColumn = new QVBoxLayout(loadingBox_);
+    auto *bar = new QProgressBar(loadingBox_);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(120);
+    loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
+    column->addWidget(loadingBox_);
+    list_ = new AppPickList(nullptr, 280, this);
     list_->setObjectName(QStringLiteral("enroll-user-results"));
-    list_->setMaximumHeight(280);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = list_->row(item);
-        if (row >= 0 && row < found_.size()) {
-            pick(found_.at(row));
-        }
-    });
     column->addWidget(list_);
-    empty_ = new QLabel(QStringLiteral("No users found."), this);
+    empty_ = styledLabel(QStringLiteral("No users found."), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), this);
+    empty_->setObjectName(QStringLiteral("enroll-user-empty"));
     empty_->setAlignment(Qt::AlignCenter);
+    empty_->setMinimumHeight(48);
     column->addWidget(empty_);
-    column->addWidget(new QLabel(QStringLiteral("Access"), this));
+
+    column->addWidget(styledLabel(QStringLiteral("Access"), AppTheme::ui(14, 600), this));
     expiryButton_ = new AppButton(QString(), AppButtonVariant::secondary, [this] { pickExpiry(); }, this);
     expiryButton_->setObjectName(QStringLiteral("enroll-expiry"));
-    column->addWidget(expiryButton_);
+    expiryButton_->setIcon(kitGlyph(KitGlyph::event));
+    column->addWidget(expiryButton_, 0, Qt::AlignLeft);
     clearExpiry_ = new AppButton(QStringLiteral("Clear expiry"), AppButtonVariant::tertiary,
                                  [this] { setExpiry(std::nullopt); }, this);
-    column->addWidget(clearExpiry_);
+    column->addWidget(clearExpiry_, 0, Qt::AlignLeft);
+    renderUsers();
     render();
     search(std::nullopt);
 }
@@ -77,6 +96,7 @@ QCoro::Task<> EnrollUserDialog::search(std::optional<QString> text)
     QPointer<EnrollUserDialog> self(this);
     const int sequence = ++searchSequence_;
     loading_ = true;
+    renderUsers();
     render();
     auto repository = container_.read(admin_users::adminUsersRepositoryProvider);
     try {
@@ -92,12 +112,18 @@ QCoro::Task<> EnrollUserDialog::search(std::optional<QString> text)
         }
     }
     loading_ = false;
+    renderUsers();
     render();
 }
 
 void EnrollUserDialog::pick(const admin_users::AdminUser &user)
 {
     picked_ = user;
+    if (QWidget *rows = list_->child()) {
+        for (AppPickListTile *tile : rows->findChildren<AppPickListTile *>()) {
+            tile->setSelected(tile->objectName() == QStringLiteral("enroll-user-") + user.id);
+        }
+    }
     render();
 }
 
@@ -125,16 +151,49 @@ std::optional<EnrollResult> EnrollUserDialog::result() const
     return EnrollResult{picked_->id, expiry_};
 }
 
-void EnrollUserDialog::render()
+QStringList EnrollUserDialog::shownUsers() const
 {
-    list_->clear();
-    for (const admin_users::AdminUser &user : found_) {
-        auto *item = new QListWidgetItem(user.fullName() + QStringLiteral("\n") + user.email, list_);
-        item->setData(Qt::UserRole, user.id);
-        item->setCheckState(picked_ && picked_->id == user.id ? Qt::Checked : Qt::Unchecked);
+    QStringList shown;
+    if (QWidget *rows = list_->child(); rows && list_->isVisibleTo(this)) {
+        for (AppPickListTile *tile : rows->findChildren<AppPickListTile *>()) {
+            shown.append(tile->title());
+        }
     }
+    return shown;
+}
+
+void EnrollUserDialog::renderUsers()
+{
+    loadingBox_->setVisible(loading_);
     list_->setVisible(!loading_ && !found_.isEmpty());
     empty_->setVisible(!loading_ && found_.isEmpty());
+    if (loading_) {
+        return;
+    }
+    auto *rows = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(0);
+    QPointer<EnrollUserDialog> self(this);
+    for (qsizetype i = 0; i < found_.size(); ++i) {
+        const admin_users::AdminUser user = found_.at(i);
+        auto *tile = new AppPickListTile(user.fullName(), picked_ && picked_->id == user.id, false,
+                                         [self, user] {
+                                             if (self) {
+                                                 self->pick(user);
+                                             }
+                                         },
+                                         rows);
+        tile->setObjectName(QStringLiteral("enroll-user-") + user.id);
+        tile->setSubtitle(user.email);
+        tile->setShowDivider(i + 1 < found_.size());
+        rowColumn->addWidget(tile);
+    }
+    list_->setChild(rows);
+}
+
+void EnrollUserDialog::render()
+{
     expiryButton_->setLabel(expiry_ ? QStringLiteral("Expires ") + AppDateFormat::date(*expiry_)
                                     : QStringLiteral("Access duration (optional)"));
     clearExpiry_->setVisible(expiry_.has_value());

@@ -15,10 +15,10 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QListWidget;
 
 namespace vardek {
 class AppButton;
+class AppPickList;
 class AppSearchField;
 class TimerHandle;
 namespace state {
@@ -49,6 +49,9 @@ public:
     QCoro::Task<> search(std::optional<QString> text);
     QCoro::Task<> pickExpiry();
     std::optional<EnrollResult> result() const;
+    // The names of the rows shown (none while a search runs or when nothing was found).
+    QStringList shownUsers() const;
+    AppPickList *results() const { return list_; }
 
     AppButton *enrollButton() const { return enroll_; }
     void setEnrollButton(AppButton *button);
@@ -56,6 +59,7 @@ public:
 private:
     void onSearchChanged(const QString &text);
     void render();
+    void renderUsers();
 
     state::Container &container_;
     QList<admin_users::AdminUser> found_;
@@ -65,7 +69,8 @@ private:
     int searchSequence_ = 0;
     std::unique_ptr<TimerHandle> debounce_;
     AppSearchField *search_ = nullptr;
-    QListWidget *list_ = nullptr;
+    QWidget *loadingBox_ = nullptr;
+    AppPickList *list_ = nullptr;
     QLabel *empty_ = nullptr;
     AppButton *expiryButton_ = nullptr;
     AppButton *clearExpiry_ = nullptr;

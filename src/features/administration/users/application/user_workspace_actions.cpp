@@ -1,5 +1,6 @@
 #include "features/administration/users/application/user_workspace_actions.h"
 
+#include "core/state/settled_value.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/administration/users/application/admin_users_providers.h"
 
@@ -28,11 +29,19 @@ QCoro::Task<AdminUser> changeMaxDevices(state::Container &container, QString use
                                .maxDevices = maxDevices,
                                .roleIds = fresh.roleIds()};
     const AdminUser saved = co_await repository->update(userId, input);
-    const auto session = container.read(auth::authControllerProvider);
-    if (const auth::AuthState *state = session.valueOrNull(); state && state->user && state->user->id == userId) {
-        state::notifierOf(container, auth::authControllerProvider).updateSessionMaxDevices(maxDevices);
-    }
     co_return saved;
+}
+
+QCoro::Task<> updateOwnSessionLimit(state::Container &container, QString userId, int maxDevices)
+{
+    const state::AsyncValue<auth::AuthState> session = co_await state::settledValue(container, auth::authControllerProvider);
+    if (!session.hasValue()) {
+        std::rethrow_exception(session.error());
+    }
+    const auth::AuthState *signedIn = session.valueOrNull();
+    if (signedIn->user && signedIn->user->id == userId) {
+        co_await state::notifierOf(container, auth::authControllerProvider).updateSessionMaxDevices(maxDevices);
+    }
 }
 
 QCoro::Task<> reloadUserList(state::Container &container)

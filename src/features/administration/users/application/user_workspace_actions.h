@@ -14,9 +14,12 @@ namespace vardek::admin_users {
 QCoro::Task<AdminUser> switchUserEnabled(state::Container &container, QString userId, bool enabled);
 
 // Reads the user afresh, then sends its current e-mail, names, phone and roles with the new limit,
-// so an older copy never overwrites newer values. The signed-in administrator's own session takes
-// the new limit too.
+// so an older copy never overwrites newer values. Answers the user as stored.
 QCoro::Task<AdminUser> changeMaxDevices(state::Container &container, QString userId, int maxDevices);
+
+// When the user is the signed-in one, their session user takes the new limit at once (waited
+// for). A session not known yet is waited for first; one that failed to load is an error.
+QCoro::Task<> updateOwnSessionLimit(state::Container &container, QString userId, int maxDevices);
 
 // Page 1 of the users list again with its filters, when the list exists (a failure shows in the
 // list, not here).

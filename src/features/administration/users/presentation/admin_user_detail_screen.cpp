@@ -749,22 +749,25 @@ QCoro::Task<> AdminUserDetailScreen::cancelEnrollment(admin_enrollments::AdminEn
 QCoro::Task<> AdminUserDetailScreen::setMaxDevices(int maxDevices)
 {
     QPointer<AdminUserDetailScreen> self(this);
+    // The page may close while the requests run: nothing of it is used after a wait but `self`.
+    state::Container &container = container_;
+    const QString id = userId_;
     try {
-        const QString id = userId_;
-        const AdminUser saved = co_await changeMaxDevices(container_, id, maxDevices);
+        const AdminUser saved = co_await changeMaxDevices(container, id, maxDevices);
         if (self) {
             user_ = saved;
             renderUser();
             AppFeedback::showSuccess(this, QStringLiteral("Device limit set to ") + QString::number(maxDevices)
                                                + QLatin1Char('.'));
         }
+        co_await updateOwnSessionLimit(container, id, maxDevices);
     } catch (...) {
         if (self) {
-            ErrorPresenter::showSnackBar(this, std::current_exception());
+            ErrorPresenter::showSnackBar(self, std::current_exception());
         }
         co_return;
     }
-    co_await reloadUserList(container_);
+    co_await reloadUserList(container);
 }
 
 QCoro::Task<> AdminUserDetailScreen::changeMaxDevicesFromDialog()

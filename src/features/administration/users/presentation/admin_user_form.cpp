@@ -9,7 +9,9 @@
 #include "core/utils/validators.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/menus/menu_button.h"
@@ -47,68 +49,96 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
 {
     initial_ = initialFormValues(user_);
     roleName_ = initial_.roleName;
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The fields show once the role list has loaded; before that the kit's placeholders, and for a
+    // failed list the error view, whose "Retry" reads the roles again.
+    auto *fields = new QWidget;
+    auto *column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto addField = [&](const QString &label, QLineEdit *edit, const QString &name) {
-        column->addWidget(new QLabel(label, this));
-        column->addWidget(edit);
-        auto *error = new QLabel(this);
+    auto addError = [this, fields](QBoxLayout *layout, const QString &name) {
+        auto *error = styledLabel(QString(), AppTheme::ui(12, 400, AppTheme::colorScheme().error), fields);
         error->setObjectName(name + QStringLiteral("-error"));
+        error->setWordWrap(true);
         error->setVisible(false);
         errors_.insert(name, error);
-        column->addWidget(error);
-        connect(edit, &QLineEdit::textChanged, this, [this] { syncDirty(); });
+        layout->addWidget(error);
     };
-    email_ = lineEdit(this, QStringLiteral("user-email"), initial_.email, 0);
-    firstName_ = lineEdit(this, QStringLiteral("user-first-name"), initial_.firstName, 100);
-    lastName_ = lineEdit(this, QStringLiteral("user-last-name"), initial_.lastName, 100);
-    phone_ = lineEdit(this, QStringLiteral("user-phone"), initial_.phone, 30);
-    addField(QStringLiteral("Email"), email_, QStringLiteral("user-email"));
+    email_ = lineEdit(fields, QStringLiteral("user-email"), initial_.email, 0);
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    firstName_ = lineEdit(fields, QStringLiteral("user-first-name"), initial_.firstName, 100);
+    lastName_ = lineEdit(fields, QStringLiteral("user-last-name"), initial_.lastName, 100);
+    phone_ = lineEdit(fields, QStringLiteral("user-phone"), initial_.phone, 30);
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    for (QLineEdit *edit : {email_, firstName_, lastName_, phone_}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { syncDirty(); });
+    }
+    // Return moves on to the next field; in the last one it only leaves the field (it never saves).
+    connect(email_, &QLineEdit::returnPressed, firstName_, qOverload<>(&QWidget::setFocus));
+    connect(firstName_, &QLineEdit::returnPressed, lastName_, qOverload<>(&QWidget::setFocus));
+    connect(lastName_, &QLineEdit::returnPressed, phone_, qOverload<>(&QWidget::setFocus));
+    connect(phone_, &QLineEdit::returnPressed, phone_, &QWidget::clearFocus);
+
+    auto *emailBlock = new QVBoxLayout;
+    emailBlock->setSpacing(4);
+    emailBlock->addWidget(new QLabel(QStringLiteral("Email"), fields));
+    emailBlock->addWidget(email_);
+    addError(emailBlock, QStringLiteral("user-email"));
+    column->addLayout(emailBlock);
     // First and last name share a row, 12 px apart.
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
     for (const auto &[label, edit, name] : {std::tuple{QStringLiteral("First name"), firstName_, QStringLiteral("user-first-name")},
                                             std::tuple{QStringLiteral("Last name"), lastName_, QStringLiteral("user-last-name")}}) {
         auto *half = new QVBoxLayout;
-        half->addWidget(new QLabel(label, this));
+        half->setSpacing(4);
+        half->addWidget(new QLabel(label, fields));
         half->addWidget(edit);
-        auto *error = new QLabel(this);
-        error->setObjectName(name + QStringLiteral("-error"));
-        error->setVisible(false);
-        errors_.insert(name, error);
-        half->addWidget(error);
-        connect(edit, &QLineEdit::textChanged, this, [this] { syncDirty(); });
+        addError(half, name);
+        half->addStretch(1);
         names->addLayout(half, 1);
     }
     column->addLayout(names);
-    addField(QStringLiteral("Phone (optional)"), phone_, QStringLiteral("user-phone"));
+    auto *phoneBlock = new QVBoxLayout;
+    phoneBlock->setSpacing(4);
+    phoneBlock->addWidget(new QLabel(QStringLiteral("Phone (optional)"), fields));
+    phoneBlock->addWidget(phone_);
+    addError(phoneBlock, QStringLiteral("user-phone"));
+    column->addLayout(phoneBlock);
 
-    column->addWidget(new QLabel(QStringLiteral("Role"), this));
-    roleRow_ = new QWidget(this);
-    new QHBoxLayout(roleRow_);
-    roleRow_->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(roleRow_);
-    roleError_ = new QLabel(this);
+    auto *roleBlock = new QVBoxLayout;
+    roleBlock->setSpacing(8);
+    roleBlock->addWidget(new QLabel(QStringLiteral("Role"), fields));
+    roleRow_ = new QWidget(fields);
+    auto *chips = new QHBoxLayout(roleRow_);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    chips->addStretch(1);
+    roleBlock->addWidget(roleRow_);
+    roleError_ = styledLabel(QString(), AppTheme::ui(12, 400, AppTheme::colorScheme().error), fields);
     roleError_->setObjectName(QStringLiteral("role-error"));
     roleError_->setWordWrap(true);
     roleError_->setVisible(false);
-    column->addWidget(roleError_);
-    rolesState_ = new QLabel(this);
-    column->addWidget(rolesState_);
+    roleBlock->addWidget(roleError_);
+    column->addLayout(roleBlock);
 
-    courseSection_ = new QWidget(this);
+    courseSection_ = new QWidget(fields);
     auto *courseColumn = new QVBoxLayout(courseSection_);
     courseColumn->setContentsMargins(0, 0, 0, 0);
+    courseColumn->setSpacing(8);
     courseColumn->addWidget(new QLabel(QStringLiteral("Course enrollments"), courseSection_));
     selectCourses_ = new AppButton(QStringLiteral("Select courses"), AppButtonVariant::secondary,
                                    [this] { openCoursePicker(); }, courseSection_);
-    courseColumn->addWidget(selectCourses_);
+    selectCourses_->setObjectName(QStringLiteral("user-select-courses"));
+    selectCourses_->setIcon(kitGlyph(KitGlyph::checklist));
+    courseColumn->addWidget(selectCourses_, 0, Qt::AlignLeft);
     courseRows_ = new QWidget(courseSection_);
     courseRowsLayout_ = new QVBoxLayout(courseRows_);
     courseRowsLayout_->setContentsMargins(0, 0, 0, 0);
     courseColumn->addWidget(courseRows_);
     column->addWidget(courseSection_);
+    column->addStretch(1);
 
     cancel_ = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [this] {
         if (guard_) {
@@ -118,19 +148,21 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
     primary_ = new AppButton(user_ ? QStringLiteral("Save changes") : QStringLiteral("Create user"),
                              AppButtonVariant::primary, [this] { submit(); });
 
-    state::bind(this, container_, adminRolesProvider, [this](const state::AsyncValue<QList<RoleSummary>> &value) {
-        if (const QList<RoleSummary> *roles = value.valueOrNull(); roles && !value.isError()) {
-            roles_ = *roles;
-            rolesState_->setVisible(false);
-        } else if (value.isError()) {
-            rolesState_->setText(ErrorPresenter::messageFor(value.error()));
-            rolesState_->setVisible(true);
-        } else {
-            rolesState_->setText(QStringLiteral("Loading roles…"));
-            rolesState_->setVisible(true);
-        }
+    auto *rolesView = new AsyncValueView<QList<RoleSummary>>(fields, [this](const QList<RoleSummary> &roles) {
+        const bool first = !roles_.has_value();
+        roles_ = roles;
         renderRoles();
+        if (first) {
+            // The e-mail takes the focus once the fields are there (the dialog's first frame).
+            QMetaObject::invokeMethod(email_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        }
     });
+    rolesView_ = rolesView;
+    rolesView_->setObjectName(QStringLiteral("user-form-roles"));
+    rolesView_->setRetryEnabled(true);
+    connect(rolesView_, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(adminRolesProvider); });
+    outer->addWidget(rolesView_);
+    rolesView->bindTo(container_, adminRolesProvider);
     renderCourses();
 }
 
@@ -183,14 +215,17 @@ void AdminUserForm::chooseRole(const QString &roleName)
 
 void AdminUserForm::renderRoles()
 {
-    QLayout *row = roleRow_->layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
+    auto *row = static_cast<QHBoxLayout *>(roleRow_->layout());
+    // Every item but the closing stretch is a chip.
+    while (row->count() > 1) {
+        QLayoutItem *item = row->takeAt(0);
         delete item->widget();
         delete item;
     }
     if (!roles_) {
         return;
     }
+    int at = 0;
     for (const RoleSummary &role : *roles_) {
         if (role.name != administratorRoleName && role.name != studentRoleName) {
             continue;
@@ -198,7 +233,7 @@ void AdminUserForm::renderRoles()
         const QString name = role.name;
         auto *chip = new AppChoiceChip(name, name == roleName_, [this, name] { chooseRole(name); }, roleRow_);
         chip->setObjectName(QStringLiteral("role-") + name);
-        row->addWidget(chip);
+        row->insertWidget(at++, chip);
     }
 }
 
@@ -333,7 +368,12 @@ QCoro::Task<> AdminUserForm::openCoursePicker()
         auto showCount = [count, picker] { count->setText(QString::number(picker->selection().size()) + QStringLiteral(" selected")); };
         showCount();
         QObject::connect(picker, &admin_enrollments::PublishedCoursePicker::selectionChanged, count, showCount);
-        column->addWidget(count);
+        // The counter sits between the search field and the list.
+        if (auto *pickerColumn = qobject_cast<QVBoxLayout *>(picker->layout())) {
+            pickerColumn->insertWidget(1, count);
+        } else {
+            column->addWidget(count);
+        }
         column->addWidget(picker, 1);
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
         auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, [&route, picker, chosen] {
@@ -385,6 +425,7 @@ QCoro::Task<> AdminUserForm::submit()
                                   .roles = *roles_,
                                   .courses = courses()};
     saving_ = true;
+    primary_->setLoading(true);
     primary_->setEnabled(false);
     cancel_->setEnabled(false);
     std::optional<UserFormOutcome> outcome;
@@ -399,6 +440,7 @@ QCoro::Task<> AdminUserForm::submit()
         co_return;
     }
     saving_ = false;
+    primary_->setLoading(false);
     primary_->setEnabled(true);
     cancel_->setEnabled(true);
     if (!outcome) {
@@ -422,7 +464,9 @@ QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &contai
         auto *form = new AdminUserForm(container, user, dirty);
         auto *frame = new AppDialogFrame(user ? QStringLiteral("Edit user") : QStringLiteral("Create user"), form,
                                          {form->cancelButton(), form->primaryButton()});
+        frame->setIcon(kitGlyph(KitGlyph::person));
         frame->setMaxWidth(520);
+        frame->setHeightFactor(0.75);
         auto *guard = new admin_shared::DirtyFormGuard(frame, dirty);
         form->setGuard(guard);
         return guard;

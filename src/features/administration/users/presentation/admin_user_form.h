@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace vardek {
 class AppButton;
 class AppChoiceChip;
+class AsyncValueViewBase;
 namespace state {
 class Container;
 }
@@ -51,6 +52,8 @@ public:
 
     AppButton *primaryButton() const { return primary_; }
     AppButton *cancelButton() const { return cancel_; }
+    // The role list's placeholders, error view (with "Retry") or the fields.
+    AsyncValueViewBase *rolesView() const { return rolesView_; }
     void setGuard(admin_shared::DirtyFormGuard *guard) { guard_ = guard; }
 
 private:
@@ -78,7 +81,7 @@ private:
     QMap<QString, QLabel *> errors_;
     QWidget *roleRow_ = nullptr;
     QLabel *roleError_ = nullptr;
-    QLabel *rolesState_ = nullptr;
+    AsyncValueViewBase *rolesView_ = nullptr;
     QWidget *courseSection_ = nullptr;
     AppButton *selectCourses_ = nullptr;
     QWidget *courseRows_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/router/app_routes.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
+#include "core/theme/tooltip_delay.h"
 #include "core/errors/error_presenter.h"
 #include "core/network/api_exception.h"
 #include "core/state/bind.h"
@@ -142,6 +143,11 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
         table_->setItemDelegateForColumn(column, tableDelegate_);
     }
     table_->setMinWidth(940);
+    // The e-mail is cut at 300 px (its tooltip, after half a second, holds all of it); the roles
+    // at 160 px.
+    table_->setColumnTextMaxWidth(UserRowsModel::emailColumn, 300);
+    table_->setColumnTextMaxWidth(UserRowsModel::rolesColumn, 160);
+    setTooltipDelay(table_->viewport(), 500);
     table_->setUniformRowHeights(true);
     table_->setRowTapEnabled(true);
     table_->horizontalHeader()->setSectionsClickable(true);
