@@ -10,6 +10,7 @@
 #include "features/murvex/application/chat_composer_providers.h"
 #include "features/murvex/application/chat_upload_queue.h"
 #include "features/murvex/application/chat_voice_note_flow.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"

@@ -7,6 +7,7 @@
 #include "features/murvex/data/chat_local_store.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 #include "features/murvex/presentation/chat/chat_message_menu.h"
@@ -22,6 +23,7 @@
 #include "support/fake_platform_services.h"
 #include "core/errors/snack_bar.h"
 #include "core/network/server_clock.h"
+#include "core/notifications/course_chat_notification_id.h"
 #include "support/manual_clock.h"
 
 #include <QLineEdit>
@@ -536,6 +538,96 @@ private slots:
         QTRY_COMPARE(page.messageIds().size(), 3);
     }
 
+    void notificationsOfTheCourseClearOnOpenAndOnReturn()
+    {
+        FakePlatformServices platform;
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        const QList<int> summary{courseChatCourseNotificationId(QStringLiteral("c1"))};
+        ChatPage page(t);
+        QTRY_COMPARE(platform.notifier->closeRequests().count(summary), 1);
+        // Back in the foreground the course's notifications go again; leaving the app does nothing.
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(platform.notifier->closeRequests().count(summary), 2);
+        QCOMPARE(platform.notifier->closeRequests().size(), 2);
+        // A page that has gone clears nothing.
+        page.screen.reset();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(platform.notifier->closeRequests().size(), 2);
+    }
+
+    void openingAsksForPushPermission_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("registrations");
+        QTest::newRow("no token, as on this desktop build") << QString() << 200 << 0;
+        QTest::newRow("an empty token") << QStringLiteral("") << 200 << 0;
+        QTest::newRow("a token registers") << QStringLiteral("device-token-1") << 200 << 1;
+        QTest::newRow("a refused registration is ignored") << QStringLiteral("device-token-1") << 500 << 1;
+    }
+    void openingAsksForPushPermission()
+    {
+        QFETCH(QString, token);
+        QFETCH(int, status);
+        QFETCH(int, registrations);
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        int asked = 0;
+        const std::optional<QString> answer = token.isNull() ? std::nullopt : std::optional<QString>(token);
+        t.c().overrideWithValue(courseChatNotificationPermissionProvider,
+                                CourseChatPermissionRequest([&asked, answer]() -> QCoro::Task<std::optional<QString>> {
+                                    ++asked;
+                                    co_return answer;
+                                }));
+        if (status != 200) {
+            t.app.service.script("PUT", QStringLiteral("/push-tokens"),
+                                 FakeProviderService::failure(status, QStringLiteral("INTERNAL"), QStringLiteral("Down.")));
+        }
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        QCOMPARE(asked, 1);
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/push-tokens")), registrations);
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(t.app.service.count("PUT", QStringLiteral("/push-tokens")), registrations);
+        if (registrations > 0) {
+            const QJsonObject body = t.app.service.last("PUT", QStringLiteral("/push-tokens"))->jsonObject();
+            QCOMPARE(body[u"token"].toString(), token);
+            QCOMPARE(body[u"platform"].toString(), QStringLiteral("ANDROID"));
+            // The token is kept for the sign-out's removal, whatever the service answered.
+            QCOMPARE(t.c().read(chatLocalStoreProvider)->readPushToken(), std::optional<QString>(token));
+        }
+        // Nothing about it is shown.
+        QVERIFY(!SnackBarHost::of(*page.screen).current());
+    }
+
+    void openingRefreshesTheMutes()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        // The mutes stay loaded for the run; a chat page opened later reads them again.
+        const auto watch = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
+        {
+            ChatPage first(t);
+            QTRY_VERIFY(first.thread());
+            QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
+        }
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 2);
+    }
+
     void muteButtonTogglesTheGroup()
     {
         ChatTestApp t;
@@ -544,7 +636,7 @@ private slots:
         addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
-        QToolButton *mute = page.thread()->header()->muteButton();
+        ChatIconButton *mute = page.thread()->header()->muteButton();
         QTRY_VERIFY(mute->isVisibleTo(page.screen.get()));
         QCOMPARE(mute->toolTip(), QStringLiteral("Mute"));
         mute->click();

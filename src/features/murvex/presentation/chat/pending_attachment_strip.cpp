@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
+
 #include "core/theme/app_colors.h"
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
@@ -33,7 +35,6 @@ QToolButton *removeButton(const QString &label, bool onImage, QWidget *parent)
     button->setObjectName(QStringLiteral("pending-remove"));
     button->setToolTip(label);
     button->setAccessibleName(label);
-    button->setText(QStringLiteral("✕"));
     button->setFixedSize(22, 22);
     button->setCursor(Qt::PointingHandCursor);
     QColor background = onImage ? kScheme.inverseSurface : AppColors::transparent;
@@ -41,6 +42,8 @@ QToolButton *removeButton(const QString &label, bool onImage, QWidget *parent)
         background.setAlphaF(0.8);
     }
     const QColor ink = onImage ? kScheme.onInverseSurface : kScheme.onSurfaceVariant;
+    button->setIcon(chatGlyphIcon(KitGlyph::close, 14, ink));
+    button->setIconSize(QSize(14, 14));
     button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:11px;font-size:11px;background:%1;color:%2;}"
                                          "QToolButton:hover{background:%3;}")
                               .arg(background.name(QColor::HexArgb), ink.name(),
@@ -93,11 +96,7 @@ protected:
         p.setClipPath(clip);
         if (image_.isNull()) {
             p.fillRect(rect(), kScheme.surfaceContainerHighest);
-            p.setPen(kScheme.onSurfaceVariant);
-            QFont f = font();
-            f.setPixelSize(28);
-            p.setFont(f);
-            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("🖼"));
+            paintChatGlyph(p, KitGlyph::photo, QRectF(rect()), 28, kScheme.onSurfaceVariant);
             return;
         }
         const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
@@ -137,8 +136,8 @@ QWidget *voiceChip(const MurvexAttachment &attachment, QWidget *parent, QToolBut
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(0);
-    auto *mic = new QLabel(QStringLiteral("🎙"), chip);
-    mic->setStyleSheet(QStringLiteral("font-size:18px;color:%1;").arg(kScheme.primary.name()));
+    auto *mic = new QLabel(chip);
+    mic->setPixmap(chatGlyph(KitGlyph::mic, 20, kScheme.primary, chip->devicePixelRatioF()));
     row->addWidget(mic);
     if (const std::optional<QString> clock = voiceChipClock(attachment.durationSec)) {
         row->addSpacing(8);
@@ -402,7 +401,8 @@ CourseChatRecordingBar::CourseChatRecordingBar(QWidget *parent) : QWidget(parent
     cancel_->setObjectName(QStringLiteral("recording-cancel"));
     cancel_->setToolTip(QStringLiteral("Cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
-    cancel_->setText(QStringLiteral("🗑"));
+    cancel_->setIcon(chatGlyphIcon(KitGlyph::deleteOutline, 20, kScheme.onSurfaceVariant));
+    cancel_->setIconSize(QSize(20, 20));
     cancel_->setFixedSize(36, 36);
     cancel_->setAutoRaise(true);
     cancel_->setCursor(Qt::PointingHandCursor);
