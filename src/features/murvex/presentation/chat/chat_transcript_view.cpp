@@ -425,6 +425,10 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
             layout.views.append({i, rects.at(i)});
         }
     }
+    if (!layout.quote.isNull() && !mediaBody) {
+        // The quote spans the bubble's width, however wide its content made it.
+        layout.quote.setWidth(bubbleWidth - 2 * kPadX);
+    }
     if (!layout.footer.isNull() && !mediaBody) {
         layout.footer.moveRight(look.fileBatch ? layout.cards.last().right() - kPadX : bubbleWidth - kPadX);
     }

@@ -381,6 +381,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::refreshSendSlot);
     // A move of the cursor is a change too (the mention query, the draft, the typing signal).
     connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onChanged);
+    // The slot names what it does from the start ("Voice note" for an empty field).
+    refreshSendSlot();
 }
 
 CourseChatComposer::~CourseChatComposer()
