@@ -5,6 +5,7 @@
 #include "features/murvex/domain/course_chat_timeline.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,6 +220,14 @@ void ChatIconButton::leaveEvent(QEvent *event)
     }
 }
 
+void ChatIconButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    // The ring shows for focus that came from the keyboard, not for a window's first focus.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
 void ChatIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -235,7 +244,7 @@ void ChatIconButton::paintEvent(QPaintEvent *)
     }
     const QColor color = isEnabled() ? color_ : withAlpha(color_, color_.alphaF() * 0.38);
     paintChatGlyph(p, glyph_, rect(), glyphSize_, color);
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         p.setPen(QPen(kScheme.primary, 2));
         p.setBrush(Qt::NoBrush);
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);

@@ -87,8 +87,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    bool keyboardFocus_ = false;
     KitGlyph glyph_;
     QColor color_ = kChatInk;
     QColor hover_;
