@@ -196,6 +196,12 @@ void ChatIconButton::setHoverColor(const QColor &color)
     update();
 }
 
+void ChatIconButton::setBackgroundColor(const QColor &color)
+{
+    background_ = color;
+    update();
+}
+
 void ChatIconButton::setHoverRadius(double radius)
 {
     radius_ = radius;
@@ -233,6 +239,15 @@ void ChatIconButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (background_.alpha() > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(background_);
+        if (radius_) {
+            p.drawRoundedRect(box, *radius_, *radius_);
+        } else {
+            p.drawEllipse(box);
+        }
+    }
     if ((hovered_ || isDown()) && isEnabled()) {
         p.setPen(Qt::NoPen);
         p.setBrush(hover_);

@@ -77,6 +77,8 @@ public:
     QColor glyphColor() const { return color_; }
     void setGlyphSize(int size);
     void setHoverColor(const QColor &color);
+    // A fill behind the glyph at all times (a badge over a photo).
+    void setBackgroundColor(const QColor &color);
     // A rectangle with these corners instead of a circle.
     void setHoverRadius(double radius);
     // The button's name for its tooltip and assistive technology.
@@ -94,6 +96,7 @@ private:
     KitGlyph glyph_;
     QColor color_ = kChatInk;
     QColor hover_;
+    QColor background_ = Qt::transparent;
     int glyphSize_ = 22;
     std::optional<double> radius_;
     bool hovered_ = false;
