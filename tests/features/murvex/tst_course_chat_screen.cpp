@@ -176,9 +176,11 @@ private slots:
         // The divider stays where the visit began.
         QCOMPARE(page.transcript()->transcriptModel()->entries().at(dividerBefore + 1).message.id, QStringLiteral("g1-m0021"));
 
+        // The jump glides back to the newest end.
         page.thread()->jumpToLatest();
         QCOMPARE(page.thread()->jumpChipText(), QString());
-        QCOMPARE(page.transcript()->offset(), 0.0);
+        QVERIFY(page.transcript()->isGliding() || shouldReduceMotion());
+        QTRY_COMPARE(page.transcript()->offset(), 0.0);
         QVERIFY(page.thread()->scrollModel().nearBottom());
     }
 
@@ -745,7 +747,7 @@ private slots:
         chip->click();
         QCOMPARE(page.thread()->jumpChipText(), QString());
         QVERIFY(!page.thread()->latestButtonShown());
-        QCOMPARE(page.transcript()->offset(), 0.0);
+        QTRY_COMPARE(page.transcript()->offset(), 0.0);
     }
 
     void mentionMenuOffersTheGroup()
@@ -938,9 +940,12 @@ private slots:
         await(page.thread()->jumpToMessage(found));
         QVERIFY(page.messageIds().contains(found));
         QCOMPARE(page.transcript()->paintContext().highlightedId, std::optional<QString>(found));
-        const QRect row = page.transcript()->visualRect(
-            page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
-        QVERIFY(page.transcript()->viewport()->rect().intersects(row));
+        const auto shown = [&] {
+            const QRect row = page.transcript()->visualRect(
+                page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
+            return page.transcript()->viewport()->rect().intersects(row);
+        };
+        QTRY_VERIFY(shown() && !page.transcript()->isGliding());
 
         MurvexMessage tutor;
         tutor.role = QStringLiteral("assistant");

@@ -30,6 +30,8 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -371,7 +373,11 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
                 const QSizeF used(std::ceil(std::min(document->idealWidth(), inner - reserve)), std::ceil(document->size().height()));
                 layout.text = QRectF(kPadX, y, used.width(), used.height());
             }
-            contentWidth = std::max(contentWidth, layout.text.width() + reserve);
+            if (m.isDeleted()) {
+                // Room for the block mark before the notice.
+                layout.text.translate(20, 0);
+            }
+            contentWidth = std::max(contentWidth, layout.text.width() + reserve + (m.isDeleted() ? 20 : 0));
             y += layout.text.height() + 1;
         }
         if (!m.isDeleted() && !m.attachments.isEmpty() && context_->media) {
@@ -1889,9 +1895,67 @@ void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
     bar->setValue(int(std::clamp<qint64>(wanted, 0, bar->maximum())));
 }
 
-void ChatTranscriptView::scrollToRow(int row, double alignment)
+bool ChatTranscriptView::isGliding() const
+{
+    return glide_ && glide_->state() == QAbstractAnimation::Running;
+}
+
+void ChatTranscriptView::animateToOffset(double target, int milliseconds)
+{
+    if (glide_) {
+        glide_->stop();
+    }
+    afterGlide_ = {};
+    const double from = offset();
+    if (milliseconds <= 0 || shouldReduceMotion() || std::abs(from - target) < 1) {
+        setOffset(target);
+        return;
+    }
+    if (!glide_) {
+        glide_ = new QVariantAnimation(this);
+        glide_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setOffset(value.toDouble()); });
+        connect(glide_, &QVariantAnimation::finished, this, [this] {
+            if (auto settle = std::exchange(afterGlide_, {})) {
+                settle();
+            }
+        });
+    }
+    glide_->setDuration(milliseconds);
+    glide_->setStartValue(from);
+    glide_->setEndValue(target);
+    glide_->start();
+}
+
+void ChatTranscriptView::wheelEvent(QWheelEvent *event)
+{
+    // The reader's own scroll wins over a glide.
+    if (glide_) {
+        glide_->stop();
+        afterGlide_ = {};
+    }
+    QAbstractItemView::wheelEvent(event);
+}
+
+void ChatTranscriptView::scrollToRow(int row, double alignment, int milliseconds)
 {
     if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    if (milliseconds > 0 && !shouldReduceMotion()) {
+        // Where the row is brought to, found from here; the glide then goes there, and once there
+        // the row is placed again with the heights measured on the way.
+        const double from = offset();
+        scrollToRow(row, alignment);
+        const double target = offset();
+        setOffset(from);
+        animateToOffset(target, milliseconds);
+        const QPersistentModelIndex index(model_->index(row, 0));
+        afterGlide_ = [this, index, alignment] {
+            if (index.isValid()) {
+                scrollToRow(index.row(), alignment);
+            }
+        };
         return;
     }
     const QModelIndex index = model_->index(row, 0);

@@ -27,6 +27,8 @@
 
 class QTextLayout;
 class QTextDocument;
+class QVariantAnimation;
+class QWheelEvent;
 
 namespace vardek::murvex {
 struct ChatTextPicture;
@@ -229,8 +231,13 @@ public:
     void setOffset(double offset);
     // Replaces the rows, keeping the distance from the newest end.
     void setEntries(QList<ChatEntry> entries);
-    // Brings the row into view with `alignment` of the free space between it and the newest edge.
-    void scrollToRow(int row, double alignment = 0.3);
+    // Brings the row into view with `alignment` of the free space between it and the newest edge;
+    // `milliseconds` above 0 glides there (ease-out), unless motion is reduced.
+    void scrollToRow(int row, double alignment = 0.3, int milliseconds = 0);
+    // Glides to the distance `offset` from the newest end over `milliseconds` with an ease-out
+    // curve (at once under reduced motion); a wheel turn or a new glide stops it.
+    void animateToOffset(double offset, int milliseconds);
+    bool isGliding() const;
     // The confirmed message ids whose rows overlap the viewport, oldest first.
     QStringList visibleMessageIds() const;
     // The label of the last day chip whose bottom edge is at or above the viewport's top.
@@ -319,6 +326,9 @@ private:
     QElapsedTimer fadeClock_;
     QTimer fadeFrames_;
     void updateHover(QPointF position);
+    void wheelEvent(QWheelEvent *event) override;
+    QVariantAnimation *glide_ = nullptr;
+    std::function<void()> afterGlide_;
 };
 
 } // namespace vardek::murvex

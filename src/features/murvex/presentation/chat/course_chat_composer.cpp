@@ -953,8 +953,24 @@ void CourseChatComposer::toggleAttachMenu()
     collapseEmoji();
     field_->clearFocus();
     QList<AppMenuEntry *> entries;
-    auto *photo = new AppPopupMenuItem(QStringLiteral("photo"), QStringLiteral("🖼  Photo"));
-    auto *file = new AppPopupMenuItem(QStringLiteral("file"), QStringLiteral("📎  File"));
+    // Each choice: its 18 px icon in the primary colour, 8 px, the label.
+    const auto choice = [this](KitGlyph glyph, const QString &label) {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(chatGlyph(glyph, 18, AppColors::accent, devicePixelRatioF()));
+        icon->setFixedSize(18, 18);
+        layout->addWidget(icon);
+        auto *text = new QLabel(label, row);
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text, 1);
+        row->setAccessibleName(label);
+        return row;
+    };
+    auto *photo = new AppPopupMenuItem(QStringLiteral("photo"), choice(KitGlyph::photo, QStringLiteral("Photo")));
+    auto *file = new AppPopupMenuItem(QStringLiteral("file"), choice(KitGlyph::attachFile, QStringLiteral("File")));
     photo->setObjectName(QStringLiteral("attach-photo"));
     file->setObjectName(QStringLiteral("attach-file"));
     for (AppPopupMenuItem *item : {photo, file}) {

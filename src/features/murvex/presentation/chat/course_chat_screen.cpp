@@ -973,7 +973,7 @@ void CourseChatThread::onConversation(const state::AsyncValue<CourseChatState> *
     }
     const ChatScrollModel::MessagesOutcome outcome = scroll_.onMessages(before ? &before->messages : nullptr, value->messages);
     if (outcome.stick) {
-        stickToEnd();
+        stickToEnd(!firstValue);
     }
     refreshOverlays();
     QPointer<CourseChatThread> self(this);
@@ -1019,15 +1019,25 @@ void CourseChatThread::rebuildTranscript()
     transcript_->setEntries(chatEntriesWithUnread(rows, openedReadCursor_, state_->userId));
 }
 
-void CourseChatThread::stickToEnd()
+void CourseChatThread::stickToEnd(bool animate)
 {
-    transcript_->setOffset(0);
+    // After the frame: the newest end again, gliding 200 ms unless it is the first list or the
+    // list is within 2 px of it.
     QPointer<CourseChatThread> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->scroll_.nearBottom()) {
+    const auto stick = [self, animate] {
+        if (!self || !self->scroll_.nearBottom()) {
+            return;
+        }
+        if (animate && self->transcript_->offset() >= 2) {
+            self->transcript_->animateToOffset(0, 200);
+        } else if (self->transcript_->offset() > 0) {
             self->transcript_->setOffset(0);
         }
-    });
+    };
+    if (!animate) {
+        stick();
+    }
+    QTimer::singleShot(0, this, stick);
 }
 
 void CourseChatThread::fillViewport()
@@ -1113,7 +1123,7 @@ void CourseChatThread::updateStickyDay()
 void CourseChatThread::jumpToLatest()
 {
     scroll_.jumpToLatest();
-    transcript_->setOffset(0);
+    transcript_->animateToOffset(0, 250);
     refreshOverlays();
 }
 
@@ -1305,7 +1315,7 @@ QCoro::Task<> CourseChatThread::scrollToMessage(QString messageId)
         }
         const int row = transcript_->transcriptModel()->rowOfMessage(messageId);
         if (row >= 0) {
-            transcript_->scrollToRow(row);
+            transcript_->scrollToRow(row, 0.3, 250);
             transcript_->paintContext().highlightedId = messageId;
             transcript_->viewport()->update();
             QPointer<CourseChatThread> self(this);

@@ -175,7 +175,7 @@ private:
     void onScroll(double offset, double maxExtent);
     void noteVisibleRead();
     void updateStickyDay();
-    void stickToEnd();
+    void stickToEnd(bool animate);
     void fillViewport();
     void refreshOverlays();
     void publishConversation(const QString &conversationId);
