@@ -817,6 +817,27 @@ private slots:
         QCOMPARE(composer->quoteIcon()->property("glyph").toInt(), int(KitGlyph::reply));
     }
 
+    void headerCutsALongTitleOnOneLine()
+    {
+        ChatHeader header;
+        header.resize(320, 60);
+        header.setTitle(QStringLiteral("Leading hybrid teams through a year of change, with case studies"));
+        header.setSubtitle(QStringLiteral("Dr Maren Vale and two others are typing…"), std::nullopt);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const QLabel *title = nullptr;
+        for (const QLabel *label : header.findChildren<QLabel *>()) {
+            if (label->font().pixelSize() == 16) {
+                title = label;
+            }
+        }
+        QVERIFY(title);
+        QVERIFY(title->text().endsWith(QStringLiteral("…")));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        QCOMPARE(header.title(), QStringLiteral("Leading hybrid teams through a year of change, with case studies"));
+        QCOMPARE(header.subtitle(), QStringLiteral("Dr Maren Vale and two others are typing…"));
+    }
+
     void muteButtonTogglesTheGroup()
     {
         ChatTestApp t;

@@ -91,6 +91,35 @@ protected:
     }
 };
 
+// One line of text, cut with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setFullText(const QString &text)
+    {
+        full_ = text;
+        setToolTip(QString());
+        refresh();
+    }
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    void refresh() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
+    QString full_;
+};
+
 // What a draft card's buttons do, on the thread that shows it (the card may go first).
 QCoro::Task<> approveShownDraft(QPointer<CourseChatThread> thread, QString draftId, QString text)
 {
@@ -134,20 +163,15 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     row->addWidget(mark_);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
+    title_ = new ElidedLabel(this);
     QFont tf = title_->font();
     tf.setPixelSize(16);
     tf.setWeight(QFont::DemiBold);
     title_->setFont(tf);
-    title_->setMinimumWidth(0);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    subtitle_ = new QLabel(this);
-    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_ = new ElidedLabel(this);
     QFont sf = subtitle_->font();
     sf.setPixelSize(11);
     subtitle_->setFont(sf);
-    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette muted = subtitle_->palette();
     muted.setColor(QPalette::WindowText, AppColors::textMuted);
     subtitle_->setPalette(muted);
@@ -221,7 +245,7 @@ void ChatHeader::setTitle(const QString &title)
 void ChatHeader::setSubtitle(const std::optional<QString> &typing, const std::optional<QString> &connection)
 {
     const std::optional<QString> text = typing ? typing : connection;
-    subtitle_->setText(text.value_or(QString()));
+    static_cast<ElidedLabel *>(subtitle_)->setFullText(text.value_or(QString()));
     subtitle_->setVisible(text && selected_ == 0);
 }
 
@@ -233,12 +257,12 @@ void ChatHeader::setSelectedCount(int count)
 
 QString ChatHeader::title() const
 {
-    return title_->text();
+    return static_cast<ElidedLabel *>(title_)->fullText();
 }
 
 QString ChatHeader::subtitle() const
 {
-    return subtitle_->isVisibleTo(const_cast<ChatHeader *>(this)) ? subtitle_->text() : QString();
+    return subtitle_->isVisibleTo(const_cast<ChatHeader *>(this)) ? static_cast<ElidedLabel *>(subtitle_)->fullText() : QString();
 }
 
 void ChatHeader::refresh()
@@ -252,7 +276,7 @@ void ChatHeader::refresh()
     mute_->setGlyph(muted_ ? KitGlyph::notificationsOff : KitGlyph::notifications);
     copy_->setVisible(selecting);
     delete_->setVisible(selecting);
-    title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
+    static_cast<ElidedLabel *>(title_)->setFullText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
     mark_->update();
 }
 
