@@ -1376,7 +1376,7 @@ CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId
     setObjectName(QStringLiteral("course-chat-screen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppColors::surfaceSoft);
+    pal.setColor(QPalette::Window, kChatCanvas);
     setPalette(pal);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
