@@ -196,14 +196,19 @@ private slots:
         QTRY_COMPARE(page.view.paintContext().hoveredPhoto, 1);
         // White on a dark gradient over the photo's top right.
         const QRectF chevron = page.view.entryDelegate()->photoChevronRect(entry, row, 1);
-        const QImage frame = page.frame();
-        int brightest = 0;
-        for (int y = int(chevron.top()); y < int(chevron.bottom()); ++y) {
-            for (int x = int(chevron.left()); x < int(chevron.right()); ++x) {
-                brightest = std::max(brightest, frame.pixelColor(x, y).lightness());
+        const auto brightest = [&] {
+            const QImage frame = page.frame();
+            int lightest = 0;
+            for (int y = int(chevron.top()); y < int(chevron.bottom()); ++y) {
+                for (int x = int(chevron.left()); x < int(chevron.right()); ++x) {
+                    lightest = std::max(lightest, frame.pixelColor(x, y).lightness());
+                }
             }
-        }
-        QVERIFY2(brightest > 230, qPrintable(QString::number(brightest)));
+            return lightest;
+        };
+        // It fades in.
+        QTRY_VERIFY(brightest() > 230);
+        const QImage frame = page.frame();
         // The photo above shows none while the pointer is on the lower one.
         const QRectF upperChevron = page.view.entryDelegate()->photoChevronRect(entry, row, 0);
         QVERIFY(near(frame.pixelColor(upperChevron.center().toPoint()), kPhotoColour));

@@ -923,14 +923,31 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     // The fill fades to its new colour (hover tint, jump highlight); a fading row is drawn afresh.
     const QColor target = bubbleFill(entry);
     const QColor fill = context_->fadedFill ? context_->fadedFill(m.id, target).value_or(target) : target;
-    const bool fading = fill != target;
+    bool fading = fill != target;
+    // The chevrons fade in and out over the same 120 ms.
+    const auto fadeIn = [this, &fading](const QString &key, bool shown) {
+        const QColor wanted(0, 0, 0, shown ? 255 : 0);
+        const QColor now = context_->fadedFill ? context_->fadedFill(key, wanted).value_or(wanted) : wanted;
+        fading = fading || now.alpha() != wanted.alpha();
+        return now.alphaF();
+    };
+    motion_ = {};
+    motion_.chevron = fadeIn(m.id + QStringLiteral("\x1f" "chevron"), hovered && !context_->selecting);
+    for (int i = 0; i < m.attachments.size(); ++i) {
+        if (isChatImage(m.attachments.at(i))) {
+            motion_.photos.insert(i, fadeIn(m.id + QStringLiteral("\x1f" "photo") + QString::number(i),
+                                            hovered && context_->hoveredPhoto == i && !context_->selecting));
+        }
+    }
     // A row is drawn once into an image and then copied at every frame while it stays the same.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     QString imageKey = rowKey(entry, row.width());
     imageKey += QLatin1Char(highlighted ? 'H' : '-');
     imageKey += QLatin1Char(selected ? 'L' : '-');
     imageKey += QLatin1Char(hovered ? 'O' : '-');
-    imageKey += hovered ? QString::number(context_->hoveredPhoto) + QLatin1Char(context_->hoveredRetry ? 'R' : '-') : QString();
+    imageKey += hovered ? QString::number(context_->hoveredPhoto) + QLatin1Char(context_->hoveredRetry ? 'R' : '-')
+                              + QLatin1Char(context_->hoveredQuote ? 'Q' : '-')
+                        : QString();
     imageKey += QString::number(ratio);
     // Only the part of the row that holds something (the whole row while it is selected), opaque
     // on the canvas, so that a frame copies a few small images; the tail pokes out at the side.
@@ -1043,6 +1060,9 @@ void ChatEntryDelegate::paintQuote(QPainter *painter, const MurvexMessage &m, co
     QPainterPath frame;
     frame.addRoundedRect(box, 8, 8);
     painter->fillPath(frame, alpha(AppColors::accent, 0.08));
+    if (context_->hoveredId == m.id && context_->hoveredQuote && !context_->selecting) {
+        painter->fillPath(frame, alpha(kChatInk, 0.08));
+    }
     painter->save();
     painter->setClipPath(frame);
     painter->fillRect(QRectF(box.left(), box.top(), 3, box.height()), AppColors::accent);
@@ -1258,10 +1278,13 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
                           QStringLiteral("Send to group    Discard"));
     }
     // The hover chevron that opens the message menu (photos carry their own menus).
-    if (hovered && !context_->selecting && !look.hasPhoto && !draft && !look.fileBatch) {
+    if (motion_.chevron > 0 && !context_->selecting && !look.hasPhoto && !draft && !look.fileBatch) {
         const bool onMedia = layout.videoBody;
         const QRectF corner(shape.right() - 28, 0, 28, 22);
+        painter->save();
+        painter->setOpacity(painter->opacity() * motion_.chevron);
         paintChevron(painter, corner, fill.alpha() > 0 ? fill : AppColors::white, onMedia, onMedia ? 14 : 12);
+        painter->restore();
     }
     painter->translate(-bubble.topLeft());
     if (!layout.chips.isEmpty()) {
@@ -1346,8 +1369,11 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
                 views.paintPhoto(painter, a, view);
             }
             // The photo's own chevron while the pointer is over it.
-            if (context_->hoveredId == m.id && context_->hoveredPhoto == at && !context_->selecting) {
+            if (const double shown = motion_.photos.value(at); shown > 0 && !context_->selecting) {
+                painter->save();
+                painter->setOpacity(painter->opacity() * shown);
                 paintChevron(painter, QRectF(view.right() - 28, view.top(), 28, 22), Qt::black, true, 12);
+                painter->restore();
             }
         }
     }
@@ -1467,6 +1493,7 @@ void ChatTranscriptView::updateHover(QPointF position)
     std::optional<QString> hovered;
     int photo = -1;
     bool retry = false;
+    bool quote = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (index.isValid()) {
         const ChatEntry &entry = model_->entryAt(index.row());
@@ -1479,6 +1506,7 @@ void ChatTranscriptView::updateHover(QPointF position)
                 }
             }
             retry = delegate_->retryRect(entry, rect).contains(position);
+            quote = delegate_->quoteRect(entry, rect).contains(position);
         }
         if (context_.selecting) {
             shape = entry.isMessage() ? Qt::PointingHandCursor : Qt::ArrowCursor;
@@ -1492,10 +1520,12 @@ void ChatTranscriptView::updateHover(QPointF position)
         }
     }
     viewport()->setCursor(shape);
-    if (hovered != context_.hoveredId || photo != context_.hoveredPhoto || retry != context_.hoveredRetry) {
+    if (hovered != context_.hoveredId || photo != context_.hoveredPhoto || retry != context_.hoveredRetry
+        || quote != context_.hoveredQuote) {
         context_.hoveredId = hovered;
         context_.hoveredPhoto = photo;
         context_.hoveredRetry = retry;
+        context_.hoveredQuote = quote;
         viewport()->update();
     }
 }
@@ -1543,6 +1573,7 @@ void ChatTranscriptView::leaveEvent(QEvent *event)
         context_.hoveredId.reset();
         context_.hoveredPhoto = -1;
         context_.hoveredRetry = false;
+        context_.hoveredQuote = false;
         viewport()->update();
     }
 }

@@ -80,6 +80,7 @@ struct ChatPaintContext {
     std::optional<QString> hoveredId;
     int hoveredPhoto = -1;
     bool hoveredRetry = false;
+    bool hoveredQuote = false;
     // The fill a bubble shows while its colour fades (the hover tint and the jump highlight).
     std::function<std::optional<QColor>(const QString &, const QColor &)> fadedFill;
     // The reaction summary of each message (empty: no chips).
@@ -209,6 +210,13 @@ private:
 
     const ChatPaintContext *context_;
     QFont font_;
+    // How far the chevrons of the row being painted have faded in (0..1): the bubble's and each
+    // photo's, by attachment index.
+    struct RowMotion {
+        double chevron = 0;
+        QHash<int, double> photos;
+    };
+    mutable RowMotion motion_;
     std::shared_ptr<const ChatAttachmentPainter> attachments_;
     mutable QHash<QString, int> heights_;
     mutable QCache<QString, RowPaint> layouts_{600};
