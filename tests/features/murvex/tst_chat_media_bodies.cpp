@@ -280,8 +280,9 @@ private slots:
         QTest::mouseMove(page.view.viewport(), page.view.entryDelegate()->bubbleRect(entry, row).center().toPoint());
         QTRY_COMPARE(page.view.paintContext().hoveredId, std::optional<QString>(QStringLiteral("m1")));
         const QColor tinted = chatMessageHoverColor(AppColors::white, false);
-        // The fade ends on the tint.
-        QTRY_COMPARE(page.view.paintContext().fadedFill(QStringLiteral("m1"), tinted).value_or(QColor()), tinted);
+        // The fade begins at the resting fill and ends on the tint.
+        QTRY_VERIFY(page.view.paintContext().hasFade(QStringLiteral("m1")));
+        QTRY_COMPARE(page.view.paintContext().fadedFill(QStringLiteral("m1"), AppColors::white, tinted).value_or(QColor()), tinted);
     }
 
     void colourFade_data()

@@ -864,14 +864,14 @@ QSize ChatEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(width, measuredHeight(entry, width, option.font));
 }
 
-QColor ChatEntryDelegate::bubbleFill(const ChatEntry &entry) const
+QColor ChatEntryDelegate::bubbleFill(const ChatEntry &entry, bool hovered, bool highlighted) const
 {
     const MurvexMessage &m = entry.message;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
     const bool own = !draft && isOwn(m, context_->viewerId);
     const ChatBubbleClass look = classifyChatBubble(m, own);
     QColor fill;
-    switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, context_->highlightedId == m.id)) {
+    switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, highlighted)) {
     case ChatBubbleFill::deleted: fill = kChatDeletedFill; break;
     case ChatBubbleFill::transparent: fill = Qt::transparent; break;
     case ChatBubbleFill::own: fill = kOwnFill; break;
@@ -879,7 +879,7 @@ QColor ChatEntryDelegate::bubbleFill(const ChatEntry &entry) const
     case ChatBubbleFill::surface: fill = AppColors::white; break;
     }
     // The hover tint, for bubbles that are painted and allow it.
-    if (context_->hoveredId == m.id && fill.alpha() > 0 && !chatBubbleHoverSuppressed(m) && !draft) {
+    if (hovered && fill.alpha() > 0 && !chatBubbleHoverSuppressed(m) && !draft) {
         fill = chatMessageHoverColor(fill, own && !m.isDeleted());
     }
     return fill;
@@ -920,23 +920,32 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool selected = context_->selectedIds.contains(m.id);
     const bool hovered = context_->hoveredId == m.id;
     const RowPaint &rowPainted = rowPaint(entry, row.width(), font);
-    // The fill fades to its new colour (hover tint, jump highlight); a fading row is drawn afresh.
-    const QColor target = bubbleFill(entry);
-    const QColor fill = context_->fadedFill ? context_->fadedFill(m.id, target).value_or(target) : target;
-    bool fading = fill != target;
-    // The chevrons fade in and out over the same 120 ms.
-    const auto fadeIn = [this, &fading](const QString &key, bool shown) {
-        const QColor wanted(0, 0, 0, shown ? 255 : 0);
-        const QColor now = context_->fadedFill ? context_->fadedFill(key, wanted).value_or(wanted) : wanted;
-        fading = fading || now.alpha() != wanted.alpha();
-        return now.alphaF();
-    };
+    // The fill fades to its new colour (hover tint, jump highlight) and the chevrons fade in and
+    // out; a fading row is drawn afresh. Rows at rest (most of them) do none of this.
+    const bool active = hovered || highlighted || (context_->hasFade && context_->hasFade(m.id));
+    bool fading = false;
+    std::optional<QColor> fill;
     motion_ = {};
-    motion_.chevron = fadeIn(m.id + QStringLiteral("\x1f" "chevron"), hovered && !context_->selecting);
-    for (int i = 0; i < m.attachments.size(); ++i) {
-        if (isChatImage(m.attachments.at(i))) {
-            motion_.photos.insert(i, fadeIn(m.id + QStringLiteral("\x1f" "photo") + QString::number(i),
-                                            hovered && context_->hoveredPhoto == i && !context_->selecting));
+    motion_.chevron = hovered && !context_->selecting ? 1 : 0;
+    for (int i = 0; i < m.attachments.size() && hovered; ++i) {
+        motion_.photos.insert(i, context_->hoveredPhoto == i && !context_->selecting ? 1 : 0);
+    }
+    if (active && context_->fadedFill) {
+        const QColor target = bubbleFill(entry, hovered, highlighted);
+        fill = context_->fadedFill(m.id, bubbleFill(entry, false, false), target).value_or(target);
+        fading = *fill != target;
+        const auto fadeIn = [this, &fading](const QString &key, bool shown) {
+            const QColor wanted(0, 0, 0, shown ? 255 : 0);
+            const QColor now = context_->fadedFill(key, QColor(0, 0, 0, 0), wanted).value_or(wanted);
+            fading = fading || now.alpha() != wanted.alpha();
+            return now.alphaF();
+        };
+        motion_.chevron = fadeIn(m.id + QStringLiteral("\x1f" "chevron"), hovered && !context_->selecting);
+        for (int i = 0; i < m.attachments.size(); ++i) {
+            if (isChatImage(m.attachments.at(i))) {
+                motion_.photos.insert(i, fadeIn(m.id + QStringLiteral("\x1f" "photo") + QString::number(i),
+                                                hovered && context_->hoveredPhoto == i && !context_->selecting));
+            }
         }
     }
     // A row is drawn once into an image and then copied at every frame while it stays the same.
@@ -976,7 +985,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         rowPainter.translate(-area.topLeft());
         QStyleOptionViewItem local = option;
         local.rect = QRect(QPoint(0, 0), row.size());
-        paintMessageRow(&rowPainter, local, entry, rowPainted, fill);
+        paintMessageRow(&rowPainter, local, entry, rowPainted, fill.value_or(bubbleFill(entry, hovered, highlighted)));
     }
     painter->drawImage(row.topLeft() + area.topLeft(), image);
     if (!fading) {
@@ -1427,7 +1436,10 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
             fadeFrames_.stop();
         }
     });
-    context_.fadedFill = [this](const QString &id, const QColor &target) { return fadedFill(id, target); };
+    context_.fadedFill = [this](const QString &key, const QColor &resting, const QColor &target) {
+        return fadedFill(key, resting, target);
+    };
+    context_.hasFade = [this](const QString &id) { return fades_.contains(id); };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         measureVisibleRows();
         placeDraftCards();
@@ -1530,20 +1542,27 @@ void ChatTranscriptView::updateHover(QPointF position)
     }
 }
 
-std::optional<QColor> ChatTranscriptView::fadedFill(const QString &messageId, const QColor &target)
+std::optional<QColor> ChatTranscriptView::fadedFill(const QString &key, const QColor &resting, const QColor &target)
 {
     const qint64 now = fadeClock_.elapsed();
-    const auto found = fades_.find(messageId);
-    if (found == fades_.end() || shouldReduceMotion()) {
-        fades_.insert(messageId, ChatColorFade(target));
+    if (shouldReduceMotion()) {
+        fades_.remove(key);
         return target;
+    }
+    auto found = fades_.find(key);
+    if (found == fades_.end()) {
+        if (target == resting) {
+            return target;
+        }
+        // Leaving its resting colour for the first time: from there.
+        found = fades_.insert(key, ChatColorFade(resting));
     }
     found->retarget(target, now);
     if (!found->runningAt(now)) {
-        fading_.remove(messageId);
+        fading_.remove(key);
         return target;
     }
-    fading_.insert(messageId);
+    fading_.insert(key);
     if (!fadeFrames_.isActive()) {
         fadeFrames_.start();
     }

@@ -81,8 +81,10 @@ struct ChatPaintContext {
     int hoveredPhoto = -1;
     bool hoveredRetry = false;
     bool hoveredQuote = false;
-    // The fill a bubble shows while its colour fades (the hover tint and the jump highlight).
-    std::function<std::optional<QColor>(const QString &, const QColor &)> fadedFill;
+    // The colour shown now for a key (a bubble's fill, a chevron's alpha) that fades from its
+    // resting colour to `target`; and whether a message's fill has left its rest at some time.
+    std::function<std::optional<QColor>(const QString &key, const QColor &resting, const QColor &target)> fadedFill;
+    std::function<bool(const QString &)> hasFade;
     // The reaction summary of each message (empty: no chips).
     QHash<QString, QList<ChatReactionBadge>> reactions;
     // The first photo of the message each reply quotes, when that message is loaded (by the
@@ -199,8 +201,8 @@ private:
                          const RowPaint &rowPainted, const QColor &fill) const;
     void paintQuote(QPainter *painter, const MurvexMessage &m, const QRectF &box) const;
     void paintText(QPainter *painter, const MurvexMessage &m, const RowPaint &rowPainted, bool draft) const;
-    // The bubble's fill now (kind, jump highlight, hover tint), before any fade.
-    QColor bubbleFill(const ChatEntry &entry) const;
+    // The bubble's fill (kind, jump highlight, hover tint), before any fade.
+    QColor bubbleFill(const ChatEntry &entry, bool hovered, bool highlighted) const;
     const RowPaint &rowPaint(const ChatEntry &entry, int width, const QFont &font) const;
 
     void layoutMediaBody(BubbleLayout &layout, const ChatEntry &entry, int width, bool own, double maxWidth,
@@ -328,7 +330,7 @@ private:
     DraftCardFactory draftFactory_;
     QHash<QString, QPointer<ChatDraftCard>> draftCards_;
     // The bubbles' fills as they fade, and the frames that repaint while one runs.
-    std::optional<QColor> fadedFill(const QString &messageId, const QColor &target);
+    std::optional<QColor> fadedFill(const QString &key, const QColor &resting, const QColor &target);
     QHash<QString, ChatColorFade> fades_;
     QSet<QString> fading_;
     QElapsedTimer fadeClock_;
