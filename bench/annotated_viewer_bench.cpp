@@ -4,7 +4,7 @@
 // the page view (page images, marks through their layer, the e-mail stamp) at 100 % and 400 %
 // zoom, with and without the marks; the highlighter's page-text warm-up (three pages); and the
 // commit of a one-line text highlight (character boxes asked of the engine, tight rectangles, the
-// record shown). Prints medians and worst runs and the goals (a frame at most 16 ms, the warm-up
+// record shown). Prints medians and worst runs and the goals (a frame at most 8 ms, the warm-up
 // at most 150 ms, a line's highlight shown within 150 ms); exits with 1 when one is missed.
 //
 //   ninja -C build annotated_viewer_bench && QT_QPA_PLATFORM=offscreen ./build/bench/annotated_viewer_bench [--runs N]
@@ -178,8 +178,8 @@ int main(int argc, char *argv[])
             }
             const Figures f = figures(samples);
             const char *label = withMarks ? "frame with marks" : "frame without marks";
-            std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", label, zoom, f.median, f.worst, withMarks ? "16" : "-");
-            if (withMarks && f.median > 16) {
+            std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", label, zoom, f.median, f.worst, withMarks ? "8" : "-");
+            if (withMarks && f.median > 8) {
                 ok = false;
             }
         }

@@ -13,6 +13,7 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/password_screens.h"
 #include "features/catalog/presentation/course_detail_screen.h"
+#include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/screens/course_module_screen.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
@@ -99,7 +100,8 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
     };
     lesson.build = [&container](const RouteMatch &match) -> QWidget * {
         return new course_content::LessonViewerScreen(container, match.param(QStringLiteral("courseId")),
-                                                      match.param(QStringLiteral("lessonId")));
+                                                      match.param(QStringLiteral("lessonId")), nullptr, Clock::system(),
+                                                      container.read(course_content::legacySiteProvider));
     };
     RouteDefinition questionBank = placeholder(routes::adminQuestionBank, QStringLiteral("Question library"));
     questionBank.build = [&container](const RouteMatch &) -> QWidget * {

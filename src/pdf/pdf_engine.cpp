@@ -105,6 +105,12 @@ QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_p
     slot->blocks = std::move(blocks);
     slot->result = result;
     slot->done = true;
+    // The reader is gone (the viewer dropped the load, or the document's disposal): no later read
+    // can succeed, so the device answers them at once instead of a round trip each. An engine
+    // still opening the document (PDFium reads it piece by piece) then fails within moments.
+    if (result < 0 && cache->isClosed()) {
+        state->closed = true;
+    }
     state->wake.notify_all();
 }
 

@@ -113,6 +113,7 @@ void PdfPageView::relayout()
     }
     layout_ = layoutPages(sizes, margin_);
     if (ready_) {
+        refitWidthIfFitting();
         setTransform(zoom_, offset_);
     } else {
         becomeReadyIfPossible();
@@ -139,17 +140,50 @@ QSize PdfPageView::viewSize() const
 
 void PdfPageView::becomeReadyIfPossible()
 {
-    if (ready_ || !document_ || pageCount() == 0 || viewSize().isEmpty() || layout_.pageRects.isEmpty()) {
+    // Only once shown: a view made hidden still has its provisional size, and its first zoom
+    // fits the page into the view it is shown in.
+    if (ready_ || !document_ || pageCount() == 0 || !isVisible() || viewSize().isEmpty() || layout_.pageRects.isEmpty()) {
         return;
     }
     const std::optional<double> fit = fitWidthZoom(1);
     zoom_ = limits().clamp(fit.value_or(1));
-    offset_ = clampOffset(QPointF(0, 0), QSizeF(viewSize()), layout_.documentSize, zoom_);
+    // The column centred: at the fit-width zoom the page stands the margin in from both edges.
+    offset_ = clampOffset(QPointF((layout_.documentSize.width() - viewSize().width() / zoom_) / 2, 0), QSizeF(viewSize()),
+                          layout_.documentSize, zoom_);
     ready_ = true;
+    fittingWidth_ = true;
     updateCurrentPage();
+    // The visible pages' images are asked for now rather than at the first paint, so the engine
+    // renders while the widgets are laid out and painted.
+    const QRectF visible = visibleRect();
+    for (int i = 0; i < layout_.pageRects.size(); ++i) {
+        if (layout_.pageRects.at(i).intersects(visible)) {
+            requestRender(i, renderPixels(pageViewRect(i)));
+        }
+    }
     viewport()->update();
     emit ready();
     emit changed();
+}
+
+QSize PdfPageView::renderPixels(const QRectF &viewRect) const
+{
+    const double dpr = devicePixelRatioF();
+    QSize pixels(static_cast<int>(std::ceil(viewRect.width() * dpr)), static_cast<int>(std::ceil(viewRect.height() * dpr)));
+    if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxImagePixels) {
+        const double shrink =
+            std::sqrt(static_cast<double>(kMaxImagePixels) / (static_cast<double>(pixels.width()) * pixels.height()));
+        pixels = QSize(static_cast<int>(pixels.width() * shrink), static_cast<int>(pixels.height() * shrink));
+    }
+    return pixels;
+}
+
+void PdfPageView::markFirstFrame()
+{
+    if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        emit firstFrame();
+    }
 }
 
 std::optional<double> PdfPageView::fitWidthZoom(int page) const
@@ -164,6 +198,10 @@ void PdfPageView::setTransform(double zoom, QPointF offset)
 {
     if (!ready_) {
         return;
+    }
+    // A zoom asked for (by the user or the owner) ends the fit to the view's width.
+    if (!qFuzzyCompare(zoom, zoom_)) {
+        fittingWidth_ = false;
     }
     const double z = limits().clamp(zoom);
     const QPointF o = clampOffset(offset, QSizeF(viewSize()), layout_.documentSize, z);
@@ -310,15 +348,36 @@ QRectF PdfPageView::pageViewRect(int index) const
     return QRectF(documentToView(r.topLeft()), r.size() * zoom_);
 }
 
+void PdfPageView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    becomeReadyIfPossible();
+}
+
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     if (!ready_) {
         becomeReadyIfPossible();
     } else {
+        refitWidthIfFitting();
         setTransform(zoom_, offset_);
         emit changed();
     }
+}
+
+void PdfPageView::refitWidthIfFitting()
+{
+    if (!ready_ || !fittingWidth_) {
+        return;
+    }
+    const std::optional<double> fit = fitWidthZoom(currentPage_.value_or(1));
+    if (!fit) {
+        return;
+    }
+    // The document y at the view's top stays; the column is centred again.
+    zoom_ = limits().clamp(*fit);
+    offset_.setX((layout_.documentSize.width() - viewSize().width() / zoom_) / 2);
 }
 
 void PdfPageView::paintEvent(QPaintEvent *)
@@ -329,7 +388,6 @@ void PdfPageView::paintEvent(QPaintEvent *)
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double dpr = devicePixelRatioF();
     const QRectF visible = visibleRect();
     for (int i = 0; i < layout_.pageRects.size(); ++i) {
         if (!layout_.pageRects.at(i).intersects(visible)) {
@@ -343,12 +401,7 @@ void PdfPageView::paintEvent(QPaintEvent *)
                              QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4)));
         }
         painter.fillRect(rect, Qt::white);
-        QSize pixels(static_cast<int>(std::ceil(rect.width() * dpr)), static_cast<int>(std::ceil(rect.height() * dpr)));
-        if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxImagePixels) {
-            const double shrink =
-                std::sqrt(static_cast<double>(kMaxImagePixels) / (static_cast<double>(pixels.width()) * pixels.height()));
-            pixels = QSize(static_cast<int>(pixels.width() * shrink), static_cast<int>(pixels.height() * shrink));
-        }
+        const QSize pixels = renderPixels(rect);
         const QImage *image = images_.object(imageKey(i, pixels));
         if (!image) {
             requestRender(i, pixels);
@@ -365,6 +418,10 @@ void PdfPageView::paintEvent(QPaintEvent *)
             if (!painted_.contains(i)) {
                 painted_.insert(i);
                 emit pagePainted(i + 1);
+                // After this paint has ended (a slot may delete the view).
+                if (!firstFrameShown_) {
+                    QMetaObject::invokeMethod(this, &PdfPageView::markFirstFrame, Qt::QueuedConnection);
+                }
             }
         }
         paintSelection(painter, i, rect);
@@ -403,7 +460,9 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
         co_return;
     }
     self->inFlight_.remove(index);
-    if (!image.isNull()) {
+    if (image.isNull()) {
+        self->markFirstFrame();
+    } else {
         ++self->renderCount_;
         const int costKb = static_cast<int>(image.sizeInBytes() / 1024) + 1;
         self->images_.insert(imageKey(index, pixels), new QImage(std::move(image)), costKb);

@@ -111,6 +111,9 @@ public:
     const QList<QRectF> &pageRects() const { return layout_.pageRects; }
     QPointF centerPosition() const;
     std::optional<double> fitWidthZoom(int page) const;
+    // Whether the view still fits the page's width as it opened: until a zoom is asked for, a
+    // change of the view's width (or of the margin) fits the page again.
+    bool fitsWidth() const { return fittingWidth_; }
 
     // --- Moves
     void animateTo(QPointF documentPosition, double zoom);
@@ -152,6 +155,9 @@ public:
     qint64 cachedImageBytes() const { return static_cast<qint64>(images_.totalCost()) * 1024; }
     // Renders finished so far.
     int renderCount() const { return renderCount_; }
+    // Whether the first frame has been shown: the first page image painted, or the first render
+    // over (a failed one leaves its page blank).
+    bool firstFrameShown() const { return firstFrameShown_; }
 
 signals:
     void ready();
@@ -166,10 +172,13 @@ signals:
     void interactionEnded(int pointers);
     // A page image was painted for the first time.
     void pagePainted(int page);
+    // Once, when firstFrameShown() becomes true.
+    void firstFrame();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -186,6 +195,10 @@ private:
     void updateCurrentPage();
     QRectF pageViewRect(int index) const;
     void requestRender(int index, QSize pixels);
+    // The pixel size a page is rendered at for the present zoom (bounded by kMaxImagePixels).
+    QSize renderPixels(const QRectF &viewRect) const;
+    void markFirstFrame();
+    void refitWidthIfFitting();
     struct SelectionRectsKey {
         int page = 0;
         int first = 0;
@@ -226,6 +239,8 @@ private:
     QHash<int, QSize> wanted_;
     QSet<int> painted_;
     int renderCount_ = 0;
+    bool firstFrameShown_ = false;
+    bool fittingWidth_ = false;
 
     QHash<int, std::shared_ptr<const PdfPageText>> texts_;
     QSet<int> textsRequested_;

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace vardek::pdf {
 
@@ -304,6 +305,7 @@ void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> doc
 {
     document_ = document;
     loadedThrough_ = 0;
+    deferredThrough_ = 0;
     auto *view = new PdfPageView(document, documentHost_);
     view->setObjectName(documentId_);
     pageView_ = view;
@@ -322,6 +324,12 @@ void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> doc
     documentHost_->layout()->addWidget(view);
     view->viewport()->installEventFilter(this);
     connect(view, &PdfPageView::ready, this, &SecureDocumentViewer::onViewReady);
+    connect(view, &PdfPageView::firstFrame, this, [this] {
+        const int wanted = std::exchange(deferredThrough_, 0);
+        if (wanted > 0) {
+            loadThroughPage(QPointer<SecureDocumentViewer>(this), wanted);
+        }
+    });
     connect(view, &PdfPageView::currentPageChanged, this, &SecureDocumentViewer::handlePageChanged);
     connect(view, &PdfPageView::selectionChanged, this, [this](bool bothEnds) {
         if (bothEnds) {
@@ -453,6 +461,10 @@ QCoro::Task<> SecureDocumentViewer::loadThroughPage(QPointer<SecureDocumentViewe
     const std::shared_ptr<PdfEngineDocument> document = self->document_;
     const int target = std::min(std::max(page, 1), document->pageCount());
     if (document->isPageLoaded(target - 1)) {
+        co_return;
+    }
+    if (self->pageView_ && !self->pageView_->firstFrameShown()) {
+        self->deferredThrough_ = std::max(self->deferredThrough_, target);
         co_return;
     }
     self->loadedThrough_ = std::max(self->loadedThrough_, target);

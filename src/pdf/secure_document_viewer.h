@@ -167,6 +167,9 @@ private:
     QPointer<PdfPageView> pageView_;
     std::optional<SharedFuture<void>> pageLoadInFlight_;
     int loadedThrough_ = 0;
+    // Pages wanted before the page view's first frame: their loads wait for it, so the first
+    // page's image is rendered (and its bytes read) before any other page's.
+    int deferredThrough_ = 0;
     std::unique_ptr<TimerHandle> progressTimer_;
     std::optional<int> lastReportedPage_;
     int infoPage_ = 1;

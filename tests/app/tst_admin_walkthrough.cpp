@@ -7,6 +7,7 @@
 // The functions run in order on one signed-in window, each going on from where the last stopped.
 
 #include "app/vardek_app.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/device/device_providers.h"
 #include "core/errors/snack_bar.h"
 #include "core/network/network_providers.h"
@@ -242,7 +243,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown<admin_users::AdministratorUsersScreen>(*view_));
         auto *users = shown<admin_users::AdministratorUsersScreen>(*view_);
         auto *count = users->findChild<QLabel *>("users-count");
-        QTRY_COMPARE_WITH_TIMEOUT(count->text(), QString("%1 users").arg(figures_.value("Total users")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(styledTextOf(count), QString("%1 users").arg(figures_.value("Total users")), 10000);
         AppChoiceChip *studentChip = nullptr;
         QTRY_VERIFY((studentChip = [&]() -> AppChoiceChip * {
             for (AppChoiceChip *chip : users->findChildren<AppChoiceChip *>()) {
@@ -253,7 +254,7 @@ private Q_SLOTS:
             return nullptr;
         }()));
         QTest::mouseClick(studentChip, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(count->text(), QString("%1 users").arg(figures_.value("Total students")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(styledTextOf(count), QString("%1 users").arg(figures_.value("Total students")), 10000);
         QVERIFY(figures_.value("Total students") > 0);
     }
 

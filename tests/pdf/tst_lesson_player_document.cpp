@@ -39,22 +39,27 @@ constexpr int waitMs = 30000;
 const QString kCourse = DocumentsModule::kDemoCourseId;
 const QString kLesson = DocumentsModule::kReadingLessonId;
 
-// The share of the rectangle's pixels that show the highlighter's yellow (red and green high, blue
-// well below them), in an image of the viewer.
+// Of the rectangle's light pixels (the paper between the glyphs), the share that shows the
+// highlighter's yellow (red and green high, blue well below them), in an image of the viewer. The
+// glyphs themselves stay dark under the marker and are left out, so the share does not depend on
+// the zoom or on how dense the text is.
 double yellowShare(const QImage &image, const QRect &area)
 {
     int yellow = 0;
-    int all = 0;
+    int light = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            ++all;
-            if (c.red() > 180 && c.green() > 160 && c.blue() < c.green() - 60) {
+            if (c.red() < 200 || c.green() < 200) {
+                continue;
+            }
+            ++light;
+            if (c.blue() < c.green() - 60) {
                 ++yellow;
             }
         }
     }
-    return all ? double(yellow) / all : 0;
+    return light ? double(yellow) / light : 0;
 }
 
 } // namespace
@@ -144,21 +149,19 @@ private slots:
         pdf::PdfPageView *pages = viewer->pageView();
         QVERIFY(pages);
         QTRY_VERIFY_WITH_TIMEOUT(!pages->pageRects().isEmpty(), waitMs);
-        auto highlightArea = [&] {
+        // Line 2 (highlighted) and line 4 (not), in the viewer's coordinates.
+        auto lineArea = [&](double top, double bottom) {
             const QRectF page = pages->pageRects().first();
             const auto at = [&](double x, double y) {
                 const QPointF document(page.left() + page.width() * x / 612.0, page.top() + page.height() * (792.0 - y) / 792.0);
                 return pages->mapTo(viewer, pages->documentToView(document).toPoint());
             };
-            return QRect(at(68.5, 687.7), at(419.6, 676.9)).normalized().adjusted(2, 2, -2, -2);
+            return QRect(at(68.5, top), at(419.6, bottom)).normalized().adjusted(2, 2, -2, -2);
         };
-        // Blank space of the same page, above the text: no yellow there.
-        auto blankArea = [&] {
-            const QRect area = highlightArea();
-            return area.translated(0, -area.height() * 4);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(yellowShare(viewer->grab().toImage(), highlightArea()) > 0.3, waitMs);
-        QCOMPARE(yellowShare(viewer->grab().toImage(), blankArea()), 0.0);
+        // Judged on the page's image, not on blank paper before it has come.
+        QTRY_VERIFY_WITH_TIMEOUT(pages->firstFrameShown(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(yellowShare(viewer->grab().toImage(), lineArea(687.7, 676.9)) > 0.8, waitMs);
+        QCOMPARE(yellowShare(viewer->grab().toImage(), lineArea(657.9, 647.1)), 0.0);
     }
 
     void aBackRequestInFullScreenLeavesTheFullScreenAndKeepsThePage()

@@ -4,16 +4,19 @@
 // debounce and page information, a close while the engine waits for bytes, multi-click selection,
 // page painters.
 
+#include "core/errors/snack_bar.h"
 #include "core/widgets/documents/document_clipboard_guard.h"
 #include "core/widgets/feedback/state_views.h"
 #include "pdf/pdf_viewer_overlays.h"
 #include "pdf/pdf_engine.h"
+#include "pdf/pdf_page_view.h"
 #include "pdf/secure_document_viewer.h"
 #include "support/await.h"
 #include "support/demo_pdfs.h"
 #include "support/fake_range_server.h"
 #include "support/manual_clock.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 using namespace vardek;
@@ -106,11 +109,32 @@ private slots:
             QCOMPARE(page.size, QSizeF(612, 792));
             painted.append(page.number);
         }};
+        // What was there when the first page image was shown: its zoom, and the pages loaded.
+        std::optional<double> firstZoom;
+        QRectF firstPageRect;
+        int loadedAtFirstImage = -1;
+        options.onViewerReady = [&](PdfPageView *view) {
+            QObject::connect(view, &PdfPageView::pagePainted, view, [&, view](int page) {
+                if (page == 1 && !firstZoom) {
+                    firstZoom = view->zoom();
+                    firstPageRect = QRectF(view->documentToView(view->pageRects().first().topLeft()),
+                                           view->pageRects().first().size() * view->zoom());
+                    loadedAtFirstImage = view->document()->loadedPageCount();
+                }
+            });
+        };
         auto *viewer = makeViewer(options);
         QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
         QTRY_VERIFY(!painted.isEmpty());
         QCOMPARE(painted.first(), 1);
         QCOMPARE(viewer->pageInfo(), std::make_pair(1, 10));
+        // The first page fits the width of the view it is shown in (900 px, margin 180), and no
+        // other page's information is read before its image is up.
+        QTRY_VERIFY_WITH_TIMEOUT(firstZoom.has_value(), 20000);
+        QCOMPARE(*firstZoom, (900.0 - 2 * 180) / 612);
+        QCOMPARE(firstPageRect.left(), 180.0);
+        QCOMPARE(firstPageRect.right(), 900.0 - 180);
+        QCOMPARE(loadedAtFirstImage, 1);
         // Pages 1 to 3 are loaded, no further.
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
         QVERIFY(!viewer->document()->isPageLoaded(3));
@@ -121,6 +145,30 @@ private slots:
         // A page change loads two pages further.
         viewer->handlePageChanged(4);
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 6);
+    }
+
+    void thePageKeepsFittingTheWidthUntilAZoomIsAskedFor()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        QCOMPARE(view->zoom(), (900.0 - 2 * 180) / 612);
+        // A narrower window (margin 48 below 840 px): the page fits again, centred.
+        window_->resize(700, 700);
+        viewer->setGeometry(0, 0, 700, 700);
+        QTRY_COMPARE(view->zoom(), (700.0 - 2 * 48) / 612);
+        const QRectF page(view->documentToView(view->pageRects().first().topLeft()), view->pageRects().first().size() * view->zoom());
+        QCOMPARE(page.left(), 48.0);
+        // Once the reader zooms, the zoom stays whatever the window does.
+        view->zoomIn();
+        const double chosen = view->zoom();
+        QVERIFY(!view->fitsWidth());
+        window_->resize(900, 700);
+        viewer->setGeometry(0, 0, 900, 700);
+        QTRY_COMPARE(view->viewSize().width(), 900);
+        QCOMPARE(view->zoom(), chosen);
     }
 
     void urlChangeDuringTheProbeDropsTheFirstLoad()
@@ -342,6 +390,58 @@ private slots:
         QTRY_VERIFY(view->selectionEnd().has_value() && view->selectionEnd()->index == last);
         QCOMPARE(view->selectionStart()->index, 1);
         QCOMPARE(await(view->selectedText()), QStringLiteral("ffer and acceptance"));
+    }
+
+    void copyingASelectedWordIsRefusedWithTheNotice()
+    {
+        ManualClock clock;
+        SnackBarHost &host = SnackBarHost::install(*window_, clock);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/short.pdf")).toString();
+        options.selectable = true;
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        const auto text = await(view->pageText(1), 60s);
+        const int word = static_cast<int>(text->fullText.indexOf(QStringLiteral("contract")));
+        QVERIFY(word > 0);
+        // A double click on the word, as the window system sends it.
+        const PdfRect box = await(view->document()->characterBoxes(0, word + 3, word + 4), 60s).first();
+        const QRectF pageRect(view->documentToView(view->pageRects().first().topLeft()),
+                              view->pageRects().first().size() * view->zoom());
+        const QPoint at = toScreen(box, view->pageInfo(1).frame(), pageRect).center().toPoint();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(view->selectionEnd().has_value());
+        QCOMPARE(await(view->selectedText()), QStringLiteral("contract"));
+
+        // Ctrl+C and the Copy key on the page: the clipboard keeps its text, the notice shows once
+        // within 3 s.
+        view->setFocus();
+        QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(host.current());
+        QCOMPARE(host.current()->text(), QStringLiteral("Copying and downloading are disabled for course materials."));
+        const AppSnackBar *first = host.current();
+        // The selected text landing in the clipboard some other way is put back at the next check.
+        QApplication::clipboard()->setText(QStringLiteral("contract"));
+        clock.advance(16ms);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        // The dedicated Copy key (it has no text, so QTest's character form cannot send it) is
+        // refused too; its notice waits out the 3 s.
+        const auto copyKey = [view] {
+            QTest::sendKeyEvent(QTest::Press, view->viewport(), Qt::Key_Copy, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, view->viewport(), Qt::Key_Copy, QString(), Qt::NoModifier);
+        };
+        copyKey();
+        QCOMPARE(host.current(), first);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        clock.advance(3s);
+        copyKey();
+        QVERIFY(host.current() != first);
+        QVERIFY(QApplication::clipboard()->text() != QStringLiteral("contract"));
     }
 
     void clicksAreIgnoredWithoutSelection()

@@ -1,6 +1,7 @@
 #include "support/assignments_module.h"
 
 #include "core/async/clock.h"
+#include "support/course_content_module.h"
 
 #include <QUrl>
 
@@ -325,6 +326,18 @@ void AssignmentsModule::seedDemoData(FakeProviderService &service)
         .maxScore = 20,
         .allowLateSubmission = false,
     });
+    // The lessons carry the assignments' terms, so the pane shows what the service enforces.
+    if (CourseContentModule *content = service.module<CourseContentModule>()) {
+        for (const FakeAssignment &assignment : assignments_) {
+            if (auto lesson = content->lesson(assignment.lessonId)) {
+                const QJsonObject terms = assignment.lessonContent();
+                for (auto it = terms.constBegin(); it != terms.constEnd(); ++it) {
+                    lesson->content.insert(it.key(), it.value());
+                }
+                content->addLesson(*lesson);
+            }
+        }
+    }
     if (!service.user(student)) {
         return;
     }

@@ -736,6 +736,16 @@ void CourseContentModule::install(FakeProviderService &service)
                 (QLatin1String(key) == QLatin1String("lastPositionSeconds") ? stored.lastPositionSeconds
                                                                            : stored.lastPageNumber) = value.toInteger();
             }
+            // An in-progress report never takes a lesson back: a completed lesson stays completed
+            // and the percent never falls (re-reading earlier pages, opening again). Completing
+            // and marking not started apply as sent.
+            if (const auto earlier = progress(context.user.id, lessonId);
+                earlier && stored.status == QLatin1String("IN_PROGRESS")) {
+                if (earlier->status == QLatin1String("COMPLETED")) {
+                    stored.status = earlier->status;
+                }
+                stored.percent = std::max(stored.percent, earlier->percent);
+            }
             setProgress(context.user.id, lessonId, stored);
             return FakeProviderService::ok(progressRecord(context.user.id, courseId, lessonId));
         });
@@ -1135,6 +1145,11 @@ const QList<NamedLesson> kNamedLessons{
     {"lesson-006-07", "ASSIGNMENT", "Project proposal"},
 };
 
+// The quizzes and assignments that wait for the demo student (the timed quiz, the untimed one and
+// the two open assignments): no progress, whatever share of the course is done.
+const QSet<QString> kUntakenDemoLessons{QStringLiteral("lesson-001-03"), QStringLiteral("lesson-002-06"),
+                                        QStringLiteral("lesson-003-02"), QStringLiteral("lesson-006-07")};
+
 // "course-001" gives "001"; any other id its number in the catalog, three digits.
 QString courseDigits(const QString &courseId, int number)
 {
@@ -1234,6 +1249,9 @@ void CourseContentModule::seedDemoData(FakeProviderService &service)
                 const QStringList ids = lessonIdsOf(courseId);
                 const int done = int(ids.size()) * percent / 100;
                 for (int i = 0; i < ids.size(); ++i) {
+                    if (kUntakenDemoLessons.contains(ids.at(i))) {
+                        continue;
+                    }
                     if (i < done) {
                         setProgress(user->id, ids.at(i), Progress{.status = QStringLiteral("COMPLETED"), .percent = 100});
                     } else if (i == done && percent > 0) {

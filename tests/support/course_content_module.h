@@ -14,8 +14,10 @@
 //   PUT  "/courses/:id/lessons/:lessonId/progress"  stores the caller's progress ("status" one of
 //                                               the three states, "progressPercent" 0…100, the
 //                                               optional "lastPositionSeconds", "lastPageNumber");
-//                                               400 VALIDATION_ERROR otherwise; answers the
-//                                               lesson's progress record
+//                                               an IN_PROGRESS report keeps a completed lesson
+//                                               completed and never lowers the percent; 400
+//                                               VALIDATION_ERROR otherwise; answers the lesson's
+//                                               progress record
 // With requireEnrollment(true), a caller who is not an administrator and whose enrolment of the
 // course (EnrollmentsModule) is neither ACTIVE nor COMPLETED, or missing, is refused with 403
 // FORBIDDEN ("Your enrollment has expired." for an expired one).

@@ -68,7 +68,7 @@ QList<DemoAccount> demoAccounts()
     };
 }
 
-void installDemoData(test::FakeProviderService &service)
+void installDemoData(test::FakeProviderService &service, const DemoOptions &options)
 {
     for (const DemoAccount &account : demoAccounts()) {
         service.addUser(account.user);
@@ -87,7 +87,7 @@ void installDemoData(test::FakeProviderService &service)
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();
     service.addModule<test::DocumentsModule>();
-    service.addModule<test::LegacySiteModule>();
+    service.addModule<test::LegacySiteModule>().setHosts(options.legacySite);
     // After the quizzes and assignments: the question bank links their lessons for grading.
     service.addModule<test::QuestionsModule>();
     // After the catalog, the enrolments and the devices: the administrators' people endpoints.

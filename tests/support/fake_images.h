@@ -19,6 +19,10 @@ QByteArray solidPng(QSize size, const QColor &colour);
 QByteArray noisyPng(QSize size, quint32 seed);
 // The left half red, the right half blue: shows which part of an image was drawn.
 QByteArray halvesPng(QSize size);
+// A PNG of black pixels of any size, made in little memory and time (one row is deflated and its
+// blocks repeated): RGB, which a reader can decode row by row, or a palette of one colour.
+enum class HugePng { rgb, palette };
+QByteArray hugePng(QSize size, HugePng kind);
 QImage decodeImage(const QByteArray &bytes);
 
 // An answer carrying an image, with an optional Cache-Control header.

@@ -55,7 +55,8 @@ QByteArray LegacySiteModule::tinyVideo()
 QByteArray LegacySiteModule::embedPage(const QString &videoId)
 {
     return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Video %1</title>"
-                          "<style>html,body{margin:0;height:100%;background:#000}video{width:100%;height:100%}</style>"
+                          "<style>html,body{margin:0;height:100%;overflow:hidden;background:#000}"
+                          "video{display:block;width:100%;height:100%}</style>"
                           "</head><body><video id=\"player\" src=\"/media/tiny_video.webm\" controls preload=\"auto\">"
                           "</video></body></html>")
         .arg(videoId.toHtmlEscaped())
@@ -81,6 +82,20 @@ void LegacySiteModule::installOn(FakeHttpServer &server)
     });
 }
 
+LegacySiteHosts LegacySiteHosts::configured()
+{
+    return LegacySiteHosts{.origin = QUrl(QString::fromLatin1(config::kLegacySiteOrigin)),
+                           .videoHost = QString::fromLatin1(config::kLegacyVideoHost),
+                           .pdfHost = QString::fromLatin1(config::kLegacyPdfHost)};
+}
+
+LegacySiteHosts LegacySiteHosts::loopback(const QUrl &serverBase)
+{
+    QUrl origin = serverBase;
+    origin.setPath(QString());
+    return LegacySiteHosts{.origin = origin, .videoHost = QStringLiteral("localhost"), .pdfHost = QStringLiteral("127.0.0.1")};
+}
+
 void LegacySiteModule::install(FakeProviderService &service)
 {
     installOn(service.server());
@@ -99,11 +114,10 @@ void LegacySiteModule::seedDemoData(FakeProviderService &service)
     if (!content || !catalog) {
         return;
     }
-    const QUrl origin(QString::fromLatin1(config::kLegacySiteOrigin));
-    QUrl videoHost = origin;
-    videoHost.setHost(QString::fromLatin1(config::kLegacyVideoHost));
-    QUrl pdfHost = origin;
-    pdfHost.setHost(QString::fromLatin1(config::kLegacyPdfHost));
+    QUrl videoHost = hosts_.origin;
+    videoHost.setHost(hosts_.videoHost);
+    QUrl pdfHost = hosts_.origin;
+    pdfHost.setHost(hosts_.pdfHost);
     for (const QJsonValue &course : catalog->courses()) {
         const QString courseId = course[u"id"].toString();
         for (const QString &id : content->lessonIdsOf(courseId)) {

@@ -12,8 +12,22 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QUrl>
 
 namespace vardek::test {
+
+// Where the demo's lessons find the older site: its origin and the host names of its video embeds
+// and of its PDFs (each the origin's server under another name).
+struct LegacySiteHosts {
+    QUrl origin;
+    QString videoHost;
+    QString pdfHost;
+    // The build's configuration.
+    static LegacySiteHosts configured();
+    // This server under the loopback names the demo run uses ("localhost" for the videos,
+    // "127.0.0.1" for the PDFs).
+    static LegacySiteHosts loopback(const QUrl &serverBase);
+};
 
 class LegacySiteModule final : public FakeServiceModule {
 public:
@@ -28,9 +42,12 @@ public:
     void addFile(const QString &name, QByteArray bytes) { files_.insert(name, std::move(bytes)); }
     // Serves the routes on a server of its own (tests of the player).
     void installOn(FakeHttpServer &server);
+    // The site the demo lessons name (the build's configuration unless set before seeding).
+    void setHosts(LegacySiteHosts hosts) { hosts_ = std::move(hosts); }
 
 private:
     QHash<QString, QByteArray> files_;
+    LegacySiteHosts hosts_ = LegacySiteHosts::configured();
 };
 
 } // namespace vardek::test

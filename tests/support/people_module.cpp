@@ -132,11 +132,21 @@ QJsonArray PeopleModule::filteredUsers(const RecordedRequest &request) const
     const QString sortBy = request.queryValue(QStringLiteral("sortBy"));
     const bool ascending = request.queryValue(QStringLiteral("sortOrder")) == u"asc";
     if (!sortBy.isEmpty()) {
-        std::stable_sort(users.begin(), users.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-            const QString x = a.value(sortBy).toString().toLower();
-            const QString y = b.value(sortBy).toString().toLower();
-            return ascending ? x < y : y < x;
+        // Each key read once (10,000 users are sorted for every page of the benchmark).
+        QList<std::pair<QString, qsizetype>> keys;
+        keys.reserve(users.size());
+        for (qsizetype i = 0; i < users.size(); ++i) {
+            keys.append({users.at(i).value(sortBy).toString().toLower(), i});
+        }
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+            return ascending ? a.first < b.first : b.first < a.first;
         });
+        QList<QJsonObject> sorted;
+        sorted.reserve(users.size());
+        for (const auto &key : keys) {
+            sorted.append(users.at(key.second));
+        }
+        users = std::move(sorted);
     } else if (!ascending) {
         // Newest first, as the service lists by default.
         std::reverse(users.begin(), users.end());

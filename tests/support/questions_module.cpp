@@ -113,6 +113,95 @@ QJsonObject QuestionsModule::essayAttempt(const QString &id, const QString &quiz
     };
 }
 
+QJsonObject QuestionsModule::mixedAttempt(const QString &id, const QString &quizId, const QString &userId, bool graded)
+{
+    const auto option = [](const QString &optionId, const QString &text, int position, bool correct) {
+        return QJsonObject{{QStringLiteral("id"), optionId},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("position"), position},
+                           {QStringLiteral("isCorrect"), correct}};
+    };
+    const QJsonObject choice{
+        {QStringLiteral("quizQuestionId"), id + QStringLiteral("-qq1")},
+        {QStringLiteral("questionId"), QStringLiteral("demo-question-01")},
+        {QStringLiteral("type"), QStringLiteral("MCQ_SINGLE")},
+        {QStringLiteral("text"), QStringLiteral("<p>Which of these rivers flows into the North Sea?</p>")},
+        {QStringLiteral("points"), 2},
+        {QStringLiteral("options"), QJsonArray{option(id + QStringLiteral("-a"), QStringLiteral("Danube"), 0, false),
+                                               option(id + QStringLiteral("-b"), QStringLiteral("Rhine"), 1, true),
+                                               option(id + QStringLiteral("-c"), QStringLiteral("Oder"), 2, false)}},
+        {QStringLiteral("yourAnswer"), QJsonObject{{QStringLiteral("selectedOptionIds"), QJsonArray{id + QStringLiteral("-b")}},
+                                                   {QStringLiteral("isCorrect"), true},
+                                                   {QStringLiteral("pointsAwarded"), 2}}},
+    };
+    const QJsonObject matching{
+        {QStringLiteral("quizQuestionId"), id + QStringLiteral("-qq2")},
+        {QStringLiteral("questionId"), QStringLiteral("demo-question-07")},
+        {QStringLiteral("type"), QStringLiteral("MATCHING")},
+        {QStringLiteral("text"), QStringLiteral("<p>Match each river with the sea it reaches.</p>")},
+        {QStringLiteral("points"), 2},
+        {QStringLiteral("options"), QJsonArray{option(id + QStringLiteral("-t0"), QStringLiteral("Danube"), 0, false),
+                                               option(id + QStringLiteral("-m0"), QStringLiteral("Black Sea"), 1, false),
+                                               option(id + QStringLiteral("-t1"), QStringLiteral("Elbe"), 2, false),
+                                               option(id + QStringLiteral("-m1"), QStringLiteral("North Sea"), 3, false)}},
+        {QStringLiteral("yourAnswer"),
+         QJsonObject{{QStringLiteral("selectedOptionIds"),
+                      QJsonArray{QJsonObject{{QStringLiteral("firstOptionId"), id + QStringLiteral("-t0")},
+                                             {QStringLiteral("secondOptionId"), id + QStringLiteral("-m1")}},
+                                 QJsonObject{{QStringLiteral("firstOptionId"), id + QStringLiteral("-t1")},
+                                             {QStringLiteral("secondOptionId"), id + QStringLiteral("-m0")}}}},
+                     {QStringLiteral("isCorrect"), false},
+                     {QStringLiteral("pointsAwarded"), 0}}},
+    };
+    QJsonObject shortAnswer{
+        {QStringLiteral("quizQuestionId"), id + QStringLiteral("-qq3")},
+        {QStringLiteral("questionId"), QStringLiteral("demo-question-05")},
+        {QStringLiteral("type"), QStringLiteral("SHORT_ANSWER")},
+        {QStringLiteral("text"), QStringLiteral("<p>Name the longest river of Germany.</p>")},
+        {QStringLiteral("points"), 2},
+        {QStringLiteral("options"), QJsonArray()},
+        {QStringLiteral("yourAnswer"), QJsonObject{{QStringLiteral("answerText"), QStringLiteral("The Rhine")}}},
+    };
+    QJsonObject essay{
+        {QStringLiteral("quizQuestionId"), id + QStringLiteral("-qq4")},
+        {QStringLiteral("questionId"), QStringLiteral("demo-question-06")},
+        {QStringLiteral("type"), QStringLiteral("ESSAY")},
+        {QStringLiteral("text"), QStringLiteral("<p>Describe how you would moor a boat in a strong current.</p>")},
+        {QStringLiteral("points"), 4},
+        {QStringLiteral("options"), QJsonArray()},
+        {QStringLiteral("yourAnswer"),
+         QJsonObject{{QStringLiteral("answerText"),
+                      QStringLiteral("Come in against the current, put the bow line out first and then a spring.")}}},
+    };
+    QJsonObject attempt{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("quizId"), quizId},
+        {QStringLiteral("userId"), userId},
+        {QStringLiteral("title"), QStringLiteral("Waterways quiz")},
+        {QStringLiteral("status"), QStringLiteral("SUBMITTED")},
+        {QStringLiteral("attemptNumber"), 1},
+        {QStringLiteral("startedAt"), QStringLiteral("2026-03-04T13:00:00.000Z")},
+        {QStringLiteral("submittedAt"), QStringLiteral("2026-03-04T13:25:00.000Z")},
+        {QStringLiteral("passingScorePercent"), 60},
+    };
+    if (graded) {
+        const auto award = [](QJsonObject &question, int points) {
+            QJsonObject answer = question.value(QStringLiteral("yourAnswer")).toObject();
+            answer.insert(QStringLiteral("pointsAwarded"), points);
+            answer.insert(QStringLiteral("isCorrect"), points == question.value(QStringLiteral("points")).toInt());
+            question.insert(QStringLiteral("yourAnswer"), answer);
+        };
+        award(shortAnswer, 2);
+        award(essay, 3);
+        attempt.insert(QStringLiteral("status"), QStringLiteral("GRADED"));
+        attempt.insert(QStringLiteral("score"), 70);
+        attempt.insert(QStringLiteral("passed"), true);
+        attempt.insert(QStringLiteral("gradedAt"), QStringLiteral("2026-03-05T08:00:00.000Z"));
+    }
+    attempt.insert(QStringLiteral("questions"), QJsonArray{choice, matching, shortAnswer, essay});
+    return attempt;
+}
+
 QJsonObject QuestionsModule::submissionRecord(const QString &id, const QString &userId, const QString &status,
                                               const QString &submittedAt, const QJsonValue &textResponse,
                                               const QJsonValue &fileUrl, const QJsonValue &fileName,
@@ -384,7 +473,16 @@ void QuestionsModule::install(FakeProviderService &service)
             // The course structure's library lessons.
             const auto *content = service_->module<CourseContentModule>();
             if (content && content->lesson(id)) {
-                return FakeProviderService::ok(content->lessonRecord(id));
+                // A quiz or assignment lesson carries its quiz or assignment, as on the service.
+                QJsonObject record = content->lessonRecord(id);
+                const QString type = record.value(QStringLiteral("type")).toString();
+                QJsonObject body = record.value(QStringLiteral("content")).toObject();
+                if ((type == QStringLiteral("QUIZ") || type == QStringLiteral("ASSIGNMENT")) && !body.contains(QStringLiteral("id"))) {
+                    body.insert(QStringLiteral("id"), (type == QStringLiteral("QUIZ") ? QStringLiteral("quiz-of-")
+                                                                                     : QStringLiteral("assignment-of-")) + id);
+                    record.insert(QStringLiteral("content"), body);
+                }
+                return FakeProviderService::ok(record);
             }
             return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
         }
@@ -722,6 +820,10 @@ void QuestionsModule::seedDemoData(FakeProviderService &service)
             shortAnswer.insert(QStringLiteral("questions"), questions);
             shortAnswer.insert(QStringLiteral("attemptNumber"), 2);
             addAttempt(quiz.quizId, shortAnswer);
+            addAttempt(quiz.quizId, mixedAttempt(QStringLiteral("%1-grading-3").arg(quiz.quizId), quiz.quizId,
+                                                 QStringLiteral("user-2"), false));
+            addAttempt(quiz.quizId, mixedAttempt(QStringLiteral("%1-graded-1").arg(quiz.quizId), quiz.quizId,
+                                                 QStringLiteral("user-3"), true));
             offset += 7;
         }
     }

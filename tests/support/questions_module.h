@@ -90,6 +90,9 @@ public:
     // An attempt of one essay question waiting for points.
     static QJsonObject essayAttempt(const QString &id, const QString &quizId, const QString &userId,
                                     const QString &questionId, const QString &answerText, int points = 5);
+    // An attempt of four kinds: a choice and a matching answer scored by the service, and a short
+    // answer and an essay waiting for points (or, graded, with their points and the score).
+    static QJsonObject mixedAttempt(const QString &id, const QString &quizId, const QString &userId, bool graded);
     static QJsonObject submissionRecord(const QString &id, const QString &userId, const QString &status,
                                         const QString &submittedAt, const QJsonValue &textResponse = QJsonValue(),
                                         const QJsonValue &fileUrl = QJsonValue(),

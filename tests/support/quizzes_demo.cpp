@@ -3,6 +3,7 @@
 #include "support/quizzes_module.h"
 
 #include "core/async/clock.h"
+#include "support/course_content_module.h"
 #include "support/demo_media.h"
 
 namespace vardek::test {
@@ -232,6 +233,20 @@ void QuizzesModule::seedDemoData(FakeProviderService &service)
     usedUp.maxAttempts = 2;
     usedUp.passingScorePercent = 60;
     addQuiz(usedUp);
+
+    // The lessons carry the quizzes' settings, so the player's intro tells what the attempt does.
+    if (CourseContentModule *content = service.module<CourseContentModule>()) {
+        for (const FakeQuiz &quiz : quizzes_) {
+            if (auto lesson = content->lesson(quiz.lessonId)) {
+                const QJsonObject settings = quiz.lessonContent();
+                for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+                    lesson->content.insert(it.key(), it.value());
+                }
+                lesson->content.insert(QStringLiteral("allowCheck"), quiz.allowCheck);
+                content->addLesson(*lesson);
+            }
+        }
+    }
 
     if (!service.user(kStudent)) {
         return;

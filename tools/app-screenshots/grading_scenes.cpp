@@ -1,8 +1,8 @@
 // The pictures of the grading pages, each in a plain window, signed in as the demo administrator
 // against the demo service: a quiz's attempts waiting for points, one attempt with an essay answer
 // being graded, an assignment's submissions (all of them, with a grade history and a file), the
-// question library and a quiz's question list; the question editor, the bank picker and an
-// import's result.
+// question library and a quiz's question list; the grade dialog of a submission; the question
+// editor, the bank picker and an import's result.
 
 #include "grading_scenes.h"
 
@@ -227,13 +227,14 @@ int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser 
         failures += save(page, out, QStringLiteral("grading-attempts")) ? 0 : 1;
     }
     {
-        assessments::QuizAttemptGradingScreen page(*container, quiz->quizId, quiz->quizId + QStringLiteral("-grading-1"));
+        // The attempt of four kinds: two scored by the service, a short answer and an essay to grade.
+        assessments::QuizAttemptGradingScreen page(*container, quiz->quizId, quiz->quizId + QStringLiteral("-grading-3"));
         page.resize(kSizes.first());
         page.show();
         if (!waitFor([&page] { return page.attempt().has_value(); }, 10s)) {
             err() << "app-screenshots: the attempt did not load\n";
-        } else if (QLineEdit *entry = page.pointsEntry(page.attempt()->questions.first().questionId)) {
-            entry->setText(QStringLiteral("4"));
+        } else if (QLineEdit *entry = page.pointsEntry(QStringLiteral("demo-question-06"))) {
+            entry->setText(QStringLiteral("3"));
         }
         failures += save(page, out, QStringLiteral("grading-attempt")) ? 0 : 1;
     }
@@ -244,10 +245,30 @@ int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser 
         page.show();
         if (!waitFor([&page] { return page.list()->count() > 1; }, 10s)) {
             err() << "app-screenshots: the submissions did not load\n";
-        } else {
-            page.list()->setCurrentRow(1);
         }
         failures += save(page, out, QStringLiteral("grading-submissions")) ? 0 : 1;
+        // The grade dialog over the list, for the submission with a grade history.
+        if (page.submissions().size() > 1) {
+            auto graded = share(page.grade(page.submissions().at(1)));
+            QWidget *form = nullptr;
+            if (!waitFor([&form] {
+                    for (QWidget *top : QApplication::topLevelWidgets()) {
+                        if ((form = top->findChild<QWidget *>(QStringLiteral("grade-submission-form")))) {
+                            return true;
+                        }
+                    }
+                    return false;
+                }, 10s)) {
+                err() << "app-screenshots: the grade dialog did not open\n";
+                ++failures;
+            } else {
+                failures += save(page, out, QStringLiteral("grading-submission-dialog")) ? 0 : 1;
+                if (AppModalRoute *route = AppModalRoute::of(form)) {
+                    route->closeWith();
+                }
+                waitFor([&graded] { return graded.isReady(); }, 5s);
+            }
+        }
     }
     {
         assessments::QuestionBankScreen page(*container, true);

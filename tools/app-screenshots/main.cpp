@@ -34,7 +34,11 @@
 #include "features/administration/courses/presentation/lesson_editor_dialog.h"
 #include "features/administration/courses/presentation/lesson_previews.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
+#include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/application/embed_document_cache.h"
+#include "features/course_content/application/plain_http_get.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "support/await.h"
@@ -66,6 +70,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -108,6 +113,13 @@ struct Scene {
 };
 
 const QList<QSize> kSizes{QSize(1280, 800), QSize(700, 900)};
+
+// The older site of the demo run (set once the service listens).
+course_content::LegacySite &legacySite()
+{
+    static course_content::LegacySite site = course_content::LegacySite::configured();
+    return site;
+}
 
 // Runs the event loop until `done` holds, for at most `limit`.
 template <typename F>
@@ -194,6 +206,7 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
     container->overrideWithValue(deviceInfoSourceProvider,
                                  std::shared_ptr<DeviceInfoSource>(std::make_shared<test::FakeDeviceInfoSource>(
                                      QStringLiteral("Demo computer"))));
+    container->overrideWithValue(course_content::legacySiteProvider, legacySite());
 
     auto view = std::make_unique<app::VardekApp>(*container);
     view->resize(kSizes.first());
@@ -302,14 +315,23 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The older site is this server under the loopback names, so the video lessons play.
     test::FakeProviderService service;
-    demo::installDemoData(service);
-    test::FakeChatService chat(service);
-    demo::installDemoChat(service, chat);
     if (!service.listen()) {
         err() << "app-screenshots: the demo service could not listen on 127.0.0.1\n";
         return 1;
     }
+    const test::LegacySiteHosts legacyHosts = test::LegacySiteHosts::loopback(service.server().baseUrl());
+    demo::installDemoData(service, demo::DemoOptions{.legacySite = legacyHosts});
+    test::FakeChatService chat(service);
+    demo::installDemoChat(service, chat);
+    QUrl legacyRoot = legacyHosts.origin;
+    legacyRoot.setPath(QStringLiteral("/"));
+    legacySite() = course_content::LegacySite{.root = legacyRoot, .videoHost = legacyHosts.videoHost,
+                                              .pdfHost = legacyHosts.pdfHost};
+    course_content::setHotlinkedEmbedDocumentCache(std::make_shared<course_content::EmbedDocumentCache>(
+        Clock::system(), std::make_shared<course_content::NetworkPlainHttpGet>(Clock::system(), legacySite()),
+        legacySite()));
 
     const QList<demo::DemoAccount> accounts = demo::demoAccounts();
     const auto account = [&accounts](bool administrator) -> std::optional<test::FakeUser> {
@@ -541,6 +563,23 @@ int main(int argc, char *argv[])
     scenes.append({QStringLiteral("lesson-player-text"), account(false), shell::StudentTab::home, firstLesson("TEXT")});
     scenes.append({QStringLiteral("lesson-player-curriculum-sheet"), account(false), shell::StudentTab::home,
                    firstLesson("TEXT"), false, false, 0, std::nullopt, {}, true});
+    // The quiz intro and the assignment pane in the player: the quiz whose attempts are used up,
+    // and the assignment whose resubmission was requested (late submissions allowed), with a draft.
+    scenes.append({QStringLiteral("quiz-intro"), account(false), shell::StudentTab::home,
+                   QStringLiteral("/courses/course-001/lessons/lesson-001-02")});
+    scenes.append({QStringLiteral("assignment-pane"), account(false), shell::StudentTab::home,
+                   QStringLiteral("/courses/course-004/lessons/lesson-004-03"), false, false, 0, std::nullopt,
+                   [](QWidget &view, state::Container &) {
+                       auto *pane = view.findChild<assignments::AssignmentLessonView *>();
+                       if (!pane) {
+                           err() << "app-screenshots: the assignment pane is not shown\n";
+                           return;
+                       }
+                       pane->textField()->setPlainText(QStringLiteral(
+                           "Third-party data: we ask the other party before we share anything, and note their "
+                           "answer in the log."));
+                       waitFor([pane] { return !pane->historyEntries().isEmpty(); }, 10s);
+                   }});
     int failures = 0;
     for (const Scene &scene : scenes) {
         if (!only.isEmpty() && !scene.name.startsWith(only)) {
@@ -555,8 +594,8 @@ int main(int argc, char *argv[])
         }
         coverPicker.reset();
     }
-    // The quiz and assignment panes, each in a plain page until the lesson player holds them.
-    // The student's application data: the same device identity as the student's scenes.
+    // The quiz attempt page over the player's quiz intro. The student's application data: the same
+    // device identity as the student's scenes.
     const QString quizData = home.filePath(QStringLiteral("app-") + account(false)->email);
     QDir().mkpath(quizData);
     failures += screenshots::shootQuizScenes(service, quizData, out);

@@ -1,7 +1,8 @@
 // The pictures of the people pages, each in a plain window, signed in as the demo administrator
-// against the demo service: the users table, the user form (editing a user with both roles), the
-// user workspace's details, enrolments and devices tabs, the roster of the 60-student course,
-// the enrol dialog, the access expiry dialog and the devices page with a user picked.
+// against the demo service: the users table (cards at 700 px), the user form (editing a user with
+// both roles), the user workspace's profile, enrolments, devices and security tabs, its enrol-course
+// dialog, the import of the sample workbook with its row errors, the roster of the 60-student
+// course, the enrol dialog, the access expiry dialog and the devices page with a user picked.
 
 #include "people_scenes.h"
 
@@ -14,7 +15,11 @@
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "features/administration/enrollments/presentation/course_enrollments_screen.h"
+#include "features/administration/enrollments/domain/admin_enrollment.h"
+#include "features/administration/enrollments/presentation/enroll_course_dialog.h"
 #include "features/administration/enrollments/presentation/enroll_user_dialog.h"
+#include "features/administration/users/application/bulk_user_jobs.h"
+#include "features/administration/users/presentation/bulk_user_dialogs.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "features/administration/users/presentation/admin_user_form.h"
@@ -29,7 +34,6 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QJsonArray>
-#include <QTabWidget>
 #include <QTextStream>
 
 using namespace std::chrono_literals;
@@ -154,11 +158,56 @@ int shootPeopleScenes(test::FakeProviderService &service, const test::FakeUser &
         page.resize(kSizes.first());
         page.show();
         const QStringList names{QStringLiteral("admin-user-details"), QStringLiteral("admin-user-enrollments"),
-                                QStringLiteral("admin-user-devices")};
+                                QStringLiteral("admin-user-devices"), QStringLiteral("admin-user-security")};
         for (int tab = 0; tab < names.size(); ++tab) {
-            page.tabs()->setCurrentIndex(tab);
+            page.selectTab(tab);
             failures += save(page, out, names.at(tab)) ? 0 : 1;
         }
+    }
+    {
+        // The workspace's enrol-course dialog with two courses ticked and an expiry.
+        admin_users::AdminUserDetailScreen page(*container, kWorkspaceUser, user);
+        page.resize(kSizes.first());
+        page.show();
+        page.selectTab(admin_users::AdminUserDetailScreen::enrollmentsTab);
+        test::processEventsFor(500ms);
+        auto task = page.enrollInCourse();
+        admin_enrollments::EnrollCourseDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            for (AppModalRoute *route : widget->findChildren<AppModalRoute *>()) {
+                if (!route->isClosing() && !dialog) {
+                    dialog = route->findChild<admin_enrollments::EnrollCourseDialog *>();
+                }
+            }
+        }
+        if (!dialog || !waitFor([dialog] { return dialog->courses() && dialog->courses()->size() >= 3; }, 10s)) {
+            err() << "app-screenshots: the enrol-course dialog found no courses\n";
+        } else {
+            dialog->toggle(dialog->courses()->at(1));
+            dialog->toggle(dialog->courses()->at(2));
+            dialog->setExpiry(admin_enrollments::enrollmentExpiryFromMonths(6, QDateTime::currentDateTime()));
+        }
+        failures += save(page, out, QStringLiteral("admin-enroll-course-dialog")) ? 0 : 1;
+        closeDialog(std::move(task));
+    }
+    {
+        // The import of the sample workbook, with its row errors.
+        admin_users::AdministratorUsersScreen window(*container);
+        window.resize(kSizes.first());
+        window.show();
+        test::processEventsFor(1000ms);
+        auto task = admin_users::showBulkImportDialog(&window, *container);
+        admin_users::BulkImportJob *job = window.findChild<admin_users::BulkImportJob *>();
+        if (!job) {
+            err() << "app-screenshots: the import dialog has no job\n";
+        } else {
+            auto upload = job->upload(QStringLiteral(VARDEK_SOURCE_DIR "/docs/samples/users-import-sample.xlsx"));
+            if (!waitFor([job] { return job->status() && job->status()->isFinished(); }, 15s)) {
+                err() << "app-screenshots: the sample import did not finish\n";
+            }
+        }
+        failures += save(window, out, QStringLiteral("admin-users-import-result")) ? 0 : 1;
+        closeDialog(std::move(task));
     }
     {
         admin_enrollments::CourseEnrollmentsScreen page(*container, kRosterCourse, courseTitle, false);

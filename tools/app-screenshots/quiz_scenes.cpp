@@ -1,7 +1,7 @@
-// The pictures of the quiz and assignment panes. The lesson player that will host them is not
-// built yet, so each pane is shown in a plain page of its own, signed in as the demo student
-// against the demo service: the intro, an attempt (side panel when wide, strip when narrow), a
-// matching question, the time-up banner, a result with its review, and the assignment pane.
+// The pictures of the quiz attempt page, which covers the window over the quiz intro: an attempt
+// (side panel when wide, strip when narrow), a matching question, the time-up banner and a result
+// with its review, signed in as the demo student against the demo service. (The intro and the
+// assignment pane are pictured in the lesson player, with the other scenes.)
 
 #include "quiz_scenes.h"
 
@@ -11,7 +11,6 @@
 #include "core/images/image_providers.h"
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
-#include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
@@ -19,7 +18,6 @@
 #include "features/quizzes/presentation/quiz_intro_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
-#include "support/assignments_module.h"
 #include "support/await.h"
 #include "support/fake_device_info_source.h"
 #include "support/memory_keychain.h"
@@ -141,16 +139,8 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
         return 1;
     }
     auto &quizModule = *service.module<test::QuizzesModule>();
-    auto &assignmentModule = *service.module<test::AssignmentsModule>();
     const auto cache = container->read(imageCacheProvider);
     int failures = 0;
-
-    // The intro of the quiz whose attempts are used up: its rules and its history.
-    {
-        Page page(cache);
-        page.hold(new quizzes::QuizIntroScreen(*container, introParams(quizModule, "course-001", "lesson-001-02")));
-        failures += save(page.window, out, QStringLiteral("quiz-intro")) ? 0 : 1;
-    }
 
     // The timed quiz, started from its intro, with two answers and a flag.
     {
@@ -238,26 +228,6 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
             err() << "app-screenshots: the graded attempt did not open\n";
             ++failures;
         }
-    }
-
-    // The assignment whose resubmission was requested, late submissions allowed, with a draft.
-    {
-        Page page(cache);
-        const test::FakeAssignment *demo = assignmentModule.assignment("course-004", "lesson-004-03");
-        assignments::AssignmentLessonContent content;
-        content.title = demo->title;
-        content.description = demo->description;
-        content.dueAt = demo->dueAt;
-        if (demo->maxScore) {
-            content.maxScore = *demo->maxScore;
-        }
-        content.allowLateSubmission = demo->allowLateSubmission;
-        auto *pane = new assignments::AssignmentLessonView(*container, "course-004", "lesson-004-03", content, {});
-        page.hold(pane);
-        pane->textField()->setPlainText(QStringLiteral("Third-party data: we ask the other party before we share "
-                                                       "anything, and note their answer in the log."));
-        waitFor([pane] { return !pane->historyEntries().isEmpty(); }, 10s);
-        failures += save(page.window, out, QStringLiteral("assignment-pane")) ? 0 : 1;
     }
 
     container.reset();

@@ -243,6 +243,7 @@ void PdfAuthorizedRangeSession::close()
     closed_ = true;
     if (cache_) {
         cache_->clear();
+        cache_->markClosed();
     }
     client_->close();
 }

@@ -66,6 +66,10 @@ public:
     QCoro::Task<qint64> read(std::shared_ptr<QByteArray> buffer, qint64 position, qint64 size);
 
     void clear() { blocks_.clear(); }
+    // Set by the reader's close(): every later read fails, and whoever serves reads from this
+    // cache (the engine's device) can stop asking.
+    void markClosed() { closed_ = true; }
+    bool isClosed() const { return closed_; }
     // A stored block (its bytes never change once stored), or none.
     std::optional<QByteArray> storedBlock(qint64 index) const
     {
@@ -83,6 +87,7 @@ private:
     qint64 length_;
     std::map<qint64, QByteArray> blocks_;
     SerialQueue chain_;
+    bool closed_ = false;
 };
 
 // One opened document's reader: its own HTTP client, headers and block cache.

@@ -50,19 +50,34 @@ void Subscription::close()
     elementLife_.reset();
 }
 
-void FamilyStoreBase::invalidateAll()
+namespace {
+
+// A listener may release members meanwhile: skip those that are gone.
+template <typename Act>
+void forEachLiveMember(const FamilyStoreBase &store, Act act)
 {
-    // A listener may release members meanwhile: skip those that are gone.
     std::vector<std::pair<ElementBase *, std::weak_ptr<bool>>> snapshot;
-    for (ElementBase *element : elements()) {
+    for (ElementBase *element : store.elements()) {
         snapshot.emplace_back(element, element->life());
     }
     for (const auto &[element, life] : snapshot) {
         const auto alive = life.lock();
         if (alive && *alive) {
-            element->invalidate();
+            act(*element);
         }
     }
+}
+
+} // namespace
+
+void FamilyStoreBase::invalidateAll()
+{
+    forEachLiveMember(*this, [](ElementBase &element) { element.invalidate(); });
+}
+
+void FamilyStoreBase::resetAll()
+{
+    forEachLiveMember(*this, [](ElementBase &element) { element.reset(); });
 }
 
 Container::Container() = default;

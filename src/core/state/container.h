@@ -53,6 +53,7 @@ public:
     virtual ~FamilyStoreBase() = default;
     virtual std::vector<ElementBase *> elements() const = 0;
     void invalidateAll();
+    void resetAll();
 };
 
 template <typename Arg>
@@ -86,9 +87,14 @@ public:
     template <ProviderHandle P, typename F>
     Subscription listen(const P &provider, F onChange, bool fireImmediately = false);
 
-    // Resets a provider (or every member of a family).
+    // Builds a provider (or every member of a family) again; an asynchronous value goes on
+    // holding its data while it reloads.
     template <typename P>
     void invalidate(const P &provider);
+    // As invalidate, but the values held so far are dropped first: nothing of them is shown or
+    // handed on while the provider builds again (a change of user).
+    template <typename P>
+    void reset(const P &provider);
 
     // Whether the provider (or any member of the family) has been created, without creating it.
     template <typename P>
@@ -110,7 +116,7 @@ public:
     // event loop right after they became unobserved).
     void releaseUnobserved();
 
-    // Told of every invalidate() call, created or not (for diagnostics and for tests of reset
+    // Told of every invalidate() and reset() call, created or not (for diagnostics and for tests of reset
     // orders); a family member reports its family.
     void setInvalidationObserver(std::function<void(const ProviderBase &)> observer)
     {

@@ -171,6 +171,15 @@ void ElementBase::invalidate()
     }
 }
 
+void ElementBase::reset()
+{
+    if (disposed_ || tearingDown_) {
+        return;
+    }
+    forgetValue();
+    invalidate();
+}
+
 void ElementBase::addDependency(ElementBase &dependency)
 {
     if (&dependency == this) {

@@ -44,8 +44,8 @@ public:
     QString name() const { return options_.name ? QString::fromUtf8(options_.name) : QStringLiteral("provider"); }
     int sessionRank() const { return options_.sessionRank; }
 
-    // Container::invalidate for this provider (every member, for a family).
-    virtual void invalidateIn(Container &container) const = 0;
+    // Container::reset for this provider (every member, for a family).
+    virtual void resetIn(Container &container) const = 0;
 
 private:
     ProviderOptions options_;
@@ -82,6 +82,10 @@ public:
     // element builds again now when something observes it (a listener on it or downstream),
     // otherwise on its next read. During its own build, it builds once more right after.
     void invalidate();
+    // As invalidate(), but the value held so far is dropped first: the next build starts as a
+    // first one (an asynchronous value is loading without the earlier data), and no listener is
+    // handed the earlier value as the one before. For a change of user.
+    void reset();
 
     // Listened to, or watched by another element.
     bool hasObservers() const { return !listeners_.empty() || !dependents_.empty(); }
@@ -111,6 +115,9 @@ public:
     std::function<void()> eraseFromStore;
 
 protected:
+    // Drops the value held so far (reset()); elements without a value have nothing to drop.
+    virtual void forgetValue() {}
+
     // Computes a new value (called with a fresh token); typed elements assign it.
     virtual void performBuild() = 0;
     // Drops what one build held beyond its disposers (a notifier, for instance).

@@ -79,6 +79,8 @@ public:
     }
 
 protected:
+    void forgetValue() override { value_.reset(); }
+
     // Kept across invalidations: a reload starts from it.
     std::optional<T> value_;
 };
@@ -373,7 +375,7 @@ public:
     }
     Element *find(Container &c) const { return c.findSingle<Element>(*this); }
 
-    void invalidateIn(Container &c) const override { c.invalidate(*this); }
+    void resetIn(Container &c) const override { c.reset(*this); }
 
 private:
     Builder builder_;
@@ -468,7 +470,7 @@ public:
 
     FamilyMember<FamilyBase> operator()(Arg arg) const { return {*this, std::move(arg)}; }
 
-    void invalidateIn(Container &c) const override { c.invalidate(*this); }
+    void resetIn(Container &c) const override { c.reset(*this); }
 
     std::unique_ptr<Element> create(Container &c, const Arg &arg) const
     {
@@ -685,6 +687,28 @@ void Container::invalidate(const P &provider)
     } else {
         if (auto *element = provider.find(*this)) {
             element->invalidate();
+        }
+    }
+}
+
+template <typename P>
+void Container::reset(const P &provider)
+{
+    if (invalidationObserver_) {
+        if constexpr (std::is_base_of_v<ProviderBase, P>) {
+            invalidationObserver_(provider);
+        } else {
+            invalidationObserver_(provider.family());
+        }
+    }
+    if constexpr (detail::IsFamily<P>) {
+        auto it = families_.find(&provider);
+        if (it != families_.end()) {
+            it->second->resetAll();
+        }
+    } else {
+        if (auto *element = provider.find(*this)) {
+            element->reset();
         }
     }
 }

@@ -100,7 +100,7 @@ void resetSessionScope(Container &container)
     for (const Entry &entry : ordered()) {
         try {
             if (entry.provider) {
-                entry.provider->invalidateIn(container);
+                entry.provider->resetIn(container);
             } else {
                 entry.hook->run(container);
             }

@@ -14,7 +14,8 @@
 //           [](state::Container &container) { ... }};
 //
 // Everything runs in ascending rank (equal ranks by name), providers reset with
-// Container::invalidate.
+// Container::reset: their values are dropped, so a screen that stays open meanwhile shows the new
+// user's data loading, never the previous user's while it reloads.
 //
 // A restore at start-up is no change of user and resets nothing. When the service has confirmed
 // the restored session of a user who may work, the session owner calls sessionRestored instead:

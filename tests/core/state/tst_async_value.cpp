@@ -190,6 +190,38 @@ private Q_SLOTS:
         }
     }
 
+    // A reset (a change of user) is a first build again: nothing of the earlier data is shown while
+    // it loads, nor handed to a listener as the value before; an asynchronous notifier likewise.
+    void resetDropsThePreviousValue_data()
+    {
+        QTest::addColumn<bool>("notifier");
+        QTest::newRow("future provider") << false;
+        QTest::newRow("async notifier") << true;
+    }
+    void resetDropsThePreviousValue()
+    {
+        QFETCH(bool, notifier);
+        Container c;
+        QStringList heard;
+        int withoutPrevious = 0;
+        const auto onChange = [&](const AsyncValue<int> *previous, const AsyncValue<int> &next) {
+            heard << show(next);
+            withoutPrevious += previous == nullptr;
+        };
+        std::optional<Subscription> sub;
+        sub = notifier ? c.listen(scoreNotifierProvider, onChange) : c.listen(scoreProvider, onChange);
+        gates.succeed(0, 7);
+
+        notifier ? c.reset(scoreNotifierProvider) : c.reset(scoreProvider);
+        const auto loading = notifier ? c.read(scoreNotifierProvider) : c.read(scoreProvider);
+        QCOMPARE(show(loading), QStringLiteral("loading"));
+        QVERIFY(!loading.isReloading());
+
+        gates.succeed(1, 8);
+        QCOMPARE(heard, (QStringList{QStringLiteral("data(7)"), QStringLiteral("loading"), QStringLiteral("data(8)")}));
+        QCOMPARE(withoutPrevious, 1);
+    }
+
     void aFailedReloadKeepsThePreviousValueBesideTheError()
     {
         Container c;

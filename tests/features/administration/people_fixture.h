@@ -1,8 +1,10 @@
 #pragma once
 
-// A TestApp with the administrators' people endpoints, signed in as the administrator.
+// A TestApp with the administrators' people endpoints, signed in as the administrator; for the
+// screens' tests also the platform's fakes (file picker, URL launcher, …) for as long as it lives.
 
 #include "features/auth/domain/auth_state.h"
+#include "support/fake_platform_services.h"
 #include "support/manual_clock.h"
 #include "support/people_module.h"
 #include "support/test_app.h"
@@ -11,14 +13,20 @@
 
 namespace vardek::test {
 
-struct PeopleFixture {
-    explicit PeopleFixture(Clock *clock = nullptr)
-        : app(std::make_unique<TestApp>(TestApp::Options{.clock = clock}))
-        , people(app->service.addModule<PeopleModule>())
-    {
-    }
+struct PeopleFixtureOptions {
+    Clock *clock = nullptr;
+    // The platform's fakes, for tests of screens and dialogs.
+    bool platform = false;
+};
 
-    void signInAdmin()
+struct PeopleFixture {
+    using Options = PeopleFixtureOptions;
+
+    PeopleFixture() : PeopleFixture(Options{}) {}
+    explicit PeopleFixture(Options options)
+        : platformServices(options.platform ? std::make_unique<FakePlatformServices>() : nullptr)
+        , app(std::make_unique<TestApp>(TestApp::Options{.clock = options.clock}))
+        , people(app->service.addModule<PeopleModule>())
     {
         app->storeSession(app->admin());
         app->authState();
@@ -26,7 +34,10 @@ struct PeopleFixture {
 
     FakeProviderService &service() { return app->service; }
     state::Container &container() { return *app->container; }
+    FakePlatformServices &platform() { return *platformServices; }
 
+    // Declared first, so it outlives the app.
+    std::unique_ptr<FakePlatformServices> platformServices;
     std::unique_ptr<TestApp> app;
     PeopleModule &people;
 };

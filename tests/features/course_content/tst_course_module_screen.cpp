@@ -332,7 +332,11 @@ private Q_SLOTS:
         QCOMPARE(router_->currentLocation().toString(), QString("/courses/course-1/lessons/l2"));
 
         QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier);
-        QTRY_COMPARE(f_->content().progress(f_->app->student().id, "l2")->status, QString("COMPLETED"));
+        // The progress record exists only once the report has arrived.
+        QTRY_VERIFY([&] {
+            const auto progress = f_->content().progress(f_->app->student().id, "l2");
+            return progress && progress->status == QLatin1String("COMPLETED");
+        }());
         QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
         // The reload rebuilds the rows; the keyboard stays on the lesson.
         QTRY_COMPARE(screen_->moduleBody()->block("s1")->countLabel()->text(), QString("2 of 2 lessons"));

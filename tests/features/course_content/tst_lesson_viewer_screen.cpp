@@ -22,7 +22,9 @@
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
 #include "features/course_content/presentation/widgets/text_lesson_view.h"
 #include "features/course_content/presentation/widgets/video/embedded_player_view.h"
+#include "features/enrollments/application/enrollment_providers.h"
 #include "course_content_fixture.h"
+#include "support/enrollments_module.h"
 #include "support/await.h"
 
 #include <QScopeGuard>
@@ -368,6 +370,21 @@ private Q_SLOTS:
         auto *text = qobject_cast<TextLessonView *>(screen_->currentPane());
         QCOMPARE(text->overlayPane() != nullptr, side);
         QCOMPARE(screen_->curriculumPane() != nullptr, side);
+        if (side) {
+            // The pane's frame is 402 px wide with 16 px of space on its right and 8 px below.
+            CourseCurriculumPanel *pane = screen_->curriculumPane();
+            const QRect frame(pane->mapTo(screen_.get(), pane->contentsRect().topLeft()), pane->contentsRect().size());
+            QCOMPARE(frame.width(), 402);
+            QCOMPARE(screen_->width() - 1 - frame.right(), 16);
+            QCOMPARE(screen_->height() - 1 - frame.bottom(), 8);
+            // Its border is drawn there, not at the window's edge.
+            const QImage shot = screen_->grab().toImage();
+            const auto bordered = [&shot](int x, int y) {
+                return qGray(shot.pixel(x, y)) < 240 || qGray(shot.pixel(x - 1, y)) < 240;
+            };
+            QVERIFY(bordered(frame.right(), frame.center().y()));
+            QVERIFY(bordered(frame.center().x(), frame.bottom()));
+        }
         screen_->curriculumButton()->click();
         if (side) {
             // The button hides the pane beside the article.
@@ -447,6 +464,29 @@ private Q_SLOTS:
                 return false;
             }(),
             waitMs);
+    }
+
+    // An expired enrolment locks the page even though the lesson loaded: the lock view alone under
+    // the bar, the video that was playing parked, and F does nothing.
+    void anExpiredEnrolmentLocksTheLoadedLesson()
+    {
+        const QString student = f_->app->student().id;
+        f_->app->enrollments().addEnrollment(
+            student, test::EnrollmentsModule::record({.userId = student, .courseId = "course-1", .status = "EXPIRED"}));
+        QVERIFY(open("l1", {1400, 900}));
+        QTRY_COMPARE_WITH_TIMEOUT(webViews_.made.size(), 1, waitMs);
+        QVERIFY(!screen_->isLocked()); // nothing has read the enrolments yet
+        EmbeddedPlayerView *player = screen_->player();
+        QVERIFY(player->url().startsWith("https://player.halvora.example/embed/l1"));
+
+        // The home pages read the enrolment list; the lock follows.
+        auto list = container().listen(enrollments::enrollmentListControllerProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->isLocked(), waitMs);
+        QCOMPARE(player->url(), QString("about:blank"));
+        QVERIFY(screen_->titleBar()->isVisible());
+        QCOMPARE(screen_->titleBar()->title(), QString("Welcome video"));
+        QTest::keyClick(screen_.get(), Qt::Key_F);
+        QVERIFY(!screen_->isImmersive());
     }
 
     void administratorsSendOnlyTheViewReport()

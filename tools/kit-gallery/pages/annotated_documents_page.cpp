@@ -22,7 +22,7 @@ namespace {
 // student's highlight, ink stroke and note), the demo student signed in, a pending store in a
 // throwaway folder. The page opens the reading with the pages sidebar open and the draw tool
 // chosen, so the picture shows the toolbar with its swatches, the thumbnails, a note marker, a
-// highlight and ink.
+// highlight and ink (the page fits the width beside the sidebar, its note in the margin).
 QWidget *createAnnotatedDocumentsPage()
 {
     auto *page = new QWidget;
@@ -77,12 +77,6 @@ QWidget *createAnnotatedDocumentsPage()
             viewerGuard->selectTool(vardek::pdf_annotations::AnnotationTool::draw);
             viewerGuard->togglePages();
             *stage = 1;
-        } else if (*stage == 1 && viewerGuard->width() < 900) {
-            // A narrow window: the page as wide as the view beside the sidebar, so the note in its
-            // margin shows.
-            const int width = viewerGuard->width() - vardek::pdf::DocumentPagesSidebar::kWidth;
-            viewerGuard->setZoomPercent(static_cast<int>((width - 24) * 100.0 / 612));
-            *stage = 2;
         } else if (*stage >= 1 && viewerGuard->sidebar()->model()->renderedCount() >= 2
                    && viewerGuard->sessionState().tool == vardek::pdf_annotations::AnnotationTool::draw) {
             *stage = 3;

@@ -67,6 +67,40 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/more_horiz.svg"));
     case KitGlyph::personAdd:
         return QIcon(QStringLiteral(":/vardek/widgets/person_add.svg"));
+    case KitGlyph::person:
+        return QIcon(QStringLiteral(":/vardek/widgets/person.svg"));
+    case KitGlyph::assignmentDone:
+        return QIcon(QStringLiteral(":/vardek/widgets/assignment_done.svg"));
+    case KitGlyph::attachFile:
+        return QIcon(QStringLiteral(":/vardek/widgets/attach_file.svg"));
+    case KitGlyph::grading:
+        return QIcon(QStringLiteral(":/vardek/widgets/grading.svg"));
+    case KitGlyph::rateReview:
+        return QIcon(QStringLiteral(":/vardek/widgets/rate_review.svg"));
+    case KitGlyph::cancel:
+        return QIcon(QStringLiteral(":/vardek/widgets/cancel.svg"));
+    case KitGlyph::checklist:
+        return QIcon(QStringLiteral(":/vardek/widgets/checklist.svg"));
+    case KitGlyph::rule:
+        return QIcon(QStringLiteral(":/vardek/widgets/rule.svg"));
+    case KitGlyph::shortText:
+        return QIcon(QStringLiteral(":/vardek/widgets/short_text.svg"));
+    case KitGlyph::notes:
+        return QIcon(QStringLiteral(":/vardek/widgets/notes.svg"));
+    case KitGlyph::swapHoriz:
+        return QIcon(QStringLiteral(":/vardek/widgets/swap_horiz.svg"));
+    case KitGlyph::removeCircleOutline:
+        return QIcon(QStringLiteral(":/vardek/widgets/remove_circle_outline.svg"));
+    case KitGlyph::pendingActions:
+        return QIcon(QStringLiteral(":/vardek/widgets/pending_actions.svg"));
+    case KitGlyph::filterOff:
+        return QIcon(QStringLiteral(":/vardek/widgets/filter_off.svg"));
+    case KitGlyph::libraryAdd:
+        return QIcon(QStringLiteral(":/vardek/widgets/library_add.svg"));
+    case KitGlyph::quiz:
+        return QIcon(QStringLiteral(":/vardek/widgets/quiz.svg"));
+    case KitGlyph::download:
+        return QIcon(QStringLiteral(":/vardek/widgets/download.svg"));
     case KitGlyph::arrowBack:
         return QIcon(QStringLiteral(":/vardek/widgets/arrow_back.svg"));
     case KitGlyph::arrowDownward:
@@ -83,8 +117,6 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/chat_bubble_outline.svg"));
     case KitGlyph::photo:
         return QIcon(QStringLiteral(":/vardek/widgets/photo.svg"));
-    case KitGlyph::attachFile:
-        return QIcon(QStringLiteral(":/vardek/widgets/attach_file.svg"));
     case KitGlyph::mic:
         return QIcon(QStringLiteral(":/vardek/widgets/mic.svg"));
     case KitGlyph::reply:
@@ -103,8 +135,6 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/description.svg"));
     case KitGlyph::block:
         return QIcon(QStringLiteral(":/vardek/widgets/block.svg"));
-    case KitGlyph::download:
-        return QIcon(QStringLiteral(":/vardek/widgets/download.svg"));
     case KitGlyph::openInNew:
         return QIcon(QStringLiteral(":/vardek/widgets/open_in_new.svg"));
     case KitGlyph::volumeUp:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The icons the kit draws (menu anchor, error, empty state, check mark, the HTML editor's toolbar,
-// the audit entries', the administration pages' and the course chat's icons), and the tinting of any icon
-// into one colour.
+// the audit entries', the administration pages' and the course chat's icons), and the tinting of any
+// icon into one colour.
 
 #include <QColor>
 #include <QIcon>
@@ -43,7 +43,26 @@ enum class KitGlyph {
     add,
     moreHorizontal,
     personAdd,
-    // The course chat: its header, composer, bubbles, menus and media viewers.
+    // The question bank and grading pages.
+    person,
+    assignmentDone,
+    attachFile,
+    grading,
+    rateReview,
+    cancel,
+    checklist,
+    rule,
+    shortText,
+    notes,
+    swapHoriz,
+    removeCircleOutline,
+    pendingActions,
+    filterOff,
+    libraryAdd,
+    quiz,
+    download,
+    // The course chat: its header, composer, bubbles, menus and media viewers (with the paper clip
+    // and the download above).
     arrowBack,
     arrowDownward,
     search,
@@ -52,7 +71,6 @@ enum class KitGlyph {
     notificationsOff,
     chatBubbleOutline,
     photo,
-    attachFile,
     mic,
     reply,
     close,
@@ -62,7 +80,6 @@ enum class KitGlyph {
     audioFile,
     description,
     block,
-    download,
     openInNew,
     volumeUp,
     volumeOff,

@@ -5,6 +5,7 @@
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/fields/search_field.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -65,11 +66,21 @@ AppFilterBar::AppFilterBar(const QString &hint, QWidget *parent)
     filterStripLayout_->setSizeConstraint(QLayout::SetFixedSize);
     filterStrip_->setAutoFillBackground(false);
     filterScroll_->setWidget(filterStrip_);
+    // Filters added before they were polished measure again once shown: the row follows them.
+    filterStrip_->installEventFilter(this);
     summary_->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     arrange(width());
+}
+
+bool AppFilterBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == filterStrip_ && event->type() == QEvent::Resize) {
+        arrange(width());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppFilterBar::setHint(const QString &hint)
@@ -79,8 +90,13 @@ void AppFilterBar::setHint(const QString &hint)
 
 void AppFilterBar::setFilters(const QList<QWidget *> &filters)
 {
+    // Filters that stay (passed again) are kept; the others go.
     for (const auto &filter : std::as_const(filters_)) {
-        delete filter;
+        if (filter && !filters.contains(filter.data())) {
+            delete filter;
+        } else if (filter) {
+            filterStripLayout_->removeWidget(filter);
+        }
     }
     filters_.clear();
     for (QWidget *filter : filters) {

@@ -33,7 +33,8 @@ public:
     AppSearchField *searchField() const { return search_; }
     void setHint(const QString &hint);
 
-    // The filters, usually AppChoiceChip (owned by the bar; replaces the previous ones).
+    // The filters, usually AppChoiceChip (owned by the bar; replaces the previous ones, keeping
+    // those passed again).
     void setFilters(const QList<QWidget *> &filters);
     QList<QWidget *> filters() const;
     // The sort menu (owned; null removes it).
@@ -63,6 +64,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void arrange(int width);

@@ -254,6 +254,14 @@ void AppDataTable::setModel(QAbstractItemModel *model)
     modelChanged();
 }
 
+void AppDataTable::setUniformRowHeights(bool uniform)
+{
+    uniform_ = uniform;
+    verticalHeader()->setSectionResizeMode(uniform ? QHeaderView::Fixed : QHeaderView::ResizeToContents);
+    horizontalHeader()->setResizeContentsPrecision(uniform ? 100 : 1000);
+    fitColumns();
+}
+
 void AppDataTable::setMinWidth(int minWidth)
 {
     minWidth_ = minWidth;

@@ -60,6 +60,11 @@ public:
     void setMinWidth(int minWidth);
     int minWidth() const { return minWidth_; }
 
+    // For long lists: every row as high as the first one's content asks, and column widths measured
+    // over the first 100 rows, so a table of 10,000 rows is not measured row by row on each change.
+    void setUniformRowHeights(bool uniform);
+    bool hasUniformRowHeights() const { return uniform_; }
+
     // Rows take taps (rowClicked) and react to the pointer; off by default.
     void setRowTapEnabled(bool enabled) { rowTapEnabled_ = enabled; }
     bool isRowTapEnabled() const { return rowTapEnabled_; }
@@ -102,6 +107,7 @@ private:
     int minWidth_ = 0;
     int pressedRow_ = -1;
     bool rowTapEnabled_ = false;
+    bool uniform_ = false;
     QList<QMetaObject::Connection> modelConnections_;
     // The widest cell of each column, padding included.
     QList<int> contentWidths_;

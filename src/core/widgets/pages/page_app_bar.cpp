@@ -5,6 +5,7 @@
 #include "core/widgets/navigation/side_rail_glyphs.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStackedWidget>
@@ -184,6 +185,8 @@ void AppPageAppBar::setActions(const QList<QWidget *> &actions)
     for (QWidget *action : std::as_const(actions_)) {
         action->setParent(this);
         action->show();
+        // An action its owner hides leaves its place to the others.
+        action->installEventFilter(this);
     }
     placeChildren();
 }
@@ -274,6 +277,9 @@ void AppPageAppBar::placeChildren()
 
     int actionsLeft = width();
     for (auto it = actions_.crbegin(); it != actions_.crend(); ++it) {
+        if ((*it)->isHidden()) {
+            continue;
+        }
         const QSize size = preferredSize(*it, width(), toolbar);
         actionsLeft -= size.width();
         (*it)->setGeometry(actionsLeft, (toolbar - size.height()) / 2, size.width(), size.height());
@@ -296,9 +302,20 @@ QSize AppPageAppBar::sizeHint() const
         width += preferredSize(title, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width() + int(2 * titleSpacing());
     }
     for (const QWidget *action : actions_) {
-        width += preferredSize(action, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width();
+        if (!action->isHidden()) {
+            width += preferredSize(action, QWIDGETSIZE_MAX, Metrics::toolbarHeight).width();
+        }
     }
     return {width, appBarHeight(showBottomDivider_)};
+}
+
+bool AppPageAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        && actions_.contains(static_cast<QWidget *>(watched))) {
+        placeChildren();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize AppPageAppBar::minimumSizeHint() const

@@ -1,13 +1,13 @@
 #include "features/assignments/domain/assignment_submission.h"
 
 #include "core/network/json_read.h"
-#include "features/quizzes/domain/strict_json.h"
+#include "core/network/json_strict.h"
 
 #include <QJsonArray>
 
 namespace vardek::assignments {
 
-namespace strict = quizzes::strict;
+namespace strict = json::strict;
 
 QString wireValue(AssignmentSubmissionStatus status)
 {

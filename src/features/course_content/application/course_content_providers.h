@@ -10,6 +10,7 @@
 #include "core/state/session_rank.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/course_outline.h"
+#include "features/course_content/domain/embed_player_policy.h"
 #include "features/course_content/domain/lesson_detail.h"
 
 #include <QString>
@@ -64,6 +65,11 @@ inline const state::FutureProvider<DocumentHeaders> documentAuthHeadersProvider{
     {.autoDispose = true,
      .name = "documentAuthHeadersProvider",
      .sessionRank = state::session_rank::coursePlayer + 5}};
+
+// The older course site the lesson player reads from: the build's configuration. The demo tools
+// and the end-to-end tests point it at the fake site on loopback.
+inline const state::Provider<LegacySite> legacySiteProvider{[](state::Ref &) { return LegacySite::configured(); },
+                                                             {.name = "legacySiteProvider"}};
 
 // Raises the embed cache's generation and empties the cache of embedded player pages and the
 // table of their downloads in flight.

@@ -1,11 +1,13 @@
 #include "features/course_content/domain/course_outline.h"
 
 #include "core/network/json_read.h"
-#include "features/course_content/domain/strict_json.h"
+#include "core/network/json_strict.h"
 
 #include <algorithm>
 
 namespace vardek::course_content {
+
+namespace strict = json::strict;
 
 OutlineLessonProgress OutlineLessonProgress::fromJson(const QJsonObject &json)
 {
@@ -52,7 +54,7 @@ OutlineModule OutlineModule::fromJson(const QJsonObject &json)
         .id = json::requireString(json, u"id"),
         .title = json::requireString(json, u"title"),
         .backgroundColorKey = strict::optionalString(json, u"backgroundColorKey"),
-        .position = strict::optionalInt(json, u"position").value_or(0),
+        .position = strict::optionalInt64(json, u"position").value_or(0),
         .sections = strict::optionalList(json, u"sections", &OutlineSection::fromJson),
     };
 }

@@ -25,6 +25,8 @@ struct LegacySite {
     // The build's configuration (VARDEK_LEGACY_SITE_ORIGIN, VARDEK_LEGACY_VIDEO_HOST,
     // VARDEK_LEGACY_PDF_HOST).
     static LegacySite configured();
+
+    friend bool operator==(const LegacySite &, const LegacySite &) = default;
 };
 
 // Request headers in the order they are sent.

@@ -1,16 +1,18 @@
 #include "features/course_content/domain/lesson_detail.h"
 
 #include "core/network/json_read.h"
-#include "features/course_content/domain/strict_json.h"
+#include "core/network/json_strict.h"
 
 namespace vardek::course_content {
+
+namespace strict = json::strict;
 
 LessonContent lessonContentFromJson(LessonType type, const QJsonObject &json)
 {
     switch (type) {
     case LessonType::video: {
         VideoLessonContent content{.playerUrl = json::requireString(json, u"playerUrl")};
-        (void)strict::optionalInt(json, u"durationSeconds");
+        (void)strict::optionalInt64(json, u"durationSeconds");
         return content;
     }
     case LessonType::pdf: {
@@ -21,26 +23,26 @@ LessonContent lessonContentFromJson(LessonType type, const QJsonObject &json)
                 source.reset();
             }
         }
-        (void)strict::optionalInt(json, u"pageCount");
+        (void)strict::optionalInt64(json, u"pageCount");
         // Anything but the literal true (the text "true", 1, null) is no permission to share.
         const QJsonValue share = json.value(u"allowShare");
         return PdfLessonContent{.sourceUrl = source, .allowShare = share.isBool() && share.toBool()};
     }
     case LessonType::powerPoint:
-        (void)strict::optionalInt(json, u"slideCount");
+        (void)strict::optionalInt64(json, u"slideCount");
         return PowerPointLessonContent{};
     case LessonType::quiz: {
         QuizLessonContent content{
             .title = json::requireString(json, u"title"),
-            .timeLimitSeconds = strict::optionalInt(json, u"timeLimitSeconds"),
+            .timeLimitSeconds = strict::optionalInt64(json, u"timeLimitSeconds"),
             .passingScorePercent = json::requireInt64(json, u"passingScorePercent"),
             .maxAttempts = json::requireInt64(json, u"maxAttempts"),
-            .questionsPerPage = strict::optionalInt(json, u"questionsPerPage").value_or(1),
+            .questionsPerPage = strict::optionalInt64(json, u"questionsPerPage").value_or(1),
         };
         (void)strict::optionalBool(json, u"allowCheck");
         (void)json::requireBool(json, u"shuffleQuestions");
         (void)json::requireBool(json, u"shuffleAnswers");
-        (void)strict::optionalInt(json, u"randomQuestionCount");
+        (void)strict::optionalInt64(json, u"randomQuestionCount");
         return content;
     }
     case LessonType::assignment:
@@ -48,7 +50,7 @@ LessonContent lessonContentFromJson(LessonType type, const QJsonObject &json)
             .title = json::requireString(json, u"title"),
             .description = strict::optionalString(json, u"description"),
             .dueAt = strict::optionalDateTime(json, u"dueAt"),
-            .maxScore = strict::optionalInt(json, u"maxScore"),
+            .maxScore = strict::optionalInt64(json, u"maxScore"),
             .allowLateSubmission = json::requireBool(json, u"allowLateSubmission"),
         };
     case LessonType::text:
@@ -62,12 +64,12 @@ LessonProgressDetail LessonProgressDetail::fromJson(const QJsonObject &json)
     LessonProgressDetail detail{
         .status = LessonProgressStatus::fromWireValue(json::requireString(json, u"status")),
         .progressPercent = json::requireInt64(json, u"progressPercent"),
-        .lastPositionSeconds = strict::optionalInt(json, u"lastPositionSeconds"),
-        .lastPageNumber = strict::optionalInt(json, u"lastPageNumber"),
+        .lastPositionSeconds = strict::optionalInt64(json, u"lastPositionSeconds"),
+        .lastPageNumber = strict::optionalInt64(json, u"lastPageNumber"),
     };
     (void)json::requireString(json, u"lessonId");
     (void)json::requireString(json, u"courseId");
-    (void)strict::optionalInt(json, u"lastSlideNumber");
+    (void)strict::optionalInt64(json, u"lastSlideNumber");
     (void)strict::optionalDateTime(json, u"completedAt");
     return detail;
 }

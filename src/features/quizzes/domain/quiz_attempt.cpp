@@ -1,14 +1,37 @@
 #include "features/quizzes/domain/quiz_attempt.h"
 
 #include "core/network/json_read.h"
-#include "features/quizzes/domain/strict_json.h"
+#include "core/network/json_strict.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
 
 namespace vardek::quizzes {
 
+namespace strict = json::strict;
+
 namespace {
+
+// A value that is not a list gives an empty list; otherwise its text elements, each trimmed, the
+// ones empty after trimming dropped; elements of other types are skipped. Never throws.
+QStringList lenientTextList(const QJsonObject &object, QStringView key)
+{
+    QStringList out;
+    const QJsonValue value = object.value(key);
+    if (!value.isArray()) {
+        return out;
+    }
+    for (const QJsonValue element : value.toArray()) {
+        if (!element.isString()) {
+            continue;
+        }
+        const QString text = element.toString().trimmed();
+        if (!text.isEmpty()) {
+            out.append(text);
+        }
+    }
+    return out;
+}
 
 bool isBlank(const std::optional<QString> &text)
 {
@@ -83,12 +106,12 @@ AttemptOption AttemptOption::fromJson(const QJsonObject &json)
         .text = json::requireString(json, u"text"),
         .position = json::requireInt(json, u"position"),
         .mediaUrl = strict::optionalString(json, u"mediaUrl"),
-        .mediaUrls = strict::lenientTextList(json, u"mediaUrls"),
+        .mediaUrls = lenientTextList(json, u"mediaUrls"),
         .isCorrect = strict::optionalBool(json, u"isCorrect"),
         .matchKey = strict::optionalString(json, u"matchKey"),
         .feedback = strict::optionalString(json, u"feedback"),
         .feedbackMediaUrl = strict::optionalString(json, u"feedbackMediaUrl"),
-        .feedbackMediaUrls = strict::lenientTextList(json, u"feedbackMediaUrls"),
+        .feedbackMediaUrls = lenientTextList(json, u"feedbackMediaUrls"),
     };
 }
 
@@ -149,7 +172,7 @@ AttemptQuestion AttemptQuestion::fromJson(const QJsonObject &json)
     q.type = questionTypeFromWireValue(json::requireString(json, u"type"));
     q.text = json::requireString(json, u"text");
     q.mediaUrl = strict::optionalString(json, u"mediaUrl");
-    q.mediaUrls = strict::lenientTextList(json, u"mediaUrls");
+    q.mediaUrls = lenientTextList(json, u"mediaUrls");
     q.points = json::requireInt(json, u"points");
     q.explanation = strict::optionalString(json, u"explanation");
     q.correctFeedback = strict::optionalString(json, u"correctFeedback");
@@ -158,9 +181,9 @@ AttemptQuestion AttemptQuestion::fromJson(const QJsonObject &json)
     q.correctFeedbackMediaUrl = strict::optionalString(json, u"correctFeedbackMediaUrl");
     q.incorrectFeedbackMediaUrl = strict::optionalString(json, u"incorrectFeedbackMediaUrl");
     q.partialFeedbackMediaUrl = strict::optionalString(json, u"partialFeedbackMediaUrl");
-    q.correctFeedbackMediaUrls = strict::lenientTextList(json, u"correctFeedbackMediaUrls");
-    q.incorrectFeedbackMediaUrls = strict::lenientTextList(json, u"incorrectFeedbackMediaUrls");
-    q.partialFeedbackMediaUrls = strict::lenientTextList(json, u"partialFeedbackMediaUrls");
+    q.correctFeedbackMediaUrls = lenientTextList(json, u"correctFeedbackMediaUrls");
+    q.incorrectFeedbackMediaUrls = lenientTextList(json, u"incorrectFeedbackMediaUrls");
+    q.partialFeedbackMediaUrls = lenientTextList(json, u"partialFeedbackMediaUrls");
     q.options = json::readList(json, u"options", &AttemptOption::fromJson);
     if (const auto answer = strict::optionalObject(json, u"yourAnswer")) {
         const QuestionType type = q.type;

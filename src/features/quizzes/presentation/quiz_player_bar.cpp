@@ -4,7 +4,6 @@
 #include "features/quizzes/presentation/quiz_page_route.h"
 
 #include <QEvent>
-#include <QPointer>
 
 namespace vardek::quizzes {
 
@@ -16,6 +15,11 @@ public:
     explicit RouteBackBinding(course_content::CoursePlayerBar *bar) : QObject(bar), bar_(bar)
     {
         bar->installEventFilter(this);
+        connect(bar, &course_content::CoursePlayerBar::backRequested, this, [this] {
+            if (QuizPageRoute *route = QuizPageRoute::of(bar_)) {
+                route->maybePop();
+            }
+        });
         update();
     }
 
@@ -28,19 +32,7 @@ public:
     }
 
 private:
-    void update()
-    {
-        if (!QuizPageRoute::of(bar_)) {
-            bar_->setOnBack(nullptr);
-            return;
-        }
-        QPointer<course_content::CoursePlayerBar> bar(bar_);
-        bar_->setOnBack([bar] {
-            if (QuizPageRoute *route = bar ? QuizPageRoute::of(bar) : nullptr) {
-                route->maybePop();
-            }
-        });
-    }
+    void update() { bar_->setBackEnabled(QuizPageRoute::of(bar_) != nullptr); }
 
     course_content::CoursePlayerBar *bar_;
 };

@@ -2,7 +2,9 @@
 // the fake (points bounds, the graded form), the submission list's file rule and the grade dialog.
 
 #include "core/errors/snack_bar.h"
+#include "core/widgets/feedback/state_views.h"
 #include "features/administration/assessments/domain/grading_rules.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/grading_screens.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -19,6 +21,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <memory>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -134,6 +138,42 @@ private Q_SLOTS:
         QCOMPARE(openableHandedInFile(address).has_value(), opens);
     }
 
+    // Both lists with nothing to show: pending only first, then every row (the filter flipped).
+    void emptyLists_data()
+    {
+        QTest::addColumn<bool>("attempts");
+        QTest::addColumn<bool>("pendingOnly");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("attempts, pending") << true << true << "All caught up" << "Nothing pending grading.";
+        QTest::newRow("attempts, all") << true << false << "No attempts yet" << "No submitted attempts yet.";
+        QTest::newRow("submissions, pending") << false << true << "All caught up" << "Nothing pending grading.";
+        QTest::newRow("submissions, all") << false << false << "No submissions yet" << "No submissions yet.";
+    }
+    void emptyLists()
+    {
+        QFETCH(bool, attempts);
+        QFETCH(bool, pendingOnly);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Fixture f;
+        f.module().addLesson("lesson-x", "Locks", attempts ? "QUIZ" : "ASSIGNMENT", QString("content-x"));
+        std::unique_ptr<GradingListPage> screen;
+        if (attempts) {
+            screen = std::make_unique<QuizAttemptsScreen>(*f.app.container, "lesson-x", "Locks");
+        } else {
+            screen = std::make_unique<AssignmentSubmissionsScreen>(*f.app.container, "lesson-x", "Locks");
+        }
+        screen->resize(800, 600);
+        screen->show();
+        screen->setPendingOnly(pendingOnly);
+        QTRY_VERIFY(screen->emptyState()->isVisible());
+        QTRY_COMPARE(screen->emptyState()->title(), title);
+        QCOMPARE(screen->emptyState()->message(), message);
+        QCOMPARE(screen->emptyState()->illustration(), attempts ? QString("assets/illustrations/empty_quiz.svg")
+                                                                : QString("assets/illustrations/empty_assignments.svg"));
+    }
+
     void gradeAnAttempt()
     {
         Fixture f;
@@ -171,9 +211,12 @@ private Q_SLOTS:
         screen.resize(800, 700);
         screen.show();
         QTRY_COMPARE(screen.submissions().size(), 1);
-        screen.list()->setCurrentRow(0);
-        QVERIFY(screen.openFileButton()->isVisible());
-        QCOMPARE(screen.gradeButton()->text(), QString("Grade"));
+        // The card: its file button named after the file, and "Grade" while it has no grade.
+        const AssessmentCard card = AssessmentCardDelegate::cardOf(screen.list()->model()->index(0, 0));
+        QCOMPARE(card.buttons.size(), 2);
+        QCOMPARE(card.buttons.at(0).label, QString("x.pdf"));
+        QCOMPARE(card.buttons.at(1).label, QString("Grade"));
+        QCOMPARE(card.lines, QStringList{"My plan"});
 
         // A file address that is not https (or loopback http) is not opened.
         screen.openFile(screen.submissions().first());

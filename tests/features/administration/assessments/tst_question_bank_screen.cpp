@@ -4,6 +4,7 @@
 
 #include "core/errors/snack_bar.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/auth/domain/auth_state.h"
 #include "core/widgets/buttons/app_button.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -192,7 +194,10 @@ private Q_SLOTS:
         auto screen = f.open();
         QTRY_COMPARE(screen->rows()->count(), 3);
         QCOMPARE(screen->countLabel()->text(), QString("3 questions"));
-        QVERIFY(screen->rows()->item(0)->text().contains("Essay \u00B7"));
+        const AssessmentCard card = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
+        QVERIFY(card.subtitle.startsWith("Essay \u00B7"));
+        QCOMPARE(card.leading.kind, CardLeading::Kind::typeMark);
+        QCOMPARE(card.leading.type, QuestionType::essay);
         QVERIFY(!screen->rows()->item(0)->text().contains("<p>"));
     }
 
@@ -227,10 +232,13 @@ private Q_SLOTS:
 
     void newQuestionPlacement_data()
     {
+        // The content width: the window less the 200 px of the rail from 900 px on.
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("floating");
-        QTest::newRow("899") << 899 << true;
-        QTest::newRow("900") << 900 << false;
+        QTest::newRow("window 899") << 899 << true;
+        QTest::newRow("window 900, content 700") << 900 << true;
+        QTest::newRow("content 899") << 1099 << true;
+        QTest::newRow("content 900") << 1100 << false;
     }
     void newQuestionPlacement()
     {
@@ -323,6 +331,36 @@ private Q_SLOTS:
         close->click();
         await(std::move(task));
         QCOMPARE(f.searches(), before);
+    }
+
+    // A stem with a script and an image handler previews as its text: nothing of the script shows
+    // (nor runs: the page is native rich text, no web view).
+    void previewRunsNoScript()
+    {
+        Fixture f;
+        f.module().addQuestion(QuestionsModule::questionRecord(
+            "q-script", "ESSAY", "<p>Rivers</p><script>document.title = 'ran'; alert('ran');</script>"
+                                 "<img src=\"x\" onerror=\"alert('ran')\">"));
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 1);
+        auto task = screen->preview(0);
+        quizzes::QuizQuestionPage *page = nullptr;
+        QTRY_VERIFY((page = findAnywhere<quizzes::QuizQuestionPage>("question-preview-page")));
+        QString shown;
+        for (auto *text : page->findChildren<QTextEdit *>()) {
+            shown += text->toPlainText();
+        }
+        for (auto *label : page->findChildren<QLabel *>()) {
+            shown += label->text();
+        }
+        QVERIFY(shown.contains("Rivers"));
+        QVERIFY(!shown.contains("alert"));
+        QVERIFY(!shown.contains("document.title"));
+        QCOMPARE(page->window()->windowTitle().contains("ran"), false);
+        AppButton *close = nullptr;
+        QTRY_VERIFY((close = visibleButton("Close")));
+        close->click();
+        await(std::move(task));
     }
 };
 

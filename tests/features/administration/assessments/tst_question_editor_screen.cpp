@@ -15,6 +15,7 @@
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
+#include "support/fake_images.h"
 #include "support/fake_platform_services.h"
 #include "support/manual_clock.h"
 #include "support/questions_module.h"
@@ -111,6 +112,21 @@ struct Fixture {
     QWidget host;
     SharedFuture<void> closed;
 };
+
+// The process's peak resident memory (VmHWM).
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
 
 void typeInto(QLineEdit *field, const QString &text)
 {
@@ -328,6 +344,36 @@ private Q_SLOTS:
         notes.write("not a picture");
         notes.close();
         QVERIFY(screen->localThumbnail(text).isNull());
+    }
+
+    // Pictures of 20,000 × 20,000 pixels (1.2 GB of RGB, 400 MB of palette indices when decoded
+    // whole) stay small in memory: RGB decodes row by row straight to its thumbnail; the palette
+    // one, which the reader would decode whole, is refused and shows the placeholder.
+    void hugePicturesStaySmall_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("RGB") << int(HugePng::rgb) << true;
+        QTest::newRow("palette") << int(HugePng::palette) << false;
+    }
+    void hugePicturesStaySmall()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, thumbnail);
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        const QString path = QDir(f.files.path()).filePath("huge.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hugePng(QSize(20000, 20000), HugePng(kind)));
+        file.close();
+        const qint64 peakBefore = peakResidentKiB();
+        const QPixmap decoded = screen->localThumbnail(path);
+        QCOMPARE(!decoded.isNull(), thumbnail);
+        if (thumbnail) {
+            QCOMPARE(decoded.size(), QSize(192, 192));
+        }
+        QVERIFY2(peakResidentKiB() - peakBefore < 64 * 1024, "decoding grew the peak memory by 64 MB or more");
     }
 
     void leaveGuard()

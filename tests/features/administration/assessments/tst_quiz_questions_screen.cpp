@@ -7,9 +7,11 @@
 #include "features/administration/assessments/application/bank_attach.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
+#include "support/manual_clock.h"
 #include "support/questions_module.h"
 #include "support/test_app.h"
 
@@ -77,7 +79,8 @@ struct Fixture {
     }
     int listReads() { return app.service.count("GET", "/quizzes/:quizId/questions"); }
 
-    TestApp app;
+    ManualClock clock;
+    TestApp app{TestApp::Options{.clock = &clock}};
     QStringList entryIds;
 };
 
@@ -102,12 +105,43 @@ private Q_SLOTS:
         auto screen = f.open();
         QTRY_COMPARE(screen->rows()->count(), 3);
         QCOMPARE(screen->titleText(), QString("Questions \u00B7 Rivers"));
-        QVERIFY(screen->rows()->item(0)->text().startsWith("1."));
+        const AssessmentCard first = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
+        QCOMPARE(first.leading.kind, CardLeading::Kind::number);
+        QCOMPARE(first.leading.number, 1);
+        QCOMPARE(first.icons.size(), 2);
+        QCOMPARE(first.icons.at(0).tooltip, QString("Preview"));
+        // In selection mode the number gives way to a check box and the row's buttons go.
+        screen->enterSelectWith(screen->entries().at(0).id);
+        const AssessmentCard selecting = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
+        QCOMPARE(selecting.leading.kind, CardLeading::Kind::checkbox);
+        QVERIFY(selecting.leading.checked);
+        QVERIFY(selecting.icons.isEmpty());
+        screen->toggleSelecting();
         QVERIFY(!screen->menuEntries(0).contains("Move up"));
         QVERIFY(screen->menuEntries(0).contains("Move down"));
         QVERIFY(!screen->menuEntries(2).contains("Move down"));
         QCOMPARE(screen->menuEntries(1), (QStringList{"Edit", "Preview", "Move up", "Move down", "Points override",
                                                        "Select", "Remove"}));
+    }
+
+    // A press held on a card for 500 ms selects its question; letting go then toggles nothing.
+    void longPressSelects()
+    {
+        Fixture f(3);
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 3);
+        const QPoint onSecond = screen->rows()->visualItemRect(screen->rows()->item(1)).center();
+        QTest::mousePress(screen->rows()->viewport(), Qt::LeftButton, {}, onSecond);
+        f.clock.advance(std::chrono::milliseconds(499));
+        QVERIFY(!screen->isSelecting());
+        f.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(screen->isSelecting());
+        QTest::mouseRelease(screen->rows()->viewport(), Qt::LeftButton, {}, onSecond);
+        QCOMPARE(screen->selected(), QStringList{f.entryIds.at(1)});
+        // In selection mode a press is a tap again: it selects another.
+        const QPoint onFirst = screen->rows()->visualItemRect(screen->rows()->item(0)).center();
+        QTest::mouseClick(screen->rows()->viewport(), Qt::LeftButton, {}, onFirst);
+        QCOMPARE(screen->selected(), (QStringList{f.entryIds.at(1), f.entryIds.at(0)}));
     }
 
     void moveSendsWholeOrder()
@@ -156,7 +190,8 @@ private Q_SLOTS:
         await(std::move(task));
         QCOMPARE(f.app.service.last("PATCH", "/quizzes/:quizId/questions/:quizQuestionId")->jsonObject().value("pointsOverride"),
                  QJsonValue(4));
-        QTRY_VERIFY(screen->rows()->item(0) && screen->rows()->item(0)->text().endsWith("4 pt (override)"));
+        QTRY_VERIFY(screen->rows()->item(0)
+                    && AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0)).subtitle.endsWith("4 pt (override)"));
 
         // An empty entry sends null and clears the override. The first dialog is gone first (it
         // may still be closing), so the second one's field is the one found.
@@ -190,6 +225,53 @@ private Q_SLOTS:
         QCOMPARE(snackBarText(screen.get()), QString("Could not remove 1 question."));
         QVERIFY(!screen->isSelecting());
         QTRY_COMPARE(screen->rows()->count(), 1);
+    }
+
+    // Leaving the page while a change is on its way: once the service has taken it, the quiz's
+    // list (kept for the session) no longer shows the old state when the page opens again.
+    void changesLandAfterThePageHasGone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("remove one") << "detach";
+        QTest::newRow("remove the selected") << "detachSelected";
+        QTest::newRow("move") << "move";
+    }
+    void changesLandAfterThePageHasGone()
+    {
+        QFETCH(QString, change);
+        Fixture f(3);
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 3);
+        const bool moving = change == "move";
+        const QByteArray method = moving ? "PUT" : "DELETE";
+        const QString path = moving ? "/quizzes/:quizId/questions/reorder" : "/quizzes/:quizId/questions/:quizQuestionId";
+        f.app.service.script(method, path, FakeResponse::fromRoute().withDelay(std::chrono::seconds(1)));
+        SharedFuture<void> task;
+        if (change == "detach") {
+            task = share(screen->detach(0));
+        } else if (change == "detachSelected") {
+            screen->enterSelectWith(f.entryIds.at(0));
+            task = share(screen->detachSelected());
+        } else {
+            task = share(screen->move(1, -1));
+        }
+        if (!moving) {
+            AppButton *confirm = nullptr;
+            QTRY_VERIFY((confirm = visibleButton("Remove")));
+            confirm->click();
+        }
+        QTRY_COMPARE(f.app.service.count(method, path), 1);
+        screen.reset();
+        f.clock.advance(std::chrono::seconds(1));
+        awaitFuture(task);
+
+        auto again = f.open();
+        if (moving) {
+            QTRY_COMPARE(again->entries().size(), 3);
+            QTRY_COMPARE(again->entries().at(0).id, f.entryIds.at(1));
+        } else {
+            QTRY_COMPARE(again->rows()->count(), 2);
+        }
     }
 
     // Closing the picker mid-way: the loop stops at once, and the open list still reloads when

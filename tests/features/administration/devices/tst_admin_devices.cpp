@@ -49,7 +49,6 @@ private Q_SLOTS:
     void init()
     {
         f_ = std::make_unique<test::PeopleFixture>();
-        f_->signInAdmin();
     }
     void cleanup() { f_.reset(); }
 

@@ -10,7 +10,6 @@
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/people_fixture.h"
 #include "support/await.h"
-#include "support/fake_platform_services.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +49,6 @@ class DevicesScreenTest : public QObject {
     Q_OBJECT
 
     test::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     std::unique_ptr<AdministratorDevicesScreen> screen_;
 
@@ -63,9 +61,7 @@ class DevicesScreenTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>(&clock_);
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_, .platform = true});
         screen_ = std::make_unique<AdministratorDevicesScreen>(f_->container());
         screen_->resize(1000, 700);
         screen_->show();
@@ -75,7 +71,6 @@ private Q_SLOTS:
     {
         screen_.reset();
         f_.reset();
-        platform_.reset();
     }
 
     void searchesOnceAfterTheLastKeystroke()

@@ -73,8 +73,7 @@ private Q_SLOTS:
 
     void init()
     {
-        f_ = std::make_unique<test::PeopleFixture>(&clock_);
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_});
     }
     void cleanup() { f_.reset(); }
 

@@ -12,7 +12,6 @@
 #include "features/administration/people_fixture.h"
 #include "support/await.h"
 #include "support/enrollments_module.h"
-#include "support/fake_platform_services.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +51,6 @@ class RosterScreenTest : public QObject {
     Q_OBJECT
 
     test::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
 
     void seed()
@@ -73,15 +71,12 @@ class RosterScreenTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>(&clock_);
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_, .platform = true});
         seed();
     }
     void cleanup()
     {
         f_.reset();
-        platform_.reset();
     }
 
     void footers_data()

@@ -11,7 +11,6 @@
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
 #include "core/async/clock_provider.h"
 #include "support/await.h"
-#include "support/fake_platform_services.h"
 #include "support/user_workbook.h"
 
 #include <QFile>
@@ -51,7 +50,6 @@ class BulkUserJobsTest : public QObject {
     Q_OBJECT
 
     test::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     QTemporaryDir files_;
 
@@ -68,14 +66,11 @@ class BulkUserJobsTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>(&clock_);
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_, .platform = true});
     }
     void cleanup()
     {
         f_.reset();
-        platform_.reset();
     }
 
     void uploadLimit_data()
@@ -180,8 +175,8 @@ private Q_SLOTS:
         clock_.advance(2000ms);
         QTRY_COMPARE(state->text(), QString("1 user(s) ready to download."));
         press(route, "Download .xlsx");
-        QCOMPARE(platform_->urlLauncher->opened.size(), 1);
-        QCOMPARE(platform_->urlLauncher->opened.first().host(), QString("127.0.0.1"));
+        QCOMPARE(f_->platform().urlLauncher->opened.size(), 1);
+        QCOMPARE(f_->platform().urlLauncher->opened.first().host(), QString("127.0.0.1"));
         press(route, "Close");
         test::await(std::move(task));
         clock_.advance(10000ms);
@@ -196,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString path = files_.filePath("rows.xlsx");
         QVERIFY(test::writeWorkbook(path, {"email", "firstName", "lastName"}, {{"x", "A", "B"}, {"ok@x.io", "O", "K"}}));
-        platform_->filePicker->answerFiles({path});
+        f_->platform().filePicker->answerFiles({path});
         auto task = showBulkImportDialog(&window, f_->container());
         auto *route = window.findChild<AppModalRoute *>();
         press(route, "Choose file");

@@ -12,7 +12,6 @@
 #include "features/administration/users/presentation/admin_user_form.h"
 #include "support/await.h"
 #include "support/enrollments_module.h"
-#include "support/fake_platform_services.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -25,7 +24,6 @@ using namespace vardek::admin_users;
 class UserFormTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     std::unique_ptr<QWidget> window_;
 
@@ -52,9 +50,7 @@ class UserFormTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>();
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.platform = true});
         window_ = std::make_unique<QWidget>();
         window_->resize(1000, 800);
         window_->show();
@@ -64,7 +60,6 @@ private Q_SLOTS:
     {
         window_.reset();
         f_.reset();
-        platform_.reset();
     }
 
     void typingAndUndoingLeavesItClean()

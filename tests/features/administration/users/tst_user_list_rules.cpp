@@ -1,8 +1,10 @@
 // The users screen's rules: sorting by header and menu, the bulk switch's message and tone, the
-// count line, and the user form's dirty test, roles to send and messages.
+// count line, and the user form's dirty test, roles to send and messages; the user workspace's
+// profile, pills, device limit lines and enrolment menus.
 
 #include "features/administration/users/application/user_form_submit.h"
 #include "features/administration/users/domain/user_list_rules.h"
+#include "features/administration/users/domain/user_workspace_rules.h"
 
 #include <QTest>
 
@@ -10,6 +12,7 @@ using namespace vardek;
 using namespace vardek::admin_users;
 
 Q_DECLARE_METATYPE(vardek::admin_users::UserBadge)
+Q_DECLARE_METATYPE(vardek::admin_users::IdentityPill)
 
 namespace {
 
@@ -194,6 +197,93 @@ private Q_SLOTS:
         QFETCH(int, enrolled);
         QFETCH(QString, message);
         QCOMPARE(userFormSuccessMessage(editing, selected, enrolled), message);
+    }
+
+    void profileMutesWhatIsMissing()
+    {
+        AdminUser user = userWith({});
+        user.phone = QString();
+        user.lastLoginAt.reset();
+        const QList<ProfileItem> items = profileItems(user);
+        QStringList labels;
+        for (const ProfileItem &item : items) {
+            labels.append(item.label);
+        }
+        QCOMPARE(labels, (QStringList{"First name", "Last name", "Email", "Phone", "Role", "Status", "Device limit",
+                                      "Last login", "Joined", "Last updated"}));
+        QCOMPARE(items.at(3), (ProfileItem{"Phone", "Not set", true}));
+        QCOMPARE(items.at(4), (ProfileItem{"Role", "None", true}));
+        QCOMPARE(items.at(7), (ProfileItem{"Last login", "Never", true}));
+        QCOMPARE(items.at(6), (ProfileItem{"Device limit", "2", false}));
+        QCOMPARE(profileColumns(560), 2);
+        QCOMPARE(profileColumns(559), 1);
+    }
+
+    void identityPills_data()
+    {
+        QTest::addColumn<QList<RoleSummary>>("roles");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QList<IdentityPill>>("pills");
+        const IdentityPill active{"Active", IdentityTone::success, true};
+        QTest::newRow("both roles in the user's order")
+            << QList<RoleSummary>{{"s", "Student"}, {"a", "Administrator"}} << true
+            << QList<IdentityPill>{active, {"Student", IdentityTone::neutral}, {"Administrator", IdentityTone::brand}};
+        QTest::newRow("a role without a name has no pill")
+            << QList<RoleSummary>{{"x", ""}, {"t", "Tutor"}} << true
+            << QList<IdentityPill>{active, {"Tutor", IdentityTone::neutral}};
+        QTest::newRow("unverified e-mail") << QList<RoleSummary>{} << false
+                                           << QList<IdentityPill>{active, {"Unverified", IdentityTone::warning}};
+    }
+
+    void identityPills()
+    {
+        QFETCH(QList<RoleSummary>, roles);
+        QFETCH(bool, verified);
+        QFETCH(QList<IdentityPill>, pills);
+        AdminUser user = userWith(roles);
+        user.isEmailVerified = verified;
+        QCOMPARE(admin_users::identityPills(user), pills);
+    }
+
+    void deviceLimitLines_data()
+    {
+        QTest::addColumn<QList<RoleSummary>>("roles");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("capped, one") << QList<RoleSummary>{{"s", "Student"}} << 1 << "Up to 1 device can stay signed in.";
+        QTest::newRow("capped, three") << QList<RoleSummary>{{"a", "Administrator"}} << 3
+                                       << "Up to 3 devices can stay signed in.";
+        QTest::newRow("uncapped") << QList<RoleSummary>{{"t", "Tutor"}} << 5 << "This role is uncapped · stored limit 5";
+    }
+
+    void deviceLimitLines()
+    {
+        QFETCH(QList<RoleSummary>, roles);
+        QFETCH(int, limit);
+        QFETCH(QString, line);
+        AdminUser user = userWith(roles);
+        user.maxDevices = limit;
+        QCOMPARE(deviceLimitSubtitle(user), line);
+        QCOMPARE(deviceLimitTitle(user), QString("Limit: %1").arg(limit));
+    }
+
+    void onlyAnActiveEnrolmentCanBeCancelled()
+    {
+        using admin_enrollments::EnrollmentStatus;
+        for (EnrollmentStatus status : {EnrollmentStatus::expired, EnrollmentStatus::cancelled, EnrollmentStatus::completed}) {
+            QCOMPARE(enrollmentMenuValues({.status = status}), QStringList{"extend"});
+        }
+        QCOMPARE(enrollmentMenuValues({.status = EnrollmentStatus::active}), (QStringList{"extend", "cancel"}));
+        QCOMPARE(enrollmentSubtitle({.status = EnrollmentStatus::expired, .progressPercent = 40}),
+                 QString("Expired · 40% · No expiry"));
+    }
+
+    void anUnnamedDeviceIsNamedByItsPlatform()
+    {
+        const admin_devices::AdminDevice device{.id = "d1", .platform = admin_devices::AdminDevicePlatform::desktop};
+        QCOMPARE(logoutDeviceMessage(device, userWith({})),
+                 QString("This signs out \"DESKTOP\" for A B. Other devices stay signed in."));
+        QCOMPARE(releasedDevicesText(0), QString("Released 0 device(s)."));
     }
 };
 

@@ -1,17 +1,21 @@
 // The user workspace against the fake: the switch sends one request and the users list takes the
 // answer, the device limit change reads the user afresh (a newer e-mail, name, phone or roles
-// are not overwritten), extending an enrolment by a month, and the device limit's input rule.
+// are not overwritten), extending an enrolment by a month, the device limit's input rule,
+// enrolling in several courses (k of n), releasing all devices, a failed list in its own tab,
+// and the re-reads after the edit form.
 
+#include "core/errors/snack_bar.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
+#include "features/administration/enrollments/presentation/enroll_course_dialog.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/application/user_workspace_actions.h"
 #include "features/administration/users/presentation/admin_user_detail_screen.h"
 #include "support/await.h"
+#include "support/catalog_module.h"
 #include "support/enrollments_module.h"
-#include "support/fake_platform_services.h"
 
 #include <QLabel>
 #include <QTest>
@@ -36,7 +40,6 @@ AppButton *buttonLabelled(QWidget *root, const QString &label)
 class UserWorkspaceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
 
     AdminUser userOf(const QString &id)
@@ -44,17 +47,21 @@ class UserWorkspaceTest : public QObject {
         return test::await(f_->container().read(adminUsersRepositoryProvider)->getById(id));
     }
 
+    void show(AdminUserDetailScreen &screen)
+    {
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    }
+
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>();
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.platform = true});
     }
     void cleanup()
     {
         f_.reset();
-        platform_.reset();
     }
 
     void theSwitchSendsOneRequestAndTheListTakesTheAnswer()
@@ -150,6 +157,125 @@ private Q_SLOTS:
         const QDateTime expected = admin_enrollments::enrollmentExpiryFromMonths(1, QDateTime::currentDateTimeUtc());
         QCOMPARE(sent, admin_enrollments::expiryWireText(expected));
         QVERIFY(f_->app->enrollments().enrollments(id).first().toObject().value("expiresAt").isString());
+    }
+
+    void enrolsInEachChosenCourseAndCountsWhatWasMade_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<int>("made");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the first of two fails") << 1 << 1 << "Enrolled in 1 of 2 courses.";
+        QTest::newRow("none fails") << 0 << 2 << "Enrolled in 2 courses.";
+    }
+
+    void enrolsInEachChosenCourseAndCountsWhatWasMade()
+    {
+        QFETCH(int, failing);
+        QFETCH(int, made);
+        QFETCH(QString, message);
+        f_->service().module<test::CatalogModule>()->addCourses(3);
+        const QString id = f_->app->student().id;
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        show(screen);
+        QTRY_VERIFY(screen.findChild<QWidget *>("enrollments-empty") || screen.findChild<QWidget *>("enrollment-menu"));
+        const int before = int(f_->app->enrollments().enrollments(id).size());
+        const int reads = f_->service().count("GET", "/enrollments");
+        if (failing > 0) {
+            f_->people.failEnrollmentNumber(failing);
+        }
+        auto task = screen.enrollInCourse();
+        auto *dialog = screen.window()->findChild<admin_enrollments::EnrollCourseDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->shownTitles().size() >= 3);
+        QVERIFY(!dialog->enrollButton()->isEnabled());
+        const QList<admin_courses::AdminCourse> courses = *dialog->courses();
+        dialog->toggle(courses.at(1));
+        dialog->toggle(courses.at(2));
+        QCOMPARE(dialog->enrollButton()->label(), QString("Enroll 2 courses"));
+        dialog->enrollButton()->click();
+        test::await(std::move(task));
+        const auto posts = f_->service().requests("POST", "/enrollments");
+        QCOMPARE(posts.at(posts.size() - 2).jsonObject().value("courseId").toString(), courses.at(1).id);
+        QCOMPARE(posts.last().jsonObject().value("courseId").toString(), courses.at(2).id);
+        QCOMPARE(int(f_->app->enrollments().enrollments(id).size()), before + made);
+        QCOMPARE(SnackBarHost::of(screen).current()->text(), message);
+        // The list reads its first page again, also after a failure.
+        QTRY_VERIFY(f_->service().count("GET", "/enrollments") > reads);
+    }
+
+    void aSingleFailedEnrolmentShowsOnlyTheError()
+    {
+        f_->service().module<test::CatalogModule>()->addCourses(1);
+        const QString id = f_->app->student().id;
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        show(screen);
+        f_->people.failEnrollmentNumber(1);
+        auto task = screen.enrollInCourse();
+        auto *dialog = screen.window()->findChild<admin_enrollments::EnrollCourseDialog *>();
+        QTRY_VERIFY(!dialog->shownTitles().isEmpty());
+        const QList<admin_courses::AdminCourse> courses = *dialog->courses();
+        dialog->toggle(courses.first());
+        QCOMPARE(dialog->enrollButton()->label(), QString("Enroll"));
+        dialog->enrollButton()->click();
+        test::await(std::move(task));
+        AppSnackBar *bar = SnackBarHost::of(screen).current();
+        QVERIFY(bar);
+        QVERIFY(!bar->text().startsWith("Enrolled"));
+        QVERIFY(!screen.isBusy());
+    }
+
+    void resetReleasesEveryDeviceAndSaysHowMany()
+    {
+        const QString id = f_->app->student().id;
+        (void)f_->service().issueSession(id, "11111111-0000-4000-8000-000000000001");
+        (void)f_->service().issueSession(id, "11111111-0000-4000-8000-000000000002");
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        show(screen);
+        screen.selectTab(AdminUserDetailScreen::devicesTab);
+        auto *reset = screen.findChild<QWidget *>("user-devices-reset");
+        QTRY_VERIFY(reset->isVisible());
+        auto task = screen.resetDevices();
+        auto *route = screen.window()->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        buttonLabelled(route, "Reset")->click();
+        test::await(std::move(task));
+        QCOMPARE(f_->service().count("POST", "/devices/:userId/reset"), 1);
+        QCOMPARE(SnackBarHost::of(screen).current()->text(), QString("Released 2 device(s)."));
+        // Nothing left: "Reset all" goes once the list has loaded again.
+        QTRY_VERIFY(screen.findChild<QWidget *>("devices-empty"));
+        QVERIFY(!reset->isVisible());
+    }
+
+    void aFailedListShowsItsErrorWithRetry()
+    {
+        const QString id = f_->app->student().id;
+        f_->service().scriptForever("GET", "/devices/:userId",
+                                    test::FakeResponse::json(500, QJsonObject{{"errorCode", "INTERNAL_ERROR"}}));
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        show(screen);
+        screen.selectTab(AdminUserDetailScreen::devicesTab);
+        QTRY_VERIFY(screen.findChild<QWidget *>("section-error"));
+        QVERIFY(!screen.findChild<QWidget *>("user-devices-reset")->isVisible());
+        // The enrolments are not affected.
+        QTRY_VERIFY(screen.findChild<QWidget *>("enrollments-empty") || screen.findChild<QWidget *>("enrollment-menu"));
+    }
+
+    void closingTheEditFormStillReadsTheUserAndTheList()
+    {
+        auto subscription = f_->container().listen(adminUserListControllerProvider, [](auto, auto) {});
+        QTRY_VERIFY(f_->container().read(adminUserListControllerProvider).isData());
+        const QString id = f_->app->student().id;
+        AdminUserDetailScreen screen(f_->container(), id, userOf(id));
+        show(screen);
+        const int userReads = f_->service().count("GET", "/users/:id");
+        const int listReads = f_->service().count("GET", "/users");
+        auto task = screen.edit();
+        auto *route = screen.window()->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        route->closeWith();
+        test::await(std::move(task));
+        QCOMPARE(f_->service().count("GET", "/users/:id"), userReads + 1);
+        QCOMPARE(f_->service().count("GET", "/users"), listReads + 1);
     }
 };
 

@@ -1,24 +1,30 @@
 // The users screen against the fake on a manual clock: one search 400 ms after the last
 // keystroke (none for spaces), the status chips following the list as loaded, the count line,
-// and a bulk disable with a failure reported in the information tone, never as a success.
+// a bulk disable with a failure reported in the information tone, never as a success, a row's
+// switch (asking before it switches off, keeping the row when it fails), the next page read near
+// the end of the rows, and "New user" floating below 900 px.
 
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/lists/data_table.h"
+#include "core/widgets/pages/page_header.h"
+#include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/administration/users/presentation/user_rows_model.h"
 #include "support/await.h"
-#include "support/fake_platform_services.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
@@ -46,9 +52,10 @@ class UsersScreenTest : public QObject {
     Q_OBJECT
 
     test::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<test::FakePlatformServices> platform_;
     std::unique_ptr<test::PeopleFixture> f_;
     std::unique_ptr<AdministratorUsersScreen> screen_;
+
+    QString countLine() const { return screen_->findChild<AppFilterBar *>("users-filters")->summary(); }
 
     AppChoiceChip *chipLabelled(const QString &label) const
     {
@@ -63,9 +70,7 @@ class UsersScreenTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform_ = std::make_unique<test::FakePlatformServices>();
-        f_ = std::make_unique<test::PeopleFixture>(&clock_);
-        f_->signInAdmin();
+        f_ = std::make_unique<test::PeopleFixture>(test::PeopleFixture::Options{.clock = &clock_, .platform = true});
         for (int i = 0; i < 3; ++i) {
             f_->service().addUser(test::FakeUser{.email = QString("ann%1@x.io").arg(i), .firstName = "Ann",
                                                  .lastName = QString("L%1").arg(i), .roles = {"Student"}});
@@ -74,13 +79,12 @@ private Q_SLOTS:
         screen_->resize(1280, 800);
         screen_->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen_.get()));
-        QTRY_COMPARE(screen_->findChild<QLabel *>("users-count")->text(), QString("5 users"));
+        QTRY_COMPARE(countLine(), QString("5 users"));
     }
     void cleanup()
     {
         screen_.reset();
         f_.reset();
-        platform_.reset();
     }
 
     void searchWaitsForThePause()
@@ -95,7 +99,7 @@ private Q_SLOTS:
         clock_.advance(1ms);
         QTRY_COMPARE(f_->service().count("GET", "/users"), before + 1);
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("search"), QString("ann"));
-        QTRY_COMPARE(screen_->findChild<QLabel *>("users-count")->text(), QString("3 users"));
+        QTRY_COMPARE(countLine(), QString("3 users"));
         edit->setText("   ");
         clock_.advance(400ms);
         QTRY_COMPARE(f_->service().count("GET", "/users"), before + 2);
@@ -108,7 +112,8 @@ private Q_SLOTS:
         QTest::mouseClick(disabled, Qt::LeftButton);
         QTRY_VERIFY(disabled->isSelected());
         QCOMPARE(f_->service().last("GET", "/users")->queryValue("status"), QString("DISABLED"));
-        QTRY_VERIFY(screen_->findChild<QLabel *>("users-state")->text().startsWith("No users found"));
+        QTRY_VERIFY(screen_->findChild<EmptyStateView *>("users-empty")->isVisible());
+        QCOMPARE(screen_->findChild<EmptyStateView *>("users-empty")->title(), QString("No users found"));
     }
 
     void aRoleChipFiltersAndATapOnTheChosenOneClearsIt()
@@ -167,11 +172,12 @@ private Q_SLOTS:
 
     void theSortMenuServesNarrowLayouts()
     {
-        auto *menu = screen_->findChild<QToolButton *>("users-sort");
-        QVERIFY(!menu->isVisible());
-        QCOMPARE(menu->text(), QString("Newest first"));
+        // From 900 px the table's headings sort: no menu.
+        QVERIFY(!screen_->findChild<QToolButton *>("users-sort"));
         screen_->resize(700, 900);
-        QTRY_VERIFY(menu->isVisible());
+        QToolButton *menu = nullptr;
+        QTRY_VERIFY((menu = screen_->findChild<QToolButton *>("users-sort")) && menu->isVisible());
+        QCOMPARE(menu->text(), QString("Newest first"));
         QStringList entries;
         for (QAction *action : menu->menu()->actions()) {
             entries << action->text();
@@ -258,6 +264,111 @@ private Q_SLOTS:
         QCOMPARE(bar->text(), QString("Disabled 1, 1 failed."));
         QVERIFY(bar->content().tone != vardek::FeedbackTone::success);
         QVERIFY(!screen_->isSelecting());
+    }
+
+    void theSwitchAsksBeforeItSwitchesOff()
+    {
+        auto *table = screen_->findChild<AppDataTable *>("users-table");
+        auto *rows = qobject_cast<UserRowsModel *>(table->model());
+        QTRY_VERIFY(rows->rowCount() > 0);
+        const int row = 0;
+        const QString id = rows->users().at(row).id;
+        QCOMPARE(rows->users().at(row).status, AdminUserStatus::active);
+        auto clickSwitch = [&] {
+            const QRect cell = table->visualRect(rows->index(row, UserRowsModel::switchColumn));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        clickSwitch();
+        auto *route = screen_->window()->findChild<AppModalRoute *>();
+        QTRY_VERIFY((route = screen_->window()->findChild<AppModalRoute *>()));
+        buttonLabelled(route, "Cancel")->click();
+        QTRY_VERIFY(!screen_->window()->findChild<AppModalRoute *>() || route->isClosing());
+        QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 0);
+        QCOMPARE(rows->users().at(row).status, AdminUserStatus::active);
+
+        clickSwitch();
+        QTRY_VERIFY((route = screen_->window()->findChild<AppModalRoute *>()) && !route->isClosing());
+        buttonLabelled(route, "Disable")->click();
+        QTRY_COMPARE(rows->users().at(row).status, AdminUserStatus::disabled);
+        QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
+        QCOMPARE(f_->service().last("PATCH", "/users/:id/disable")->params.value("id"), id);
+    }
+
+    void aFailedSwitchIsShownAndTheRowStays()
+    {
+        auto *table = screen_->findChild<AppDataTable *>("users-table");
+        auto *rows = qobject_cast<UserRowsModel *>(table->model());
+        QTRY_VERIFY(rows->rowCount() > 0);
+        const AdminUser user = rows->users().first();
+        f_->service().script("PATCH", "/users/:id/disable",
+                             test::FakeResponse::json(500, QJsonObject{{"errorCode", "INTERNAL_ERROR"},
+                                                                       {"message", "The service is down."}}));
+        auto task = screen_->confirmThenSetEnabled(user, false);
+        auto *route = screen_->window()->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        buttonLabelled(route, "Disable")->click();
+        test::await(std::move(task));
+        AppSnackBar *bar = SnackBarHost::of(*screen_).current();
+        QVERIFY(bar);
+        QVERIFY(bar->content().tone != vardek::FeedbackTone::success);
+        QCOMPARE(rows->users().first().status, AdminUserStatus::active);
+    }
+
+    void scrollingNearTheEndReadsTheNextPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("table") << 1280;
+        QTest::newRow("cards") << 700;
+    }
+
+    void scrollingNearTheEndReadsTheNextPage()
+    {
+        QFETCH(int, width);
+        for (int i = 0; i < 40; ++i) {
+            f_->service().addUser(test::FakeUser{.email = QString("bulk%1@x.io").arg(i), .firstName = "Bo",
+                                                 .lastName = QString("B%1").arg(i), .roles = {"Student"}});
+        }
+        screen_->resize(width, 800);
+        test::await(state::notifierOf(f_->container(), adminUserListControllerProvider).reloadFirstPage());
+        auto *rows = qobject_cast<UserRowsModel *>(screen_->findChild<AppDataTable *>("users-table")->model());
+        QTRY_COMPARE(rows->rowCount(), 20);
+        QScrollBar *bar = width >= 900 ? screen_->findChild<QScrollArea *>("users-table-scroll")->verticalScrollBar()
+                                       : screen_->findChild<QListView *>("users-cards")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 240);
+        QCOMPARE(f_->service().requests("GET", "/users").last().queryValue("page"), QString("1"));
+        bar->setValue(bar->maximum() - 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows->rowCount(), 20);
+        bar->setValue(bar->maximum() - 200);
+        QTRY_COMPARE(rows->rowCount(), 40);
+        QCOMPARE(f_->service().requests("GET", "/users").last().queryValue("page"), QString("2"));
+    }
+
+    void newUserFloatsBelow900Px()
+    {
+        auto *header = screen_->findChild<AppButton *>("users-new");
+        auto *floating = screen_->findChild<AppButton *>("users-new-floating");
+        QVERIFY(header->isVisible());
+        QVERIFY(!floating->isVisible());
+        screen_->resize(899, 800);
+        QTRY_VERIFY(floating->isVisible());
+        QVERIFY(!header->isVisible());
+        screen_->setSelecting(true);
+        QVERIFY(!floating->isVisible());
+        QVERIFY(!screen_->findChild<AppPageHeader *>()->isVisible());
+        screen_->setSelecting(false);
+        screen_->resize(599, 800);
+        QTRY_VERIFY(screen_->findChild<QWidget *>("users-file-menu")->isVisible());
+        QVERIFY(!buttonLabelled(screen_.get(), "Bulk import"));
+    }
+
+    void theChipRowGrowsWithChipsThatArriveLater()
+    {
+        // The role chips come after the first layout of the bar (the roles are read separately).
+        auto *bar = screen_->findChild<AppFilterBar *>("users-filters");
+        QTRY_VERIFY(chipLabelled("Instructor"));
+        QTRY_VERIFY(bar->filterRow()->height() >= chipLabelled("Instructor")->height());
+        QVERIFY(chipLabelled("Instructor")->height() > 0);
     }
 };
 

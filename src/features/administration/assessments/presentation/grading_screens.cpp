@@ -7,6 +7,7 @@
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
@@ -21,6 +22,7 @@
 #include "features/quizzes/presentation/quiz_text_views.h"
 #include "platform/url_launcher.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +55,14 @@ QLabel *label(const QString &text, AppTextRole role = AppTextRole::bodyMedium, Q
     return out;
 }
 
+QLabel *glyphLabel(KitGlyph glyph, int size, const QColor &color)
+{
+    auto *icon = new QLabel;
+    icon->setPixmap(tintedPixmap(kitGlyph(glyph), size, color, qApp ? qApp->devicePixelRatio() : 1.0));
+    icon->setFixedSize(size, size);
+    return icon;
+}
+
 void showPlainSnackBar(QWidget *context, const QString &message)
 {
     if (!context) {
@@ -62,39 +73,30 @@ void showPlainSnackBar(QWidget *context, const QString &message)
     host.show(SnackBarContent{.message = message, .tone = std::nullopt});
 }
 
-QString attemptChip(const AdminQuizAttemptSummary &attempt)
+const QColor kPendingColor(0xFF7A5B00);
+const QColor kPrimaryColor(0xFF1C65B4);
+const QColor kErrorColor(0xFFB42318);
+
+AssessmentCard attemptCard(const AdminQuizAttemptSummary &attempt)
 {
+    AssessmentCard card;
+    card.leading = CardLeading{.kind = CardLeading::Kind::glyph, .glyph = KitGlyph::assignmentDone};
+    card.title = attemptTitle(attempt);
+    card.titleBold = false;
+    card.subtitle = attemptSubtitle(attempt);
+    CardAction chip{.style = CardAction::Style::status};
     if (attempt.status == QuizAttemptStatus::graded) {
-        return QStringLiteral("%1% %2").arg(attempt.score.value_or(0)).arg(attempt.passed.value_or(false) ? u'\u2713' : u'\u2717');
+        const bool passed = attempt.passed.value_or(false);
+        chip.label = QStringLiteral("%1%").arg(attempt.score.value_or(0));
+        chip.glyph = passed ? KitGlyph::checkCircle : KitGlyph::cancel;
+        chip.color = passed ? kPrimaryColor : kErrorColor;
+        chip.tooltip = passed ? QStringLiteral("Passed") : QStringLiteral("Not passed");
+    } else {
+        chip.label = QStringLiteral("Pending");
+        chip.color = kPendingColor;
     }
-    return QStringLiteral("Pending");
-}
-
-QString submissionChip(AssignmentSubmissionStatus status)
-{
-    switch (status) {
-    case AssignmentSubmissionStatus::graded: return QStringLiteral("Graded");
-    case AssignmentSubmissionStatus::resubmitRequested: return QStringLiteral("Resubmit");
-    case AssignmentSubmissionStatus::submitted: break;
-    }
-    return QStringLiteral("Pending");
-}
-
-QStringList submissionLines(const AdminAssignmentSubmission &submission)
-{
-    QStringList lines{studentLabel(submission.userId) + QStringLiteral("\u2026  \u00B7  ") +
-                          submissionChip(submission.status),
-                      QStringLiteral("Submitted ") + AppDateFormat::full(submission.submittedAt)};
-    if (submission.textResponse && !submission.textResponse->isEmpty()) {
-        lines.append(*submission.textResponse);
-    }
-    if (const auto grade = submission.latestGrade()) {
-        lines.append(QStringLiteral("Last: %1 pt").arg(grade->score));
-        if (grade->feedback && !grade->feedback->isEmpty()) {
-            lines.append(QStringLiteral("Feedback: ") + *grade->feedback);
-        }
-    }
-    return lines;
+    card.status = chip;
+    return card;
 }
 
 } // namespace
@@ -112,6 +114,7 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
     bar_->setTitle(pageTitle);
     filter_ = new AppButton(QStringLiteral("Pending only"), AppButtonVariant::tertiary,
                             [this] { setPendingOnly(!pendingOnly_); });
+    filter_->setIcon(kitGlyph(KitGlyph::filterList));
     filter_->setToolTip(QStringLiteral("Showing pending only"));
     bar_->setActions({filter_});
     column->addWidget(bar_);
@@ -126,14 +129,16 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
         }
     });
     empty_ = new EmptyStateView(QString(), QString(), stack_);
+    empty_->setIcon(kitGlyph(KitGlyph::inbox));
     rows_ = new QWidget(stack_);
     auto *rowsColumn = new QVBoxLayout(rows_);
     rowsColumn->setContentsMargins(16, 8, 16, 8);
     list_ = new QListWidget(rows_);
     list_->setObjectName(QStringLiteral("grading-rows"));
-    list_->setWordWrap(true);
-    list_->setUniformItemSizes(false);
-    list_->setSpacing(4);
+    auto *cards = AssessmentCardDelegate::install(list_);
+    connect(cards, &AssessmentCardDelegate::cardTapped, this, [this](const QModelIndex &index) { rowActivated(index.row()); });
+    connect(cards, &AssessmentCardDelegate::actionTriggered, this,
+            [this](const QModelIndex &index, const QString &action, const QRect &) { rowAction(index.row(), action); });
     rowsColumn->addWidget(list_, 1);
     loadMore_ = new admin_shared::LoadMoreButton([this] { loadMore(); }, false, rows_);
     rowsColumn->addWidget(loadMore_);
@@ -142,8 +147,8 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
     stack_->addWidget(empty_);
     stack_->addWidget(rows_);
     column->addWidget(stack_, 1);
+    // Enter on the current card acts as a click.
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { rowActivated(list_->row(item)); });
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { rowActivated(list_->row(item)); });
 }
 
 QWidget *GradingListPage::loadMoreButton() const
@@ -163,6 +168,7 @@ void GradingListPage::setPendingOnly(bool pendingOnly)
     }
     pendingOnly_ = pendingOnly;
     filter_->setLabel(pendingOnly_ ? QStringLiteral("Pending only") : QStringLiteral("All"));
+    filter_->setIcon(kitGlyph(pendingOnly_ ? KitGlyph::filterList : KitGlyph::filterOff));
     filter_->setToolTip(pendingOnly_ ? QStringLiteral("Showing pending only") : QStringLiteral("Showing all"));
     if (contentId_) {
         stack_->setCurrentWidget(loading_);
@@ -189,22 +195,26 @@ void GradingListPage::showLookUp(const state::AsyncValue<QString> &value)
     bindList();
 }
 
-void GradingListPage::showRows(const QList<QStringList> &rows, bool hasNext, bool loadingMore)
+void GradingListPage::showRows(const QList<AssessmentCard> &cards, bool hasNext, bool loadingMore)
 {
-    if (rows.isEmpty() && !hasNext) {
-        empty_->setTitle(pendingOnly_ ? QStringLiteral("All caught up") : emptyTitle());
-        empty_->setMessage(pendingOnly_ ? QStringLiteral("Nothing pending grading.") : emptyTitle() + QLatin1Char('.'));
+    if (cards.isEmpty() && !hasNext) {
+        empty_->setTitle(emptyTitle());
+        empty_->setMessage(emptyMessage());
+        empty_->setIllustration(emptyIllustration());
         stack_->setCurrentWidget(empty_);
         return;
     }
     const int current = list_->currentRow();
+    const int scroll = list_->verticalScrollBar()->value();
     list_->clear();
-    for (const QStringList &lines : rows) {
-        list_->addItem(lines.join(QLatin1Char('\n')));
+    for (const AssessmentCard &card : cards) {
+        auto *item = new QListWidgetItem(card.title, list_);
+        item->setData(assessmentCardRole, QVariant::fromValue(card));
     }
     if (current >= 0 && current < list_->count()) {
         list_->setCurrentRow(current);
     }
+    list_->verticalScrollBar()->setValue(scroll);
     loadMore_->setVisible(hasNext);
     loadMore_->setLoading(loadingMore);
     stack_->setCurrentWidget(rows_);
@@ -255,12 +265,11 @@ void QuizAttemptsScreen::bindList()
                     }
                     const auto &page = *value.valueOrNull();
                     attempts_ = page.items;
-                    QList<QStringList> rows;
+                    QList<AssessmentCard> cards;
                     for (const AdminQuizAttemptSummary &attempt : page.items) {
-                        rows.append({attemptTitle(attempt) + QStringLiteral("  \u00B7  ") + attemptChip(attempt),
-                                     attemptSubtitle(attempt)});
+                        cards.append(attemptCard(attempt));
                     }
-                    showRows(rows, page.hasNextPage(), page.isLoadingMore);
+                    showRows(cards, page.hasNextPage(), page.isLoadingMore);
                 });
 }
 
@@ -281,6 +290,16 @@ void QuizAttemptsScreen::loadMore()
 QString QuizAttemptsScreen::emptyTitle() const
 {
     return pendingOnly_ ? QStringLiteral("All caught up") : QStringLiteral("No attempts yet");
+}
+
+QString QuizAttemptsScreen::emptyMessage() const
+{
+    return pendingOnly_ ? QStringLiteral("Nothing pending grading.") : QStringLiteral("No submitted attempts yet.");
+}
+
+QString QuizAttemptsScreen::emptyIllustration() const
+{
+    return QStringLiteral("assets/illustrations/empty_quiz.svg");
 }
 
 void QuizAttemptsScreen::rowActivated(int row)
@@ -445,17 +464,32 @@ void QuizAttemptGradingScreen::render()
     }
     const quizzes::QuizAttempt &attempt = *attempt_;
     const bool graded = attempt.status == QuizAttemptStatus::graded;
+    auto *headerCard = new QFrame;
+    headerCard->setObjectName(QStringLiteral("attempt-header-card"));
+    headerCard->setStyleSheet(QStringLiteral("#attempt-header-card { background: %1; border-radius: 12px; }")
+                                  .arg(graded ? QStringLiteral("#DCE8F5") : QStringLiteral("#FFF1D6")));
+    auto *headerRow = new QHBoxLayout(headerCard);
+    headerRow->setContentsMargins(16, 12, 16, 12);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(glyphLabel(graded ? KitGlyph::checkCircle : KitGlyph::pendingActions, 22,
+                                    graded ? QColor(0xFF1C65B4) : QColor(0xFF7A5B00)),
+                         0, Qt::AlignTop);
     header_ = label(attemptHeaderText(attempt), AppTextRole::titleSmall);
     header_->setObjectName(QStringLiteral("attempt-header"));
-    content_->addWidget(header_);
+    headerRow->addWidget(header_, 1);
+    content_->addWidget(headerCard);
     const int photoHeight = quizzes::quizPhotoMaxHeight(this);
     for (qsizetype i = 0; i < attempt.questions.size(); ++i) {
         const quizzes::AttemptQuestion &question = attempt.questions.at(i);
         auto *card = new QFrame;
-        card->setFrameShape(QFrame::StyledPanel);
+        card->setObjectName(QStringLiteral("grading-question-card"));
+        card->setStyleSheet(QStringLiteral("#grading-question-card { background: white; border: 1px solid #E7E5E2; "
+                                           "border-radius: 12px; }"));
         auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 14, 16, 14);
+        column->setSpacing(8);
         column->addWidget(label(QStringLiteral("Q%1 \u00B7 %2 pt").arg(i + 1).arg(question.points), AppTextRole::labelLarge));
-        auto *stem = new AppHtmlText(card);
+        auto *stem = new quizzes::FittedHtmlText(card);
         stem->setImageMaxHeight(photoHeight);
         stem->setContent(question.text);
         column->addWidget(stem);
@@ -472,6 +506,12 @@ void QuizAttemptGradingScreen::render()
             QLabel *box = label(text.isEmpty() ? QStringLiteral("(blank)") : text);
             box->setTextFormat(Qt::PlainText);
             box->setObjectName(QStringLiteral("answer-text"));
+            box->setAutoFillBackground(true);
+            QPalette shaded = box->palette();
+            shaded.setColor(QPalette::Window, QColor(0xFFF3F2F0));
+            box->setPalette(shaded);
+            box->setMargin(10);
+            box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             column->addWidget(box);
         } else if (quizzes::isMatchingKind(question.type)) {
             const QStringList lines = matchedPairLines(question);
@@ -482,33 +522,62 @@ void QuizAttemptGradingScreen::render()
             const QStringList selected = answer->selectedOptionIds.value_or(QStringList());
             for (const quizzes::AttemptOption &option : question.options) {
                 const bool chosen = selected.contains(option.id);
-                const QString text = option.text.trimmed().isEmpty()
-                                         ? (option.photoUrls().isEmpty() ? QStringLiteral("Option") : QStringLiteral("Photo"))
-                                         : option.text.trimmed();
-                QString line = (chosen ? QStringLiteral("\u25C9 ") : QStringLiteral("\u25CB ")) + text;
-                if (option.isCorrect.value_or(false)) {
-                    line += QStringLiteral("  \u2713");
+                auto *row = new QWidget(card);
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(8);
+                QLabel *mark = label(chosen ? QStringLiteral("\u25C9") : QStringLiteral("\u25CB"));
+                QPalette markColour = mark->palette();
+                markColour.setColor(QPalette::WindowText, chosen ? QColor(0xFF1C65B4) : QColor(0xFF6B6B6B));
+                mark->setPalette(markColour);
+                line->addWidget(mark, 0, Qt::AlignTop);
+                const QString trimmed = option.text.trimmed();
+                if (trimmed.isEmpty()) {
+                    QLabel *text = label(option.photoUrls().isEmpty() ? QStringLiteral("Option") : QStringLiteral("Photo"));
+                    line->addWidget(text, 1);
+                } else {
+                    auto *text = new quizzes::FittedHtmlText(row);
+                    text->setImageMaxHeight(photoHeight);
+                    text->setContent(trimmed);
+                    line->addWidget(text, 1);
                 }
-                QLabel *row = label(line);
-                row->setTextFormat(Qt::PlainText);
+                if (option.isCorrect.value_or(false)) {
+                    line->addWidget(glyphLabel(KitGlyph::check, 18, QColor(0xFF1C65B4)), 0, Qt::AlignTop);
+                }
+                row->setObjectName(QStringLiteral("answer-option"));
                 column->addWidget(row);
             }
         }
         // The grade.
         if (quizzes::isTextKind(question.type)) {
             const std::optional<int> awarded = answer ? answer->pointsAwarded : std::nullopt;
+            auto *divider = new QFrame(card);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setStyleSheet(QStringLiteral("color: #E7E5E2;"));
+            column->addWidget(divider);
             if (graded) {
-                column->addWidget(label(QStringLiteral("Awarded %1/%2 pt").arg(awarded.value_or(0)).arg(question.points)));
+                auto *row = new QWidget(card);
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->addWidget(glyphLabel(KitGlyph::grading, 18, QColor(0xFF3D3D3D)));
+                line->addWidget(label(QStringLiteral("Awarded %1/%2 pt").arg(awarded.value_or(0)).arg(question.points)), 1);
+                column->addWidget(row);
             } else {
                 auto *row = new QWidget(card);
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
+                auto *field = new QWidget(row);
+                auto *fieldColumn = new QVBoxLayout(field);
+                fieldColumn->setContentsMargins(0, 0, 0, 0);
+                fieldColumn->setSpacing(2);
+                fieldColumn->addWidget(label(QStringLiteral("Points"), AppTextRole::labelMedium));
                 QLineEdit *entry = entries_.value(question.questionId);
                 if (entry) {
-                    entry->setParent(row);
-                    line->addWidget(entry);
+                    entry->setParent(field);
+                    fieldColumn->addWidget(entry);
                 }
-                line->addWidget(label(QStringLiteral("0\u2013%1").arg(question.points), AppTextRole::bodySmall));
+                fieldColumn->addWidget(label(QStringLiteral("0\u2013%1").arg(question.points), AppTextRole::bodySmall));
+                line->addWidget(field);
                 const QString id = question.questionId;
                 auto *button = new AppButton(awarded ? QStringLiteral("Update") : QStringLiteral("Grade"),
                                              AppButtonVariant::primary, [this, id] { grade(id); });
@@ -521,10 +590,15 @@ void QuizAttemptGradingScreen::render()
                 column->addWidget(row);
             }
         } else if (answer && answer->pointsAwarded) {
-            column->addWidget(label(QStringLiteral("%1 Auto-scored %2/%3 pt")
-                                        .arg(answer->isCorrect.value_or(false) ? QStringLiteral("\u2713") : QStringLiteral("\u2717"))
-                                        .arg(*answer->pointsAwarded)
-                                        .arg(question.points)));
+            const bool correct = answer->isCorrect.value_or(false);
+            auto *row = new QWidget(card);
+            row->setObjectName(QStringLiteral("auto-result"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(glyphLabel(correct ? KitGlyph::checkCircle : KitGlyph::cancel, 18,
+                                       correct ? QColor(0xFF1C65B4) : QColor(0xFFB42318)));
+            line->addWidget(label(QStringLiteral("Auto-scored %1/%2 pt").arg(*answer->pointsAwarded).arg(question.points)), 1);
+            column->addWidget(row);
         }
         content_->addWidget(card);
     }
@@ -539,41 +613,7 @@ AssignmentSubmissionsScreen::AssignmentSubmissionsScreen(state::Container &conta
     : GradingListPage(container, std::move(lessonId), QStringLiteral("Submissions \u00B7 ") + title, parent)
 {
     setObjectName(QStringLiteral("assignment-submissions-page"));
-    auto *actions = new QWidget(this);
-    auto *row = new QHBoxLayout(actions);
-    row->setContentsMargins(16, 0, 16, 12);
-    openFile_ = new AppButton(QStringLiteral("Open file"), AppButtonVariant::secondary, [this] {
-        const int current = list()->currentRow();
-        if (current >= 0 && current < submissions_.size()) {
-            openFile(submissions_.at(current));
-        }
-    });
-    grade_ = new AppButton(QStringLiteral("Grade"), AppButtonVariant::primary, [this] {
-        const int current = list()->currentRow();
-        if (current >= 0 && current < submissions_.size()) {
-            grade(submissions_.at(current));
-        }
-    });
-    row->addWidget(openFile_);
-    row->addStretch(1);
-    row->addWidget(grade_);
-    static_cast<QVBoxLayout *>(layout())->addWidget(actions);
-    connect(list(), &QListWidget::currentRowChanged, this, [this] { showActions(); });
-    showActions();
     start();
-}
-
-void AssignmentSubmissionsScreen::showActions()
-{
-    const int current = list()->currentRow();
-    const bool chosen = current >= 0 && current < submissions_.size();
-    openFile_->setVisible(chosen && submissions_.at(current).fileUrl.has_value());
-    grade_->setVisible(chosen);
-    if (chosen) {
-        const AdminAssignmentSubmission &submission = submissions_.at(current);
-        openFile_->setLabel(submission.fileName.value_or(QStringLiteral("Open file")));
-        grade_->setLabel(submission.latestGrade() ? QStringLiteral("Re-grade") : QStringLiteral("Grade"));
-    }
 }
 
 void AssignmentSubmissionsScreen::bindLookUp()
@@ -604,12 +644,11 @@ void AssignmentSubmissionsScreen::bindList()
                     }
                     const auto &page = *value.valueOrNull();
                     submissions_ = page.items;
-                    QList<QStringList> rows;
+                    QList<AssessmentCard> cards;
                     for (const AdminAssignmentSubmission &submission : page.items) {
-                        rows.append(submissionLines(submission));
+                        cards.append(submissionCard(submission));
                     }
-                    showRows(rows, page.hasNextPage(), page.isLoadingMore);
-                    showActions();
+                    showRows(cards, page.hasNextPage(), page.isLoadingMore);
                 });
 }
 
@@ -632,10 +671,83 @@ QString AssignmentSubmissionsScreen::emptyTitle() const
     return pendingOnly_ ? QStringLiteral("All caught up") : QStringLiteral("No submissions yet");
 }
 
+QString AssignmentSubmissionsScreen::emptyMessage() const
+{
+    return pendingOnly_ ? QStringLiteral("Nothing pending grading.") : QStringLiteral("No submissions yet.");
+}
+
+QString AssignmentSubmissionsScreen::emptyIllustration() const
+{
+    return QStringLiteral("assets/illustrations/empty_assignments.svg");
+}
+
 void AssignmentSubmissionsScreen::rowActivated(int row)
 {
-    Q_UNUSED(row);
-    showActions();
+    // A card is opened through its buttons; Enter on it grades it.
+    if (row >= 0 && row < submissions_.size()) {
+        grade(submissions_.at(row));
+    }
+}
+
+void AssignmentSubmissionsScreen::rowAction(int row, const QString &actionId)
+{
+    if (row < 0 || row >= submissions_.size()) {
+        return;
+    }
+    if (actionId == QStringLiteral("file")) {
+        openFile(submissions_.at(row));
+    } else if (actionId == QStringLiteral("grade")) {
+        grade(submissions_.at(row));
+    }
+}
+
+AssessmentCard AssignmentSubmissionsScreen::submissionCard(const AdminAssignmentSubmission &submission)
+{
+    AssessmentCard card;
+    card.leading = CardLeading{.kind = CardLeading::Kind::glyph, .glyph = KitGlyph::person};
+    card.title = studentLabel(submission.userId) + QStringLiteral("\u2026");
+    card.subtitle = QStringLiteral("Submitted ") + AppDateFormat::full(submission.submittedAt);
+    CardAction chip{.style = CardAction::Style::status};
+    switch (submission.status) {
+    case AssignmentSubmissionStatus::graded:
+        chip.label = QStringLiteral("Graded");
+        chip.color = kPrimaryColor;
+        break;
+    case AssignmentSubmissionStatus::resubmitRequested:
+        chip.label = QStringLiteral("Resubmit");
+        chip.color = kErrorColor;
+        break;
+    case AssignmentSubmissionStatus::submitted:
+        chip.label = QStringLiteral("Pending");
+        chip.color = kPendingColor;
+        break;
+    }
+    card.status = chip;
+    if (submission.textResponse && !submission.textResponse->isEmpty()) {
+        card.lines.append(*submission.textResponse);
+    }
+    if (submission.fileUrl) {
+        card.buttons.append(CardAction{.id = QStringLiteral("file"),
+                                       .label = submission.fileName.value_or(QStringLiteral("Open file")),
+                                       .glyph = KitGlyph::attachFile,
+                                       .tooltip = QStringLiteral("Open the handed-in file"),
+                                       .style = CardAction::Style::outlined});
+    }
+    const std::optional<AssignmentGrade> latest = submission.latestGrade();
+    if (latest) {
+        card.buttons.append(CardAction{.id = QStringLiteral("last"),
+                                       .label = QStringLiteral("Last: %1 pt").arg(latest->score),
+                                       .glyph = KitGlyph::grading,
+                                       .style = CardAction::Style::chip});
+    }
+    card.buttons.append(CardAction{.id = QStringLiteral("grade"),
+                                   .label = latest ? QStringLiteral("Re-grade") : QStringLiteral("Grade"),
+                                   .glyph = KitGlyph::rateReview,
+                                   .style = CardAction::Style::filled});
+    if (latest && latest->feedback && !latest->feedback->isEmpty()) {
+        card.footer = QStringLiteral("Feedback: ") + *latest->feedback;
+    }
+    return card;
 }
 
 void AssignmentSubmissionsScreen::openFile(const AdminAssignmentSubmission &submission)
@@ -696,9 +808,10 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         column->addWidget(label(QStringLiteral("Score")));
         auto *score = new QLineEdit(form);
         score->setObjectName(QStringLiteral("score"));
-        score->setPlaceholderText(QStringLiteral("Out of the assignment max score"));
+        score->setInputMethodHints(Qt::ImhDigitsOnly);
         score->setText(latest ? QString::number(latest->score) : QString());
         column->addWidget(score);
+        column->addWidget(label(QStringLiteral("Out of the assignment max score"), AppTextRole::bodySmall));
         auto *scoreError = label(QString(), AppTextRole::bodySmall, form);
         scoreError->setObjectName(QStringLiteral("score-error"));
         scoreError->hide();
@@ -732,6 +845,8 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
                                    });
         save->setObjectName(QStringLiteral("save-grade"));
         auto *frame = new AppDialogFrame(QStringLiteral("Grade submission"), form, {cancel, save});
+        frame->setIcon(kitGlyph(KitGlyph::grading));
+        frame->setScrollable(true);
         frame->setMaxWidth(440);
         QMetaObject::invokeMethod(score, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         return frame;

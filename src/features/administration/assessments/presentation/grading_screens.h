@@ -8,6 +8,7 @@
 #include "core/state/container.h"
 #include "core/widgets/buttons/app_button.h"
 #include "features/administration/assessments/application/grading_providers.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/quizzes/domain/quiz_attempt.h"
 
 #include <functional>
@@ -65,10 +66,14 @@ protected:
     virtual void retryList() = 0;
     virtual void loadMore() = 0;
     virtual void rowActivated(int row) = 0;
+    // An action of a row's card ("file", "grade").
+    virtual void rowAction(int row, const QString &actionId) { Q_UNUSED(row); Q_UNUSED(actionId); }
     virtual QString emptyTitle() const = 0;
+    virtual QString emptyMessage() const = 0;
+    virtual QString emptyIllustration() const = 0;
     void showLookUp(const state::AsyncValue<QString> &value);
-    // Shows the rows (or the empty state) with the paging flags.
-    void showRows(const QList<QStringList> &rows, bool hasNext, bool loadingMore);
+    // Shows the cards (or the empty state) with the paging flags.
+    void showRows(const QList<AssessmentCard> &cards, bool hasNext, bool loadingMore);
     void showListError(const std::exception_ptr &error);
 
     state::Container &container_;
@@ -106,6 +111,8 @@ protected:
     void loadMore() override;
     void rowActivated(int row) override;
     QString emptyTitle() const override;
+    QString emptyMessage() const override;
+    QString emptyIllustration() const override;
 
 private:
     QCoro::Task<> open(AdminQuizAttemptSummary attempt);
@@ -152,9 +159,8 @@ public:
     AssignmentSubmissionsScreen(state::Container &container, QString lessonId, QString title,
                                 QWidget *parent = nullptr);
     const QList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
-    // The actions of the selected submission.
-    AppButton *openFileButton() const { return openFile_; }
-    AppButton *gradeButton() const { return grade_; }
+    // The card of a submission: its file button, last grade and "Grade" / "Re-grade".
+    static AssessmentCard submissionCard(const AdminAssignmentSubmission &submission);
     bool isBusy() const { return busy_; }
 
     // Opens the handed-in file of the submission; "Could not open the file." when it cannot.
@@ -167,13 +173,13 @@ protected:
     void retryList() override;
     void loadMore() override;
     void rowActivated(int row) override;
+    void rowAction(int row, const QString &actionId) override;
     QString emptyTitle() const override;
+    QString emptyMessage() const override;
+    QString emptyIllustration() const override;
 
 private:
-    void showActions();
     QList<AdminAssignmentSubmission> submissions_;
-    AppButton *openFile_;
-    AppButton *grade_;
     bool busy_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include "core/widgets/navigation/app_tabs.h"
 #include "features/administration/assessments/domain/assessment_rules.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_editor_screen.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "platform/file_picker.h"
@@ -107,14 +108,16 @@ QuizLessonPickerContent::QuizLessonPickerContent(state::Container &container, QW
     failureColumn->addStretch(1);
     rows_ = new QListWidget(body_);
     rows_->setObjectName(QStringLiteral("quiz-lesson-rows"));
-    rows_->setWordWrap(true);
-    rows_->setFrameShape(QFrame::NoFrame);
-    connect(rows_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = rows_->row(item);
+    auto *cards = AssessmentCardDelegate::install(rows_);
+    const auto pick = [this](int row) {
         if (row >= 0 && row < lessons_.size()) {
             Q_EMIT picked(lessons_.at(row).lessonId, lessons_.at(row).title);
         }
-    });
+    };
+    connect(cards, &AssessmentCardDelegate::cardTapped, this, [pick](const QModelIndex &index) { pick(index.row()); });
+    connect(cards, &AssessmentCardDelegate::actionTriggered, this,
+            [pick](const QModelIndex &index, const QString &, const QRect &) { pick(index.row()); });
+    connect(rows_, &QListWidget::itemActivated, this, [this, pick](QListWidgetItem *item) { pick(rows_->row(item)); });
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
     empty_ = wrappedLabel(QString(), body_, QStringLiteral("quiz-lesson-empty"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -227,19 +230,24 @@ void QuizLessonPickerContent::refresh()
         rows_->clear();
         return;
     }
+    const int scroll = rows_->verticalScrollBar()->value();
     rows_->clear();
-    const QIcon add = style()->standardIcon(QStyle::SP_FileDialogNewFolder);
     for (const QuizLessonChoice &lesson : std::as_const(lessons_)) {
+        AssessmentCard card;
+        card.title = lesson.title;
+        card.titleBold = false;
+        card.border = QColor(Qt::transparent);
+        card.icons = {CardAction{.id = QStringLiteral("add"), .glyph = KitGlyph::add, .tooltip = QStringLiteral("Add to this quiz")}};
         auto *item = new QListWidgetItem(lesson.title, rows_);
-        item->setToolTip(lesson.title);
         item->setData(Qt::UserRole, lesson.lessonId);
-        Q_UNUSED(add);
+        item->setData(assessmentCardRole, QVariant::fromValue(card));
     }
     if (loadingMore_) {
         auto *more = new QListWidgetItem(QStringLiteral("Loading\u2026"), rows_);
         more->setFlags(Qt::NoItemFlags);
         more->setTextAlignment(Qt::AlignCenter);
     }
+    rows_->verticalScrollBar()->setValue(scroll);
     body_->setCurrentWidget(rows_);
 }
 
@@ -257,7 +265,7 @@ QCoro::Task<std::optional<QuizLessonChoice>> showQuizLessonPicker(QWidget *conte
         cancel->setObjectName(QStringLiteral("quiz-lesson-cancel"));
         auto *frame = new AppDialogFrame(QStringLiteral("Add to quiz"), content, {cancel});
         frame->setObjectName(QStringLiteral("quiz-lesson-picker-dialog"));
-        frame->setIcon(content->style()->standardIcon(QStyle::SP_FileDialogListView));
+        frame->setIcon(kitGlyph(KitGlyph::quiz));
         frame->setMaxWidth(480);
         frame->setHeightFactor(0.85);
         frame->setScrollable(false);
@@ -363,8 +371,11 @@ public:
         painter->setPen(QColor(0xFF6B6B6B));
         painter->drawText(texts.adjusted(0, texts.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(metaRole).toString());
-        const QIcon eye = option.widget->style()->standardIcon(QStyle::SP_FileDialogContentsView);
-        eye.paint(painter, eyeRect(card).adjusted(6, 4, -6, -4));
+        const QRect eyeArea = eyeRect(card);
+        const QPixmap eye = tintedPixmap(kitGlyph(KitGlyph::visibility), 20,
+                                         index.data(enabledRole).toBool() ? QColor(0xFF3D3D3D) : QColor(0xFFB0B0B0),
+                                         painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QRect(eyeArea.center().x() - 9, eyeArea.center().y() - 9, 20, 20), eye);
         const QRect end = addRect(card);
         if (busy) {
             painter->setPen(QColor(0xFF6B6B6B));
@@ -676,7 +687,7 @@ QCoro::Task<> showQuestionBankPicker(QWidget *context, state::Container &contain
         auto *content = new QuestionBankPickerContent(container, quizId, attachedQuestionIds, quizQuestions, done, add);
         auto *frame = new AppDialogFrame(QStringLiteral("Add from bank"), content, {done, add});
         frame->setObjectName(QStringLiteral("question-bank-picker-dialog"));
-        frame->setIcon(content->style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+        frame->setIcon(kitGlyph(KitGlyph::libraryAdd));
         frame->setMaxWidth(720);
         frame->setHeightFactor(0.92);
         frame->setScrollable(false);
@@ -755,7 +766,7 @@ ImportQuestionsContent::ImportQuestionsContent(state::Container &container, AppB
     guide->addWidget(error_);
     choose_ = new AppButton(QStringLiteral("Choose file"), AppButtonVariant::primary, [this] { pickAndUpload(); }, guide_);
     choose_->setObjectName(QStringLiteral("import-choose-file"));
-    choose_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    choose_->setIcon(kitGlyph(KitGlyph::download));
     guide->addWidget(choose_, 0, Qt::AlignLeft);
     column->addWidget(guide_);
 

@@ -7,6 +7,7 @@
 #include "core/html/html_text.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -16,8 +17,10 @@
 #include "core/widgets/fields/filter_select.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/pages/page_app_bar.h"
+#include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/pages/page_header.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
@@ -25,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -38,9 +40,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString rowText(const AdminQuestion &question)
+AssessmentCard rowCard(const AdminQuestion &question)
 {
-    return htmlToPlainPreview(question.text) + QLatin1Char('\n') + questionMetaLine(question.type, question.points);
+    AssessmentCard card;
+    card.leading.kind = CardLeading::Kind::typeMark;
+    card.leading.type = question.type;
+    card.title = htmlToPlainPreview(question.text);
+    card.subtitle = questionMetaLine(question.type, question.points);
+    card.icons = {CardAction{.id = QStringLiteral("preview"), .glyph = KitGlyph::visibility, .tooltip = QStringLiteral("Preview")},
+                  CardAction{.id = QStringLiteral("actions"), .glyph = KitGlyph::moreVertical, .tooltip = QStringLiteral("Actions")}};
+    return card;
 }
 
 } // namespace
@@ -87,7 +96,7 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
     appBar->setAutomaticallyImplyLeading(!embedded_);
     auto *importButton = new QToolButton(appBar);
     importButton->setObjectName(QStringLiteral("question-bank-import"));
-    importButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    importButton->setIcon(kitGlyph(KitGlyph::download));
     importButton->setToolTip(QStringLiteral("Import questions"));
     importButton->setAccessibleName(QStringLiteral("Import questions"));
     importButton->setAutoRaise(true);
@@ -138,15 +147,23 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
     error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, stack_);
     empty_ = new EmptyStateView(QStringLiteral("No questions yet"),
                                 QStringLiteral("Tap New question or import a Moodle XML, GIFT, or spreadsheet file."), stack_);
+    empty_->setIcon(kitGlyph(KitGlyph::quiz));
     auto *rowsPage = new QWidget(stack_);
     auto *rowsColumn = new QVBoxLayout(rowsPage);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rows_ = new QListWidget(rowsPage);
     rows_->setObjectName(QStringLiteral("question-bank-rows"));
-    rows_->setWordWrap(true);
-    rows_->setTextElideMode(Qt::ElideRight);
-    rows_->setSpacing(4);
+    auto *cards = AssessmentCardDelegate::install(rows_);
     rows_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cards, &AssessmentCardDelegate::cardTapped, this, [this](const QModelIndex &index) { edit(index.row()); });
+    connect(cards, &AssessmentCardDelegate::actionTriggered, this,
+            [this](const QModelIndex &index, const QString &action, const QRect &where) {
+                if (action == QStringLiteral("preview")) {
+                    preview(index.row());
+                } else if (action == QStringLiteral("actions")) {
+                    showRowMenu(index.row(), where);
+                }
+            });
     rowsColumn->addWidget(rows_, 1);
     moreIndicator_ = new QLabel(QStringLiteral("Loading…"), rowsPage);
     moreIndicator_->setAlignment(Qt::AlignCenter);
@@ -159,10 +176,11 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
     column->addWidget(stack_, 1);
     page->addWidget(body, 1);
 
+    // Enter on the current card opens it as a click does.
     connect(rows_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { edit(rows_->row(item)); });
     connect(rows_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QListWidgetItem *item = rows_->itemAt(pos)) {
-            showRowMenu(rows_->row(item), rows_->viewport()->mapToGlobal(pos));
+            showRowMenu(rows_->row(item), QRect(rows_->viewport()->mapToGlobal(pos), QSize(1, 1)));
         }
     });
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
@@ -200,8 +218,9 @@ void QuestionBankScreen::showList(const state::AsyncValue<QuestionBankListState>
     typeFilter_->setValue(loaded->type ? QVariant::fromValue(static_cast<int>(*loaded->type)) : QVariant());
     rows_->clear();
     for (const AdminQuestion &question : questions_) {
-        auto *item = new QListWidgetItem(rowText(question), rows_);
-        item->setToolTip(questionTypeLabel(question.type));
+        const AssessmentCard card = rowCard(question);
+        auto *item = new QListWidgetItem(card.title, rows_);
+        item->setData(assessmentCardRole, QVariant::fromValue(card));
     }
     moreIndicator_->setVisible(loaded->isLoadingMore);
     stack_->setCurrentWidget(questions_.isEmpty() ? static_cast<QWidget *>(empty_) : rows_->parentWidget());
@@ -235,7 +254,7 @@ void QuestionBankScreen::resizeEvent(QResizeEvent *event)
 
 void QuestionBankScreen::placeNewButtons()
 {
-    const bool wide = width() >= wideBreakpoint;
+    const bool wide = AppSideRailDimens::stableContentWidth(this) >= wideBreakpoint;
     headerNew_->setVisible(wide);
     floatingNew_->setVisible(!wide);
     if (!wide) {
@@ -245,15 +264,28 @@ void QuestionBankScreen::placeNewButtons()
     }
 }
 
-void QuestionBankScreen::showRowMenu(int row, const QPoint &globalPos)
+void QuestionBankScreen::showRowMenu(int row, const QRect &globalAnchor)
 {
-    QMenu menu(this);
-    menu.setToolTip(QStringLiteral("Actions"));
-    menu.addAction(QStringLiteral("Preview"), this, [this, row] { preview(row); });
-    menu.addAction(QStringLiteral("Edit"), this, [this, row] { edit(row); });
-    menu.addAction(QStringLiteral("Add to quiz\u2026"), this, [this, row] { addToQuiz(row); });
-    menu.addAction(QStringLiteral("Delete"), this, [this, row] { deleteQuestion(row); });
-    menu.exec(globalPos);
+    const QPointer<QuestionBankScreen> self(this);
+    openCardMenu(this, globalAnchor,
+                 {{QStringLiteral("preview"), QStringLiteral("Preview")},
+                  {QStringLiteral("edit"), QStringLiteral("Edit")},
+                  {QStringLiteral("add_to_quiz"), QStringLiteral("Add to quiz\u2026")},
+                  {QStringLiteral("delete"), QStringLiteral("Delete")}},
+                 [self, row](const QString &value) {
+                     if (!self) {
+                         return;
+                     }
+                     if (value == QStringLiteral("preview")) {
+                         self->preview(row);
+                     } else if (value == QStringLiteral("edit")) {
+                         self->edit(row);
+                     } else if (value == QStringLiteral("add_to_quiz")) {
+                         self->addToQuiz(row);
+                     } else if (value == QStringLiteral("delete")) {
+                         self->deleteQuestion(row);
+                     }
+                 });
 }
 
 QCoro::Task<> QuestionBankScreen::preview(int row)

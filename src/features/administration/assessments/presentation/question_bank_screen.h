@@ -105,7 +105,7 @@ private:
     void onSearchChanged(const QString &text);
     void onScrolled();
     void placeNewButtons();
-    void showRowMenu(int row, const QPoint &globalPos);
+    void showRowMenu(int row, const QRect &globalAnchor);
 
     state::Container &container_;
     bool embedded_;

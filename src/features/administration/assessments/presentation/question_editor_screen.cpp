@@ -5,6 +5,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/images/cached_network_image.h"
 #include "core/system/platform_services.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
@@ -17,12 +18,15 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/assessments/domain/assessment_rules.h"
 #include "features/administration/assessments/domain/question_editor_texts.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "platform/file_picker.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -394,7 +398,8 @@ QWidget *QuestionEditorScreen::buildPane()
     advancedSummary_ = textLabel(QString(), headerBox, small(kGrey), QStringLiteral("question-advanced-summary"));
     headerTexts->addWidget(advancedSummary_);
     headerRow->addLayout(headerTexts, 1);
-    headerRow->addWidget(textLabel(QStringLiteral("\u203a"), headerBox), 0, Qt::AlignVCenter);
+    advancedChevron_ = textLabel(QStringLiteral("\u203a"), headerBox, {}, QStringLiteral("question-advanced-chevron"));
+    headerRow->addWidget(advancedChevron_, 0, Qt::AlignVCenter);
     auto *header = new AppPressable(headerBox, {}, advanced_);
     header->setObjectName(QStringLiteral("question-advanced-header"));
     header->setTapEnabled(true);
@@ -649,7 +654,23 @@ void QuestionEditorScreen::rebuildAnswers()
             column->addWidget(pairCard(i, answers_));
         }
         auto *add = new AppButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
-                                  AppButtonVariant::secondary, [this] { controller_->addPair(); }, answers_);
+                                  AppButtonVariant::secondary, [this] {
+                                      controller_->addPair();
+                                      // After the next frame the new pair's left field takes the keyboard.
+                                      const int last = int(controller_->pairs().size()) - 1;
+                                      const QPointer<QuestionEditorScreen> self(this);
+                                      QTimer::singleShot(0, this, [self, last] {
+                                          if (!self || !self->answers_) {
+                                              return;
+                                          }
+                                          if (auto *field = self->answers_->findChild<QLineEdit *>(
+                                                  QStringLiteral("pair-left-%1").arg(last))) {
+                                              field->setFocus();
+                                              self->pane_->ensureWidgetVisible(field, 0,
+                                                                               self->pane_->viewport()->height() * 35 / 100);
+                                          }
+                                      });
+                                  }, answers_);
         add->setObjectName(QStringLiteral("question-add-pair"));
         add->setExpand(true);
         column->addWidget(add);
@@ -692,6 +713,25 @@ void QuestionEditorScreen::rebuildAnswers()
     }
     answersHost_->layout()->addWidget(answers_);
     answers_->show();
+    // Another type's answers fade in (200 ms, ease-out cubic); edits of the same type show at once.
+    if (answersType_ && *answersType_ != type && !shouldReduceMotion()) {
+        auto *effect = new QGraphicsOpacityEffect(answers_);
+        effect->setOpacity(0);
+        answers_->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", answers_);
+        fade->setDuration(200);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, answers_,
+                         [view = QPointer<QWidget>(answers_)] {
+                             if (view) {
+                                 view->setGraphicsEffect(nullptr);
+                             }
+                         });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    answersType_ = type;
     if (!focusName.isEmpty()) {
         if (auto *field = answers_->findChild<QLineEdit *>(focusName)) {
             field->setFocus();
@@ -1084,6 +1124,8 @@ void QuestionEditorScreen::rebuildAdvanced()
     const bool expanded = controller_->isAdvancedExpanded();
     const QString summary = advancedSummary(controller_->points(), controller_->explanation());
     advancedSummary_->setVisible(!expanded);
+    // The chevron points right while collapsed and down while expanded.
+    advancedChevron_->setText(expanded ? QStringLiteral("\u2304") : QStringLiteral("\u203a"));
     advancedSummary_->setText(summary);
     advancedBody_->setVisible(expanded);
     if (points_->text() != controller_->points()) {
@@ -1221,6 +1263,8 @@ QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context
         list->setWordWrap(true);
         for (const QuestionTypeInfo &info : questionTypeCatalog()) {
             auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, list);
+            item->setIcon(QIcon(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22,
+                                             info.type == current ? QColor(0xFF1C65B4) : QColor(0xFF3D3D3D))));
             item->setData(Qt::UserRole, int(info.type));
             item->setData(Qt::AccessibleTextRole, info.label + QStringLiteral(". ") + info.description);
             if (info.type == current) {

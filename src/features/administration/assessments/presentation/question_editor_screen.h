@@ -142,6 +142,8 @@ private:
     bool explanationOpen_ = false;
     QString feedbackSlot_ = QStringLiteral("correct");
     QString answersSignature_;
+    // The type whose answers are shown (none before the first).
+    std::optional<QuestionType> answersType_;
     QString stemPhotosSignature_;
     QString feedbackSignature_;
     QList<bool> feedbackOpen_;
@@ -171,6 +173,7 @@ private:
     QHash<QString, TextController *> feedbackText_;
     QWidget *advanced_ = nullptr;
     QLabel *advancedSummary_ = nullptr;
+    QLabel *advancedChevron_ = nullptr;
     QWidget *advancedBody_ = nullptr;
     QLineEdit *points_ = nullptr;
     QLabel *pointsError_ = nullptr;

@@ -1,5 +1,7 @@
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 
+#include "core/async/clock.h"
+#include "core/async/clock_provider.h"
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
 #include "core/html/html_text.h"
@@ -15,19 +17,23 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/menus/sheet_menu.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/domain/question_editor_model.h"
+#include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
 #include "features/quizzes/presentation/quiz_player_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHash>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -134,29 +140,35 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
     });
     empty_ = new EmptyStateView(QStringLiteral("No questions yet"),
                                 QStringLiteral("Create a question or add one from the Question library."), stack_);
+    empty_->setIcon(kitGlyph(KitGlyph::inbox));
+    empty_->setIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"));
     rows_ = new QListWidget(stack_);
     rows_->setObjectName(QStringLiteral("quiz-question-rows"));
-    rows_->setWordWrap(true);
-    rows_->setSpacing(4);
+    auto *cards = AssessmentCardDelegate::install(rows_);
     rows_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cards, &AssessmentCardDelegate::cardTapped, this, [this](const QModelIndex &index) { tapRow(index.row()); });
+    connect(cards, &AssessmentCardDelegate::actionTriggered, this,
+            [this](const QModelIndex &index, const QString &action, const QRect &where) {
+                const int row = index.row();
+                if (action == QStringLiteral("check")) {
+                    tapRow(row);
+                } else if (action == QStringLiteral("preview")) {
+                    preview(row);
+                } else if (action == QStringLiteral("menu")) {
+                    showRowMenu(row, where);
+                }
+            });
     stack_->addWidget(loading_);
     stack_->addWidget(error_);
     stack_->addWidget(empty_);
     stack_->addWidget(rows_);
     column->addWidget(stack_, 1);
-    connect(rows_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        const int row = rows_->row(item);
-        if (selecting_) {
-            if (!busy_ && row >= 0 && row < entries_.size()) {
-                toggleSelected(entries_.at(row).id);
-            }
-        } else {
-            edit(row);
-        }
-    });
+    rows_->viewport()->installEventFilter(this);
+    // Enter on the current card acts as a click.
+    connect(rows_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { tapRow(rows_->row(item)); });
     connect(rows_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QListWidgetItem *item = rows_->itemAt(pos); item && !selecting_) {
-            showRowMenu(rows_->row(item), rows_->viewport()->mapToGlobal(pos));
+            showRowMenu(rows_->row(item), QRect(rows_->viewport()->mapToGlobal(pos), QSize(1, 1)));
         }
     });
 
@@ -165,13 +177,7 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
     addRow->addStretch(1);
     fromBank_ = new AppButton(QStringLiteral("From bank"), AppButtonVariant::secondary, [this] { addFromBank(); }, this);
     addQuestion_ = new AppButton(QStringLiteral("Add question"), AppButtonVariant::primary, [this] { addNew(); }, this);
-    add_ = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary, [this] {
-        QMenu menu(this);
-        menu.setTitle(QStringLiteral("Add"));
-        menu.addAction(QStringLiteral("From bank"), this, [this] { addFromBank(); });
-        menu.addAction(QStringLiteral("Add question"), this, [this] { addNew(); });
-        menu.exec(add_->mapToGlobal(QPoint(0, 0)));
-    }, this);
+    add_ = new AppButton(QStringLiteral("Add"), AppButtonVariant::primary, [this] { showAddSheet(); }, this);
     addRow->addWidget(fromBank_);
     addRow->addWidget(addQuestion_);
     addRow->addWidget(add_);
@@ -240,13 +246,115 @@ void QuizQuestionsScreen::showList(const state::AsyncValue<QList<AdminQuizQuesti
 
 void QuizQuestionsScreen::renderRows()
 {
+    const int scroll = rows_->verticalScrollBar()->value();
     rows_->clear();
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const AdminQuizQuestion &entry = entries_.at(i);
-        auto *item = new QListWidgetItem(rows_);
-        const QString lead = selecting_ ? (selected_.contains(entry.id) ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "))
-                                        : QString::number(i + 1) + QStringLiteral(".  ");
-        item->setText(lead + htmlToPlainPreview(entry.question.text) + QLatin1Char('\n') + quizQuestionSubtitle(entry));
+        AssessmentCard card;
+        if (selecting_) {
+            card.leading = CardLeading{.kind = CardLeading::Kind::checkbox,
+                                       .checked = selected_.contains(entry.id),
+                                       .enabled = !busy_};
+        } else {
+            card.leading = CardLeading{.kind = CardLeading::Kind::number, .number = int(i) + 1};
+            card.icons = {CardAction{.id = QStringLiteral("preview"), .glyph = KitGlyph::visibility,
+                                     .tooltip = QStringLiteral("Preview")},
+                          CardAction{.id = QStringLiteral("menu"), .glyph = KitGlyph::moreVertical,
+                                     .tooltip = QStringLiteral("Question actions")}};
+        }
+        card.title = htmlToPlainPreview(entry.question.text);
+        card.subtitle = quizQuestionSubtitle(entry);
+        auto *item = new QListWidgetItem(card.title, rows_);
+        item->setData(assessmentCardRole, QVariant::fromValue(card));
+    }
+    rows_->verticalScrollBar()->setValue(scroll);
+}
+
+bool QuizQuestionsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != rows_->viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        longPress_.reset();
+        longPressed_ = false;
+        pressedAt_ = mouse->position().toPoint();
+        pressedRow_ = rows_->indexAt(pressedAt_).row();
+        if (mouse->button() == Qt::LeftButton && !selecting_ && !busy_ && pressedRow_ >= 0) {
+            const QPointer<QuizQuestionsScreen> self(this);
+            longPress_ = container_.read(clockProvider)->schedule(std::chrono::milliseconds(500), [self] {
+                if (self) {
+                    self->onLongPress();
+                }
+            });
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if ((static_cast<QMouseEvent *>(event)->position().toPoint() - pressedAt_).manhattanLength() > 8) {
+            longPress_.reset();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        longPress_.reset();
+        if (longPressed_) {
+            longPressed_ = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuizQuestionsScreen::onLongPress()
+{
+    longPress_.reset();
+    if (selecting_ || busy_ || pressedRow_ < 0 || pressedRow_ >= entries_.size()) {
+        return;
+    }
+    longPressed_ = true;
+    enterSelectWith(entries_.at(pressedRow_).id);
+}
+
+void QuizQuestionsScreen::tapRow(int row)
+{
+    if (row < 0 || row >= entries_.size()) {
+        return;
+    }
+    if (selecting_) {
+        if (!busy_) {
+            toggleSelected(entries_.at(row).id);
+        }
+        return;
+    }
+    edit(row);
+}
+
+QCoro::Task<> QuizQuestionsScreen::showAddSheet()
+{
+    const QPointer<QuizQuestionsScreen> self(this);
+    const AppModalBuilder builder = [](AppModalRoute &route) -> QWidget * {
+        auto *menu = new AppSheetMenu(
+            QStringLiteral("Add"),
+            {AppSheetMenuItem{QStringLiteral("From bank"), {}, kitGlyph(KitGlyph::libraryAdd),
+                              [&route] { route.closeWith(QStringLiteral("bank")); }},
+             AppSheetMenuItem{QStringLiteral("Add question"), {}, kitGlyph(KitGlyph::add),
+                              [&route] { route.closeWith(QStringLiteral("new")); }}});
+        menu->setObjectName(QStringLiteral("quiz-add-sheet"));
+        return menu;
+    };
+    const std::optional<QString> chosen = co_await showAppSheet<QString>(this, builder);
+    if (!self || !chosen) {
+        co_return;
+    }
+    if (*chosen == QStringLiteral("bank")) {
+        co_await self->addFromBank();
+    } else {
+        co_await self->addNew();
     }
 }
 
@@ -295,33 +403,42 @@ QStringList QuizQuestionsScreen::menuEntries(int row) const
     return entries;
 }
 
-void QuizQuestionsScreen::showRowMenu(int row, const QPoint &globalPos)
+void QuizQuestionsScreen::showRowMenu(int row, const QRect &globalAnchor)
 {
-    if (row < 0 || row >= entries_.size()) {
+    if (row < 0 || row >= entries_.size() || selecting_) {
         return;
     }
     const QString id = entries_.at(row).id;
-    QMenu menu(this);
-    for (const QString &entry : menuEntries(row)) {
-        menu.addAction(entry, this, [this, entry, row, id] {
-            if (entry == QStringLiteral("Edit")) {
-                edit(row);
-            } else if (entry == QStringLiteral("Preview")) {
-                preview(row);
-            } else if (entry == QStringLiteral("Move up")) {
-                move(row, -1);
-            } else if (entry == QStringLiteral("Move down")) {
-                move(row, 1);
-            } else if (entry == QStringLiteral("Points override")) {
-                editPoints(row);
-            } else if (entry == QStringLiteral("Select")) {
-                enterSelectWith(id);
-            } else {
-                detach(row);
-            }
-        });
+    static const QHash<QString, QString> values{
+        {QStringLiteral("Edit"), QStringLiteral("edit")},          {QStringLiteral("Preview"), QStringLiteral("preview")},
+        {QStringLiteral("Move up"), QStringLiteral("up")},         {QStringLiteral("Move down"), QStringLiteral("down")},
+        {QStringLiteral("Points override"), QStringLiteral("points")}, {QStringLiteral("Select"), QStringLiteral("select")},
+        {QStringLiteral("Remove"), QStringLiteral("detach")}};
+    QList<std::pair<QString, QString>> entries;
+    for (const QString &label : menuEntries(row)) {
+        entries.append({values.value(label), label});
     }
-    menu.exec(globalPos);
+    const QPointer<QuizQuestionsScreen> self(this);
+    openCardMenu(this, globalAnchor, entries, [self, row, id](const QString &value) {
+        if (!self) {
+            return;
+        }
+        if (value == QStringLiteral("edit")) {
+            self->edit(row);
+        } else if (value == QStringLiteral("preview")) {
+            self->preview(row);
+        } else if (value == QStringLiteral("up")) {
+            self->move(row, -1);
+        } else if (value == QStringLiteral("down")) {
+            self->move(row, 1);
+        } else if (value == QStringLiteral("points")) {
+            self->editPoints(row);
+        } else if (value == QStringLiteral("select")) {
+            self->enterSelectWith(id);
+        } else if (value == QStringLiteral("detach")) {
+            self->detach(row);
+        }
+    });
 }
 
 void QuizQuestionsScreen::reloadList()
@@ -438,7 +555,8 @@ QCoro::Task<> QuizQuestionsScreen::move(int row, int step)
     }
     const QString quizId = *quizId_;
     QPointer<QuizQuestionsScreen> self(this);
-    const auto repository = container_.read(adminQuestionsRepositoryProvider);
+    state::Container *container = &container_;
+    const auto repository = container->read(adminQuestionsRepositoryProvider);
     std::exception_ptr failure;
     try {
         co_await repository->reorderQuizQuestions(quizId, positions);
@@ -451,9 +569,7 @@ QCoro::Task<> QuizQuestionsScreen::move(int row, int step)
         }
         co_return;
     }
-    if (self) {
-        self->container_.invalidate(quizQuestionsProvider(quizId));
-    }
+    container->invalidate(quizQuestionsProvider(quizId));
 }
 
 QCoro::Task<> QuizQuestionsScreen::editPoints(int row)
@@ -468,21 +584,19 @@ QCoro::Task<> QuizQuestionsScreen::editPoints(int row)
     if (!result || !self) {
         co_return;
     }
-    const auto repository = container_.read(adminQuestionsRepositoryProvider);
+    state::Container *container = &container_;
+    const auto repository = container->read(adminQuestionsRepositoryProvider);
     std::exception_ptr failure;
     try {
         co_await repository->updatePointsOverride(quizId, entry.id, *result);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
+    if (!failure) {
+        container->invalidate(quizQuestionsProvider(quizId));
+    } else if (self) {
         ErrorPresenter::showSnackBar(self, failure);
-        co_return;
     }
-    container_.invalidate(quizQuestionsProvider(quizId));
 }
 
 QCoro::Task<> QuizQuestionsScreen::detach(int row)
@@ -499,21 +613,19 @@ QCoro::Task<> QuizQuestionsScreen::detach(int row)
     if (!confirmed || !self) {
         co_return;
     }
-    const auto repository = container_.read(adminQuestionsRepositoryProvider);
+    state::Container *container = &container_;
+    const auto repository = container->read(adminQuestionsRepositoryProvider);
     std::exception_ptr failure;
     try {
         co_await repository->detachQuizQuestion(quizId, id);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
+    if (!failure) {
+        container->invalidate(quizQuestionsProvider(quizId));
+    } else if (self) {
         ErrorPresenter::showSnackBar(self, failure);
-        co_return;
     }
-    container_.invalidate(quizQuestionsProvider(quizId));
 }
 
 QCoro::Task<> QuizQuestionsScreen::detachSelected()
@@ -532,8 +644,10 @@ QCoro::Task<> QuizQuestionsScreen::detachSelected()
         co_return;
     }
     busy_ = true;
+    renderRows();
     refreshChrome();
-    const auto repository = container_.read(adminQuestionsRepositoryProvider);
+    state::Container *container = &container_;
+    const auto repository = container->read(adminQuestionsRepositoryProvider);
     int removed = 0;
     int failed = 0;
     for (const QString &id : ids) {
@@ -545,10 +659,11 @@ QCoro::Task<> QuizQuestionsScreen::detachSelected()
         }
         ok ? ++removed : ++failed;
     }
+    // The quiz's list follows the removals also when the page has gone meanwhile.
+    container->invalidate(quizQuestionsProvider(quizId));
     if (!self) {
         co_return;
     }
-    container_.invalidate(quizQuestionsProvider(quizId));
     busy_ = false;
     selected_.clear();
     selecting_ = false;

@@ -11,8 +11,10 @@
 #include <functional>
 #include <QString>
 #include <QStringList>
+#include <QPoint>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@ class QStackedWidget;
 
 namespace vardek {
 class AppButton;
+class TimerHandle;
 class EmptyStateView;
 class ErrorView;
 namespace course_content {
@@ -72,16 +75,22 @@ public:
     QCoro::Task<> editPoints(int row);
     QCoro::Task<> detach(int row);
     QCoro::Task<> detachSelected();
+    // The narrow window's add menu: a sheet with "From bank" and "Add question".
+    QCoro::Task<> showAddSheet();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A press held 500 ms on a card (outside selection mode) selects that question.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showLookUp(const state::AsyncValue<QString> &value);
     void showList(const state::AsyncValue<QList<AdminQuizQuestion>> &value);
     void refreshChrome();
     void renderRows();
-    void showRowMenu(int row, const QPoint &globalPos);
+    void showRowMenu(int row, const QRect &globalAnchor);
+    void tapRow(int row);
+    void onLongPress();
     void reloadList();
 
     state::Container &container_;
@@ -109,6 +118,11 @@ private:
     AppButton *add_;
     QWidget *selectionBar_;
     AppButton *removeSelected_;
+    std::unique_ptr<TimerHandle> longPress_;
+    int pressedRow_ = -1;
+    QPoint pressedAt_;
+    // The long press took the press: its release is not a tap.
+    bool longPressed_ = false;
 };
 
 } // namespace vardek::assessments

@@ -3,7 +3,8 @@
 // The roster of one course: who is enrolled, with status, progress and access expiry; filter by
 // status, search (400 ms after the last keystroke), enrol a student, extend access, cancel an
 // active enrolment. Embedded in the course outline's administrator tab, or a page of its own
-// from the course builder.
+// from the course builder. Rows are painted (avatar, name, e-mail, status pill, footer and the
+// actions' "more" mark); the next page comes when the list is scrolled near its end.
 
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 
@@ -15,12 +16,16 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QListWidget;
+class QStackedWidget;
 
 namespace vardek {
 class AppButton;
 class AppChoiceChip;
 class AppSearchField;
+class ErrorView;
+class PaginatedListView;
+template <typename T>
+class PagedItemsModel;
 class TimerHandle;
 namespace state {
 class Container;
@@ -44,6 +49,9 @@ public:
     QCoro::Task<> cancel(AdminEnrollment enrollment);
     void setStatus(std::optional<EnrollmentStatus> status);
     const QList<AdminEnrollment> &rows() const { return rows_; }
+    // The row's menu ("Student actions"): "Extend" always, "Cancel enrollment" for an active row.
+    void openRowMenu(int row);
+    PaginatedListView *list() const { return list_; }
 
 private:
     void onSearchChanged(const QString &text);
@@ -60,9 +68,11 @@ private:
     std::optional<EnrollmentStatus> status_;
     QList<std::pair<AppChoiceChip *, std::optional<EnrollmentStatus>>> segments_;
     AppSearchField *search_ = nullptr;
-    QListWidget *list_ = nullptr;
-    QLabel *state_ = nullptr;
-    QWidget *loadMore_ = nullptr;
+    QStackedWidget *content_ = nullptr;
+    QLabel *loading_ = nullptr;
+    ErrorView *error_ = nullptr;
+    PaginatedListView *list_ = nullptr;
+    PagedItemsModel<AdminEnrollment> *model_ = nullptr;
 };
 
 } // namespace vardek::admin_enrollments

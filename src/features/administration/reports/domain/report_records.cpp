@@ -1,7 +1,7 @@
 #include "features/administration/reports/domain/report_records.h"
 
 #include "core/network/json_read.h"
-#include "features/course_content/domain/strict_json.h"
+#include "core/network/json_strict.h"
 
 #include <QJsonArray>
 
@@ -9,7 +9,7 @@ namespace vardek::admin_reports {
 
 namespace {
 
-namespace strict = course_content::strict;
+namespace strict = json::strict;
 
 // A meta key: a readable pagination object, or no meta at all (absent, null, another type, or an
 // object whose keys do not read).

@@ -35,6 +35,13 @@ QCoro::Task<AdminUser> changeMaxDevices(state::Container &container, QString use
     co_return saved;
 }
 
+QCoro::Task<> reloadUserList(state::Container &container)
+{
+    if (container.exists(adminUserListControllerProvider)) {
+        co_await state::notifierOf(container, adminUserListControllerProvider).reloadFirstPage();
+    }
+}
+
 std::optional<int> parseMaxDevices(const QString &text)
 {
     bool ok = false;

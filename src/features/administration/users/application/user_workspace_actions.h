@@ -18,6 +18,10 @@ QCoro::Task<AdminUser> switchUserEnabled(state::Container &container, QString us
 // the new limit too.
 QCoro::Task<AdminUser> changeMaxDevices(state::Container &container, QString userId, int maxDevices);
 
+// Page 1 of the users list again with its filters, when the list exists (a failure shows in the
+// list, not here).
+QCoro::Task<> reloadUserList(state::Container &container);
+
 // The limit typed into the device limit dialog: a whole number from 1 to 20 after trimming.
 std::optional<int> parseMaxDevices(const QString &text);
 inline const QString maxDevicesError = QStringLiteral("Enter a number between 1 and 20");

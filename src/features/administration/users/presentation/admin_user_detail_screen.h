@@ -1,11 +1,15 @@
 #pragma once
 
-// The user workspace, the page of "/admin/users/:userId": the user's profile, enrolments (extend,
-// cancel), device limit and devices (sign out, release all) and security (account switch,
-// password). Shown at once for the user the users list passed along; read by id otherwise.
+// The user workspace, the page of "/admin/users/:userId": an identity header (avatar, name,
+// e-mail, status, role and verification pills, "Edit") over four tabs. "Profile" is the table of
+// the account's ten properties; "Enrollments" enrols the user in published courses, extends and
+// cancels; "Devices" changes the device limit, signs one device out or releases all; "Security"
+// switches the account on or off and sets a password. Shown at once for the user the users list
+// passed along; read by id otherwise. F5 reads the user and both lists again.
 
-#include "features/administration/enrollments/domain/admin_enrollment.h"
 #include "features/administration/devices/domain/admin_device.h"
+#include "features/administration/enrollments/application/admin_enrollment_list_controller.h"
+#include "features/administration/enrollments/domain/admin_enrollment.h"
 #include "features/administration/users/domain/admin_user.h"
 
 #include <QWidget>
@@ -14,12 +18,19 @@
 
 #include <qcoro/qcorotask.h>
 
+class QGridLayout;
 class QLabel;
-class QTabWidget;
+class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace vardek {
 class AppButton;
+class AppPageAppBar;
+class AppQuietLink;
+class AppSwitch;
+class AppTabs;
+class AppUserAvatar;
 namespace state {
 class Container;
 }
@@ -27,51 +38,82 @@ class Container;
 
 namespace vardek::admin_users {
 
+class ProfileTable;
+
 class AdminUserDetailScreen : public QWidget {
     Q_OBJECT
 public:
+    enum Tab { profileTab = 0, enrollmentsTab = 1, devicesTab = 2, securityTab = 3 };
+
     AdminUserDetailScreen(state::Container &container, QString userId, std::optional<AdminUser> initial,
                           QWidget *parent = nullptr);
+    ~AdminUserDetailScreen() override;
 
     const std::optional<AdminUser> &user() const { return user_; }
-    QTabWidget *tabs() const { return tabs_; }
+    bool isBusy() const { return busy_; }
+    int selectedTab() const { return tab_; }
+    void selectTab(int index);
 
+    // The account switch (asks first when switching off).
     QCoro::Task<> toggleEnabled(bool enabled);
+    QCoro::Task<> setPasswordFromDialog();
+    // The edit form; afterwards the user is read again and the users list reloads its first page.
+    QCoro::Task<> edit();
+    // Both lists and the user read again (F5).
+    QCoro::Task<> refreshWorkspace();
+
+    // The enrol-course dialog, then one enrolment per chosen course.
+    QCoro::Task<> enrollInCourse();
     QCoro::Task<> extend(admin_enrollments::AdminEnrollment enrollment);
     QCoro::Task<> cancelEnrollment(admin_enrollments::AdminEnrollment enrollment);
-    QCoro::Task<> setMaxDevices(int maxDevices);
+
     QCoro::Task<> changeMaxDevicesFromDialog();
+    QCoro::Task<> setMaxDevices(int maxDevices);
     QCoro::Task<> logoutDevice(admin_devices::AdminDevice device);
-    QCoro::Task<> setPasswordFromDialog();
-    QCoro::Task<> edit();
+    QCoro::Task<> resetDevices();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> load();
     void build();
     void renderUser();
-    void renderEnrollments();
-    void renderDevices();
+    void renderEnrollments(const state::AsyncValue<admin_enrollments::UserEnrollmentListState> &value);
+    void renderDevices(const state::AsyncValue<QList<admin_devices::AdminDevice>> &value);
+    void setBusy(bool busy);
+    QWidget *sectionError(const std::exception_ptr &error, std::function<void()> retry, QWidget *parent);
 
     state::Container &container_;
     QString userId_;
     std::optional<AdminUser> user_;
     bool busy_ = false;
-    std::optional<QList<admin_enrollments::AdminEnrollment>> enrollments_;
-    bool enrollmentsHaveMore_ = false;
-    std::optional<QList<admin_devices::AdminDevice>> devices_;
+    int tab_ = profileTab;
+    bool devicesLoadedWithSome_ = false;
 
+    AppPageAppBar *appBar_ = nullptr;
     QLabel *state_ = nullptr;
-    QLabel *title_ = nullptr;
-    QLabel *identity_ = nullptr;
-    QTabWidget *tabs_ = nullptr;
-    QLabel *profile_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    AppUserAvatar *avatar_ = nullptr;
+    QLabel *name_ = nullptr;
+    QLabel *email_ = nullptr;
+    QWidget *pills_ = nullptr;
+    AppButton *edit_ = nullptr;
+    AppTabs *tabs_ = nullptr;
+    QStackedWidget *pages_ = nullptr;
+    ProfileTable *profile_ = nullptr;
     QWidget *enrollmentRows_ = nullptr;
     QVBoxLayout *enrollmentLayout_ = nullptr;
-    QLabel *limit_ = nullptr;
+    AppQuietLink *resetAll_ = nullptr;
+    QLabel *limitTitle_ = nullptr;
+    QLabel *limitSubtitle_ = nullptr;
     QWidget *deviceRows_ = nullptr;
     QVBoxLayout *deviceLayout_ = nullptr;
-    QLabel *accountState_ = nullptr;
-    AppButton *accountSwitch_ = nullptr;
+    QLabel *accountTitle_ = nullptr;
+    QLabel *accountSubtitle_ = nullptr;
+    AppSwitch *accountSwitch_ = nullptr;
+    AppButton *setPassword_ = nullptr;
+    QLabel *securityUpdated_ = nullptr;
 };
 
 } // namespace vardek::admin_users

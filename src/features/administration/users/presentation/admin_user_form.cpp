@@ -5,20 +5,23 @@
 #include "core/errors/error_presenter.h"
 #include "core/state/bind.h"
 #include "core/utils/app_date_format.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/validators.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/filter_chip.h"
+#include "core/widgets/menus/menu_button.h"
 #include "features/administration/enrollments/application/published_courses_provider.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
+#include "features/administration/enrollments/presentation/published_course_picker.h"
 #include "features/administration/shared/presentation/admin_form_dialog.h"
 #include "features/administration/users/application/admin_users_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -62,8 +65,23 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
     lastName_ = lineEdit(this, QStringLiteral("user-last-name"), initial_.lastName, 100);
     phone_ = lineEdit(this, QStringLiteral("user-phone"), initial_.phone, 30);
     addField(QStringLiteral("Email"), email_, QStringLiteral("user-email"));
-    addField(QStringLiteral("First name"), firstName_, QStringLiteral("user-first-name"));
-    addField(QStringLiteral("Last name"), lastName_, QStringLiteral("user-last-name"));
+    // First and last name share a row, 12 px apart.
+    auto *names = new QHBoxLayout;
+    names->setSpacing(12);
+    for (const auto &[label, edit, name] : {std::tuple{QStringLiteral("First name"), firstName_, QStringLiteral("user-first-name")},
+                                            std::tuple{QStringLiteral("Last name"), lastName_, QStringLiteral("user-last-name")}}) {
+        auto *half = new QVBoxLayout;
+        half->addWidget(new QLabel(label, this));
+        half->addWidget(edit);
+        auto *error = new QLabel(this);
+        error->setObjectName(name + QStringLiteral("-error"));
+        error->setVisible(false);
+        errors_.insert(name, error);
+        half->addWidget(error);
+        connect(edit, &QLineEdit::textChanged, this, [this] { syncDirty(); });
+        names->addLayout(half, 1);
+    }
+    column->addLayout(names);
     addField(QStringLiteral("Phone (optional)"), phone_, QStringLiteral("user-phone"));
 
     column->addWidget(new QLabel(QStringLiteral("Role"), this));
@@ -237,17 +255,39 @@ void AdminUserForm::renderCourses()
                                 row);
         line->addWidget(text, 1);
         const QString id = course.courseId;
-        line->addWidget(new AppButton(course.expiresAt ? QStringLiteral("Change expiry") : QStringLiteral("Set expiry"),
-                                      AppButtonVariant::tertiary, [this, id] { pickExpiry(id); }, row));
-        if (course.expiresAt) {
-            line->addWidget(new AppButton(QStringLiteral("Clear expiry"), AppButtonVariant::tertiary,
-                                          [this, id] { setCourseExpiry(id, std::nullopt); }, row));
-        }
-        line->addWidget(new AppButton(QStringLiteral("Remove course"), AppButtonVariant::tertiary, [this, id] {
-            QList<std::pair<QString, QString>> next = courses_;
-            next.removeIf([&](const auto &c) { return c.first == id; });
-            setSelectedCourses(next);
-        }, row));
+        const bool hasExpiry = course.expiresAt.has_value();
+        QPointer<AdminUserForm> self(this);
+        auto *menu = new AppPopupMenuButton(
+            [hasExpiry] {
+                QList<AppMenuEntry *> entries{new AppPopupMenuItem(
+                    QStringLiteral("setExpiry"), hasExpiry ? QStringLiteral("Change expiry") : QStringLiteral("Set expiry"))};
+                if (hasExpiry) {
+                    entries.append(new AppPopupMenuItem(QStringLiteral("clearExpiry"), QStringLiteral("Clear expiry")));
+                }
+                entries.append(new AppPopupMenuItem(QStringLiteral("remove"), QStringLiteral("Remove course")));
+                for (AppMenuEntry *entry : entries) {
+                    static_cast<AppPopupMenuItem *>(entry)->setItemHeight(40);
+                }
+                return entries;
+            },
+            [self, id](const QVariant &value) {
+                if (!self) {
+                    return;
+                }
+                const QString action = value.toString();
+                if (action == u"setExpiry") {
+                    self->pickExpiry(id);
+                } else if (action == u"clearExpiry") {
+                    self->setCourseExpiry(id, std::nullopt);
+                } else if (action == u"remove") {
+                    QList<std::pair<QString, QString>> next = self->courses_;
+                    next.removeIf([&](const auto &c) { return c.first == id; });
+                    self->setSelectedCourses(next);
+                }
+            },
+            row);
+        menu->setObjectName(QStringLiteral("course-menu"));
+        line->addWidget(menu);
         courseRowsLayout_->addWidget(row);
     }
 }
@@ -273,60 +313,44 @@ QCoro::Task<> AdminUserForm::openCoursePicker()
 {
     QPointer<AdminUserForm> self(this);
     state::Container &container = container_;
-    const QList<std::pair<QString, QString>> start = courses_;
-    const AppModalBuilder builder = [&container, start](AppModalRoute &route) -> QWidget * {
+    admin_enrollments::CourseSelection start;
+    for (const auto &[id, title] : courses_) {
+        start.toggle({id, title});
+    }
+    auto chosen = std::make_shared<std::optional<admin_enrollments::CourseSelection>>();
+    const AppModalBuilder builder = [&container, start, chosen](AppModalRoute &route) -> QWidget * {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        column->addWidget(new QLabel(QStringLiteral("Choose one or more published courses."), content));
-        auto *list = new QListWidget(content);
-        list->setObjectName(QStringLiteral("course-picker-list"));
-        column->addWidget(list);
-        auto *selection = new QList<std::pair<QString, QString>>(start);
-        QObject::connect(content, &QObject::destroyed, [selection] { delete selection; });
-        state::bind(list, container, admin_enrollments::publishedCoursesForEnrollmentProvider,
-                    [list, selection](const state::AsyncValue<QList<admin_courses::AdminCourse>> &value) {
-                        list->clear();
-                        const auto *courses = value.valueOrNull();
-                        if (!courses) {
-                            return;
-                        }
-                        for (const admin_courses::AdminCourse &course : *courses) {
-                            auto *item = new QListWidgetItem(course.title, list);
-                            item->setData(Qt::UserRole, course.id);
-                            const bool chosen = std::any_of(selection->begin(), selection->end(),
-                                                            [&](const auto &c) { return c.first == course.id; });
-                            item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
-                        }
-                    });
-        QObject::connect(list, &QListWidget::itemChanged, list, [selection](QListWidgetItem *item) {
-            const QString id = item->data(Qt::UserRole).toString();
-            selection->removeIf([&](const auto &c) { return c.first == id; });
-            if (item->checkState() == Qt::Checked) {
-                selection->append({id, item->text()});
-            }
-        });
+        column->setContentsMargins(0, 0, 0, 0);
+        QLabel *intro = styledLabel(QStringLiteral("Choose one or more published courses."),
+                                    AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant), content);
+        intro->setWordWrap(true);
+        column->addWidget(intro);
+        auto *picker = new admin_enrollments::PublishedCoursePicker(container, start, content);
+        picker->setObjectName(QStringLiteral("course-picker"));
+        auto *count = styledLabel(QString(), AppTheme::ui(13, 500, AppTheme::colorScheme().onSurfaceVariant), content);
+        count->setObjectName(QStringLiteral("course-picker-count"));
+        auto showCount = [count, picker] { count->setText(QString::number(picker->selection().size()) + QStringLiteral(" selected")); };
+        showCount();
+        QObject::connect(picker, &admin_enrollments::PublishedCoursePicker::selectionChanged, count, showCount);
+        column->addWidget(count);
+        column->addWidget(picker, 1);
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
-        auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, [&route, selection] {
-            QVariantList chosen;
-            for (const auto &[id, title] : *selection) {
-                chosen.append(QVariant(QStringList{id, title}));
-            }
-            route.closeWith(chosen);
+        auto *done = new AppButton(QStringLiteral("Done"), AppButtonVariant::primary, [&route, picker, chosen] {
+            *chosen = picker->selection();
+            route.closeWith(true);
         });
         auto *frame = new AppDialogFrame(QStringLiteral("Select courses"), content, {cancel, done});
         frame->setMaxWidth(440);
         return frame;
     };
-    const std::optional<QVariantList> chosen = co_await showAppDialog<QVariantList>(this, builder);
-    if (!self || !chosen) {
+    const std::optional<bool> closed = co_await showAppDialog<bool>(this, builder);
+    if (!self || !closed || !*chosen) {
         co_return;
     }
     QList<std::pair<QString, QString>> courses;
-    for (const QVariant &entry : *chosen) {
-        const QStringList pair = entry.toStringList();
-        if (pair.size() == 2) {
-            courses.append({pair.at(0), pair.at(1)});
-        }
+    for (const admin_enrollments::EnrollCourseChoice &choice : (*chosen)->choices()) {
+        courses.append({choice.courseId, choice.title});
     }
     setSelectedCourses(courses);
 }

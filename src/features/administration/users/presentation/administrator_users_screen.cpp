@@ -11,7 +11,11 @@
 #include "core/state/bind.h"
 #include "core/utils/app_date_format.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/feedback/state_views.h"
+#include "core/widgets/menus/menu_button.h"
+#include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/lists/data_table.h"
@@ -24,8 +28,11 @@
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
 #include "features/administration/users/presentation/user_card_delegate.h"
 #include "features/administration/users/presentation/user_rows_model.h"
+#include "features/administration/users/presentation/user_table_delegate.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QStackedWidget>
 #include <QHeaderView>
 #include <QMenu>
 #include <QResizeEvent>
@@ -46,6 +53,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
     auto *appBar = new AppPageAppBar(this);
     appBar->setAutomaticallyImplyLeading(false);
     title_ = new QLabel(appBar);
@@ -54,95 +62,126 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     selectToggle_ = new AppButton(QStringLiteral("Select users"), AppButtonVariant::tertiary,
                                   [this] { setSelecting(!selecting_); }, appBar);
     selectToggle_->setObjectName(QStringLiteral("users-select-toggle"));
-    importButton_ = new AppButton(QStringLiteral("Bulk import"), AppButtonVariant::tertiary,
-                                  [this] { showBulkImportDialog(this, container_); }, appBar);
-    exportButton_ = new AppButton(QStringLiteral("Bulk export"), AppButtonVariant::tertiary, [this] {
+    auto openImport = [this] { showBulkImportDialog(this, container_); };
+    auto openExport = [this] {
         const std::optional<UserListFilters> filters =
             loaded_ ? std::optional<UserListFilters>(loaded_->filters) : std::nullopt;
         showBulkExportDialog(this, container_, filters ? filters->search : std::nullopt,
                              filters ? filters->status : std::nullopt);
-    }, appBar);
-    appBar->setActions({selectToggle_, importButton_, exportButton_, new admin_shared::LogoutAction(container, appBar)});
+    };
+    importButton_ = new AppButton(QStringLiteral("Bulk import"), AppButtonVariant::tertiary, openImport, appBar);
+    importButton_->setObjectName(QStringLiteral("users-import"));
+    exportButton_ = new AppButton(QStringLiteral("Bulk export"), AppButtonVariant::tertiary, openExport, appBar);
+    exportButton_->setObjectName(QStringLiteral("users-export"));
+    // Below 600 px one menu holds both.
+    fileMenu_ = new AppPopupMenuButton(
+        [] {
+            return QList<AppMenuEntry *>{new AppPopupMenuItem(QStringLiteral("import"), QStringLiteral("Bulk import")),
+                                         new AppPopupMenuItem(QStringLiteral("export"), QStringLiteral("Bulk export"))};
+        },
+        [openImport, openExport](const QVariant &value) {
+            if (value.toString() == u"import") {
+                openImport();
+            } else if (value.toString() == u"export") {
+                openExport();
+            }
+        },
+        appBar);
+    fileMenu_->setObjectName(QStringLiteral("users-file-menu"));
+    fileMenu_->setTooltip(QStringLiteral("Import and export"));
+    appBar->setActions(
+        {selectToggle_, importButton_, exportButton_, fileMenu_, new admin_shared::LogoutAction(container, appBar)});
     page->addWidget(appBar);
 
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 8, 24, 24);
+    column->setContentsMargins(24, 8, 24, 0);
     column->setSpacing(8);
-    column->addWidget(new AppPageHeader(QStringLiteral("Users"), body));
-    search_ = new AppSearchField(QStringLiteral("Search by name or email"), false, body);
+    header_ = new AppPageHeader(QStringLiteral("Users"), body);
+    newUser_ = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
+                             [this] { showAdminUserFormDialog(this, container_); });
+    newUser_->setObjectName(QStringLiteral("users-new"));
+    newUser_->setIcon(kitGlyph(KitGlyph::personAdd));
+    header_->setTrailing(newUser_);
+    column->addWidget(header_);
+    filterBar_ = new AppFilterBar(QStringLiteral("Search by name or email"), body);
+    filterBar_->setObjectName(QStringLiteral("users-filters"));
+    search_ = filterBar_->searchField();
     search_->setObjectName(QStringLiteral("users-search"));
-    connect(search_, &AppSearchField::textChanged, this, [this](const QString &text) { onSearchChanged(text); });
-    column->addWidget(search_);
-    auto *chips = new QHBoxLayout;
-    all_ = new AppChoiceChip(QStringLiteral("All"), true, [this] { list().setStatus(std::nullopt); }, body);
-    active_ = new AppChoiceChip(QStringLiteral("Active"), false, [this] { list().setStatus(AdminUserStatus::active); }, body);
-    disabled_ = new AppChoiceChip(QStringLiteral("Disabled"), false,
-                                  [this] { list().setStatus(AdminUserStatus::disabled); }, body);
-    chips->addWidget(all_);
-    chips->addWidget(active_);
-    chips->addWidget(disabled_);
-    chipRow_ = chips;
-    chips->addStretch(1);
-    sortMenu_ = new QToolButton(body);
-    sortMenu_->setObjectName(QStringLiteral("users-sort"));
-    sortMenu_->setToolTip(QStringLiteral("Sort"));
-    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
-    sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    sortMenu_->setPopupMode(QToolButton::InstantPopup);
-    auto *sortEntries = new QMenu(sortMenu_);
-    for (const QString &value : userSortMenuValues()) {
-        const UserSort entry = userSortFromMenuValue(value);
-        QAction *action = sortEntries->addAction(menuEntry(entry.field, entry.order));
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { chooseSortMenuValue(value); });
-    }
-    sortMenu_->setMenu(sortEntries);
-    chips->addWidget(sortMenu_);
-    count_ = new QLabel(body);
-    count_->setObjectName(QStringLiteral("users-count"));
-    chips->addWidget(count_);
-    column->addLayout(chips);
-    state_ = new QLabel(body);
-    state_->setObjectName(QStringLiteral("users-state"));
-    state_->setWordWrap(true);
-    column->addWidget(state_);
-    table_ = new AppDataTable({QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Status"),
-                               QStringLiteral("Roles"), QStringLiteral("Created"), QStringLiteral("Last login")},
-                              {}, body);
+    connect(filterBar_, &AppFilterBar::searchChanged, this, [this](const QString &text) { onSearchChanged(text); });
+    filterBar_->summaryLabel()->setObjectName(QStringLiteral("users-count"));
+    count_ = filterBar_->summaryLabel();
+    column->addWidget(filterBar_);
+    showRoleChips();
+
+    // The body: the first load's placeholder, the error view, the empty view or the rows.
+    bodyStack_ = new QStackedWidget(body);
+    loading_ = new QLabel(QStringLiteral("Loading…"), bodyStack_);
+    loading_->setObjectName(QStringLiteral("users-loading"));
+    loading_->setAlignment(Qt::AlignCenter);
+    bodyStack_->addWidget(loading_);
+    error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, bodyStack_);
+    error_->setObjectName(QStringLiteral("users-error"));
+    bodyStack_->addWidget(error_);
+    empty_ = new EmptyStateView(QStringLiteral("No users found"), QStringLiteral("No users match this search."), bodyStack_);
+    empty_->setObjectName(QStringLiteral("users-empty"));
+    bodyStack_->addWidget(empty_);
+    rowsPage_ = new QWidget(bodyStack_);
+    auto *rowsColumn = new QVBoxLayout(rowsPage_);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    bodyStack_->addWidget(rowsPage_);
+    column->addWidget(bodyStack_, 1);
+
+    table_ = new AppDataTable({}, {}, rowsPage_);
     table_->setObjectName(QStringLiteral("users-table"));
     rowsModel_ = new UserRowsModel(table_);
     table_->setModel(rowsModel_);
-    table_->setMinWidth(852);
+    tableDelegate_ = new UserTableDelegate(table_);
+    for (int column : {int(UserRowsModel::nameColumn), int(UserRowsModel::statusColumn), int(UserRowsModel::switchColumn)}) {
+        table_->setItemDelegateForColumn(column, tableDelegate_);
+    }
+    table_->setMinWidth(940);
+    table_->setUniformRowHeights(true);
     table_->setRowTapEnabled(true);
     table_->horizontalHeader()->setSectionsClickable(true);
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         // Name, Email, Created and Last login sort; Status and Roles do not.
-        static const QHash<int, UserSortField> sortable{{0, UserSortField::name},
-                                                        {1, UserSortField::email},
-                                                        {4, UserSortField::created},
-                                                        {5, UserSortField::lastLogin}};
+        static const QHash<int, UserSortField> sortable{{UserRowsModel::nameColumn, UserSortField::name},
+                                                        {UserRowsModel::emailColumn, UserSortField::email},
+                                                        {UserRowsModel::createdColumn, UserSortField::created},
+                                                        {UserRowsModel::lastLoginColumn, UserSortField::lastLogin}};
         if (const auto found = sortable.constFind(section); found != sortable.cend()) {
             tapSortField(*found);
         }
     });
-    connect(table_, &AppDataTable::rowClicked, this, &AdministratorUsersScreen::onRowTapped);
-    auto *scroll = new QScrollArea(body);
+    connect(table_, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) { pressedColumn_ = index.column(); });
+    connect(table_, &AppDataTable::rowClicked, this,
+            [this](int row) { pressRow(row, pressedColumn_ == UserRowsModel::switchColumn); });
+    auto *scroll = new QScrollArea(rowsPage_);
+    scroll->setObjectName(QStringLiteral("users-table-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget(scroll);
     auto *innerColumn = new QVBoxLayout(inner);
-    innerColumn->setContentsMargins(0, 0, 0, 0);
+    innerColumn->setContentsMargins(0, 0, 0, 96);
     innerColumn->addWidget(table_);
-    loadMore_ = new admin_shared::LoadMoreButton([this] { list().loadMore(); }, false, inner);
-    innerColumn->addWidget(loadMore_);
+    tableMore_ = new QLabel(QStringLiteral("Loading…"), inner);
+    tableMore_->setObjectName(QStringLiteral("users-loading-more"));
+    tableMore_->setAlignment(Qt::AlignCenter);
+    innerColumn->addWidget(tableMore_);
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
+    rowsColumn->addWidget(scroll, 1);
     tableScroll_ = scroll;
+    // Scrolling near the end, or rows that do not fill the view, ask for the next page.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { loadMoreNearEnd(tableScroll_->verticalScrollBar()); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { loadMoreNearEnd(tableScroll_->verticalScrollBar()); });
 
     // Below 900 px the same rows as painted cards: a grid from 720 px, else a list.
-    cards_ = new QListView(body);
+    cards_ = new QListView(rowsPage_);
     cards_->setObjectName(QStringLiteral("users-cards"));
     cards_->setFrameShape(QFrame::NoFrame);
     cards_->setUniformItemSizes(true);
@@ -153,24 +192,27 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     cardDelegate_ = new UserCardDelegate(cards_);
     cards_->setItemDelegate(cardDelegate_);
     cards_->setModel(rowsModel_);
-    connect(cards_, &QListView::clicked, this, [this](const QModelIndex &index) { onRowTapped(index.row()); });
-    // The next page comes when the cards are scrolled to the end.
-    connect(cards_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value > 0 && value == cards_->verticalScrollBar()->maximum() && loaded_ && loaded_->hasMore()) {
-            list().loadMore();
-        }
+    connect(cards_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QPoint at = cards_->viewport()->mapFromGlobal(QCursor::pos());
+        pressRow(index.row(), cardDelegate_->switchRect(cards_->visualRect(index)).contains(at));
     });
-    column->addWidget(cards_, 1);
+    connect(cards_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { loadMoreNearEnd(cards_->verticalScrollBar()); });
+    connect(cards_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { loadMoreNearEnd(cards_->verticalScrollBar()); });
+    rowsColumn->addWidget(cards_, 1);
     page->addWidget(body, 1);
 
-    auto *newUser = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
-                                  [this] { showAdminUserFormDialog(this, container_); }, body);
-    newUser->setObjectName(QStringLiteral("users-new"));
-    column->insertWidget(1, newUser, 0, Qt::AlignRight);
+    floatingNewUser_ = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
+                                     [this] { showAdminUserFormDialog(this, container_); }, this);
+    floatingNewUser_->setObjectName(QStringLiteral("users-new-floating"));
+    floatingNewUser_->setIcon(kitGlyph(KitGlyph::personAdd));
 
     selectionBar_ = new QWidget(this);
     auto *bar = new QHBoxLayout(selectionBar_);
+    bar->setContentsMargins(24, 12, 24, 12);
     enable_ = new AppButton(QStringLiteral("Enable"), AppButtonVariant::primary, [this] { bulkSetEnabled(true); }, selectionBar_);
+    enable_->setIcon(kitGlyph(KitGlyph::check));
     disable_ = new AppButton(QStringLiteral("Disable"), AppButtonVariant::secondary, [this] { bulkSetEnabled(false); },
                              selectionBar_);
     bar->addWidget(enable_, 1);
@@ -211,49 +253,116 @@ void AdministratorUsersScreen::onSearchChanged(const QString &text)
 
 void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListState> &value)
 {
-    if (const AdminUserListState *loaded = value.valueOrNull(); loaded && !value.isError()) {
-        loaded_ = *loaded;
-        rows_ = loaded->items;
-        rowsModel_->setUsers(rows_);
-        table_->setVisible(!rows_.isEmpty());
-        layOutRows(width());
-        state_->setText(rows_.isEmpty() ? QStringLiteral("No users found\nNo users match this search.") : QString());
-        state_->setVisible(rows_.isEmpty());
-        count_->setText(loaded->meta ? userCountText(loaded->meta->totalItems) : QString());
-        loadMore_->setVisible(loaded->hasMore());
-        all_->setSelected(!loaded->filters.status);
-        active_->setSelected(loaded->filters.status == AdminUserStatus::active);
-        disabled_->setSelected(loaded->filters.status == AdminUserStatus::disabled);
-        for (AppChoiceChip *chip : roleChips_) {
-            chip->setSelected(loaded->filters.roleId == chip->property("roleId").toString());
-        }
-    } else if (value.isError()) {
-        state_->setText(ErrorPresenter::messageFor(value.error()));
-        state_->setVisible(true);
-        table_->setVisible(false);
-        cards_->setVisible(false);
-        loadMore_->setVisible(false);
-    } else {
-        state_->setText(QStringLiteral("Loading…"));
-        state_->setVisible(true);
+    if (value.isError()) {
+        error_->setMessage(ErrorPresenter::messageFor(value.error()));
+        error_->setRetryEnabled(true);
+        bodyStack_->setCurrentWidget(error_);
+        return;
     }
+    const AdminUserListState *loaded = value.valueOrNull();
+    if (!loaded) {
+        bodyStack_->setCurrentWidget(loading_);
+        return;
+    }
+    loaded_ = *loaded;
+    rows_ = loaded->items;
+    rowsModel_->setUsers(rows_);
+    syncTableSelection();
+    bodyStack_->setCurrentWidget(rows_.isEmpty() ? static_cast<QWidget *>(empty_) : rowsPage_);
+    layOutRows(width());
+    filterBar_->setSummary(loaded->meta ? userCountText(loaded->meta->totalItems) : QString());
+    tableMore_->setVisible(loaded->loadingMore);
+    all_->setSelected(!loaded->filters.status);
+    active_->setSelected(loaded->filters.status == AdminUserStatus::active);
+    disabled_->setSelected(loaded->filters.status == AdminUserStatus::disabled);
+    for (AppChoiceChip *chip : roleChips_) {
+        chip->setSelected(loaded->filters.roleId == chip->property("roleId").toString());
+    }
+}
+
+void AdministratorUsersScreen::loadMoreNearEnd(const QScrollBar *bar)
+{
+    // Only the rows on screen count (the table or the cards).
+    const QWidget *view = bar == tableScroll_->verticalScrollBar() ? static_cast<QWidget *>(tableScroll_) : cards_;
+    if (!view->isVisible()) {
+        return;
+    }
+    if (!loaded_ || !loaded_->hasMore() || loaded_->loadingMore || loaded_->loadMoreFailed) {
+        return;
+    }
+    if (bar->maximum() - bar->value() <= 240) {
+        list().loadMore();
+    }
+}
+
+void AdministratorUsersScreen::syncTableSelection()
+{
+    QItemSelection rows;
+    if (selecting_ && !selected_.isEmpty()) {
+        for (int row = 0; row < rows_.size(); ++row) {
+            if (selected_.contains(rows_.at(row).id)) {
+                rows.select(rowsModel_->index(row, 0), rowsModel_->index(row, rowsModel_->columnCount() - 1));
+            }
+        }
+    }
+    table_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    tableDelegate_->setSelecting(selecting_);
+    tableDelegate_->setSelectedIds(selected_);
+    table_->viewport()->update();
 }
 
 void AdministratorUsersScreen::showRoleChips()
 {
-    qDeleteAll(roleChips_);
+    // The status chips stay; the role chips follow the roles.
+    if (!all_) {
+        all_ = new AppChoiceChip(QStringLiteral("All"), false, [this] { list().setStatus(std::nullopt); });
+        active_ = new AppChoiceChip(QStringLiteral("Active"), false, [this] { list().setStatus(AdminUserStatus::active); });
+        disabled_ = new AppChoiceChip(QStringLiteral("Disabled"), false,
+                                      [this] { list().setStatus(AdminUserStatus::disabled); });
+    }
+    QList<QWidget *> chips{all_, active_, disabled_};
     roleChips_.clear();
-    int at = chipRow_->indexOf(disabled_) + 1;
     for (const RoleSummary &role : roles_) {
         const QString roleId = role.id;
         auto *chip = new AppChoiceChip(role.name, loaded_ && loaded_->filters.roleId == roleId, [this, roleId] {
             const bool isFilter = loaded_ && loaded_->filters.roleId == roleId;
             list().setRoleId(isFilter ? std::nullopt : std::optional<QString>(roleId));
-        }, disabled_->parentWidget());
+        });
         chip->setProperty("roleId", roleId);
-        chipRow_->insertWidget(at++, chip);
+        chips.append(chip);
         roleChips_.append(chip);
     }
+    filterBar_->setFilters(chips);
+}
+
+void AdministratorUsersScreen::showSortMenu(bool shown)
+{
+    if (shown == (sortMenu_ != nullptr)) {
+        return;
+    }
+    if (!shown) {
+        sortMenu_ = nullptr;
+        filterBar_->setSortMenu(nullptr);
+        return;
+    }
+    sortMenu_ = new QToolButton;
+    sortMenu_->setObjectName(QStringLiteral("users-sort"));
+    sortMenu_->setToolTip(QStringLiteral("Sort"));
+    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
+    sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sortMenu_->setPopupMode(QToolButton::InstantPopup);
+    if (sortMenu_) {
+        sortMenu_->setText(menuEntry(sort_.field, sort_.order));
+    }
+    auto *sortEntries = new QMenu(sortMenu_);
+    for (const QString &value : userSortMenuValues()) {
+        const UserSort entry = userSortFromMenuValue(value);
+        QAction *action = sortEntries->addAction(menuEntry(entry.field, entry.order));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { chooseSortMenuValue(value); });
+    }
+    sortMenu_->setMenu(sortEntries);
+    filterBar_->setSortMenu(sortMenu_);
 }
 
 void AdministratorUsersScreen::onRowTapped(int row)
@@ -265,7 +374,47 @@ void AdministratorUsersScreen::onRowTapped(int row)
         setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
     } else {
         const AdminUser &user = rows_.at(row);
+        if (QWidget *focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
         container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
+    }
+}
+
+void AdministratorUsersScreen::pressRow(int row, bool onSwitch)
+{
+    if (row < 0 || row >= rows_.size()) {
+        return;
+    }
+    if (onSwitch && !selecting_) {
+        const AdminUser user = rows_.at(row);
+        confirmThenSetEnabled(user, user.status != AdminUserStatus::active);
+        return;
+    }
+    onRowTapped(row);
+}
+
+QCoro::Task<> AdministratorUsersScreen::confirmThenSetEnabled(AdminUser user, bool enabled)
+{
+    QPointer<AdministratorUsersScreen> self(this);
+    if (QWidget *focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    if (!enabled) {
+        const bool confirmed = co_await showAppConfirmDialog(this, QStringLiteral("Disable user?"),
+                                                             QStringLiteral("This user will not be able to sign in until re-enabled."),
+                                                             QStringLiteral("Disable"), QStringLiteral("Cancel"), true);
+        if (!confirmed || !self) {
+            co_return;
+        }
+    }
+    try {
+        const QString id = user.id;
+        (void)co_await list().setUserEnabled(id, enabled);
+    } catch (...) {
+        if (self) {
+            ErrorPresenter::showSnackBar(this, std::current_exception());
+        }
     }
 }
 
@@ -273,8 +422,8 @@ void AdministratorUsersScreen::layOutRows(int width)
 {
     const bool table = width >= 900;
     const bool grid = !table && width >= 720;
-    tableScroll_->setVisible(table && !rows_.isEmpty());
-    cards_->setVisible(!table && !rows_.isEmpty());
+    tableScroll_->setVisible(table);
+    cards_->setVisible(!table);
     cardDelegate_->setGrid(grid);
     cards_->setViewMode(grid ? QListView::IconMode : QListView::ListMode);
     cards_->setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
@@ -313,7 +462,9 @@ void AdministratorUsersScreen::applySort(UserSort sort)
                                                    {UserSortField::created, 4},
                                                    {UserSortField::lastLogin, 5}};
     rowsModel_->setSortColumn(columns.value(sort_.field), sort_.order == QStringLiteral("asc"));
-    sortMenu_->setText(menuEntry(sort_.field, sort_.order));
+    if (sortMenu_) {
+        sortMenu_->setText(menuEntry(sort_.field, sort_.order));
+    }
     if (changed) {
         list().setSort(sortKey(sort_.field), sort_.order);
     }
@@ -323,8 +474,17 @@ void AdministratorUsersScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The sort menu serves the layouts below 900 px; wider, the table's headers sort.
-    sortMenu_->setVisible(event->size().width() < 900);
+    showSortMenu(event->size().width() < 900);
     layOutRows(event->size().width());
+    refreshChrome();
+}
+
+void AdministratorUsersScreen::placeFloatingButton()
+{
+    const QSize size = floatingNewUser_->sizeHint();
+    const int bottom = selectionBar_->isVisible() ? selectionBar_->height() : 0;
+    floatingNewUser_->setGeometry(width() - 24 - size.width(), height() - bottom - 24 - size.height(), size.width(),
+                                  size.height());
 }
 
 void AdministratorUsersScreen::setSelecting(bool selecting)
@@ -349,13 +509,23 @@ void AdministratorUsersScreen::refreshChrome()
     title_->setText(selecting_ ? QString::number(selected_.size()) + QStringLiteral(" selected") : QString());
     selectToggle_->setLabel(selecting_ ? QStringLiteral("Cancel selection") : QStringLiteral("Select users"));
     selectToggle_->setEnabled(!busy_);
-    importButton_->setVisible(!selecting_);
-    exportButton_->setVisible(!selecting_);
+    const bool wide = width() >= 600;
+    importButton_->setVisible(!selecting_ && wide);
+    exportButton_->setVisible(!selecting_ && wide);
+    fileMenu_->setVisible(!selecting_ && !wide);
+    header_->setVisible(!selecting_);
+    newUser_->setVisible(width() >= 900);
+    floatingNewUser_->setVisible(!selecting_ && width() < 900);
     selectionBar_->setVisible(selecting_);
+    if (floatingNewUser_->isVisible()) {
+        placeFloatingButton();
+    }
+    enable_->setLoading(busy_);
     enable_->setEnabled(!selected_.isEmpty() && !busy_);
     disable_->setEnabled(!selected_.isEmpty() && !busy_);
     cardDelegate_->setSelection(selecting_, selected_);
     cards_->viewport()->update();
+    syncTableSelection();
 }
 
 QCoro::Task<> AdministratorUsersScreen::bulkSetEnabled(bool enabled)

@@ -1,9 +1,11 @@
 #pragma once
 
 // Tab 3 of the administrator shell: the users list with a debounced search, status and role
-// filters, the sort (table headings from 900 px, a menu below), the count of matching users, pages
-// read on demand, selection mode with bulk enable and disable, and the bulk import and export
-// dialogs. From 900 px the rows are a table; below, painted user cards (a grid from 720 px).
+// filters, the sort (table headings from 900 px, a menu below), the count of matching users, the
+// next page read when the rows are scrolled near their end, one user's enable switch (asking
+// before it switches off), selection mode with bulk enable and disable, and the bulk import and
+// export dialogs. From 900 px the rows are a table; below, painted user cards (a grid from
+// 720 px), with "New user" as a floating button.
 
 #include "features/administration/users/application/admin_user_list_controller.h"
 #include "features/administration/users/domain/user_list_rules.h"
@@ -18,13 +20,20 @@ class QHBoxLayout;
 class QLabel;
 class QListView;
 class QScrollArea;
+class QScrollBar;
+class QStackedWidget;
 class QToolButton;
 
 namespace vardek {
 class AppButton;
 class AppChoiceChip;
 class AppDataTable;
+class AppFilterBar;
+class AppPageHeader;
+class AppPopupMenuButton;
 class AppSearchField;
+class EmptyStateView;
+class ErrorView;
 class TimerHandle;
 namespace state {
 class Container;
@@ -35,6 +44,7 @@ namespace vardek::admin_users {
 
 class UserCardDelegate;
 class UserRowsModel;
+class UserTableDelegate;
 
 class AdministratorUsersScreen : public QWidget {
     Q_OBJECT
@@ -53,6 +63,11 @@ public:
     // A tap on a sortable header, or a value of the sort menu ("firstName:asc", …).
     void tapSortField(UserSortField field);
     void chooseSortMenuValue(const QString &value);
+    // A row's or card's switch: asks first when switching off; a failure is shown and the row
+    // keeps its state.
+    QCoro::Task<> confirmThenSetEnabled(AdminUser user, bool enabled);
+    // The card or table row at `row` as the pointer reaches it: a press on its switch, else a tap.
+    void pressRow(int row, bool onSwitch);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -63,9 +78,13 @@ private:
     void showList(const state::AsyncValue<AdminUserListState> &value);
     void refreshChrome();
     void showRoleChips();
+    void showSortMenu(bool shown);
     void onRowTapped(int row);
     void layOutRows(int width);
     void applySort(UserSort sort);
+    void loadMoreNearEnd(const QScrollBar *bar);
+    void syncTableSelection();
+    void placeFloatingButton();
 
     state::Container &container_;
     bool selecting_ = false;
@@ -81,21 +100,31 @@ private:
     AppButton *selectToggle_ = nullptr;
     AppButton *importButton_ = nullptr;
     AppButton *exportButton_ = nullptr;
+    AppPopupMenuButton *fileMenu_ = nullptr;
+    AppPageHeader *header_ = nullptr;
+    AppButton *newUser_ = nullptr;
+    AppButton *floatingNewUser_ = nullptr;
+    QStackedWidget *bodyStack_ = nullptr;
+    QWidget *rowsPage_ = nullptr;
+    ErrorView *error_ = nullptr;
+    EmptyStateView *empty_ = nullptr;
+    AppFilterBar *filterBar_ = nullptr;
     AppSearchField *search_ = nullptr;
     AppChoiceChip *all_ = nullptr;
     AppChoiceChip *active_ = nullptr;
     AppChoiceChip *disabled_ = nullptr;
-    QHBoxLayout *chipRow_ = nullptr;
     QList<AppChoiceChip *> roleChips_;
     QToolButton *sortMenu_ = nullptr;
     QLabel *count_ = nullptr;
-    QLabel *state_ = nullptr;
+    QLabel *loading_ = nullptr;
     AppDataTable *table_ = nullptr;
+    UserTableDelegate *tableDelegate_ = nullptr;
+    int pressedColumn_ = -1;
     UserRowsModel *rowsModel_ = nullptr;
     QScrollArea *tableScroll_ = nullptr;
     QListView *cards_ = nullptr;
     UserCardDelegate *cardDelegate_ = nullptr;
-    QWidget *loadMore_ = nullptr;
+    QLabel *tableMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;
     AppButton *disable_ = nullptr;

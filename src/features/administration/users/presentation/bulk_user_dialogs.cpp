@@ -11,6 +11,8 @@
 #include "platform/file_picker.h"
 #include "platform/url_launcher.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -19,6 +21,19 @@
 namespace vardek::admin_users {
 
 namespace {
+
+// The frame measures the content again as its state changes (the content sits in the frame's
+// scroll area, whose layout requests do not reach the frame).
+void fitFrame(QWidget *content)
+{
+    content->updateGeometry();
+    for (QWidget *up = content->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<AppDialogFrame *>(up)) {
+            QCoreApplication::postEvent(up, new QEvent(QEvent::LayoutRequest));
+            break;
+        }
+    }
+}
 
 QLabel *textLabel(QWidget *parent, const QString &name)
 {
@@ -119,6 +134,7 @@ private:
         const bool ended = status && status->isFinished();
         action_->setLabel(ended ? QStringLiteral("Close") : QStringLiteral("Cancel"));
         action_->setEnabled(!(job_->isUploading() && !job_->jobId()));
+        fitFrame(this);
     }
 
     BulkImportJob *job_;
@@ -181,6 +197,7 @@ private:
         } else {
             state_->setText(QStringLiteral("The export finished."));
         }
+        fitFrame(this);
     }
 
     BulkExportJob *job_;

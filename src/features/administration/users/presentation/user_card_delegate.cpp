@@ -1,10 +1,9 @@
 #include "features/administration/users/presentation/user_card_delegate.h"
 
 #include "core/theme/app_colors.h"
-#include "core/theme/app_tones.h"
-#include "core/widgets/brand/app_user_avatar.h"
-#include "core/widgets/feedback/status_pill_style.h"
+#include "core/widgets/buttons/app_switch.h"
 #include "features/administration/users/domain/user_list_rules.h"
+#include "features/administration/users/presentation/user_paint.h"
 #include "features/administration/users/presentation/user_rows_model.h"
 
 #include <QListView>
@@ -16,59 +15,7 @@ namespace vardek::admin_users {
 namespace {
 
 constexpr int avatarSize = 44;
-constexpr int badgeHeight = 22;
-
-PillTone pillTone(UserBadgeTone tone)
-{
-    switch (tone) {
-    case UserBadgeTone::success:
-        return PillTone::success;
-    case UserBadgeTone::critical:
-        return PillTone::critical;
-    case UserBadgeTone::brand:
-        return PillTone::brand;
-    case UserBadgeTone::neutral:
-        break;
-    }
-    return PillTone::neutral;
-}
-
-// Paints the badges from `origin`, wrapping inside `right`; returns the bottom of the last row.
-int paintBadges(QPainter *painter, const QList<UserBadge> &badges, QPoint origin, int right, const QWidget *widget)
-{
-    QFont font = painter->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Weight(StatusPillMetrics::labelWeight));
-    const QFontMetrics metrics(font);
-    const AppTones tones = AppTonesContext::tones(widget);
-    int x = origin.x();
-    int y = origin.y();
-    for (const UserBadge &badge : badges) {
-        const int dot = badge.dot ? StatusPillMetrics::dotSize + StatusPillMetrics::dotGap : 0;
-        const int width = 2 * StatusPillMetrics::paddingHorizontal + dot + metrics.horizontalAdvance(badge.text);
-        if (x > origin.x() && x + width > right) {
-            x = origin.x();
-            y += badgeHeight + 6;
-        }
-        const PillColors colors = statusPillColors(pillTone(badge.tone), tones);
-        const QRect pill(x, y, width, badgeHeight);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colors.background);
-        painter->drawRoundedRect(pill, badgeHeight / 2.0, badgeHeight / 2.0);
-        int textX = x + StatusPillMetrics::paddingHorizontal;
-        if (badge.dot) {
-            painter->setBrush(colors.foreground);
-            painter->drawEllipse(QRect(textX, y + (badgeHeight - StatusPillMetrics::dotSize) / 2,
-                                       StatusPillMetrics::dotSize, StatusPillMetrics::dotSize));
-            textX += dot;
-        }
-        painter->setFont(font);
-        painter->setPen(colors.foreground);
-        painter->drawText(QRect(textX, y, width, badgeHeight), Qt::AlignVCenter | Qt::AlignLeft, badge.text);
-        x += width + 6;
-    }
-    return y + badgeHeight;
-}
+constexpr int badgeHeight = userBadgeHeight;
 
 } // namespace
 
@@ -92,6 +39,22 @@ QSize UserCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     }
     // One row of 44 px plus 12 px above and below; the compact card adds the badge row.
     return {width, width >= wideCardWidth ? 12 + avatarSize + badgeHeight + 12 : 12 + avatarSize + 10 + badgeHeight + 12};
+}
+
+QRect UserCardDelegate::switchRect(const QRect &cardRect) const
+{
+    const QRect content = cardRect.adjusted(16, 12, -12, -12);
+    const bool wide = content.width() + 28 >= wideCardWidth;
+    if (wide) {
+        // Before the chevron, on the avatar's row.
+        const int chevronLeft = content.right() - 22;
+        return QRect(chevronLeft - 8 - AppSwitch::switchWidth, content.top() + (avatarSize - AppSwitch::switchHeight) / 2,
+                     AppSwitch::switchWidth, AppSwitch::switchHeight);
+    }
+    // At the end of the badge row.
+    return QRect(content.right() + 1 - AppSwitch::switchWidth,
+                 content.top() + avatarSize + 10 + (badgeHeight - AppSwitch::switchHeight) / 2, AppSwitch::switchWidth,
+                 AppSwitch::switchHeight);
 }
 
 void UserCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -129,37 +92,23 @@ void UserCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool wide = content.width() + 28 >= wideCardWidth;
     int x = content.left();
     if (selecting_) {
-        const QRect box(x, content.top() + (avatarSize - 18) / 2, 18, 18);
-        painter->setPen(QPen(selected ? scheme.primary : scheme.outline, 2));
-        painter->setBrush(selected ? scheme.primary : QColor(Qt::transparent));
-        painter->drawRoundedRect(box, 3, 3);
-        if (selected) {
-            painter->setPen(QPen(scheme.onPrimary, 2));
-            painter->drawPolyline(QPolygon({box.topLeft() + QPoint(4, 9), box.topLeft() + QPoint(8, 13),
-                                            box.topLeft() + QPoint(14, 5)}));
-        }
+        paintSelectionBox(painter, QRect(x, content.top() + (avatarSize - 18) / 2, 18, 18), selected);
         x += 18 + (wide ? 6 : 4);
     }
     const QRect avatar(x, content.top(), avatarSize, avatarSize);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(scheme.primaryContainer);
-    painter->drawEllipse(avatar);
-    QFont letterFont = option.font;
-    letterFont.setPixelSize(int(avatarLetterFontSize(avatarSize)));
-    letterFont.setBold(true);
-    painter->setFont(letterFont);
-    painter->setPen(scheme.onPrimaryContainer);
-    painter->drawText(avatar, Qt::AlignCenter, avatarLetter(user.firstName));
+    paintUserAvatar(painter, avatar, user.firstName, option.font);
     x = avatar.right() + 1 + 12;
 
     int right = content.right();
+    const QRect toggle = switchRect(option.rect);
     if (!selecting_) {
-        // The chevron of 22 px at the end.
+        // The chevron of 22 px at the end; on a wide card the enable switch before it.
         const QRect chevron(right - 22, content.top() + (avatarSize - 22) / 2, 22, 22);
         painter->setPen(QPen(scheme.onSurfaceVariant, 2));
         painter->drawPolyline(QPolygon({chevron.center() + QPoint(-3, -6), chevron.center() + QPoint(3, 0),
                                         chevron.center() + QPoint(-3, 6)}));
-        right = chevron.left() - 8;
+        right = (wide ? toggle.left() : chevron.left()) - 8;
+        AppSwitch::paintSwitch(*painter, toggle, user.status == AdminUserStatus::active);
     }
 
     QFont nameFont = option.font;
@@ -182,10 +131,10 @@ void UserCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const QList<UserBadge> badges = userCardBadges(user);
     if (wide) {
-        paintBadges(painter, badges, QPoint(x, emailTop + emailMetrics.height() + 8), right, option.widget);
+        paintUserBadges(painter, badges, QPoint(x, emailTop + emailMetrics.height() + 8), right, option.widget);
     } else {
-        paintBadges(painter, badges, QPoint(content.left(), content.top() + avatarSize + 10), content.right(),
-                    option.widget);
+        paintUserBadges(painter, badges, QPoint(content.left(), content.top() + avatarSize + 10),
+                        selecting_ ? content.right() : toggle.left() - 8, option.widget);
     }
     painter->restore();
 }

@@ -2,8 +2,9 @@
 
 // The user cards of the users screen below 900 px, painted by one delegate over the rows model
 // (no widget per card): a rounded card with the letter avatar, the full name and e-mail, the
-// badges, and a chevron outside selection mode or a check box in selection mode. Cards 340 px or
-// wider lay out on one row; narrower ones put the badges on a second row.
+// badges, and outside selection mode the enable switch and a chevron, or in selection mode a check
+// box. Cards 340 px or wider lay out on one row; narrower ones put the badges and the switch on a
+// second row.
 
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -22,6 +23,10 @@ public:
 
     void setSelection(bool selecting, QStringList selectedIds);
     void setGrid(bool grid) { grid_ = grid; }
+
+    // Where a card in `cardRect` draws its enable switch (outside selection mode).
+    QRect switchRect(const QRect &cardRect) const;
+    bool isSelecting() const { return selecting_; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

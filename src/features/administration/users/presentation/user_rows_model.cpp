@@ -6,8 +6,9 @@ namespace vardek::admin_users {
 
 namespace {
 
-const QStringList kColumns{QStringLiteral("Name"),  QStringLiteral("Email"),   QStringLiteral("Status"),
-                           QStringLiteral("Roles"), QStringLiteral("Created"), QStringLiteral("Last login")};
+const QStringList kColumns{QStringLiteral("Name"),    QStringLiteral("Email"),      QStringLiteral("Status"),
+                           QStringLiteral("Roles"),   QStringLiteral("Created"),    QStringLiteral("Last login"),
+                           QString()};
 
 } // namespace
 
@@ -54,10 +55,16 @@ int UserRowsModel::columnCount(const QModelIndex &parent) const
 
 QVariant UserRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= users_.size()) {
+    if (!index.isValid() || index.row() >= users_.size()) {
         return {};
     }
     const AdminUser &user = users_.at(index.row());
+    if (role == Qt::ToolTipRole && index.column() == emailColumn) {
+        return user.email;
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
     switch (index.column()) {
     case 0:
         return user.fullName();

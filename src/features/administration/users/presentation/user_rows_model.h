@@ -2,7 +2,8 @@
 
 // The users table's rows as a table model: a list that continues the one shown (a next page)
 // is appended as new rows, so a page costs the same at row 10,000 as at row 20; any other list
-// resets the model. The heading of the sorted column carries an arrow.
+// resets the model. The heading of the sorted column carries an arrow. The e-mail cell's tooltip
+// is the whole address.
 
 #include "features/administration/users/domain/admin_user.h"
 
@@ -13,6 +14,9 @@ namespace vardek::admin_users {
 class UserRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Name, Email, Status, Roles, Created, Last login, and the enable switch (no heading).
+    enum Column { nameColumn, emailColumn, statusColumn, rolesColumn, createdColumn, lastLoginColumn, switchColumn };
+
     explicit UserRowsModel(QObject *parent = nullptr);
 
     void setUsers(const QList<AdminUser> &users);

@@ -115,7 +115,8 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     bar_ = new CoursePlayerBar(this);
-    bar_->setOnBack([this] { back(); });
+    bar_->setBackEnabled(true);
+    connect(bar_, &CoursePlayerBar::backRequested, this, [this] { back(); });
     column->addWidget(bar_);
     main_ = new QWidget(this);
     main_->setObjectName(QStringLiteral("lesson-player-main"));
@@ -376,6 +377,16 @@ void LessonViewerScreen::rebuild()
         enrollments::courseEnrollmentLookupProvider(enrollments::EnrollmentLookupKey{courseId_, false}));
     const auto lock = enrollments::courseAccessLock(lesson_.isError() ? lesson_.error() : nullptr, administrator_, lookup);
     if (lock) {
+        // Nothing of the lesson stays on: a video that was playing is parked, full-window mode
+        // ends and no shortcut acts (keyPressEvent).
+        if (player_) {
+            player_->setUrl(QString::fromLatin1(kPlayerParkedUrl));
+        }
+        playerShown_ = false;
+        if (immersive_) {
+            immersive_ = false;
+            applySystemChrome(false);
+        }
         if (!lockView_) {
             lockView_ = new enrollments::EnrollmentLockView(*lock, this);
             static_cast<QVBoxLayout *>(layout())->addWidget(lockView_, 1);
@@ -942,7 +953,7 @@ void LessonViewerScreen::applySystemChrome(bool hide)
 
 void LessonViewerScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    if (lockView_ || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -149,6 +149,7 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                                            .withColor(AppTheme::colorScheme().onSurfaceVariant),
                             header_);
     subtitle_->setObjectName(QStringLiteral("curriculum-context"));
+    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     texts->addWidget(subtitle_);
     headerRow->addLayout(texts, 1);
@@ -192,6 +193,10 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                 params_.onSelect(index.data(CurriculumQueueModel::LessonIdRole).toString());
             }
         });
+        // The list starts at the course's stored offset once its rows make it long enough; until
+        // then the range grows with the layout and a clamped value must not overwrite the offset.
+        // A list that never gets that long (another module's shorter queue) starts storing with
+        // the user's first scroll.
         QScrollBar *bar = list_->verticalScrollBar();
         const double start = session_ ? session_->curriculumScrollOffset : 0;
         connect(bar, &QScrollBar::rangeChanged, this, [bar, start, this](int, int max) {
@@ -200,6 +205,7 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
                 bar->setValue(int(start));
             }
         });
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { restored_ = true; });
         connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
             if (restored_ && session_) {
                 session_->curriculumScrollOffset = value;
@@ -237,7 +243,15 @@ void CourseCurriculumPanel::updateHeader()
 {
     const QString line = headerLine();
     subtitle_->setToolTip(line);
-    subtitle_->setText(subtitle_->fontMetrics().elidedText(line, Qt::ElideRight, 360));
+    // One line, cut with an ellipsis at the header's width.
+    const int width = subtitle_->width() > 0 ? subtitle_->width() : 360;
+    subtitle_->setText(subtitle_->fontMetrics().elidedText(line, Qt::ElideRight, width));
+}
+
+void CourseCurriculumPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateHeader();
 }
 
 void CourseCurriculumPanel::mouseReleaseEvent(QMouseEvent *event)
@@ -253,8 +267,10 @@ void CourseCurriculumPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The frame keeps to the contents rectangle: the player gives an overlay pane 16 px of space
+    // on its right and 8 px below as margins.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+    path.addRoundedRect(QRectF(contentsRect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
     painter.fillPath(path, Qt::white);
     painter.setPen(QPen(kBorder, 1.5));
     painter.drawPath(path);

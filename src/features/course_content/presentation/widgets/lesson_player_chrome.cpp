@@ -30,8 +30,8 @@ CoursePlayerBar::CoursePlayerBar(QWidget *parent) : QWidget(parent)
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
     connect(back_, &QToolButton::clicked, this, [this] {
-        if (onBack_) {
-            onBack_();
+        if (backEnabled_) {
+            emit backRequested();
         }
     });
     gap_ = new QWidget(this);
@@ -57,7 +57,7 @@ CoursePlayerBar::CoursePlayerBar(QWidget *parent) : QWidget(parent)
     actionsLayout_ = new QHBoxLayout;
     actionsLayout_->setSpacing(4);
     row->addLayout(actionsLayout_);
-    setOnBack({});
+    setBackEnabled(false);
 }
 
 void CoursePlayerBar::setTitle(const QString &title)
@@ -103,11 +103,11 @@ void CoursePlayerBar::setActions(const QList<QWidget *> &actions)
     }
 }
 
-void CoursePlayerBar::setOnBack(std::function<void()> onBack)
+void CoursePlayerBar::setBackEnabled(bool enabled)
 {
-    onBack_ = std::move(onBack);
-    back_->setVisible(static_cast<bool>(onBack_));
-    gap_->setVisible(!onBack_);
+    backEnabled_ = enabled;
+    back_->setVisible(enabled);
+    gap_->setVisible(!enabled);
 }
 
 void CoursePlayerBar::resizeEvent(QResizeEvent *event)

@@ -37,9 +37,14 @@ public:
     // Replaces the actions (owned by the bar); an empty list removes them.
     void setActions(const QList<QWidget *> &actions);
     QList<QWidget *> actions() const { return actions_; }
-    // The back button's action; none hides the button (a 20 px space instead).
-    void setOnBack(std::function<void()> onBack);
+    // Whether the bar shows its back button (backRequested on a press); without it, a 20 px
+    // space. Off until set.
+    void setBackEnabled(bool enabled);
+    bool backEnabled() const { return backEnabled_; }
     QToolButton *backButton() const { return back_; }
+
+signals:
+    void backRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,7 +54,7 @@ private:
     void elideTitle();
 
     QString title_;
-    std::function<void()> onBack_;
+    bool backEnabled_ = false;
     QToolButton *back_;
     QWidget *gap_;
     QLabel *titleLabel_;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Strict reading of optional keys for the course content records: a key that is absent or null
-// reads as none, and a key that is present with another type fails the whole record, like a
-// required one (json_read.h's optional helpers read a mistyped value as absent instead).
+// Strict reading of optional keys: a key that is absent or null reads as none, and a key that is
+// present with another type fails the whole record, like a required one (json_read.h's optional
+// helpers read a mistyped value as absent instead). For the records whose readers must refuse a
+// mistyped optional value.
 
 #include "core/network/json_read.h"
 
@@ -13,8 +14,9 @@
 #include <QStringView>
 
 #include <optional>
+#include <type_traits>
 
-namespace vardek::course_content::strict {
+namespace vardek::json::strict {
 
 // Absent or null: none; otherwise read(object, key), which throws JsonReadError on another type.
 template <typename Read>
@@ -33,7 +35,12 @@ inline std::optional<QString> optionalString(const QJsonObject &object, QStringV
     return optional(object, key, json::requireString);
 }
 
-inline std::optional<qint64> optionalInt(const QJsonObject &object, QStringView key)
+inline std::optional<int> optionalInt(const QJsonObject &object, QStringView key)
+{
+    return optional(object, key, json::requireInt);
+}
+
+inline std::optional<qint64> optionalInt64(const QJsonObject &object, QStringView key)
 {
     return optional(object, key, json::requireInt64);
 }
@@ -85,4 +92,4 @@ auto optionalRecord(const QJsonObject &object, QStringView key, Fn &&fromJson)
     return json::within(key.toString(), [&] { return fromJson(*nested); });
 }
 
-} // namespace vardek::course_content::strict
+} // namespace vardek::json::strict

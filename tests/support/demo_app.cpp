@@ -1,0 +1,143 @@
+#include "support/demo_app.h"
+
+#include "app/shell_tab_pages.h"
+#include "core/device/device_providers.h"
+#include "core/network/network_providers.h"
+#include "core/router/router.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/course_content/application/course_content_providers.h"
+#include "features/course_content/application/embed_document_cache.h"
+#include "features/course_content/application/plain_http_get.h"
+#include "support/await.h"
+#include "support/fake_device_info_source.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace vardek::test {
+
+namespace {
+
+FakeUser demoUser(bool administrator)
+{
+    for (const demo::DemoAccount &account : demo::demoAccounts()) {
+        if (account.user.isAdministrator() == administrator) {
+            return account.user;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+DemoApp::DemoApp()
+{
+    if (!service.listen()) {
+        qFatal("the demo service could not listen");
+    }
+    demo::installDemoData(service, demo::DemoOptions{.legacySite = LegacySiteHosts::loopback(service.server().baseUrl())});
+    const course_content::LegacySite site = legacySite();
+    course_content::setHotlinkedEmbedDocumentCache(std::make_shared<course_content::EmbedDocumentCache>(
+        Clock::system(), std::make_shared<course_content::NetworkPlainHttpGet>(Clock::system(), site), site));
+}
+
+DemoApp::~DemoApp()
+{
+    stop();
+    service.server().closeAllConnections();
+    course_content::setHotlinkedEmbedDocumentCache(nullptr);
+}
+
+FakeUser DemoApp::student() const
+{
+    return demoUser(false);
+}
+
+FakeUser DemoApp::administrator() const
+{
+    return demoUser(true);
+}
+
+course_content::LegacySite DemoApp::legacySite()
+{
+    const LegacySiteHosts hosts = LegacySiteHosts::loopback(service.server().baseUrl());
+    QUrl root = hosts.origin;
+    root.setPath(QStringLiteral("/"));
+    return course_content::LegacySite{.root = root, .videoHost = hosts.videoHost, .pdfHost = hosts.pdfHost};
+}
+
+void DemoApp::start(QSize size)
+{
+    size_ = size;
+    SecureStorage::Options storageOptions;
+    storageOptions.appSupportDirectory = platform.directories->applicationSupport();
+    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
+    ApiClient::Options apiOptions;
+    apiOptions.baseUrl = service.apiBaseUrl();
+    auto api = std::make_shared<ApiClient>(storage, apiOptions);
+
+    container_ = std::make_unique<state::Container>();
+    container_->overrideWithValue(secureStorageProvider, storage);
+    container_->overrideWithValue(apiClientProvider, api);
+    container_->overrideWithValue(deviceInfoSourceProvider,
+                                  std::shared_ptr<DeviceInfoSource>(
+                                      std::make_shared<FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+    container_->overrideWithValue(course_content::legacySiteProvider, legacySite());
+    app::useShellTabPages(*container_);
+
+    view_ = std::make_unique<app::VardekApp>(*container_);
+    view_->resize(size);
+    view_->show();
+}
+
+void DemoApp::stop()
+{
+    view_.reset();
+    container_.reset();
+    // Deleted pages and the stores' last writes finish before the next run starts.
+    QDeadlineTimer deadline(std::chrono::milliseconds(500));
+    while (!deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void DemoApp::restart()
+{
+    stop();
+    start(size_);
+}
+
+Router &DemoApp::router()
+{
+    return view_->router();
+}
+
+QString DemoApp::location()
+{
+    return view_->router().currentLocation().toString();
+}
+
+bool DemoApp::signIn(const FakeUser &user)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (router().currentLocation().path != QLatin1String("/login") && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    try {
+        await(state::notifierOf(*container_, auth::authControllerProvider).login(user.email, user.password));
+    } catch (const std::exception &error) {
+        qWarning("signing in as %s failed: %s", qPrintable(user.email), error.what());
+        return false;
+    }
+    while (router().currentLocation().path != QLatin1String("/home")) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+} // namespace vardek::test
