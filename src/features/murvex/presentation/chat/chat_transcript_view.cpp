@@ -1210,7 +1210,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         }
     }
     if (layout.mediaBody) {
-        paintMediaBody(painter, entry, rowPainted, row.width(), own, fill, highlighted);
+        paintMediaBody(painter, entry, rowPainted, own, fill, highlighted);
     } else if (look.fileBatch) {
         // One card per document, in the card colour with the bubble's border and shadow.
         const QColor card = look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white;
@@ -1311,8 +1311,8 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     }
 }
 
-void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, int width,
-                                       bool own, const QColor &fill, bool highlighted) const
+void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, bool own,
+                                       const QColor &fill, bool highlighted) const
 {
     const QFont &font = font_;
     const MurvexMessage &m = entry.message;
@@ -1349,9 +1349,6 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
     if (!layout.caption.isNull() && layout.videoBody) {
         painter->fillRect(layout.caption, own ? kOwnFill : AppColors::white);
     }
-    const std::optional<QString> clock =
-        layout.videoBody ? std::optional<QString>() : std::nullopt;
-    QRectF lastMain;
     for (const auto &[at, view] : layout.views) {
         const MurvexAttachment &a = m.attachments.at(at);
         const bool main = layout.videoBody ? isChatVideo(a) : isChatImage(a);
@@ -1359,7 +1356,6 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
             views.paintView(painter, a, view, own);
             continue;
         }
-        lastMain = view;
         if (layout.videoBody) {
             views.paintVideo(painter, a, view, 0, chatVideoDurationLabel(a, m.content));
         } else {
@@ -1386,7 +1382,6 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
             }
         }
     }
-    (void)clock;
     if (!layout.text.isNull()) {
         paintText(painter, m, rowPainted, false);
     }
@@ -1400,8 +1395,6 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
         paintFooter(painter, m, own, layout.footer, layout.footerOnMedia, false,
                     context_->hoveredId == m.id && context_->hoveredRetry, font, context_->use24Hour);
     }
-    (void)width;
-    (void)lastMain;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,8 +207,8 @@ private:
 
     void layoutMediaBody(BubbleLayout &layout, const ChatEntry &entry, int width, bool own, double maxWidth,
                          QTextLayout *textOut) const;
-    void paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, int width, bool own,
-                        const QColor &fill, bool highlighted) const;
+    void paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, bool own, const QColor &fill,
+                        bool highlighted) const;
 
     const ChatPaintContext *context_;
     QFont font_;
