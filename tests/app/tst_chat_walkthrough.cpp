@@ -12,7 +12,18 @@
 #include "core/router/router.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/base/kit_label.h"
+#include "core/widgets/lists/paginated_list_view.h"
 #include "features/course_content/presentation/screens/course_outline_screen.h"
+#include "features/enrollments/presentation/enrollment_card_delegate.h"
+#include "features/enrollments/presentation/enrollment_card_rules.h"
+#include "features/enrollments/presentation/my_courses_screen.h"
+#include "features/murvex/application/chat_upload_queue.h"
+#include "features/murvex/application/chat_voice_note_flow.h"
+#include "features/murvex/presentation/chat/media/chat_attachment_views.h"
+#include "features/murvex/presentation/chat/pending_attachment_strip.h"
+#include "features/shell/application/shell_tab_providers.h"
 #include "features/murvex/application/chat_composer_providers.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
 #include "features/murvex/application/chat_voice_playback.h"
@@ -33,12 +44,16 @@
 #include "support/demo_data.h"
 #include "support/fake_chat_service.h"
 #include "support/fake_device_info_source.h"
+#include "support/fake_audio_recorder.h"
 #include "support/fake_media_player.h"
 #include "support/fake_platform_services.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,8 +83,12 @@ test::FakeUser account(bool administrator)
 
 // One run of the app over the demo service, with its own keychain, data folder and players.
 struct AppRun {
-    AppRun(test::FakeProviderService &service, const QString &appData, test::FakePlayers &players)
+    AppRun(test::FakeProviderService &service, const QString &appData, test::FakePlayers &players,
+           const std::function<void(state::Container &)> &overrides = {})
     {
+        if (overrides) {
+            overrides(container);
+        }
         auto keychain = std::make_shared<test::MemoryKeychainBackend>();
         SecureStorage::Options storageOptions;
         storageOptions.appSupportDirectory = appData;
@@ -151,11 +170,239 @@ int indexOf(const MurvexMessage &m, const std::function<bool(const MurvexAttachm
     return -1;
 }
 
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+    return path;
+}
+
+// A photo of the student's notes, as a camera would save it.
+QByteArray notesPhoto()
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(QColor(0xf4efe2));
+    QPainter p(&image);
+    p.setPen(QPen(QColor(0x2f5d8a), 6));
+    for (int y = 120; y < 860; y += 70) {
+        p.drawLine(80, y, 1100, y);
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+// The dialog frame on screen with this title, if any.
+AppDialogFrame *dialogTitled(const QString &title)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (AppDialogFrame *frame : top->findChildren<AppDialogFrame *>()) {
+            if (frame->isVisible() && styledTextOf(frame->titleLabel()) == title) {
+                return frame;
+            }
+        }
+    }
+    return nullptr;
+}
+
+AppButton *buttonNamed(QWidget *root, const QString &text)
+{
+    for (AppButton *button : root->findChildren<AppButton *>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestChatWalkthrough : public QObject {
     Q_OBJECT
 private slots:
+    void fromMyLearningThroughTheStudentsOwnMessages()
+    {
+        // The demo student reaches the chat from My learning, mentions staff (who type, then
+        // answer), edits that message, deletes a classmate's message for themselves, sends a photo
+        // and a PDF that show their upload progress, and records, sends and plays a voice note.
+        test::FakePlatformServices platform;
+        test::FakeProviderService service;
+        demo::installDemoData(service);
+        test::FakeChatService chat(service);
+        demo::installDemoChat(service, chat);
+        QVERIFY(service.listen());
+        QTemporaryDir home;
+        QTemporaryDir files;
+        test::FakePlayers players;
+        test::FakeAudioRig microphone;
+        AppRun run(service, home.filePath(QStringLiteral("student")), players, [&microphone](state::Container &c) {
+            c.overrideWithValue(audioRecorderFactoryProvider, microphone.factory());
+        });
+        QVERIFY(run.signIn(account(false)));
+
+        // My learning lists the enrolments; the course's card has a chat button.
+        state::setState(run.container, shell::studentShellTabProvider, shell::StudentTab::learning);
+        enrollments::MyCoursesScreen *learning = nullptr;
+        int row = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                learning = run.visible<enrollments::MyCoursesScreen>();
+                if (!learning) {
+                    return false;
+                }
+                for (int i = 0; i < learning->model().rowCount(); ++i) {
+                    if (learning->model().item(i).courseId == kCourse) {
+                        row = i;
+                    }
+                }
+                return row >= 0;
+            },
+            kWait));
+        const QRect chatButton =
+            enrollments::layOutEnrollmentCard(enrollments::enrollmentCardContent(learning->model().item(row)),
+                                              learning->list()->itemRect(row))
+                .chat;
+        QVERIFY(chatButton.isValid());
+        QTest::mouseClick(learning->list()->listView()->viewport(), Qt::LeftButton, {}, chatButton.center());
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/courses/") + kCourse + QStringLiteral("/chat"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(run.thread() && run.thread()->transcript()->transcriptModel()->rowCount() > 40, kWait);
+        CourseChatThread *thread = run.thread();
+        ChatTranscriptView *transcript = thread->transcript();
+        CourseChatComposer *composer = thread->composer();
+        QTRY_VERIFY_WITH_TIMEOUT(run.container.read(courseChatControllerProvider(kGroup)).valueOrNull()->live, kWait);
+        const QString messages = QStringLiteral("/api/groups/") + kGroup + QStringLiteral("/messages");
+
+        // A mention of the staff member from the menu; they type, then answer.
+        composer->field()->setFocus();
+        QTest::keyClicks(composer->field(), QStringLiteral("@Mar"));
+        QTRY_VERIFY_WITH_TIMEOUT(composer->mentionMenu()->isVisible() && composer->mentionMenu()->count() > 0, kWait);
+        QCOMPARE(composer->mentionMenu()->rows().first().title, QStringLiteral("Dr Maren Vale"));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        QVERIFY(!composer->mentionMenu()->isVisible());
+        QTest::keyClicks(composer->field(), QStringLiteral("could we go over question 3?"));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(service.server().count("POST", messages), 1, kWait);
+        const QString sent = service.server().last("POST", messages)->jsonObject()[u"content"].toString();
+        QVERIFY2(sent.startsWith(QStringLiteral("@[Dr Maren Vale](vardek:")), qPrintable(sent));
+        QVERIFY(sent.endsWith(QStringLiteral(" could we go over question 3?")));
+        QTRY_VERIFY_WITH_TIMEOUT(thread->header()->subtitle() == QStringLiteral("Dr Maren Vale is typing…"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(newest(thread, [](const MurvexMessage &m) {
+                                     return m.senderName == QLatin1String("Dr Maren Vale") && m.content.contains(QLatin1String("good point"));
+                                 }),
+                                 kWait);
+
+        // The message is edited: the strip reads "Editing", Enter hands the new text over.
+        const MurvexMessage *mine = newest(thread, [&](const MurvexMessage &m) {
+            return m.content == sent && !m.isLocal();
+        });
+        QVERIFY(mine);
+        const QString mineId = mine->id;
+        QVERIFY(thread->messageActions(mineId).contains(QStringLiteral("Edit")));
+        thread->chooseMessageAction(mineId, QStringLiteral("edit"), -1);
+        QCOMPARE(composer->editingId(), std::optional<QString>(mineId));
+        QVERIFY(composer->quoteStrip()->isVisible());
+        composer->field()->selectAll();
+        QTest::keyClicks(composer->field(), QStringLiteral("Could we go over questions 3 and 4?"));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        const QString edited = QStringLiteral("/api/groups/") + kGroup + QStringLiteral("/messages/") + mineId;
+        QTRY_COMPARE_WITH_TIMEOUT(service.server().count("PATCH", edited), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const MurvexMessage *m = newest(thread, [&](const MurvexMessage &x) { return x.id == mineId; });
+                return m && m->content == QLatin1String("Could we go over questions 3 and 4?") && m->editedAt;
+            }(),
+            kWait);
+        QVERIFY(!composer->editingId());
+
+        // A classmate's message goes for the student alone, through the delete dialog.
+        const MurvexMessage *classmate = newest(thread, [](const MurvexMessage &m) {
+            return m.senderName == QLatin1String("Bo Lind") && !m.isDeleted() && m.attachments.isEmpty()
+                   && !m.content.isEmpty();
+        });
+        QVERIFY(classmate);
+        const QString classmateId = classmate->id;
+        thread->chooseMessageAction(classmateId, QStringLiteral("delete"), -1);
+        AppDialogFrame *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = dialogTitled(QStringLiteral("Delete message"))) != nullptr, kWait);
+        // Someone else's message: only "Delete for me" besides "Cancel".
+        QVERIFY(!buttonNamed(dialog, QStringLiteral("Delete for everyone")));
+        buttonNamed(dialog, QStringLiteral("Delete for me"))->click();
+        const QString hides = QStringLiteral("/chat/groups/") + kGroup + QStringLiteral("/messages/") + classmateId + QStringLiteral("/hides");
+        QTRY_COMPARE_WITH_TIMEOUT(service.count("PUT", hides), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(transcript->transcriptModel()->rowOfMessage(classmateId) < 0, kWait);
+
+        // A photo and a PDF from the attach menu, uploaded with progress, then sent together.
+        QList<double> progress;
+        connect(composer->uploads(), &ChatUploadQueue::changed, this, [&] {
+            for (const auto &upload : composer->uploads()->pending()) {
+                progress.append(upload->progress);
+            }
+        });
+        platform.filePicker->answerFiles({writeFile(files, QStringLiteral("notes.jpg"), notesPhoto())});
+        platform.filePicker->answerFiles({writeFile(files, QStringLiteral("Week 3 summary.pdf"),
+                                                    QByteArray("%PDF-1.4\n") + QByteArray(3 * 1024 * 1024, 'p'))});
+        chat.uploads.delay = 300ms;
+        (void)composer->pick(true);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->uploads()->pending().size(), 1, kWait);
+        QVERIFY(composer->pendingStrip()->photoRow()->isVisible());
+        (void)composer->pick(false);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->uploads()->pending().size(), 2, kWait);
+        QVERIFY(composer->pendingStrip()->fileRow()->isVisible());
+        QCOMPARE(composer->sendSlotLabel(), QStringLiteral("Uploading"));
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->uploads()->anyUnfinished(), kWait);
+        QVERIFY(std::any_of(progress.cbegin(), progress.cend(), [](double p) { return p > 0 && p < 1; }));
+        QCOMPARE(composer->sendSlotLabel(), QStringLiteral("Send"));
+        QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(service.server().count("POST", messages), 2, kWait);
+        const QJsonArray sentFiles = service.server().last("POST", messages)->jsonObject()[u"attachments"].toArray();
+        QCOMPARE(sentFiles.size(), 2);
+        QCOMPARE(sentFiles.at(0).toObject()[u"kind"].toString(), QStringLiteral("image"));
+        QCOMPARE(sentFiles.at(1).toObject()[u"mimeType"].toString(), QStringLiteral("application/pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(newest(thread, [](const MurvexMessage &m) {
+                                     return !m.isLocal() && m.attachments.size() == 2 && isChatImage(m.attachments.first());
+                                 }),
+                                 kWait);
+        QVERIFY(composer->uploads()->pending().isEmpty());
+
+        // A voice note from the microphone: the bar counts the seconds, the send slot sends it.
+        QCOMPARE(composer->sendSlotLabel(), QStringLiteral("Voice note"));
+        QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->voice()->isRecording(), kWait);
+        QVERIFY(composer->recordingBar()->isVisible());
+        microphone.emitLevel(-12);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->recordingBar()->clockText(), QStringLiteral("00:01"), kWait);
+        QCOMPARE(composer->sendSlotLabel(), QStringLiteral("Send voice note"));
+        QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(service.server().count("POST", messages), 3, kWait);
+        const QJsonObject note = service.server().last("POST", messages)->jsonObject()[u"attachments"].toArray().first().toObject();
+        QCOMPARE(note[u"kind"].toString(), QStringLiteral("audio"));
+        QVERIFY(isRecordedVoiceName(note[u"name"].toString()));
+        QCOMPARE(chat.stored().value(note[u"storageKey"].toString()), microphone.fileBytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->voice()->isRecording() && composer->field()->isVisible(), kWait);
+
+        // The note plays from the transcript, then at 1.5×.
+        const MurvexMessage *voice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((voice = newest(thread, [&](const MurvexMessage &m) {
+                                      return !m.isLocal() && isVoiceOnlyMessage(m)
+                                             && m.attachments.first().storageKey == note[u"storageKey"].toString();
+                                  })) != nullptr,
+                                 kWait);
+        const QString voiceId = voice->id;
+        const MurvexAttachment recorded = voice->attachments.first();
+        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachmentViews::Part::playButton), 0);
+        ChatVoicePlayback *playback = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((playback = transcript->paintContext().media->voice(recorded, false)) && playback->playing(), kWait);
+        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachmentViews::Part::speed), 0);
+        QCOMPARE(playback->rate(), 1.5);
+        QCOMPARE(players.last()->rate(), 1.5);
+    }
+
     void theDemoChatFromBadgeToTheApprovedDraft()
     {
         test::FakePlatformServices platform;

@@ -618,7 +618,7 @@ int main(int argc, char *argv[])
         failures += screenshots::shootChatScreenScenes(service, *account(true), adminData, only, out);
     }
     // The chat composer with files on their way and while recording, as the student.
-    if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer"))) {
+    if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer")) || QStringLiteral("chat-composer").startsWith(only)) {
         failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
     }
     // The chat page: the student's chat, the mention menu, the emoji popover, the search and the

@@ -10,6 +10,7 @@
 #include "features/murvex/application/chat_composer_providers.h"
 #include "features/murvex/application/chat_upload_queue.h"
 #include "features/murvex/application/chat_voice_note_flow.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
@@ -365,14 +366,14 @@ private slots:
         QCOMPARE(subtitles.size(), 1);
         QCOMPARE(subtitles.first()->text(), QStringLiteral("Word · 20 KB"));
         // Remove buttons name their attachment.
-        const auto removes = c->pendingStrip()->findChildren<QToolButton *>(QStringLiteral("pending-remove"));
+        const auto removes = c->pendingStrip()->findChildren<QAbstractButton *>(QStringLiteral("pending-remove"));
         QStringList tips;
-        for (QToolButton *b : removes) {
+        for (QAbstractButton *b : removes) {
             tips << b->toolTip();
         }
         tips.sort();
         QCOMPARE(tips, (QStringList{QStringLiteral("Remove"), QStringLiteral("Remove Syllabus.docx")}));
-        for (QToolButton *b : removes) {
+        for (QAbstractButton *b : removes) {
             if (b->toolTip() == QLatin1String("Remove")) {
                 b->click();
             }

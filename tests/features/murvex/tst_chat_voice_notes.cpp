@@ -219,6 +219,26 @@ private slots:
         QVERIFY(r.flow.isRecording());
     }
 
+    void operationsQueuedPastTheServiceDoNothing()
+    {
+        // A page that closes while recording queues the recorder's release; the service may go
+        // first (the end of the run), and the release must then find nothing to do.
+        ManualClock clock;
+        QTemporaryDir folder;
+        FakeAudioRig audio;
+        auto service = std::make_unique<VoiceRecorderService>(audio.factory(), clock, folder.path());
+        await(service->start());
+        QCOMPARE(audio.starts, 1);
+        QCoro::Task<> cancel = service->cancel();
+        QCoro::Task<> dispose = service->dispose();
+        QCoro::Task<std::optional<CapturedVoice>> stop = service->stop();
+        service.reset();
+        await(std::move(cancel));
+        await(std::move(dispose));
+        QVERIFY(!await(std::move(stop)).has_value());
+        QCOMPARE(audio.stops, 0);
+    }
+
     void recorderGoneIsReplacedOnStart()
     {
         VoiceRig r;

@@ -7,6 +7,7 @@
 #include "features/murvex/data/chat_local_store.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/buttons/app_button.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 #include "features/murvex/presentation/chat/chat_message_menu.h"
@@ -17,11 +18,14 @@
 #include "features/murvex/application/chat_page_reactions.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/base/motion.h"
 #include "support/catalog_module.h"
 #include "support/chat_test_app.h"
 #include "support/fake_platform_services.h"
 #include "core/errors/snack_bar.h"
 #include "core/network/server_clock.h"
+#include "core/notifications/course_chat_notification_id.h"
 #include "support/manual_clock.h"
 
 #include <QLineEdit>
@@ -31,6 +35,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QEnterEvent>
+#include <QJsonArray>
 #include <QTest>
 
 using namespace vardek;
@@ -170,9 +176,11 @@ private slots:
         // The divider stays where the visit began.
         QCOMPARE(page.transcript()->transcriptModel()->entries().at(dividerBefore + 1).message.id, QStringLiteral("g1-m0021"));
 
+        // The jump glides back to the newest end.
         page.thread()->jumpToLatest();
         QCOMPARE(page.thread()->jumpChipText(), QString());
-        QCOMPARE(page.transcript()->offset(), 0.0);
+        QVERIFY(page.transcript()->isGliding() || shouldReduceMotion());
+        QTRY_COMPARE(page.transcript()->offset(), 0.0);
         QVERIFY(page.thread()->scrollModel().nearBottom());
     }
 
@@ -536,6 +544,300 @@ private slots:
         QTRY_COMPARE(page.messageIds().size(), 3);
     }
 
+    void notificationsOfTheCourseClearOnOpenAndOnReturn()
+    {
+        FakePlatformServices platform;
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        const QList<int> summary{courseChatCourseNotificationId(QStringLiteral("c1"))};
+        ChatPage page(t);
+        QTRY_COMPARE(platform.notifier->closeRequests().count(summary), 1);
+        // Back in the foreground the course's notifications go again; leaving the app does nothing.
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(platform.notifier->closeRequests().count(summary), 2);
+        QCOMPARE(platform.notifier->closeRequests().size(), 2);
+        // A page that has gone clears nothing.
+        page.screen.reset();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(platform.notifier->closeRequests().size(), 2);
+    }
+
+    void openingAsksForPushPermission_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("registrations");
+        QTest::newRow("no token, as on this desktop build") << QString() << 200 << 0;
+        QTest::newRow("an empty token") << QStringLiteral("") << 200 << 0;
+        QTest::newRow("a token registers") << QStringLiteral("device-token-1") << 200 << 1;
+        QTest::newRow("a refused registration is ignored") << QStringLiteral("device-token-1") << 500 << 1;
+    }
+    void openingAsksForPushPermission()
+    {
+        QFETCH(QString, token);
+        QFETCH(int, status);
+        QFETCH(int, registrations);
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        int asked = 0;
+        const std::optional<QString> answer = token.isNull() ? std::nullopt : std::optional<QString>(token);
+        t.c().overrideWithValue(courseChatNotificationPermissionProvider,
+                                CourseChatPermissionRequest([&asked, answer]() -> QCoro::Task<std::optional<QString>> {
+                                    ++asked;
+                                    co_return answer;
+                                }));
+        if (status != 200) {
+            t.app.service.script("PUT", QStringLiteral("/push-tokens"),
+                                 FakeProviderService::failure(status, QStringLiteral("INTERNAL"), QStringLiteral("Down.")));
+        }
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        QCOMPARE(asked, 1);
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/push-tokens")), registrations);
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(t.app.service.count("PUT", QStringLiteral("/push-tokens")), registrations);
+        if (registrations > 0) {
+            const QJsonObject body = t.app.service.last("PUT", QStringLiteral("/push-tokens"))->jsonObject();
+            QCOMPARE(body[u"token"].toString(), token);
+            QCOMPARE(body[u"platform"].toString(), QStringLiteral("ANDROID"));
+            // The token is kept for the sign-out's removal, whatever the service answered.
+            QCOMPARE(t.c().read(chatLocalStoreProvider)->readPushToken(), std::optional<QString>(token));
+        }
+        // Nothing about it is shown.
+        QVERIFY(!SnackBarHost::of(*page.screen).current());
+    }
+
+    void openingRefreshesTheMutes()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        // The mutes stay loaded for the run; a chat page opened later reads them again.
+        const auto watch = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
+        {
+            ChatPage first(t);
+            QTRY_VERIFY(first.thread());
+            QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
+        }
+        processEventsFor(std::chrono::milliseconds(20));
+        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 2);
+    }
+
+    void placeholdersWhileLoadingAndAnEmptyChat()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.chat.addGroup(QStringLiteral("g1"), QStringLiteral("Algebra I"));
+        t.chat.addMember(QStringLiteral("g1"), me, QStringLiteral("Amara Okafor"));
+        (void)group;
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        // While the course loads: a header titled "Chat" over the pulsing placeholder.
+        t.app.service.script("GET", QStringLiteral("/courses/c1"), FakeResponse::hang());
+        auto page = std::make_unique<ChatPage>(t);
+        QWidget *pulse = nullptr;
+        QTRY_VERIFY((pulse = page->screen->findChild<QWidget *>(QStringLiteral("chat-skeleton-pulse"))) && pulse->isVisible());
+        QVERIFY(static_cast<SkeletonPulse *>(pulse)->isAnimating() || shouldReduceMotion());
+        const auto headers = page->screen->findChildren<ChatHeader *>();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->title(), QStringLiteral("Chat"));
+        // Without messages the transcript says so.
+        t.app.service.clearScripts();
+        page = std::make_unique<ChatPage>(t);
+        QTRY_VERIFY(page->thread());
+        ChatEmptyView *empty = nullptr;
+        QTRY_VERIFY((empty = page->thread()->findChild<ChatEmptyView *>()) && empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("No messages yet"));
+        QVERIFY(!page->transcript()->isVisible());
+    }
+
+    void stickyDayGivesWayToTheDayChipOfTheList()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.chat.addGroup(QStringLiteral("g1"), QStringLiteral("Algebra I"));
+        t.chat.addMember(QStringLiteral("g1"), me, QStringLiteral("Amara Okafor"));
+        const QDateTime first = QDateTime(QDate(2026, 1, 10), QTime(9, 0), Qt::UTC);
+        for (int i = 0; i < 40; ++i) {
+            const QDateTime at = i < 20 ? first.addSecs(i * 60) : first.addDays(1).addSecs(i * 60);
+            t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("m%1").arg(i)},
+                                                                {QStringLiteral("content"), QStringLiteral("message %1").arg(i)},
+                                                                {QStringLiteral("senderUserId"), QStringLiteral("murvex-classmate")},
+                                                                {QStringLiteral("senderName"), QStringLiteral("Bo Lind")},
+                                                                {QStringLiteral("createdAt"), at.toString(Qt::ISODateWithMs)}});
+        }
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 40);
+        ChatTranscriptView *transcript = page.transcript();
+        int secondDay = -1;
+        const auto &entries = transcript->transcriptModel()->entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).kind == ChatEntry::Kind::day) {
+                secondDay = i;
+            }
+        }
+        QVERIFY(secondDay > 0);
+        const QString secondLabel = entries.at(secondDay).label;
+        // Puts the second day's row with its top at `top` (viewport coordinates).
+        const auto place = [&](int top) {
+            for (int pass = 0; pass < 4; ++pass) {
+                const QRect rect = transcript->visualRect(transcript->transcriptModel()->index(secondDay, 0));
+                transcript->setOffset(transcript->offset() - (rect.top() - top));
+            }
+            QCoreApplication::processEvents();
+        };
+        // The list's chip stands where the sticky chip would: the sticky one gives way.
+        place(-2);
+        QTRY_VERIFY(page.thread()->stickyDayLabel().has_value());
+        QVERIFY(page.thread()->stickyDayLabel() != secondLabel);
+        QTRY_VERIFY(!page.thread()->stickyDayShown());
+        // Once the list's chip has gone above the top, its day is the sticky one.
+        place(-60);
+        QTRY_COMPARE(page.thread()->stickyDayLabel(), std::optional<QString>(secondLabel));
+        QTRY_VERIFY(page.thread()->stickyDayShown());
+    }
+
+    void latestButtonAndJumpChip()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 40);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY([&] {
+            const CourseChatState *state = t.c().read(courseChatControllerProvider(QStringLiteral("g1"))).valueOrNull();
+            return state && state->live;
+        }());
+        QTRY_VERIFY(page.transcript()->maxExtent() > 600);
+        page.transcript()->setOffset(500);
+        QTRY_VERIFY(page.thread()->latestButtonShown());
+        ChatLatestButton *latest = page.thread()->latestButton();
+        QCOMPARE(latest->toolTip(), QStringLiteral("Latest messages"));
+        QCOMPARE(latest->cursor().shape(), Qt::PointingHandCursor);
+        // Its fill follows the pointer.
+        const QColor resting = latest->fillColor();
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), latest->mapToGlobal(QPointF(20, 20)));
+        QApplication::sendEvent(latest, &enter);
+        QVERIFY(latest->fillColor() != resting);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(latest, &leave);
+        QCOMPARE(latest->fillColor(), resting);
+        // One new message reads in the singular; the chip sits 8 px above the button.
+        t.chat.emitEvent(group.conversationId, QStringLiteral("message.new"),
+                         QJsonObject{{QStringLiteral("conversationId"), group.conversationId},
+                                     {QStringLiteral("message"), classmateMessage(QStringLiteral("new-1"), QStringLiteral("hi"))}});
+        QTRY_COMPARE(page.thread()->jumpChipText(), QStringLiteral("1 new message"));
+        ChatJumpChip *chip = page.thread()->jumpChip();
+        // Both end at the transcript's side inset (the button's 40 px circle sits 2 px inside it).
+        QCOMPARE(chip->x() + chip->width(), latest->x() + 42);
+        QVERIFY(chip->y() + chip->height() <= latest->y() + 8);
+        chip->click();
+        QCOMPARE(page.thread()->jumpChipText(), QString());
+        QVERIFY(!page.thread()->latestButtonShown());
+        QTRY_COMPARE(page.transcript()->offset(), 0.0);
+    }
+
+    void mentionMenuOffersTheGroup()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3, true);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(t.c().read(courseChatControllerProvider(QStringLiteral("g1"))).valueOrNull());
+        CourseChatComposer *composer = page.thread()->composer();
+        CourseChatMentionMenu *menu = composer->mentionMenu();
+        // While the members load and nothing matches yet: "Loading people…".
+        t.app.service.script("GET", QStringLiteral("/chat/groups/g1/members"), FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(300)));
+        QTest::keyClicks(composer->field(), QStringLiteral("Hi @B"));
+        QTRY_VERIFY(menu->isVisible() && menu->loading());
+        QCOMPARE(menu->loadingText(), QStringLiteral("Loading people…"));
+        // Staff see "@all" only for a query it starts with; here the classmate alone.
+        QTRY_COMPARE(menu->count(), 1);
+        QCOMPARE(menu->rows().first().title, QStringLiteral("Bo Lind"));
+        QTest::keyClick(composer->field(), Qt::Key_Backspace);
+        QTRY_COMPARE(menu->count(), 2);
+        QCOMPARE(menu->rows().first().title, QStringLiteral("@all"));
+        QCOMPARE(menu->rows().first().subtitle, QStringLiteral("Notify everyone"));
+        // A click on a row inserts that member.
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(1).center().toPoint());
+        QCOMPARE(composer->field()->toPlainText(), QStringLiteral("Hi @Bo Lind "));
+        QVERIFY(!menu->isVisible());
+        // A query that matches nobody shows no menu.
+        QTest::keyClicks(composer->field(), QStringLiteral("@zzz"));
+        processEventsFor(std::chrono::milliseconds(20));
+        QVERIFY(!menu->isVisible());
+    }
+
+    void replyStripShowsTheCaptionIconOrThePhoto()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 1);
+        QJsonObject photo = classmateMessage(QStringLiteral("photo-1"), QString());
+        photo.insert(QStringLiteral("attachments"), QJsonArray{QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k1")},
+                                                                           {QStringLiteral("kind"), QStringLiteral("image")},
+                                                                           {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                                           {QStringLiteral("name"), QStringLiteral("lake.png")}}});
+        t.chat.addMessage(QStringLiteral("g1"), photo);
+        QJsonObject note = classmateMessage(QStringLiteral("voice-1"), QString());
+        note.insert(QStringLiteral("attachments"), QJsonArray{QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k2")},
+                                                                          {QStringLiteral("kind"), QStringLiteral("audio")},
+                                                                          {QStringLiteral("mimeType"), QStringLiteral("audio/mp4")},
+                                                                          {QStringLiteral("name"), QStringLiteral("voice.m4a")}}});
+        t.chat.addMessage(QStringLiteral("g1"), note);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        CourseChatComposer *composer = page.thread()->composer();
+        page.thread()->chooseMessageAction(QStringLiteral("photo-1"), QStringLiteral("reply"), -1);
+        QVERIFY(composer->quoteStrip()->isVisible());
+        QVERIFY(composer->quoteThumb()->isVisible());
+        QVERIFY(!composer->quoteIcon()->isVisible());
+        page.thread()->chooseMessageAction(QStringLiteral("voice-1"), QStringLiteral("reply"), -1);
+        QVERIFY(!composer->quoteThumb()->isVisible());
+        QVERIFY(composer->quoteIcon()->isVisible());
+        QCOMPARE(composer->quoteIcon()->property("glyph").toInt(), int(KitGlyph::mic));
+        page.thread()->chooseMessageAction(QStringLiteral("g1-m0000"), QStringLiteral("reply"), -1);
+        QCOMPARE(composer->quoteIcon()->property("glyph").toInt(), int(KitGlyph::reply));
+    }
+
+    void headerCutsALongTitleOnOneLine()
+    {
+        ChatHeader header;
+        header.resize(320, 60);
+        header.setTitle(QStringLiteral("Leading hybrid teams through a year of change, with case studies"));
+        header.setSubtitle(QStringLiteral("Dr Maren Vale and two others are typing…"), std::nullopt);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const QLabel *title = nullptr;
+        for (const QLabel *label : header.findChildren<QLabel *>()) {
+            if (label->font().pixelSize() == 16) {
+                title = label;
+            }
+        }
+        QVERIFY(title);
+        QVERIFY(title->text().endsWith(QStringLiteral("…")));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        QCOMPARE(header.title(), QStringLiteral("Leading hybrid teams through a year of change, with case studies"));
+        QCOMPARE(header.subtitle(), QStringLiteral("Dr Maren Vale and two others are typing…"));
+    }
+
     void muteButtonTogglesTheGroup()
     {
         ChatTestApp t;
@@ -544,7 +846,7 @@ private slots:
         addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
-        QToolButton *mute = page.thread()->header()->muteButton();
+        ChatIconButton *mute = page.thread()->header()->muteButton();
         QTRY_VERIFY(mute->isVisibleTo(page.screen.get()));
         QCOMPARE(mute->toolTip(), QStringLiteral("Mute"));
         mute->click();
@@ -659,9 +961,12 @@ private slots:
         await(page.thread()->jumpToMessage(found));
         QVERIFY(page.messageIds().contains(found));
         QCOMPARE(page.transcript()->paintContext().highlightedId, std::optional<QString>(found));
-        const QRect row = page.transcript()->visualRect(
-            page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
-        QVERIFY(page.transcript()->viewport()->rect().intersects(row));
+        const auto shown = [&] {
+            const QRect row = page.transcript()->visualRect(
+                page.transcript()->transcriptModel()->index(page.transcript()->transcriptModel()->rowOfMessage(found), 0));
+            return page.transcript()->viewport()->rect().intersects(row);
+        };
+        QTRY_VERIFY(shown() && !page.transcript()->isGliding());
 
         MurvexMessage tutor;
         tutor.role = QStringLiteral("assistant");

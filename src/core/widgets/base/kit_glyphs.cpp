@@ -101,6 +101,58 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/quiz.svg"));
     case KitGlyph::download:
         return QIcon(QStringLiteral(":/vardek/widgets/download.svg"));
+    case KitGlyph::arrowBack:
+        return QIcon(QStringLiteral(":/vardek/widgets/arrow_back.svg"));
+    case KitGlyph::arrowDownward:
+        return QIcon(QStringLiteral(":/vardek/widgets/arrow_downward.svg"));
+    case KitGlyph::search:
+        return QIcon(QStringLiteral(":/vardek/widgets/search.svg"));
+    case KitGlyph::contentCopy:
+        return QIcon(QStringLiteral(":/vardek/widgets/content_copy.svg"));
+    case KitGlyph::notifications:
+        return QIcon(QStringLiteral(":/vardek/widgets/notifications.svg"));
+    case KitGlyph::notificationsOff:
+        return QIcon(QStringLiteral(":/vardek/widgets/notifications_off.svg"));
+    case KitGlyph::chatBubbleOutline:
+        return QIcon(QStringLiteral(":/vardek/widgets/chat_bubble_outline.svg"));
+    case KitGlyph::photo:
+        return QIcon(QStringLiteral(":/vardek/widgets/photo.svg"));
+    case KitGlyph::mic:
+        return QIcon(QStringLiteral(":/vardek/widgets/mic.svg"));
+    case KitGlyph::reply:
+        return QIcon(QStringLiteral(":/vardek/widgets/reply.svg"));
+    case KitGlyph::close:
+        return QIcon(QStringLiteral(":/vardek/widgets/close.svg"));
+    case KitGlyph::emojiEmotions:
+        return QIcon(QStringLiteral(":/vardek/widgets/emoji.svg"));
+    case KitGlyph::keyboard:
+        return QIcon(QStringLiteral(":/vardek/widgets/keyboard.svg"));
+    case KitGlyph::videocam:
+        return QIcon(QStringLiteral(":/vardek/widgets/videocam.svg"));
+    case KitGlyph::audioFile:
+        return QIcon(QStringLiteral(":/vardek/widgets/audio_file.svg"));
+    case KitGlyph::description:
+        return QIcon(QStringLiteral(":/vardek/widgets/description.svg"));
+    case KitGlyph::block:
+        return QIcon(QStringLiteral(":/vardek/widgets/block.svg"));
+    case KitGlyph::openInNew:
+        return QIcon(QStringLiteral(":/vardek/widgets/open_in_new.svg"));
+    case KitGlyph::volumeUp:
+        return QIcon(QStringLiteral(":/vardek/widgets/volume_up.svg"));
+    case KitGlyph::volumeOff:
+        return QIcon(QStringLiteral(":/vardek/widgets/volume_off.svg"));
+    case KitGlyph::backspace:
+        return QIcon(QStringLiteral(":/vardek/widgets/backspace.svg"));
+    case KitGlyph::radioUnchecked:
+        return QIcon(QStringLiteral(":/vardek/widgets/radio_unchecked.svg"));
+    case KitGlyph::send:
+        return QIcon(QStringLiteral(":/vardek/widgets/send.svg"));
+    case KitGlyph::playArrow:
+        return QIcon(QStringLiteral(":/vardek/widgets/play_arrow.svg"));
+    case KitGlyph::pause:
+        return QIcon(QStringLiteral(":/vardek/widgets/pause.svg"));
+    case KitGlyph::gifBox:
+        return QIcon(QStringLiteral(":/vardek/widgets/gif_box.svg"));
     }
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The icons the kit draws (menu anchor, error, empty state, check mark, the HTML editor's toolbar,
-// the audit entries' and the administration pages' icons), and the tinting of any icon into one colour.
+// the audit entries', the administration pages' and the course chat's icons), and the tinting of any
+// icon into one colour.
 
 #include <QColor>
 #include <QIcon>
@@ -60,6 +61,34 @@ enum class KitGlyph {
     libraryAdd,
     quiz,
     download,
+    // The course chat: its header, composer, bubbles, menus and media viewers (with the paper clip
+    // and the download above).
+    arrowBack,
+    arrowDownward,
+    search,
+    contentCopy,
+    notifications,
+    notificationsOff,
+    chatBubbleOutline,
+    photo,
+    mic,
+    reply,
+    close,
+    emojiEmotions,
+    keyboard,
+    videocam,
+    audioFile,
+    description,
+    block,
+    openInNew,
+    volumeUp,
+    volumeOff,
+    backspace,
+    radioUnchecked,
+    send,
+    playArrow,
+    pause,
+    gifBox,
 };
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.

@@ -181,6 +181,13 @@ inline const state::Provider<std::shared_ptr<CourseChatPushRegistrar>> courseCha
     },
     {.name = "courseChatPushRegistrarProvider"}};
 
+// The request for notification permission and a push token that the chat page makes when it
+// opens (this desktop build yields no token); tests give a request of their own.
+using CourseChatPermissionRequest = std::function<QCoro::Task<std::optional<QString>>()>;
+inline const state::Provider<CourseChatPermissionRequest> courseChatNotificationPermissionProvider{
+    [](state::Ref &) { return CourseChatPermissionRequest(&requestCourseChatNotificationPermission); },
+    {.name = "courseChatNotificationPermissionProvider"}};
+
 // The chat feature's own chat-session exchange (see murvex_session_exchanger.h).
 inline const state::Provider<std::shared_ptr<MurvexSessionExchanger>> murvexSessionExchangerProvider{
     [](state::Ref &ref) {

@@ -113,24 +113,38 @@ QCoro::Task<> VoiceRecorderService::release()
     }
 }
 
+namespace {
+// What a queued operation does once the service has gone.
+QCoro::Task<> nothingLeft()
+{
+    co_return;
+}
+QCoro::Task<std::optional<CapturedVoice>> nothingCaptured()
+{
+    co_return std::nullopt;
+}
+} // namespace
+
+// An operation whose turn comes after the service has gone does nothing (a page that closes last
+// can queue its release behind the end of the run).
 QCoro::Task<> VoiceRecorderService::start()
 {
-    return queue_.run([this] { return runStart(); });
+    return queue_.run([this, alive = alive_] { return *alive ? runStart() : nothingLeft(); });
 }
 
 QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::stop()
 {
-    return queue_.run([this] { return runStop(); });
+    return queue_.run([this, alive = alive_] { return *alive ? runStop() : nothingCaptured(); });
 }
 
 QCoro::Task<> VoiceRecorderService::cancel()
 {
-    return queue_.run([this] { return runCancel(); });
+    return queue_.run([this, alive = alive_] { return *alive ? runCancel() : nothingLeft(); });
 }
 
 QCoro::Task<> VoiceRecorderService::dispose()
 {
-    return queue_.run([this] { return release(); });
+    return queue_.run([this, alive = alive_] { return *alive ? release() : nothingLeft(); });
 }
 
 QCoro::Task<bool> VoiceRecorderService::isRecording()

@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
+
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
 
 #include "core/theme/app_colors.h"
@@ -262,7 +264,9 @@ ChatEmojiPanel::ChatEmojiPanel(std::function<void(const QString &)> onPick, QStr
     if (onDelete) {
         delete_ = new QToolButton(this);
         delete_->setObjectName(QStringLiteral("emoji-delete"));
-        delete_->setText(QStringLiteral("⌫"));
+        delete_->setIcon(chatGlyphIcon(KitGlyph::backspace, 20, AppColors::textMuted));
+        delete_->setIconSize(QSize(20, 20));
+        delete_->setAutoRaise(true);
         delete_->setToolTip(QStringLiteral("Delete"));
         delete_->setFixedSize(32, 32);
         connect(delete_, &QToolButton::clicked, this, [onDelete] { onDelete(); });

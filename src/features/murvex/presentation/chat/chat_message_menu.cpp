@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/chat_message_menu.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
+
 #include "core/theme/app_colors.h"
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
 
@@ -17,21 +19,21 @@ constexpr double kPillHeight = 46;
 constexpr double kPillGap = 6;
 constexpr double kEmojiCell = 36;
 
-QString glyphFor(const QString &value)
+KitGlyph glyphFor(const QString &value)
 {
     if (value == QLatin1String("reply")) {
-        return QStringLiteral("↩");
+        return KitGlyph::reply;
     }
     if (value == QLatin1String("select")) {
-        return QStringLiteral("◎");
+        return KitGlyph::checkCircle;
     }
     if (value == QLatin1String("edit")) {
-        return QStringLiteral("✎");
+        return KitGlyph::edit;
     }
     if (value == QLatin1String("copy")) {
-        return QStringLiteral("⧉");
+        return KitGlyph::contentCopy;
     }
-    return QStringLiteral("✕");
+    return KitGlyph::deleteOutline;
 }
 
 QFont sized(QFont font, int pixels, int weight = QFont::Normal)
@@ -198,9 +200,8 @@ void ChatMessageMenu::paintEvent(QPaintEvent *)
             p.drawRoundedRect(row.adjusted(1, i == 0 ? 1 : 0, -1, i == rows.size() - 1 ? -1 : 0), 10, 10);
         }
         const QColor colour = entry.destructive ? AppColors::danger : AppColors::ink;
+        paintChatGlyph(p, glyphFor(entry.value), QRectF(row.left() + 12, row.top(), 24, row.height()), 20, colour);
         p.setPen(colour);
-        p.setFont(sized(font(), 16));
-        p.drawText(QRectF(row.left() + 12, row.top(), 24, row.height()), Qt::AlignCenter, glyphFor(entry.value));
         p.setFont(sized(font(), 14));
         const QFontMetrics fm(p.font());
         p.drawText(QRectF(row.left() + 46, row.top(), row.width() - 58, row.height()), Qt::AlignLeft | Qt::AlignVCenter,

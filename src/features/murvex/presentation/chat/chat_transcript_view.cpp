@@ -1,6 +1,7 @@
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/base/motion.h"
 #include "features/murvex/domain/chat_bubble_rules.h"
 #include "features/murvex/domain/chat_labels.h"
 #include "features/murvex/domain/chat_markdown_rules.h"
@@ -9,6 +10,7 @@
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
 #include "features/murvex/presentation/chat/chat_markdown.h"
@@ -28,6 +30,8 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -56,11 +60,18 @@ QColor alpha(QColor color, double a)
 }
 
 // The chat's own colours (light theme).
-constexpr QColor kOwnFill = argbColor(0xFFC5DCF7);
-constexpr QColor kMessageInk = argbColor(0xFF111B21);
+constexpr QColor kOwnFill = kChatOwnFill;
+constexpr QColor kMessageInk = kChatInk;
 constexpr QColor kOwnStatus = argbColor(0xFF3D4A57);
 constexpr QColor kDeletedBorder = argbColor(0xFFC5D2E0);
-constexpr QColor kChatCanvas = argbColor(0xFFE8E6E2);
+constexpr int kDayChipHeight = 20;
+
+// The day chip of a day row: centred, 12 px below the row's top.
+QRectF dayChipRect(const ChatEntry &entry, const QRect &row, const QFont &font)
+{
+    const double w = chatDayChipSize(entry.label, font).width();
+    return QRectF(row.left() + (row.width() - w) / 2.0, row.top() + 12, w, kDayChipHeight);
+}
 
 bool isOwn(const MurvexMessage &m, const std::optional<QString> &viewerId)
 {
@@ -176,21 +187,6 @@ double metaReserve(const MurvexMessage &m, bool own, const QFont &font, bool use
     return QFontMetrics(sized(font, 11, QFont::Medium)).horizontalAdvance(label) + (icon ? 16 : 0) + 8;
 }
 
-// A small mark for a quote's caption.
-QString replyCaptionGlyph(ReplyCaptionIcon icon)
-{
-    switch (icon) {
-    case ReplyCaptionIcon::microphone: return QStringLiteral("🎙");
-    case ReplyCaptionIcon::photo: return QStringLiteral("▣");
-    case ReplyCaptionIcon::videoCamera: return QStringLiteral("▶");
-    case ReplyCaptionIcon::gif: return QStringLiteral("GIF");
-    case ReplyCaptionIcon::audioFile: return QStringLiteral("♪");
-    case ReplyCaptionIcon::document: return QStringLiteral("▤");
-    case ReplyCaptionIcon::none: break;
-    }
-    return QString();
-}
-
 // Reaction chips: the emoji and the count when above 1.
 double chipWidth(const ChatReactionBadge &badge, const QFont &font)
 {
@@ -281,9 +277,10 @@ void ChatEntryDelegate::setAttachmentPainter(std::shared_ptr<const ChatAttachmen
     clearCache();
 }
 
-ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry &entry, int width, const QFont &font,
+ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry &entry, int width, const QFont &,
                                                                 QTextLayout *textOut) const
 {
+    const QFont &font = font_;
     BubbleLayout layout;
     const MurvexMessage &m = entry.message;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
@@ -304,98 +301,142 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const double maxWidth = std::max(80.0, std::min(chatBubbleMaxWidth(width), width - 2 * inset - lead));
     const double inner = maxWidth - 2 * kPadX;
 
-    const QFontMetrics name(sized(font, 13, QFont::DemiBold));
+    const QFontMetricsF name(sized(font, 13, QFont::DemiBold));
     const QFontMetrics quote(sized(font, 12));
     const QFontMetrics body(sized(font, 15));
     const double reserve = draft ? 0 : std::max(16.0, metaReserve(m, own, font, context_->use24Hour));
 
     double y = kPadY;
     double contentWidth = 0;
-    if (draft || chatBubbleShowsName(look, own, entry.startsRun)) {
-        const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
-        // A few pixels of room so that fonts measured on another device never cut the name.
-        layout.name = QRectF(kPadX, y, std::min(inner, double(name.horizontalAdvance(who) + 4 + (draft ? 56 : 0))), name.height());
-        contentWidth = std::max(contentWidth, layout.name.width());
-        y += name.height() + 2;
-    }
-    if (m.replyTo && !m.isDeleted() && !m.replyTo->deletedAt) {
-        layout.quote = QRectF(kPadX, y, inner, quote.height() * 2 + 10);
-        contentWidth = std::max(contentWidth, std::min(inner, 180.0));
-        y += layout.quote.height() + 4;
-    }
-    const QString visible = m.isDeleted() ? bubbleText(m) : visibleChatText(m);
-    if (draft) {
-        const QRect r = body.boundingRect(QRect(0, 0, int(inner), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
-        layout.text = QRectF(kPadX, y, r.width(), std::min(r.height(), body.lineSpacing() * 6));
-        contentWidth = std::max(contentWidth, double(r.width()));
-        y += layout.text.height() + 2;
-    } else if (!visible.isEmpty()) {
-        const ChatTextForm form = m.isDeleted() ? ChatTextForm::plain : chatTextForm(visible, look.assistant);
-        if (form == ChatTextForm::plain) {
-            const TextRuns &runs = textRuns(m, context_->viewerId);
-            QTextLayout local;
-            QTextLayout &textLayout = textOut ? *textOut : local;
-            const QSizeF used = layOut(textLayout, runs, sized(font, 15), inner - reserve, chatTextDirection(visible));
-            layout.text = QRectF(kPadX, y, used.width(), used.height());
-        } else {
-            const auto document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
-                                                   inner - reserve);
-            const QSizeF used(std::ceil(std::min(document->idealWidth(), inner - reserve)), std::ceil(document->size().height()));
-            layout.text = QRectF(kPadX, y, used.width(), used.height());
+    const bool mediaBody = !draft && !m.isDeleted() && (look.hasPhoto || look.hasVideo) && context_->media;
+    if (mediaBody) {
+        layoutMediaBody(layout, entry, width, own, maxWidth, textOut);
+        y = layout.height;
+        contentWidth = layout.bubble.width();
+    } else if (look.fileBatch && context_->media && !draft) {
+        // Each document is a card of its own, 5 px apart; the name above the first, the status
+        // line under the last.
+        const ChatAttachmentViews views(context_->media);
+        const bool showName = chatBubbleShowsName(look, own, entry.startsRun);
+        double top = 0;
+        for (int i = 0; i < m.attachments.size(); ++i) {
+            const QSizeF view = views.viewSize(m.attachments.at(i), width);
+            double h = 8;
+            if (i == 0 && showName) {
+                layout.name = QRectF(kPadX, top + 6, std::min(view.width(), std::ceil(name.horizontalAdvance(look.displayName)) + 2),
+                                     std::ceil(name.height()));
+                h = 6 + layout.name.height() + 2;
+            }
+            const QRectF viewRect(kPadX, top + h, view.width(), view.height());
+            h += view.height() + 8;
+            if (i == m.attachments.size() - 1 && !chatMetaLabel(m, context_->use24Hour).isEmpty()) {
+                layout.footer = QRectF(0, top + h - 4, metaReserve(m, own, font, context_->use24Hour) - 8, 14);
+                h += 14;
+            }
+            layout.cards.append(QRectF(0, top, view.width() + 2 * kPadX, h));
+            layout.views.append({i, viewRect});
+            contentWidth = std::max(contentWidth, view.width() + 2 * kPadX);
+            top += h + 5;
         }
-        contentWidth = std::max(contentWidth, layout.text.width() + reserve);
-        y += layout.text.height() + 1;
-    }
-    if (!m.isDeleted() && !m.attachments.isEmpty() && context_->media) {
-        if (!layout.text.isNull()) {
-            y += 4;
+        y = top - 5;
+    } else {
+        if (draft || chatBubbleShowsName(look, own, entry.startsRun)) {
+            const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
+            // The whole name, rounded up, and a pixel to spare for the painter's own rounding.
+            layout.name = QRectF(kPadX, y, std::min(inner, std::ceil(name.horizontalAdvance(who)) + 2 + (draft ? 56 : 0)),
+                                 std::ceil(name.height()));
+            contentWidth = std::max(contentWidth, layout.name.width());
+            y += layout.name.height() + 2;
         }
-        const QSizeF column = ChatAttachmentViews(context_->media).columnSize(m.attachments, width);
-        layout.mediaColumn = QRectF(kPadX, y, column.width(), column.height());
-        contentWidth = std::max(contentWidth, column.width());
-        y += column.height() + 4;
-    } else if (!m.isDeleted() && !m.attachments.isEmpty()) {
-        const ChatAttachmentPainter fallback;
-        const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
-        if (!layout.text.isNull()) {
-            y += 4;
+        if (m.replyTo && !m.isDeleted() && !m.replyTo->deletedAt) {
+            layout.quote = QRectF(kPadX, y, inner, quote.height() * 2 + 10);
+            contentWidth = std::max(contentWidth, std::min(inner, 180.0));
+            y += layout.quote.height() + 4;
         }
-        for (const MurvexAttachment &a : m.attachments) {
-            const QSizeF size = hook.attachmentSize(a, inner);
-            layout.files.append(QRectF(kPadX, y, size.width(), size.height()));
-            contentWidth = std::max(contentWidth, size.width());
-            y += size.height() + 4;
+        const QString visible = m.isDeleted() ? bubbleText(m) : visibleChatText(m);
+        if (draft) {
+            const QRect r = body.boundingRect(QRect(0, 0, int(inner), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
+            layout.text = QRectF(kPadX, y, r.width(), std::min(r.height(), body.lineSpacing() * 6));
+            contentWidth = std::max(contentWidth, double(r.width()));
+            y += layout.text.height() + 2;
+        } else if (!visible.isEmpty()) {
+            const ChatTextForm form = m.isDeleted() ? ChatTextForm::plain : chatTextForm(visible, look.assistant);
+            if (form == ChatTextForm::plain) {
+                const TextRuns &runs = textRuns(m, context_->viewerId);
+                QTextLayout local;
+                QTextLayout &textLayout = textOut ? *textOut : local;
+                const QSizeF used = layOut(textLayout, runs, sized(font, 15), inner - reserve, chatTextDirection(visible));
+                layout.text = QRectF(kPadX, y, used.width(), used.height());
+            } else {
+                const auto document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
+                                                       inner - reserve);
+                const QSizeF used(std::ceil(std::min(document->idealWidth(), inner - reserve)), std::ceil(document->size().height()));
+                layout.text = QRectF(kPadX, y, used.width(), used.height());
+            }
+            if (m.isDeleted()) {
+                // Room for the block mark before the notice.
+                layout.text.translate(20, 0);
+            }
+            contentWidth = std::max(contentWidth, layout.text.width() + reserve + (m.isDeleted() ? 20 : 0));
+            y += layout.text.height() + 1;
         }
-    }
-    // The status line sits at the bottom right, in the room kept free beside the last line.
-    const QString meta = draft ? QString() : chatMetaLabel(m, context_->use24Hour);
-    // Photos or videos alone carry the status line on the last of them, as a badge.
-    layout.footerOnMedia = !meta.isEmpty() && !layout.mediaColumn.isNull() && layout.text.isNull()
-                           && (look.photoOnly || (look.hasVideo && std::all_of(m.attachments.cbegin(), m.attachments.cend(),
-                                                                                 [](const MurvexAttachment &a) { return isChatVideo(a); })));
-    if (layout.footerOnMedia) {
-        const double w = metaReserve(m, own, font, context_->use24Hour) - 8 + 12;
-        y -= 4;
-        layout.footer = QRectF(0, layout.mediaColumn.bottom() - 6 - 18, w, 18);
-    } else if (!meta.isEmpty()) {
-        const double w = metaReserve(m, own, font, context_->use24Hour) - 8;
-        if (layout.text.isNull() || !layout.files.isEmpty() || !layout.mediaColumn.isNull()) {
-            y += 14;
+        if (!m.isDeleted() && !m.attachments.isEmpty() && context_->media) {
+            if (!layout.text.isNull()) {
+                y += 4;
+            }
+            const ChatAttachmentViews views(context_->media);
+            const QSizeF column = views.columnSize(m.attachments, width);
+            layout.mediaColumn = QRectF(kPadX, y, column.width(), column.height());
+            contentWidth = std::max(contentWidth, column.width());
+            y += column.height() + 4;
+        } else if (!m.isDeleted() && !m.attachments.isEmpty()) {
+            const ChatAttachmentPainter fallback;
+            const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
+            if (!layout.text.isNull()) {
+                y += 4;
+            }
+            for (const MurvexAttachment &a : m.attachments) {
+                const QSizeF size = hook.attachmentSize(a, inner);
+                layout.files.append(QRectF(kPadX, y, size.width(), size.height()));
+                contentWidth = std::max(contentWidth, size.width());
+                y += size.height() + 4;
+            }
         }
-        layout.footer = QRectF(0, y - 14, w, 14);
-        contentWidth = std::max(contentWidth, w);
+        // The status line sits at the bottom right, in the room kept free beside the last line.
+        const QString meta = draft ? QString() : chatMetaLabel(m, context_->use24Hour);
+        if (!meta.isEmpty()) {
+            const double w = metaReserve(m, own, font, context_->use24Hour) - 8;
+            if (layout.text.isNull() || !layout.files.isEmpty() || !layout.mediaColumn.isNull()) {
+                y += 14;
+            }
+            layout.footer = QRectF(0, y - 14, w, 14);
+            contentWidth = std::max(contentWidth, w);
+        }
+        if (draft) {
+            y += 40; // the buttons of the card
+            contentWidth = std::max(contentWidth, std::min(inner, 260.0));
+        }
+        y += kPadY;
     }
-    if (draft) {
-        y += 40; // the buttons of the card
-        contentWidth = std::max(contentWidth, std::min(inner, 260.0));
-    }
-    y += kPadY;
 
-    const double bubbleWidth = std::clamp(contentWidth + 2 * kPadX, 56.0, maxWidth);
+    const double bubbleWidth =
+        mediaBody || look.fileBatch ? contentWidth : std::clamp(contentWidth + 2 * kPadX, 56.0, maxWidth);
     const double left = own ? width - inset - bubbleWidth : inset + lead;
     layout.bubble = QRectF(left, 0, bubbleWidth, y);
-    if (!layout.footer.isNull()) {
-        layout.footer.moveRight(layout.footerOnMedia ? layout.mediaColumn.right() - 6 : bubbleWidth - kPadX);
+    if (!layout.mediaColumn.isNull()) {
+        // The views of a text body's column, aligned to the bubble's side.
+        const QList<QRectF> rects = ChatAttachmentViews(context_->media)
+                                        .viewRects(m.attachments, width, layout.mediaColumn.topLeft(), bubbleWidth - 2 * kPadX, own);
+        for (int i = 0; i < rects.size(); ++i) {
+            layout.views.append({i, rects.at(i)});
+        }
+    }
+    if (!layout.quote.isNull() && !mediaBody) {
+        // The quote spans the bubble's width, however wide its content made it.
+        layout.quote.setWidth(bubbleWidth - 2 * kPadX);
+    }
+    if (!layout.footer.isNull() && !mediaBody) {
+        layout.footer.moveRight(look.fileBatch ? layout.cards.last().right() - kPadX : bubbleWidth - kPadX);
     }
     if (context_->selecting) {
         layout.mark = QRectF(inset, y - kMark - 2, kMark, kMark);
@@ -429,12 +470,130 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     return layout;
 }
 
+void ChatEntryDelegate::layoutMediaBody(BubbleLayout &layout, const ChatEntry &entry, int width, bool own, double maxWidth,
+                                        QTextLayout *textOut) const
+{
+    const QFont &font = font_;
+    const MurvexMessage &m = entry.message;
+    const ChatBubbleClass look = classifyChatBubble(m, own);
+    const ChatAttachmentViews views(context_->media);
+    layout.mediaBody = true;
+    layout.videoBody = look.hasVideo;
+    // The media (videos for a video body, else photos), and the other attachments.
+    QList<int> main;
+    QList<MurvexAttachment> others;
+    QList<int> otherIndex;
+    for (int i = 0; i < m.attachments.size(); ++i) {
+        const MurvexAttachment &a = m.attachments.at(i);
+        if (layout.videoBody ? isChatVideo(a) : isChatImage(a)) {
+            main << i;
+        } else {
+            others << a;
+            otherIndex << i;
+        }
+    }
+    QList<QSizeF> sizes;
+    double w = 0;
+    for (int i : main) {
+        const MurvexAttachment &a = m.attachments.at(i);
+        const QSize poster = layout.videoBody ? context_->media->posterSize(a) : QSize();
+        const QSizeF size = layout.videoBody ? chatVideoFrame(width, poster.width(), poster.height()) : views.viewSize(a, width);
+        sizes << size;
+        w = std::max(w, size.width());
+    }
+    w = std::min(std::ceil(w), maxWidth);
+    const QString visible = visibleChatText(m);
+    const bool hasCaption = !visible.isEmpty() || !others.isEmpty();
+
+    const QFontMetricsF name(sized(font, 13, QFont::DemiBold));
+    const QFontMetrics quote(sized(font, 12));
+    double y = 0;
+    // The name (a strip when the bubble has no fill) and the quote above the media.
+    if (chatBubbleShowsName(look, own, entry.startsRun)) {
+        layout.name = QRectF(kPadX, y + 6, std::min(w - 2 * kPadX, std::ceil(name.horizontalAdvance(look.displayName)) + 2),
+                             std::ceil(name.height()));
+        y = layout.name.bottom() + 4;
+    }
+    if (m.replyTo && !m.replyTo->deletedAt) {
+        layout.quote = QRectF(6, y + (y > 0 ? 0 : 6), w - 12, quote.height() * 2 + 10);
+        y = layout.quote.bottom() + 6;
+    }
+    if (y > 0) {
+        layout.header = QRectF(0, 0, w, y);
+    }
+    // The media, one under the other: photos 2 px apart, videos without gaps.
+    for (int k = 0; k < main.size(); ++k) {
+        if (k > 0 && !layout.videoBody) {
+            y += 2;
+        }
+        const QSizeF size = sizes.at(k);
+        const double x = own ? w - size.width() : 0;
+        layout.views.append({main.at(k), QRectF(x, y, size.width(), size.height())});
+        y += size.height();
+    }
+    const QString meta = chatMetaLabel(m, context_->use24Hour);
+    const double reserve = std::max(16.0, metaReserve(m, own, font, context_->use24Hour));
+    if (!hasCaption) {
+        // Photos or videos alone carry the status line on the last of them.
+        if (!meta.isEmpty()) {
+            const double badge = metaReserve(m, own, font, context_->use24Hour) - 8 + 12;
+            const QRectF last = layout.views.last().second;
+            const double edge = layout.videoBody ? 8 : 6;
+            layout.footer = QRectF(last.right() - edge - badge, last.bottom() - edge - 18, badge, 18);
+            layout.footerOnMedia = true;
+        }
+        layout.photoTail = !layout.videoBody && entry.endsRun && !look.failureShown;
+    } else {
+        const double top = y;
+        y += 6;
+        const double inner = w - 2 * kPadX;
+        if (!visible.isEmpty()) {
+            const ChatTextForm form = chatTextForm(visible, look.assistant);
+            if (form == ChatTextForm::plain) {
+                QTextLayout local;
+                QTextLayout &measure = textOut ? *textOut : local;
+                const QSizeF used = layOut(measure, textRuns(m, context_->viewerId), sized(font, 15), inner - reserve,
+                                           chatTextDirection(visible));
+                layout.text = QRectF(kPadX, y, used.width(), used.height());
+            } else {
+                const auto document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
+                                                       inner - reserve);
+                layout.text = QRectF(kPadX, y, std::ceil(std::min(document->idealWidth(), inner - reserve)),
+                                     std::ceil(document->size().height()));
+            }
+            y = layout.text.bottom() + 1;
+        }
+        if (!others.isEmpty()) {
+            if (!layout.text.isNull()) {
+                y += 4;
+            }
+            const QSizeF column = views.columnSize(others, width);
+            const QList<QRectF> rects = views.viewRects(others, width, QPointF(kPadX, y), inner, own);
+            for (int k = 0; k < rects.size(); ++k) {
+                layout.views.append({otherIndex.at(k), rects.at(k)});
+            }
+            y += column.height() + 4;
+        }
+        if (!meta.isEmpty()) {
+            if (layout.text.isNull() || !others.isEmpty()) {
+                y += 14;
+            }
+            const double fw = metaReserve(m, own, font, context_->use24Hour) - 8;
+            layout.footer = QRectF(w - kPadX - fw, y - 14, fw, 14);
+        }
+        y += kPadY;
+        layout.caption = QRectF(0, top, w, y - top);
+    }
+    layout.bubble = QRectF(0, 0, w, y);
+    layout.height = y;
+}
+
 std::optional<QString> ChatEntryDelegate::linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const
 {
     if (entry.kind != ChatEntry::Kind::bubble) {
         return std::nullopt;
     }
-    const RowPaint &paint = rowPaint(entry, row.width(), QFont());
+    const RowPaint &paint = rowPaint(entry, row.width(), font_);
     const BubbleLayout &layout = paint.layout;
     const QPointF local = pos - row.topLeft() - layout.bubble.topLeft() - layout.text.topLeft();
     if (paint.document) {
@@ -465,22 +624,18 @@ bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, Q
     if (entry.kind != ChatEntry::Kind::bubble || !context_->media || entry.message.attachments.isEmpty()) {
         return false;
     }
-    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
-    if (layout.mediaColumn.isNull()) {
-        return false;
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
+    const QPointF local = pos - row.topLeft() - layout.bubble.topLeft();
+    for (const auto &[at, view] : layout.views) {
+        if (view.contains(local) && at < entry.message.attachments.size()) {
+            const ChatAttachmentViews::Hit hit = ChatAttachmentViews(context_->media).partAt(entry.message.attachments.at(at), view, local);
+            *index = at;
+            *part = int(hit.part);
+            *fraction = hit.fraction;
+            return true;
+        }
     }
-    const QRectF bubble = layout.bubble.translated(row.topLeft());
-    const bool own = isOwn(entry.message, context_->viewerId);
-    const auto hit = ChatAttachmentViews(context_->media)
-                         .hitAt(pos - bubble.topLeft(), entry.message.attachments, row.width(), layout.mediaColumn.topLeft(),
-                                bubble.width() - 2 * kPadX, own);
-    if (!hit) {
-        return false;
-    }
-    *index = hit->index;
-    *part = int(hit->part);
-    *fraction = hit->fraction;
-    return true;
+    return false;
 }
 
 std::optional<QString> ChatEntryDelegate::reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const
@@ -488,7 +643,7 @@ std::optional<QString> ChatEntryDelegate::reactionAt(const ChatEntry &entry, con
     if (entry.kind != ChatEntry::Kind::bubble) {
         return std::nullopt;
     }
-    for (const auto &chip : rowPaint(entry, row.width(), QFont()).layout.chips) {
+    for (const auto &chip : rowPaint(entry, row.width(), font_).layout.chips) {
         if (chip.first.translated(row.topLeft()).contains(pos)) {
             return chip.second;
         }
@@ -501,7 +656,7 @@ QRectF ChatEntryDelegate::attachmentRect(const ChatEntry &entry, const QRect &ro
     if (!entry.isMessage()) {
         return {};
     }
-    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
     if (index < 0 || index >= layout.files.size()) {
         return {};
     }
@@ -513,16 +668,41 @@ QRectF ChatEntryDelegate::attachmentViewRect(const ChatEntry &entry, const QRect
     if (entry.kind != ChatEntry::Kind::bubble || !context_->media || index < 0 || index >= entry.message.attachments.size()) {
         return {};
     }
-    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
-    if (layout.mediaColumn.isNull()) {
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
+    for (const auto &[at, view] : layout.views) {
+        if (at == index) {
+            return view.translated(layout.bubble.topLeft() + row.topLeft());
+        }
+    }
+    return {};
+}
+
+QRectF ChatEntryDelegate::photoChevronRect(const ChatEntry &entry, const QRect &row, int attachment) const
+{
+    if (context_->selecting || attachment < 0 || attachment >= entry.message.attachments.size()
+        || !isChatImage(entry.message.attachments.at(attachment))) {
         return {};
     }
-    const QRectF bubble = layout.bubble.translated(row.topLeft());
-    const bool own = isOwn(entry.message, context_->viewerId);
-    const QList<QRectF> rects = ChatAttachmentViews(context_->media)
-                                    .viewRects(entry.message.attachments, row.width(), layout.mediaColumn.topLeft(),
-                                               bubble.width() - 2 * kPadX, own);
-    return index < rects.size() ? rects.at(index).translated(bubble.topLeft()) : QRectF();
+    const QRectF view = attachmentViewRect(entry, row, attachment);
+    return view.isNull() ? QRectF() : QRectF(view.right() - 28, view.top(), 28, 22);
+}
+
+QRectF ChatEntryDelegate::retryRect(const ChatEntry &entry, const QRect &row) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || !entry.message.failed || entry.message.isDeleted()) {
+        return {};
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
+    return layout.footer.isNull() ? QRectF() : layout.footer.adjusted(-4, -2, 4, 2).translated(layout.bubble.topLeft() + row.topLeft());
+}
+
+void ChatEntryDelegate::setBaseFont(const QFont &font)
+{
+    if (font == font_) {
+        return;
+    }
+    font_ = font;
+    clearCache();
 }
 
 QRectF ChatEntryDelegate::quoteRect(const ChatEntry &entry, const QRect &row) const
@@ -530,7 +710,7 @@ QRectF ChatEntryDelegate::quoteRect(const ChatEntry &entry, const QRect &row) co
     if (entry.kind != ChatEntry::Kind::bubble || !entry.message.replyTo) {
         return {};
     }
-    const BubbleLayout &layout = rowPaint(entry, row.width(), QFont()).layout;
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
     return layout.quote.isNull() ? QRectF() : layout.quote.translated(layout.bubble.topLeft() + row.topLeft());
 }
 
@@ -544,7 +724,7 @@ QRectF ChatEntryDelegate::chevronRect(const ChatEntry &entry, const QRect &row) 
     if (look.hasPhoto) {
         return {};
     }
-    const QRectF bubble = rowPaint(entry, row.width(), QFont()).layout.bubble.translated(row.topLeft());
+    const QRectF bubble = rowPaint(entry, row.width(), font_).layout.bubble.translated(row.topLeft());
     return QRectF(bubble.right() - 28, bubble.top(), 28, 22);
 }
 
@@ -553,7 +733,7 @@ QRectF ChatEntryDelegate::bubbleRect(const ChatEntry &entry, const QRect &row) c
     if (!entry.isMessage()) {
         return QRectF(row);
     }
-    return rowPaint(entry, row.width(), QFont()).layout.bubble.translated(row.topLeft());
+    return rowPaint(entry, row.width(), font_).layout.bubble.translated(row.topLeft());
 }
 
 QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
@@ -610,7 +790,7 @@ const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &
     }
     paint->layout = layoutBubble(entry, width, font, paint->text.get());
     if (!draft && form != ChatTextForm::plain) {
-        paint->document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font, context_->viewerId,
+        paint->document = chatTextDocument(visible, form, kMessageInk, AppColors::accent, font_, context_->viewerId,
                                            paint->layout.text.width());
     }
     if (paint->text) {
@@ -684,6 +864,27 @@ QSize ChatEntryDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(width, measuredHeight(entry, width, option.font));
 }
 
+QColor ChatEntryDelegate::bubbleFill(const ChatEntry &entry, bool hovered, bool highlighted) const
+{
+    const MurvexMessage &m = entry.message;
+    const bool draft = entry.kind == ChatEntry::Kind::draft;
+    const bool own = !draft && isOwn(m, context_->viewerId);
+    const ChatBubbleClass look = classifyChatBubble(m, own);
+    QColor fill;
+    switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, highlighted)) {
+    case ChatBubbleFill::deleted: fill = kChatDeletedFill; break;
+    case ChatBubbleFill::transparent: fill = Qt::transparent; break;
+    case ChatBubbleFill::own: fill = kOwnFill; break;
+    case ChatBubbleFill::highlighted: fill = AppColors::accentSoft; break;
+    case ChatBubbleFill::surface: fill = AppColors::white; break;
+    }
+    // The hover tint, for bubbles that are painted and allow it.
+    if (hovered && fill.alpha() > 0 && !chatBubbleHoverSuppressed(m) && !draft) {
+        fill = chatMessageHoverColor(fill, own && !m.isDeleted());
+    }
+    return fill;
+}
+
 void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = static_cast<const ChatTranscriptModel *>(index.model());
@@ -691,20 +892,10 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect row = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QFont font = option.font;
-    const QColor timeColor = argbColor(0xFF667781);
+    const QFont &font = font_;
 
     if (entry.kind == ChatEntry::Kind::day) {
-        const QFont chipFont = sized(font, 11, QFont::Medium);
-        const QFontMetrics fm(chipFont);
-        const int w = fm.horizontalAdvance(entry.label) + 16;
-        const QRectF chip(row.center().x() - w / 2.0, row.top() + 12, w, 20);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(255, 255, 255, 153));
-        painter->drawRoundedRect(chip, 10, 10);
-        painter->setFont(chipFont);
-        painter->setPen(timeColor);
-        painter->drawText(chip, Qt::AlignCenter, entry.label);
+        paintChatDayChip(*painter, dayChipRect(entry, row, font), entry.label, font);
         painter->restore();
         return;
     }
@@ -727,16 +918,50 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const MurvexMessage &m = entry.message;
     const bool highlighted = context_->highlightedId == m.id;
     const bool selected = context_->selectedIds.contains(m.id);
+    const bool hovered = context_->hoveredId == m.id;
     const RowPaint &rowPainted = rowPaint(entry, row.width(), font);
+    // The fill fades to its new colour (hover tint, jump highlight) and the chevrons fade in and
+    // out; a fading row is drawn afresh. Rows at rest (most of them) do none of this.
+    const bool active = hovered || highlighted || (context_->hasFade && context_->hasFade(m.id));
+    bool fading = false;
+    std::optional<QColor> fill;
+    motion_ = {};
+    motion_.chevron = hovered && !context_->selecting ? 1 : 0;
+    for (int i = 0; i < m.attachments.size() && hovered; ++i) {
+        motion_.photos.insert(i, context_->hoveredPhoto == i && !context_->selecting ? 1 : 0);
+    }
+    if (active && context_->fadedFill) {
+        const QColor target = bubbleFill(entry, hovered, highlighted);
+        fill = context_->fadedFill(m.id, bubbleFill(entry, false, false), target).value_or(target);
+        fading = *fill != target;
+        const auto fadeIn = [this, &fading](const QString &key, bool shown) {
+            const QColor wanted(0, 0, 0, shown ? 255 : 0);
+            const QColor now = context_->fadedFill(key, QColor(0, 0, 0, 0), wanted).value_or(wanted);
+            fading = fading || now.alpha() != wanted.alpha();
+            return now.alphaF();
+        };
+        motion_.chevron = fadeIn(m.id + QStringLiteral("\x1f" "chevron"), hovered && !context_->selecting);
+        for (int i = 0; i < m.attachments.size(); ++i) {
+            if (isChatImage(m.attachments.at(i))) {
+                motion_.photos.insert(i, fadeIn(m.id + QStringLiteral("\x1f" "photo") + QString::number(i),
+                                                hovered && context_->hoveredPhoto == i && !context_->selecting));
+            }
+        }
+    }
     // A row is drawn once into an image and then copied at every frame while it stays the same.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString imageKey = rowKey(entry, row.width()) + QLatin1Char(highlighted ? 'H' : '-')
-                             + QLatin1Char(selected ? 'L' : '-') + QLatin1Char(context_->hoveredId == m.id ? 'O' : '-')
-                             + QString::number(ratio);
+    QString imageKey = rowKey(entry, row.width());
+    imageKey += QLatin1Char(highlighted ? 'H' : '-');
+    imageKey += QLatin1Char(selected ? 'L' : '-');
+    imageKey += QLatin1Char(hovered ? 'O' : '-');
+    imageKey += hovered ? QString::number(context_->hoveredPhoto) + QLatin1Char(context_->hoveredRetry ? 'R' : '-')
+                              + QLatin1Char(context_->hoveredQuote ? 'Q' : '-')
+                        : QString();
+    imageKey += QString::number(ratio);
     // Only the part of the row that holds something (the whole row while it is selected), opaque
-    // on the canvas, so that a frame copies a few small images.
+    // on the canvas, so that a frame copies a few small images; the tail pokes out at the side.
     const BubbleLayout &layout = rowPainted.layout;
-    QRectF span = layout.bubble.adjusted(-2, -2, 2, 3);
+    QRectF span = layout.bubble.adjusted(-8, -2, 8, 3);
     span = span.united(layout.avatar).united(layout.mark);
     for (const auto &chip : layout.chips) {
         span = span.united(chip.first.adjusted(-2, -2, 2, 2));
@@ -744,10 +969,12 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QRect area = selected ? QRect(QPoint(0, 0), row.size()) : span.toAlignedRect().intersected(QRect(QPoint(0, 0), row.size()));
     area.setTop(0);
     area.setBottom(row.height() - 1);
-    if (const QImage *image = rowImages_.object(imageKey)) {
-        painter->drawImage(row.topLeft() + area.topLeft(), *image);
-        painter->restore();
-        return;
+    if (!fading) {
+        if (const QImage *image = rowImages_.object(imageKey)) {
+            painter->drawImage(row.topLeft() + area.topLeft(), *image);
+            painter->restore();
+            return;
+        }
     }
     QImage image(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -758,40 +985,174 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         rowPainter.translate(-area.topLeft());
         QStyleOptionViewItem local = option;
         local.rect = QRect(QPoint(0, 0), row.size());
-        paintMessageRow(&rowPainter, local, entry, rowPainted);
+        paintMessageRow(&rowPainter, local, entry, rowPainted, fill.value_or(bubbleFill(entry, hovered, highlighted)));
     }
     painter->drawImage(row.topLeft() + area.topLeft(), image);
-    const int cost = int(image.sizeInBytes() / 1024) + 1;
-    rowImages_.insert(imageKey, new QImage(std::move(image)), cost);
+    if (!fading) {
+        const int cost = int(image.sizeInBytes() / 1024) + 1;
+        rowImages_.insert(imageKey, new QImage(std::move(image)), cost);
+    }
     painter->restore();
 }
 
+namespace {
+
+// The status line: the time and state, the state's icon, and the tick of a sent own message.
+void paintFooter(QPainter *painter, const MurvexMessage &m, bool own, const QRectF &box, bool onMedia, bool compact,
+                 bool hoveredRetry, const QFont &font, bool use24Hour)
+{
+    const QString meta = chatMetaLabel(m, use24Hour);
+    QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : kChatTime;
+    QRectF footerBox = box;
+    if (onMedia) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(argbColor(0x66111B21));
+        painter->drawRoundedRect(footerBox, 6, 6);
+        color = m.failed ? AppColors::danger : argbColor(0xE6FFFFFF);
+        footerBox.adjust(6, 2, -6, -2);
+    } else if (m.failed && hoveredRetry) {
+        // The retry's hover highlight.
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(alpha(kChatInk, 0.08));
+        painter->drawRoundedRect(box.adjusted(-4, -2, 4, 2), 6, 6);
+    }
+    const QColor muted = compact && !m.failed ? alpha(color, 0.72) : color;
+    painter->setFont(sized(font, compact ? 10 : 11, m.failed ? QFont::Bold : QFont::Medium));
+    QRectF label = footerBox;
+    const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
+    if (tick || m.pending || m.failed) {
+        const int size = compact ? 12 : 14;
+        label.setRight(label.right() - 16);
+        const QRectF icon(label.right() + 2, label.center().y() - size / 2.0, size, size);
+        if (tick) {
+            paintChatGlyph(*painter, KitGlyph::check, icon, size, muted);
+        } else if (m.pending) {
+            QPen pen(muted, 1.4);
+            pen.setCapStyle(Qt::RoundCap);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            const double spinner = compact ? 9 : 10;
+            painter->drawArc(QRectF(icon.center().x() - spinner / 2, icon.center().y() - spinner / 2, spinner, spinner), 90 * 16,
+                             -270 * 16);
+        } else {
+            paintChatGlyph(*painter, KitGlyph::errorOutline, icon, size, color);
+        }
+    }
+    painter->setPen(m.failed ? color : muted);
+    painter->drawText(label, Qt::AlignRight | Qt::AlignVCenter, meta);
+}
+
+// The chevron that opens a menu: over a gradient that fades in from the colour behind it, or, on
+// a photo, white on a dark gradient.
+void paintChevron(QPainter *painter, const QRectF &corner, const QColor &behind, bool onMedia, double radius)
+{
+    QLinearGradient fade(corner.topLeft(), corner.topRight());
+    QColor solid = onMedia ? argbColor(0x66000000) : behind;
+    QColor clear = solid;
+    clear.setAlpha(0);
+    fade.setColorAt(0, clear);
+    fade.setColorAt(0.45, solid);
+    fade.setColorAt(1, solid);
+    QPainterPath path;
+    path.addRoundedRect(corner, radius, radius);
+    painter->fillPath(path, fade);
+    const QColor ink = onMedia ? AppColors::white : alpha(kChatInk, 0.62);
+    paintChatGlyph(*painter, KitGlyph::expandMore, corner.translated(3, 0), 18, ink);
+}
+
+} // namespace
+
+void ChatEntryDelegate::paintQuote(QPainter *painter, const MurvexMessage &m, const QRectF &box) const
+{
+    const QFont &font = font_;
+    painter->setPen(Qt::NoPen);
+    QPainterPath frame;
+    frame.addRoundedRect(box, 8, 8);
+    painter->fillPath(frame, alpha(AppColors::accent, 0.08));
+    if (context_->hoveredId == m.id && context_->hoveredQuote && !context_->selecting) {
+        painter->fillPath(frame, alpha(kChatInk, 0.08));
+    }
+    painter->save();
+    painter->setClipPath(frame);
+    painter->fillRect(QRectF(box.left(), box.top(), 3, box.height()), AppColors::accent);
+    painter->restore();
+    const QFont quoteFont = sized(font, 12);
+    const QFontMetrics qfm(quoteFont);
+    QRectF q = box.adjusted(10, 5, -6, -5);
+    // The quoted message's first photo, when it is loaded, on the right.
+    const auto photo = context_->replyPhotos.constFind(m.id);
+    if (photo != context_->replyPhotos.constEnd()) {
+        const QRectF thumb(q.right() - 36, box.center().y() - 18, 36, 36);
+        QPainterPath clip;
+        clip.addRoundedRect(thumb, 4, 4);
+        const ChatMediaLibrary::Photo picture =
+            context_->media ? context_->media->photo(photo->storageKey) : ChatMediaLibrary::Photo{};
+        if (picture.status == ChatMediaLibrary::PhotoStatus::ready && !picture.picture.isNull()) {
+            painter->save();
+            painter->setClipPath(clip);
+            const QSizeF cover = QSizeF(picture.picture.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+            painter->drawImage(QRectF(thumb.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), picture.picture);
+            painter->restore();
+        } else {
+            painter->fillPath(clip, alpha(AppColors::accent, 0.08));
+            paintChatGlyph(*painter, KitGlyph::photo, thumb, 18, AppColors::accent);
+        }
+        q.setRight(thumb.left() - 8);
+    }
+    painter->setFont(sized(font, 12, QFont::Bold));
+    painter->setPen(AppColors::accent);
+    painter->drawText(QRectF(q.left(), q.top(), q.width(), qfm.height()), Qt::AlignLeft,
+                      qfm.elidedText(quoteName(*m.replyTo), Qt::ElideRight, int(q.width())));
+    const QString quoted = renderChatMentions(quoteText(*m.replyTo));
+    QRectF line(q.left(), q.top() + qfm.height(), q.width(), qfm.height());
+    // Without a thumbnail, the caption's icon before the text.
+    if (photo == context_->replyPhotos.constEnd()) {
+        if (const std::optional<KitGlyph> glyph = chatCaptionGlyph(replyCaptionIcon(quoted))) {
+            paintChatGlyph(*painter, *glyph, QRectF(line.left(), line.top(), 14, line.height()), 14, kChatTime);
+            line.setLeft(line.left() + 18);
+        }
+    }
+    painter->setFont(quoteFont);
+    painter->setPen(kChatTime);
+    painter->drawText(line, Qt::AlignLeft, qfm.elidedText(quoted, Qt::ElideRight, int(line.width())));
+}
+
+void ChatEntryDelegate::paintText(QPainter *painter, const MurvexMessage &m, const RowPaint &rowPainted, bool draft) const
+{
+    const BubbleLayout &layout = rowPainted.layout;
+    painter->setFont(sized(font_, 15));
+    painter->setPen(m.isDeleted() ? AppColors::textMuted : kMessageInk);
+    if (draft) {
+        painter->drawText(layout.text, Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
+    } else if (rowPainted.document) {
+        painter->translate(layout.text.topLeft());
+        paintChatDocument(*painter, *rowPainted.document, kMessageInk);
+        painter->translate(-layout.text.topLeft());
+    } else if (rowPainted.picture) {
+        paintChatTextPicture(*painter, layout.text.topLeft(), *rowPainted.picture);
+    }
+}
+
 void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionViewItem &option, const ChatEntry &entry,
-                                        const RowPaint &rowPainted) const
+                                        const RowPaint &rowPainted, const QColor &fill) const
 {
     const QRect row = option.rect;
-    const QFont font = option.font;
-    const QColor timeColor = argbColor(0xFF667781);
+    const QFont &font = font_;
     const MurvexMessage &m = entry.message;
     const bool draft = entry.kind == ChatEntry::Kind::draft;
     const bool own = !draft && isOwn(m, context_->viewerId);
     const ChatBubbleClass look = classifyChatBubble(m, own);
     const bool highlighted = context_->highlightedId == m.id;
     const bool selected = context_->selectedIds.contains(m.id);
+    const bool hovered = context_->hoveredId == m.id;
     const BubbleLayout &layout = rowPainted.layout;
     if (selected) {
         painter->fillRect(row, alpha(AppColors::accent, 0.08));
     }
     if (!layout.mark.isNull()) {
-        const QRectF mark = layout.mark.translated(row.topLeft()).adjusted(2, 2, -2, -2);
-        painter->setPen(selected ? Qt::NoPen : QPen(AppColors::textMuted, 1.6));
-        painter->setBrush(selected ? QBrush(AppColors::accent) : Qt::NoBrush);
-        painter->drawEllipse(mark);
-        if (selected) {
-            painter->setPen(QPen(AppColors::white, 2));
-            const QPointF c = mark.center();
-            painter->drawPolyline(QPolygonF{c + QPointF(-4.5, 0), c + QPointF(-1.5, 3.5), c + QPointF(4.5, -3.5)});
-        }
+        const QRectF mark = layout.mark.translated(row.topLeft());
+        paintChatGlyph(*painter, selected ? KitGlyph::checkCircle : KitGlyph::radioUnchecked, mark, 22,
+                       selected ? AppColors::accent : AppColors::textMuted);
     }
     if (!layout.avatar.isNull()) {
         const QRectF avatar = layout.avatar.translated(row.topLeft());
@@ -813,21 +1174,6 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     painter->translate(bubble.topLeft());
     const QRectF shape(QPointF(0, 0), bubble.size());
 
-    // Fill, border and shadow by the message's kind.
-    QColor fill;
-    switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, highlighted)) {
-    case ChatBubbleFill::deleted: fill = argbColor(0xFFF7F9FC); break;
-    case ChatBubbleFill::transparent: fill = Qt::transparent; break;
-    case ChatBubbleFill::own: fill = kOwnFill; break;
-    case ChatBubbleFill::highlighted: fill = AppColors::accentSoft; break;
-    case ChatBubbleFill::surface: fill = AppColors::white; break;
-    }
-    if (context_->hoveredId == m.id && fill.alpha() > 0 && !chatBubbleHoverSuppressed(m) && !draft) {
-        const QColor over = alpha(own && !m.isDeleted() ? argbColor(0xFF0B141A) : argbColor(0xFF5E6A75), 0.015);
-        fill = QColor::fromRgbF(fill.redF() * (1 - over.alphaF()) + over.redF() * over.alphaF(),
-                                fill.greenF() * (1 - over.alphaF()) + over.greenF() * over.alphaF(),
-                                fill.blueF() * (1 - over.alphaF()) + over.blueF() * over.alphaF());
-    }
     std::optional<QColor> border;
     double borderWidth = 0;
     switch (draft ? ChatBubbleBorder::none : chatBubbleBorder(look, highlighted)) {
@@ -840,11 +1186,11 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         border = AppColors::border;
         borderWidth = 1;
     }
-    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted)
-                                             ? std::optional<QColor>(alpha(argbColor(0xFF0B141A), 0.13))
-                                             : std::nullopt;
+    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted) ? std::optional<QColor>(chatBubbleShadowColor())
+                                                                                : std::nullopt;
+    const bool tail = !draft && chatBubbleHasTail(look, entry.endsRun);
     if (fill.alpha() > 0) {
-        if (!draft && chatBubbleHasTail(look, entry.endsRun)) {
+        if (tail) {
             SpeechBubblePainter bubblePainter;
             bubblePainter.fill = fill;
             bubblePainter.outgoing = own;
@@ -852,7 +1198,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
             bubblePainter.borderWidth = borderWidth;
             bubblePainter.shadowColor = shadow;
             bubblePainter.paint(*painter, bubble.size());
-        } else {
+        } else if (!look.fileBatch) {
             if (shadow) {
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(*shadow);
@@ -863,126 +1209,75 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
             painter->drawRoundedRect(shape.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
         }
     }
-    if (!layout.name.isNull()) {
-        painter->setFont(sized(font, 13, QFont::DemiBold));
-        painter->setPen(AppColors::accent);
-        const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
-        const QFontMetrics fm(painter->font());
-        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(who, Qt::ElideRight, int(layout.name.width())));
-        if (draft) {
-            const QRectF pill(fm.horizontalAdvance(who) + kPadX + 8, layout.name.top(), 44, layout.name.height());
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(AppColors::accentSoft);
-            painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            painter->setFont(sized(font, 11, QFont::Medium));
-            painter->setPen(AppColors::accentStrong);
-            painter->drawText(pill, Qt::AlignCenter, QStringLiteral("Draft"));
-        }
-    }
-    if (!layout.quote.isNull() && m.replyTo) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(alpha(AppColors::accent, 0.08));
-        painter->drawRoundedRect(layout.quote, 8, 8);
-        painter->fillRect(QRectF(layout.quote.left(), layout.quote.top(), 3, layout.quote.height()), AppColors::accent);
-        const QFont quoteFont = sized(font, 12);
-        const QFontMetrics qfm(quoteFont);
-        QRectF q = layout.quote.adjusted(10, 5, -6, -5);
-        // The quoted message's first photo, when it is loaded, on the right.
-        const auto photo = context_->replyPhotos.constFind(m.id);
-        if (photo != context_->replyPhotos.constEnd()) {
-            const QRectF thumb(q.right() - 36, layout.quote.center().y() - 18, 36, 36);
-            QPainterPath clip;
-            clip.addRoundedRect(thumb, 4, 4);
-            const ChatMediaLibrary::Photo picture =
-                context_->media ? context_->media->photo(photo->storageKey) : ChatMediaLibrary::Photo{};
-            if (picture.status == ChatMediaLibrary::PhotoStatus::ready && !picture.picture.isNull()) {
-                painter->save();
-                painter->setClipPath(clip);
-                const QSizeF cover = QSizeF(picture.picture.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
-                painter->drawImage(QRectF(thumb.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), picture.picture);
-                painter->restore();
-            } else {
-                painter->fillPath(clip, alpha(AppColors::accent, 0.08));
-                painter->setPen(QPen(AppColors::accent, 1.4));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRoundedRect(thumb.adjusted(10, 11, -10, -11), 2, 2);
+    if (layout.mediaBody) {
+        paintMediaBody(painter, entry, rowPainted, own, fill, highlighted);
+    } else if (look.fileBatch) {
+        // One card per document, in the card colour with the bubble's border and shadow.
+        const QColor card = look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white;
+        for (const QRectF &box : layout.cards) {
+            if (!highlighted) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(chatBubbleShadowColor());
+                painter->drawRoundedRect(box.translated(0, 1), 12, 12);
             }
-            q.setRight(thumb.left() - 8);
+            painter->setPen(border ? QPen(*border, borderWidth) : Qt::NoPen);
+            painter->setBrush(card);
+            painter->drawRoundedRect(box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
         }
-        painter->setFont(sized(font, 12, QFont::Bold));
-        painter->setPen(AppColors::accent);
-        painter->drawText(QRectF(q.left(), q.top(), q.width(), qfm.height()), Qt::AlignLeft,
-                          qfm.elidedText(quoteName(*m.replyTo), Qt::ElideRight, int(q.width())));
-        const QString quoted = renderChatMentions(quoteText(*m.replyTo));
-        QRectF line(q.left(), q.top() + qfm.height(), q.width(), qfm.height());
-        // Without a thumbnail, the caption's icon before the text.
-        if (photo == context_->replyPhotos.constEnd() && replyCaptionIcon(quoted) != ReplyCaptionIcon::none) {
-            painter->setFont(sized(font, 12));
-            painter->setPen(timeColor);
-            const QString glyph = replyCaptionGlyph(replyCaptionIcon(quoted));
-            painter->drawText(QRectF(line.left(), line.top(), 16, line.height()), Qt::AlignLeft | Qt::AlignVCenter, glyph);
-            line.setLeft(line.left() + 18);
+        if (!layout.name.isNull()) {
+            painter->setFont(sized(font, 13, QFont::DemiBold));
+            painter->setPen(AppColors::accent);
+            painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetricsF(painter->font()).elidedText(look.displayName, Qt::ElideRight, layout.name.width() + 1));
         }
-        painter->setFont(quoteFont);
-        painter->setPen(timeColor);
-        painter->drawText(line, Qt::AlignLeft, qfm.elidedText(quoted, Qt::ElideRight, int(line.width())));
-    }
-    if (!layout.text.isNull()) {
-        painter->setFont(sized(font, 15));
-        painter->setPen(m.isDeleted() ? AppColors::textMuted : kMessageInk);
-        if (draft) {
-            painter->drawText(layout.text, Qt::TextWordWrap | Qt::TextWrapAnywhere, m.content);
-        } else if (rowPainted.document) {
-            painter->translate(layout.text.topLeft());
-            paintChatDocument(*painter, *rowPainted.document, kMessageInk);
-            painter->translate(-layout.text.topLeft());
-        } else if (rowPainted.picture) {
-            paintChatTextPicture(*painter, layout.text.topLeft(), *rowPainted.picture);
+        for (const auto &[at, view] : layout.views) {
+            ChatAttachmentViews(context_->media).paintView(painter, m.attachments.at(at), view, own);
         }
-    }
-    if (!layout.mediaColumn.isNull() && context_->media) {
-        ChatAttachmentViews(context_->media)
-            .paint(painter, m.attachments, row.width(), layout.mediaColumn.topLeft(), bubble.width() - 2 * kPadX, own);
-    }
-    if (!layout.files.isEmpty()) {
-        const ChatAttachmentPainter fallback;
-        const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
-        painter->setFont(sized(font, 13));
-        for (int i = 0; i < layout.files.size() && i < m.attachments.size(); ++i) {
-            hook.paintAttachment(*painter, layout.files.at(i), m.attachments.at(i), own);
-        }
-    }
-    if (!layout.footer.isNull()) {
-        const QString meta = chatMetaLabel(m, context_->use24Hour);
-        QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : timeColor;
-        QRectF footerBox = layout.footer;
-        if (layout.footerOnMedia) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(argbColor(0x66111B21));
-            painter->drawRoundedRect(footerBox, 6, 6);
-            color = argbColor(0xE6FFFFFF);
-            footerBox.adjust(6, 2, -6, -2);
-        }
-        painter->setFont(sized(font, 11, m.failed ? QFont::Bold : QFont::Medium));
-        painter->setPen(color);
-        QRectF label = footerBox;
-        const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
-        if (tick || m.pending || m.failed) {
-            label.setRight(label.right() - 16);
-            const QRectF icon(label.right() + 3, label.top() + 1, 12, 12);
-            painter->setPen(QPen(color, 1.4));
-            if (tick) {
-                painter->drawPolyline(QPolygonF{icon.center() + QPointF(-4, 0), icon.center() + QPointF(-1, 3),
-                                                icon.center() + QPointF(4, -3)});
-            } else if (m.pending) {
-                painter->drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
-            } else {
-                painter->drawEllipse(icon.adjusted(1, 1, -1, -1));
-                painter->drawLine(icon.center() + QPointF(0, -3), icon.center() + QPointF(0, 1));
+    } else {
+        if (!layout.name.isNull()) {
+            painter->setFont(sized(font, 13, QFont::DemiBold));
+            painter->setPen(AppColors::accent);
+            const QString who = draft ? QStringLiteral("Tutor") : look.displayName;
+            const QFontMetricsF fm(painter->font());
+            painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(who, Qt::ElideRight, layout.name.width() + 1));
+            if (draft) {
+                const QRectF pill(std::ceil(fm.horizontalAdvance(who)) + kPadX + 8, layout.name.top(), 44, layout.name.height());
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(AppColors::accentSoft);
+                painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+                painter->setFont(sized(font, 11, QFont::Medium));
+                painter->setPen(AppColors::accentStrong);
+                painter->drawText(pill, Qt::AlignCenter, QStringLiteral("Draft"));
             }
-            painter->setPen(color);
         }
-        painter->drawText(label, Qt::AlignRight | Qt::AlignVCenter, meta);
+        if (!layout.quote.isNull() && m.replyTo) {
+            paintQuote(painter, m, layout.quote);
+        }
+        if (m.isDeleted()) {
+            // The deleted notice: a block mark before the italic text.
+            paintChatGlyph(*painter, KitGlyph::block, QRectF(layout.text.left() - 20, layout.text.top(), 16, 20), 15,
+                           AppColors::textMuted);
+        }
+        if (!layout.text.isNull()) {
+            paintText(painter, m, rowPainted, draft);
+        }
+        if (!layout.views.isEmpty()) {
+            for (const auto &[at, view] : layout.views) {
+                ChatAttachmentViews(context_->media).paintView(painter, m.attachments.at(at), view, own);
+            }
+        }
+        if (!layout.files.isEmpty()) {
+            const ChatAttachmentPainter fallback;
+            const ChatAttachmentPainter &hook = attachments_ ? *attachments_ : fallback;
+            painter->setFont(sized(font, 13));
+            for (int i = 0; i < layout.files.size() && i < m.attachments.size(); ++i) {
+                hook.paintAttachment(*painter, layout.files.at(i), m.attachments.at(i), own);
+            }
+        }
+    }
+    if (!layout.footer.isNull() && !layout.mediaBody) {
+        const bool compact = !m.isDeleted() && isVoiceOnlyMessage(m);
+        paintFooter(painter, m, own, layout.footer, false, compact, hovered && context_->hoveredRetry, font, context_->use24Hour);
     }
     if (draft) {
         // The card's own field and buttons are live widgets over this row while it is visible.
@@ -992,20 +1287,13 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
                           QStringLiteral("Send to group    Discard"));
     }
     // The hover chevron that opens the message menu (photos carry their own menus).
-    if (context_->hoveredId == m.id && !context_->selecting && !look.hasPhoto && !draft && fill.alpha() > 0) {
+    if (motion_.chevron > 0 && !context_->selecting && !look.hasPhoto && !draft && !look.fileBatch) {
+        const bool onMedia = layout.videoBody;
         const QRectF corner(shape.right() - 28, 0, 28, 22);
-        QLinearGradient fade(corner.topLeft(), corner.topRight());
-        QColor clear = fill;
-        clear.setAlpha(0);
-        fade.setColorAt(0, clear);
-        fade.setColorAt(0.45, fill);
-        fade.setColorAt(1, fill);
-        QPainterPath path;
-        path.addRoundedRect(corner, 12, 12);
-        painter->fillPath(path, fade);
-        painter->setPen(QPen(alpha(kMessageInk, 0.62), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = corner.center() + QPointF(3, 0);
-        painter->drawPolyline(QPolygonF{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
+        painter->save();
+        painter->setOpacity(painter->opacity() * motion_.chevron);
+        paintChevron(painter, corner, fill.alpha() > 0 ? fill : AppColors::white, onMedia, onMedia ? 14 : 12);
+        painter->restore();
     }
     painter->translate(-bubble.topLeft());
     if (!layout.chips.isEmpty()) {
@@ -1020,6 +1308,92 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
             painter->setPen(kMessageInk);
             painter->drawText(chip, Qt::AlignCenter, chatReactionChipText(badge.emoji, badge.count));
         }
+    }
+}
+
+void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, bool own,
+                                       const QColor &fill, bool highlighted) const
+{
+    const QFont &font = font_;
+    const MurvexMessage &m = entry.message;
+    const BubbleLayout &layout = rowPainted.layout;
+    const ChatBubbleClass look = classifyChatBubble(m, own);
+    const ChatAttachmentViews views(context_->media);
+    const QRectF shape(QPointF(0, 0), layout.bubble.size());
+    painter->save();
+    // Photos are clipped to the bubble (its outline with the tail at the end of a run), videos to
+    // 14 px corners.
+    QPainterPath outline;
+    if (layout.videoBody) {
+        outline.addRoundedRect(shape, 14, 14);
+    } else if (entry.endsRun) {
+        outline = speechBubblePath(shape.size(), own);
+    } else {
+        outline.addRoundedRect(shape, 12, 12);
+    }
+    painter->setClipPath(outline);
+    // The name and the quote on a strip of their own when the bubble has no fill.
+    if (!layout.header.isNull() && fill.alpha() == 0) {
+        painter->fillRect(layout.header, highlighted ? AppColors::accentSoft : AppColors::white);
+    }
+    if (!layout.name.isNull()) {
+        painter->setFont(sized(font, 13, QFont::DemiBold));
+        painter->setPen(AppColors::accent);
+        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(painter->font()).elidedText(look.displayName, Qt::ElideRight, layout.name.width() + 1));
+    }
+    if (!layout.quote.isNull() && m.replyTo) {
+        paintQuote(painter, m, layout.quote);
+    }
+    // The caption block: the own fill or the surface under a video, the bubble's fill under photos.
+    if (!layout.caption.isNull() && layout.videoBody) {
+        painter->fillRect(layout.caption, own ? kOwnFill : AppColors::white);
+    }
+    for (const auto &[at, view] : layout.views) {
+        const MurvexAttachment &a = m.attachments.at(at);
+        const bool main = layout.videoBody ? isChatVideo(a) : isChatImage(a);
+        if (!main) {
+            views.paintView(painter, a, view, own);
+            continue;
+        }
+        if (layout.videoBody) {
+            views.paintVideo(painter, a, view, 0, chatVideoDurationLabel(a, m.content));
+        } else {
+            const bool last = at == layout.views.last().first || view.bottom() >= shape.bottom() - 0.5;
+            if (layout.photoTail && last) {
+                // The last photo takes the bubble's outline, its tail included.
+                const QPainterPath tailOutline = speechBubblePath(shape.size(), own).intersected([&] {
+                    QPainterPath band;
+                    band.addRect(QRectF(-10, view.top(), shape.width() + 20, view.height()));
+                    return band;
+                }());
+                painter->setClipping(false);
+                views.paintPhoto(painter, a, view, &tailOutline);
+                painter->setClipPath(outline);
+            } else {
+                views.paintPhoto(painter, a, view);
+            }
+            // The photo's own chevron while the pointer is over it.
+            if (const double shown = motion_.photos.value(at); shown > 0 && !context_->selecting) {
+                painter->save();
+                painter->setOpacity(painter->opacity() * shown);
+                paintChevron(painter, QRectF(view.right() - 28, view.top(), 28, 22), Qt::black, true, 12);
+                painter->restore();
+            }
+        }
+    }
+    if (!layout.text.isNull()) {
+        paintText(painter, m, rowPainted, false);
+    }
+    painter->restore();
+    if (layout.videoBody) {
+        painter->setPen(QPen(argbColor(0x24111B21), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+    if (!layout.footer.isNull()) {
+        paintFooter(painter, m, own, layout.footer, layout.footerOnMedia, false,
+                    context_->hoveredId == m.id && context_->hoveredRetry, font, context_->use24Hour);
     }
 }
 
@@ -1041,6 +1415,24 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     // The canvas is filled by paintEvent; a style sheet here would make every frame pay for it.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(24);
+    delegate_->setBaseFont(font());
+    fadeClock_.start();
+    fadeFrames_.setInterval(16);
+    connect(&fadeFrames_, &QTimer::timeout, this, [this] {
+        const qint64 now = fadeClock_.elapsed();
+        for (auto it = fading_.begin(); it != fading_.end();) {
+            const auto fade = fades_.constFind(*it);
+            it = fade == fades_.constEnd() || !fade->runningAt(now) ? fading_.erase(it) : std::next(it);
+        }
+        viewport()->update();
+        if (fading_.isEmpty()) {
+            fadeFrames_.stop();
+        }
+    });
+    context_.fadedFill = [this](const QString &key, const QColor &resting, const QColor &target) {
+        return fadedFill(key, resting, target);
+    };
+    context_.hasFade = [this](const QString &id) { return fades_.contains(id); };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         measureVisibleRows();
         placeDraftCards();
@@ -1060,6 +1452,13 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
         if (!id.isEmpty() && delegate_->chevronRect(entry, visualRect(index)).contains(at)) {
             emit messageContextMenu(id, viewport()->mapToGlobal(at), -1);
             return;
+        }
+        // A photo's own chevron opens that photo's menu.
+        for (int i = 0; !id.isEmpty() && i < entry.message.attachments.size(); ++i) {
+            if (delegate_->photoChevronRect(entry, visualRect(index), i).contains(at)) {
+                emit messageContextMenu(id, viewport()->mapToGlobal(at), i);
+                return;
+            }
         }
         if (const auto link = delegate_->linkAt(entry, visualRect(index), at)) {
             emit linkActivated(*link);
@@ -1090,27 +1489,85 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
 void ChatTranscriptView::mouseMoveEvent(QMouseEvent *event)
 {
     QAbstractItemView::mouseMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
+    updateHover(event->position());
+}
+
+void ChatTranscriptView::updateHover(QPointF position)
+{
+    const QModelIndex index = indexAt(position.toPoint());
     std::optional<QString> hovered;
+    int photo = -1;
+    bool retry = false;
+    bool quote = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (index.isValid()) {
         const ChatEntry &entry = model_->entryAt(index.row());
         const QRect rect = visualRect(index);
-        if (entry.kind == ChatEntry::Kind::bubble && delegate_->bubbleRect(entry, rect).contains(event->position())) {
+        if (entry.kind == ChatEntry::Kind::bubble && delegate_->bubbleRect(entry, rect).contains(position)) {
             hovered = entry.message.id;
+            for (int i = 0; i < entry.message.attachments.size(); ++i) {
+                if (isChatImage(entry.message.attachments.at(i)) && delegate_->attachmentViewRect(entry, rect, i).contains(position)) {
+                    photo = i;
+                }
+            }
+            retry = delegate_->retryRect(entry, rect).contains(position);
+            quote = delegate_->quoteRect(entry, rect).contains(position);
         }
         if (context_.selecting) {
             shape = entry.isMessage() ? Qt::PointingHandCursor : Qt::ArrowCursor;
-        } else if (delegate_->linkAt(entry, rect, event->position()) || delegate_->reactionAt(entry, rect, event->position())
-                   || delegate_->chevronRect(entry, rect).contains(event->position())
-                   || delegate_->quoteRect(entry, rect).contains(event->position())) {
+        } else if (retry || delegate_->linkAt(entry, rect, position) || delegate_->reactionAt(entry, rect, position)
+                   || delegate_->chevronRect(entry, rect).contains(position)
+                   || delegate_->photoChevronRect(entry, rect, photo).contains(position)
+                   || delegate_->quoteRect(entry, rect).contains(position)) {
+            shape = Qt::PointingHandCursor;
+        } else if (photo >= 0) {
             shape = Qt::PointingHandCursor;
         }
     }
     viewport()->setCursor(shape);
-    if (hovered != context_.hoveredId) {
+    if (hovered != context_.hoveredId || photo != context_.hoveredPhoto || retry != context_.hoveredRetry
+        || quote != context_.hoveredQuote) {
         context_.hoveredId = hovered;
+        context_.hoveredPhoto = photo;
+        context_.hoveredRetry = retry;
+        context_.hoveredQuote = quote;
         viewport()->update();
+    }
+}
+
+std::optional<QColor> ChatTranscriptView::fadedFill(const QString &key, const QColor &resting, const QColor &target)
+{
+    const qint64 now = fadeClock_.elapsed();
+    if (shouldReduceMotion()) {
+        fades_.remove(key);
+        return target;
+    }
+    auto found = fades_.find(key);
+    if (found == fades_.end()) {
+        if (target == resting) {
+            return target;
+        }
+        // Leaving its resting colour for the first time: from there.
+        found = fades_.insert(key, ChatColorFade(resting));
+    }
+    found->retarget(target, now);
+    if (!found->runningAt(now)) {
+        fading_.remove(key);
+        return target;
+    }
+    fading_.insert(key);
+    if (!fadeFrames_.isActive()) {
+        fadeFrames_.start();
+    }
+    return found->colorAt(now);
+}
+
+void ChatTranscriptView::changeEvent(QEvent *event)
+{
+    QAbstractItemView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        delegate_->setBaseFont(font());
+        relayoutRows();
     }
 }
 
@@ -1126,6 +1583,9 @@ void ChatTranscriptView::leaveEvent(QEvent *event)
     QAbstractItemView::leaveEvent(event);
     if (context_.hoveredId) {
         context_.hoveredId.reset();
+        context_.hoveredPhoto = -1;
+        context_.hoveredRetry = false;
+        context_.hoveredQuote = false;
         viewport()->update();
     }
 }
@@ -1137,6 +1597,10 @@ bool ChatTranscriptView::viewportEvent(QEvent *event)
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid()) {
             const ChatEntry &entry = model_->entryAt(index.row());
+            if (delegate_->retryRect(entry, visualRect(index)).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), QStringLiteral("Tap to retry"), viewport());
+                return true;
+            }
             if (const auto emoji = delegate_->reactionAt(entry, visualRect(index), help->pos())) {
                 for (const ChatReactionBadge &badge : context_.reactions.value(entry.message.id)) {
                     if (badge.emoji == *emoji && !badge.names.isEmpty()) {
@@ -1474,9 +1938,67 @@ void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
     bar->setValue(int(std::clamp<qint64>(wanted, 0, bar->maximum())));
 }
 
-void ChatTranscriptView::scrollToRow(int row, double alignment)
+bool ChatTranscriptView::isGliding() const
+{
+    return glide_ && glide_->state() == QAbstractAnimation::Running;
+}
+
+void ChatTranscriptView::animateToOffset(double target, int milliseconds)
+{
+    if (glide_) {
+        glide_->stop();
+    }
+    afterGlide_ = {};
+    const double from = offset();
+    if (milliseconds <= 0 || shouldReduceMotion() || std::abs(from - target) < 1) {
+        setOffset(target);
+        return;
+    }
+    if (!glide_) {
+        glide_ = new QVariantAnimation(this);
+        glide_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setOffset(value.toDouble()); });
+        connect(glide_, &QVariantAnimation::finished, this, [this] {
+            if (auto settle = std::exchange(afterGlide_, {})) {
+                settle();
+            }
+        });
+    }
+    glide_->setDuration(milliseconds);
+    glide_->setStartValue(from);
+    glide_->setEndValue(target);
+    glide_->start();
+}
+
+void ChatTranscriptView::wheelEvent(QWheelEvent *event)
+{
+    // The reader's own scroll wins over a glide.
+    if (glide_) {
+        glide_->stop();
+        afterGlide_ = {};
+    }
+    QAbstractItemView::wheelEvent(event);
+}
+
+void ChatTranscriptView::scrollToRow(int row, double alignment, int milliseconds)
 {
     if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    if (milliseconds > 0 && !shouldReduceMotion()) {
+        // Where the row is brought to, found from here; the glide then goes there, and once there
+        // the row is placed again with the heights measured on the way.
+        const double from = offset();
+        scrollToRow(row, alignment);
+        const double target = offset();
+        setOffset(from);
+        animateToOffset(target, milliseconds);
+        const QPersistentModelIndex index(model_->index(row, 0));
+        afterGlide_ = [this, index, alignment] {
+            if (index.isValid()) {
+                scrollToRow(index.row(), alignment);
+            }
+        };
         return;
     }
     const QModelIndex index = model_->index(row, 0);
@@ -1559,6 +2081,24 @@ std::optional<QString> ChatTranscriptView::stickyDayLabel() const
         }
     }
     return std::nullopt;
+}
+
+QList<QRectF> ChatTranscriptView::visibleDayChipRects() const
+{
+    QList<QRectF> rects;
+    const QRect area = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(1, 1));
+    for (int row = first.isValid() ? first.row() : 0; row < model_->rowCount(); ++row) {
+        const QRect rect = visualRect(model_->index(row, 0));
+        if (rect.top() >= area.bottom()) {
+            break;
+        }
+        const ChatEntry &entry = model_->entryAt(row);
+        if (entry.kind == ChatEntry::Kind::day) {
+            rects << dayChipRect(entry, rect, font());
+        }
+    }
+    return rects;
 }
 
 void ChatTranscriptView::mediaChanged()

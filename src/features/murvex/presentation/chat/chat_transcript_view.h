@@ -9,6 +9,7 @@
 
 #include "features/murvex/domain/chat_reactions.h"
 #include "features/murvex/domain/course_chat_timeline.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -16,7 +17,9 @@
 #include <QCache>
 #include <QImage>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,6 +27,8 @@
 
 class QTextLayout;
 class QTextDocument;
+class QVariantAnimation;
+class QWheelEvent;
 
 namespace vardek::murvex {
 struct ChatTextPicture;
@@ -70,8 +75,16 @@ struct ChatPaintContext {
     int mediaGeneration = 0;
     // A selection is in progress: every row shows its mark and a click toggles it.
     bool selecting = false;
-    // The bubble under the mouse (its hover tint).
+    // The bubble under the mouse (its hover tint), the photo under it (its own chevron) and a
+    // failed message's status line under it (its retry highlight).
     std::optional<QString> hoveredId;
+    int hoveredPhoto = -1;
+    bool hoveredRetry = false;
+    bool hoveredQuote = false;
+    // The colour shown now for a key (a bubble's fill, a chevron's alpha) that fades from its
+    // resting colour to `target`; and whether a message's fill has left its rest at some time.
+    std::function<std::optional<QColor>(const QString &key, const QColor &resting, const QColor &target)> fadedFill;
+    std::function<bool(const QString &)> hasFade;
     // The reaction summary of each message (empty: no chips).
     QHash<QString, QList<ChatReactionBadge>> reactions;
     // The first photo of the message each reply quotes, when that message is loaded (by the
@@ -123,6 +136,13 @@ public:
     QRectF quoteRect(const ChatEntry &entry, const QRect &row) const;
     // The hover chevron in the bubble's top-right corner, when the bubble offers one.
     QRectF chevronRect(const ChatEntry &entry, const QRect &row) const;
+    // The white chevron of a photo's own menu (viewport coordinates), on the photo's top right.
+    QRectF photoChevronRect(const ChatEntry &entry, const QRect &row, int attachment) const;
+    // The status line of a failed message that retries on a tap (viewport coordinates).
+    QRectF retryRect(const ChatEntry &entry, const QRect &row) const;
+    // The font every row is measured and drawn with (the view's).
+    void setBaseFont(const QFont &font);
+    const QFont &baseFont() const { return font_; }
     void clearCache()
     {
         heights_.clear();
@@ -149,6 +169,19 @@ private:
         QRectF footer;
         // The status line lies on the media as a badge (photos or videos alone).
         bool footerOnMedia = false;
+        // Photos or videos make the body: the media one under the other at one width, then a
+        // caption block with the text, the other attachments and the status line.
+        bool mediaBody = false;
+        bool videoBody = false;
+        // The strip behind the name and the quote of a bubble without a fill.
+        QRectF header;
+        QRectF caption;
+        // Each attachment's view (its index in the message, its box in the bubble).
+        QList<std::pair<int, QRectF>> views;
+        // The cards of a message of several documents.
+        QList<QRectF> cards;
+        // The last photo takes the bubble's outline with its tail.
+        bool photoTail = false;
         QRectF avatar;
         QRectF mark;
         QList<std::pair<QRectF, QString>> chips;
@@ -165,10 +198,27 @@ private:
     BubbleLayout layoutBubble(const ChatEntry &entry, int width, const QFont &font, QTextLayout *textOut = nullptr) const;
     QString rowKey(const ChatEntry &entry, int width) const;
     void paintMessageRow(QPainter *painter, const QStyleOptionViewItem &option, const ChatEntry &entry,
-                         const RowPaint &rowPainted) const;
+                         const RowPaint &rowPainted, const QColor &fill) const;
+    void paintQuote(QPainter *painter, const MurvexMessage &m, const QRectF &box) const;
+    void paintText(QPainter *painter, const MurvexMessage &m, const RowPaint &rowPainted, bool draft) const;
+    // The bubble's fill (kind, jump highlight, hover tint), before any fade.
+    QColor bubbleFill(const ChatEntry &entry, bool hovered, bool highlighted) const;
     const RowPaint &rowPaint(const ChatEntry &entry, int width, const QFont &font) const;
 
+    void layoutMediaBody(BubbleLayout &layout, const ChatEntry &entry, int width, bool own, double maxWidth,
+                         QTextLayout *textOut) const;
+    void paintMediaBody(QPainter *painter, const ChatEntry &entry, const RowPaint &rowPainted, bool own, const QColor &fill,
+                        bool highlighted) const;
+
     const ChatPaintContext *context_;
+    QFont font_;
+    // How far the chevrons of the row being painted have faded in (0..1): the bubble's and each
+    // photo's, by attachment index.
+    struct RowMotion {
+        double chevron = 0;
+        QHash<int, double> photos;
+    };
+    mutable RowMotion motion_;
     std::shared_ptr<const ChatAttachmentPainter> attachments_;
     mutable QHash<QString, int> heights_;
     mutable QCache<QString, RowPaint> layouts_{600};
@@ -191,12 +241,19 @@ public:
     void setOffset(double offset);
     // Replaces the rows, keeping the distance from the newest end.
     void setEntries(QList<ChatEntry> entries);
-    // Brings the row into view with `alignment` of the free space between it and the newest edge.
-    void scrollToRow(int row, double alignment = 0.3);
+    // Brings the row into view with `alignment` of the free space between it and the newest edge;
+    // `milliseconds` above 0 glides there (ease-out), unless motion is reduced.
+    void scrollToRow(int row, double alignment = 0.3, int milliseconds = 0);
+    // Glides to the distance `offset` from the newest end over `milliseconds` with an ease-out
+    // curve (at once under reduced motion); a wheel turn or a new glide stops it.
+    void animateToOffset(double offset, int milliseconds);
+    bool isGliding() const;
     // The confirmed message ids whose rows overlap the viewport, oldest first.
     QStringList visibleMessageIds() const;
     // The label of the last day chip whose bottom edge is at or above the viewport's top.
     std::optional<QString> stickyDayLabel() const;
+    // The day chips of the rows on screen (viewport coordinates).
+    QList<QRectF> visibleDayChipRects() const;
 
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -226,6 +283,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -271,6 +329,16 @@ private:
     QPoint lastRelease_;
     DraftCardFactory draftFactory_;
     QHash<QString, QPointer<ChatDraftCard>> draftCards_;
+    // The bubbles' fills as they fade, and the frames that repaint while one runs.
+    std::optional<QColor> fadedFill(const QString &key, const QColor &resting, const QColor &target);
+    QHash<QString, ChatColorFade> fades_;
+    QSet<QString> fading_;
+    QElapsedTimer fadeClock_;
+    QTimer fadeFrames_;
+    void updateHover(QPointF position);
+    void wheelEvent(QWheelEvent *event) override;
+    QVariantAnimation *glide_ = nullptr;
+    std::function<void()> afterGlide_;
 };
 
 } // namespace vardek::murvex

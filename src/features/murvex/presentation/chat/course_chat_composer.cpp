@@ -1,6 +1,8 @@
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
+#include "features/murvex/presentation/chat/media/chat_media_library.h"
 
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
@@ -16,6 +18,7 @@
 #include "features/murvex/application/chat_voice_note_flow.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/domain/chat_composer_rules.h"
+#include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_upload_rules.h"
 #include "platform/file_picker.h"
@@ -23,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -202,26 +204,8 @@ void ComposerSendButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(isEnabled() ? (isDown() ? AppColors::accentPressed : AppColors::accent) : AppColors::borderStrong);
     p.drawEllipse(circle);
-    const QPointF c = circle.center();
-    QPen pen(AppColors::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    if (text() == QLatin1String("Voice note")) {
-        // A microphone.
-        p.drawRoundedRect(QRectF(c.x() - 4, c.y() - 10, 8, 13), 4, 4);
-        p.drawArc(QRectF(c.x() - 7, c.y() - 5, 14, 12), 200 * 16, 140 * 16);
-        p.drawLine(c + QPointF(0, 7), c + QPointF(0, 10));
-    } else {
-        // A paper plane.
-        QPainterPath plane;
-        plane.moveTo(c + QPointF(-8, -8));
-        plane.lineTo(c + QPointF(9, 0));
-        plane.lineTo(c + QPointF(-8, 8));
-        plane.lineTo(c + QPointF(-5, 0));
-        plane.closeSubpath();
-        p.setBrush(AppColors::white);
-        p.drawPath(plane);
-    }
+    // A microphone for a voice note, else the paper plane.
+    paintChatGlyph(p, text() == QLatin1String("Voice note") ? KitGlyph::mic : KitGlyph::send, circle, 22, AppColors::white);
     if (hasFocus()) {
         p.setPen(QPen(AppColors::accentStrong, 2));
         p.setBrush(Qt::NoBrush);
@@ -240,19 +224,20 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     column->setContentsMargins(12, 2, 12, 14);
     column->setSpacing(4);
 
-    mentionMenu_ = new QListWidget(this);
-    mentionMenu_->setObjectName(QStringLiteral("mention-menu"));
-    mentionMenu_->setMaximumHeight(180);
+    mentionMenu_ = new CourseChatMentionMenu(this);
     mentionMenu_->hide();
-    connect(mentionMenu_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString userId = item->data(Qt::UserRole).toString();
-        if (userId.isEmpty()) {
-            insertMention(true, std::nullopt);
+    connect(mentionMenu_, &CourseChatMentionMenu::chosen, this, [this](int row) {
+        if (!query_) {
             return;
         }
-        insertMention(false, ChatMember{userId, item->data(Qt::UserRole + 1).toString(), false});
+        const QList<MentionChoice> choices =
+            mentionChoices(viewerId_.value_or(QString()), members_.value_or(QList<ChatMember>()), query_->query, everyoneAllowed_);
+        if (row >= 0 && row < choices.size()) {
+            insertMention(choices.at(row).everyone, choices.at(row).member);
+        }
     });
     column->addWidget(mentionMenu_);
+    column->addSpacing(2);
 
     // The panel: the quote strip over the tools and the field, beside the send slot.
     auto *shellRow = new QHBoxLayout;
@@ -266,7 +251,13 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
 
     strip_ = new QuoteStrip(panel_);
     auto *stripRow = new QHBoxLayout(strip_);
-    stripRow->setContentsMargins(10 + 3, 6, 2, 6);
+    stripRow->setContentsMargins(6 + 10, 4 + 6, 2 + 2, 2 + 6);
+    stripRow->setSpacing(0);
+    stripIcon_ = new QLabel(strip_);
+    stripIcon_->setObjectName(QStringLiteral("quote-strip-icon"));
+    stripIcon_->setFixedSize(16, 16);
+    stripRow->addWidget(stripIcon_, 0, Qt::AlignVCenter);
+    stripRow->addSpacing(8);
     auto *stripText = new QVBoxLayout;
     stripTitle_ = new QLabel(strip_);
     stripCaption_ = new QLabel(strip_);
@@ -277,10 +268,18 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     stripText->addWidget(stripTitle_);
     stripText->addWidget(stripCaption_);
     stripRow->addLayout(stripText, 1);
-    auto *cancel = new QToolButton(strip_);
-    cancel->setText(QStringLiteral("✕"));
-    cancel->setToolTip(QStringLiteral("Cancel"));
-    connect(cancel, &QToolButton::clicked, this, [this] {
+    stripThumb_ = new QLabel(strip_);
+    stripThumb_->setObjectName(QStringLiteral("quote-strip-thumb"));
+    stripThumb_->setFixedSize(36, 36);
+    stripThumb_->hide();
+    stripRow->addSpacing(8);
+    stripRow->addWidget(stripThumb_, 0, Qt::AlignVCenter);
+    auto *cancel = new ChatIconButton(KitGlyph::close, QStringLiteral("Cancel"), strip_);
+    cancel->setObjectName(QStringLiteral("quote-strip-cancel"));
+    cancel->setFixedSize(32, 32);
+    cancel->setGlyphSize(18);
+    cancel->setGlyphColor(AppColors::textMuted);
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
         if (editingId_) {
             cancelEdit();
         } else {
@@ -300,24 +299,18 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     row->setContentsMargins(6, 0, 0, 0);
-    attachButton_ = new QToolButton(panel_);
+    // The tools stand in a 48 px high box beside the field's last line.
+    attachButton_ = new ChatIconButton(KitGlyph::attachFile, QStringLiteral("Attach"), panel_);
     attachButton_->setObjectName(QStringLiteral("composer-attach"));
-    attachButton_->setText(QStringLiteral("📎"));
-    attachButton_->setToolTip(QStringLiteral("Attach"));
-    attachButton_->setAccessibleName(QStringLiteral("Attach"));
     attachButton_->setFixedSize(36, 36);
-    attachButton_->setAutoRaise(true);
-    connect(attachButton_, &QToolButton::clicked, this, [this] { toggleAttachMenu(); });
-    attachButton_->setFont(chatEmojiFont(font(), 18));
+    attachButton_->setGlyphColor(AppColors::textMuted);
+    connect(attachButton_, &QAbstractButton::clicked, this, [this] { toggleAttachMenu(); });
     row->addWidget(attachButton_, 0, Qt::AlignBottom);
-    emojiButton_ = new QToolButton(panel_);
+    emojiButton_ = new ChatIconButton(KitGlyph::emojiEmotions, QStringLiteral("Emoji"), panel_);
     emojiButton_->setObjectName(QStringLiteral("composer-emoji"));
-    emojiButton_->setText(QStringLiteral("😊"));
-    emojiButton_->setToolTip(QStringLiteral("Emoji"));
-    emojiButton_->setAutoRaise(true);
     emojiButton_->setFixedSize(36, 36);
-    emojiButton_->setFont(chatEmojiFont(font(), 18));
-    connect(emojiButton_, &QToolButton::clicked, this, [this] {
+    emojiButton_->setGlyphColor(AppColors::textMuted);
+    connect(emojiButton_, &QAbstractButton::clicked, this, [this] {
         if (!voice_->isRecording()) {
             toggleEmoji();
         }
@@ -388,6 +381,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::refreshSendSlot);
     // A move of the cursor is a change too (the mention query, the draft, the typing signal).
     connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onChanged);
+    // The slot names what it does from the start ("Voice note" for an empty field).
+    refreshSendSlot();
 }
 
 CourseChatComposer::~CourseChatComposer()
@@ -512,7 +507,6 @@ QCoro::Task<> CourseChatComposer::loadMembers(int)
 
 void CourseChatComposer::refreshMentionMenu()
 {
-    mentionMenu_->clear();
     if (!query_) {
         mentionMenu_->hide();
         return;
@@ -521,24 +515,23 @@ void CourseChatComposer::refreshMentionMenu()
         mentionChoices(viewerId_.value_or(QString()), members_.value_or(QList<ChatMember>()), query_->query, everyoneAllowed_);
     if (choices.isEmpty()) {
         if (membersLoading_) {
-            auto *item = new QListWidgetItem(QStringLiteral("Loading people…"), mentionMenu_);
-            item->setFlags(Qt::NoItemFlags);
+            mentionMenu_->setLoading();
             mentionMenu_->show();
         } else {
+            mentionMenu_->setRows({});
             mentionMenu_->hide();
         }
         return;
     }
+    QList<CourseChatMentionMenu::Row> rows;
     for (const MentionChoice &choice : choices) {
         if (choice.everyone) {
-            auto *item = new QListWidgetItem(QStringLiteral("@all\nNotify everyone"), mentionMenu_);
-            item->setData(Qt::UserRole, QString());
+            rows.append({QStringLiteral("@all"), QStringLiteral("Notify everyone")});
         } else {
-            auto *item = new QListWidgetItem(choice.member->name, mentionMenu_);
-            item->setData(Qt::UserRole, choice.member->userId);
-            item->setData(Qt::UserRole + 1, choice.member->name);
+            rows.append({choice.member->name, QString()});
         }
     }
+    mentionMenu_->setRows(std::move(rows));
     mentionMenu_->show();
 }
 
@@ -652,18 +645,66 @@ void CourseChatComposer::cancelReply()
 
 void CourseChatComposer::refreshStrip()
 {
+    KitGlyph icon = KitGlyph::reply;
     if (editingId_) {
         stripTitle_->setText(QStringLiteral("Editing"));
         stripCaption_->setText(editCaption_);
+        icon = KitGlyph::edit;
     } else if (reply_) {
         const QString sender = reply_->senderName.value_or(QString());
         stripTitle_->setText(reply_->isTutor() ? QStringLiteral("Tutor") : sender.isEmpty() ? QStringLiteral("Message") : sender);
         stripCaption_->setText(replyCaption(*reply_, 80));
+        icon = chatCaptionGlyph(replyCaptionIcon(stripCaption_->text())).value_or(KitGlyph::reply);
     }
+    stripIcon_->setPixmap(chatGlyph(icon, 16, AppColors::accent, devicePixelRatioF()));
+    stripIcon_->setProperty("glyph", int(icon));
+    refreshStripThumb();
     stripCaption_->setVisible(!stripCaption_->text().isEmpty());
     strip_->setVisible(editingId_ || reply_);
     attachButton_->setVisible(!editingId_);
     refreshSendSlot();
+}
+
+void CourseChatComposer::setMediaLibrary(ChatMediaLibrary *library)
+{
+    media_ = library;
+    if (library) {
+        connect(library, &ChatMediaLibrary::updated, this, [this] { refreshStripThumb(); });
+    }
+    refreshStripThumb();
+}
+
+void CourseChatComposer::refreshStripThumb()
+{
+    // A reply to a photo shows the photo on the right and no icon.
+    const std::optional<MurvexAttachment> photo = !editingId_ && reply_ ? firstChatImage(*reply_) : std::nullopt;
+    stripThumb_->setVisible(photo.has_value());
+    stripIcon_->setVisible(!photo);
+    if (!photo) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap thumb(QSize(36, 36) * ratio);
+    thumb.setDevicePixelRatio(ratio);
+    thumb.fill(Qt::transparent);
+    QPainter p(&thumb);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 36, 36), 4, 4);
+    const ChatMediaLibrary::Photo picture = media_ ? media_->photo(photo->storageKey) : ChatMediaLibrary::Photo{};
+    if (picture.status == ChatMediaLibrary::PhotoStatus::ready && !picture.picture.isNull()) {
+        p.setClipPath(clip);
+        const QSizeF cover = QSizeF(picture.picture.size()).scaled(QSizeF(36, 36), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(QPointF(18 - cover.width() / 2, 18 - cover.height() / 2), cover), picture.picture);
+        stripThumb_->setProperty("loaded", true);
+    } else {
+        p.fillPath(clip, AppColorMath::withOpacity(AppColors::accent, 0.08));
+        paintChatGlyph(p, KitGlyph::photo, QRectF(0, 0, 36, 36), 18, AppColors::accent);
+        stripThumb_->setProperty("loaded", false);
+    }
+    p.end();
+    stripThumb_->setPixmap(thumb);
 }
 
 void CourseChatComposer::send()
@@ -768,8 +809,8 @@ void CourseChatComposer::emitLayout()
 
 void CourseChatComposer::syncEmoji()
 {
-    emojiButton_->setText(layout_.emojiOpen() ? QStringLiteral("⌨") : QStringLiteral("😊"));
-    emojiButton_->setToolTip(layout_.emojiOpen() ? QStringLiteral("Keyboard") : QStringLiteral("Emoji"));
+    emojiButton_->setGlyph(layout_.emojiOpen() ? KitGlyph::keyboard : KitGlyph::emojiEmotions);
+    emojiButton_->setLabel(layout_.emojiOpen() ? QStringLiteral("Keyboard") : QStringLiteral("Emoji"));
     emojiAnchor_->setOpen(layout_.emojiOpen(), recentEmoji_);
 }
 
@@ -912,8 +953,24 @@ void CourseChatComposer::toggleAttachMenu()
     collapseEmoji();
     field_->clearFocus();
     QList<AppMenuEntry *> entries;
-    auto *photo = new AppPopupMenuItem(QStringLiteral("photo"), QStringLiteral("🖼  Photo"));
-    auto *file = new AppPopupMenuItem(QStringLiteral("file"), QStringLiteral("📎  File"));
+    // Each choice: its 18 px icon in the primary colour, 8 px, the label.
+    const auto choice = [this](KitGlyph glyph, const QString &label) {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(chatGlyph(glyph, 18, AppColors::accent, devicePixelRatioF()));
+        icon->setFixedSize(18, 18);
+        layout->addWidget(icon);
+        auto *text = new QLabel(label, row);
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text, 1);
+        row->setAccessibleName(label);
+        return row;
+    };
+    auto *photo = new AppPopupMenuItem(QStringLiteral("photo"), choice(KitGlyph::photo, QStringLiteral("Photo")));
+    auto *file = new AppPopupMenuItem(QStringLiteral("file"), choice(KitGlyph::attachFile, QStringLiteral("File")));
     photo->setObjectName(QStringLiteral("attach-photo"));
     file->setObjectName(QStringLiteral("attach-file"));
     for (AppPopupMenuItem *item : {photo, file}) {
@@ -996,6 +1053,161 @@ void CourseChatComposer::uploadFiles(QList<ChatSourceFile> files)
         return;
     }
     uploads_->upload(*group->botId, std::move(files), *group->organizationId);
+}
+
+} // namespace vardek::murvex
+
+namespace vardek::murvex {
+
+// ---------------------------------------------------------------------------------------------
+// CourseChatMentionMenu
+
+namespace {
+constexpr double kMentionPad = 6;
+constexpr double kMentionRow = 40;
+constexpr double kMentionTwoLineRow = 56;
+} // namespace
+
+CourseChatMentionMenu::CourseChatMentionMenu(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mention-menu"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CourseChatMentionMenu::setRows(QList<Row> rows)
+{
+    rows_ = std::move(rows);
+    loading_ = false;
+    hovered_ = -1;
+    updateGeometry();
+    update();
+}
+
+void CourseChatMentionMenu::setLoading()
+{
+    rows_.clear();
+    loading_ = true;
+    hovered_ = -1;
+    updateGeometry();
+    update();
+}
+
+QRectF CourseChatMentionMenu::rowRect(int row) const
+{
+    double y = kMentionPad;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const double h = rows_.at(i).subtitle.isEmpty() ? kMentionRow : kMentionTwoLineRow;
+        if (i == row) {
+            return QRectF(2, y, width() - 4, h);
+        }
+        y += h;
+    }
+    return {};
+}
+
+QSize CourseChatMentionMenu::sizeHint() const
+{
+    if (loading_) {
+        return QSize(200, int(std::ceil(QFontMetricsF(font()).height() + 24 + 4)));
+    }
+    double h = 2 * kMentionPad;
+    for (const Row &row : rows_) {
+        h += row.subtitle.isEmpty() ? kMentionRow : kMentionTwoLineRow;
+    }
+    // Room for the panel's shadow below.
+    return QSize(200, int(std::ceil(h)) + 4);
+}
+
+int CourseChatMentionMenu::rowAt(QPointF point) const
+{
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rowRect(i).contains(point)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CourseChatMentionMenu::mouseMoveEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position());
+    setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (row != hovered_) {
+        hovered_ = row;
+        update();
+    }
+}
+
+void CourseChatMentionMenu::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    hovered_ = -1;
+    update();
+}
+
+void CourseChatMentionMenu::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position());
+    if (row >= 0 && event->button() == Qt::LeftButton) {
+        emit chosen(row);
+    }
+}
+
+void CourseChatMentionMenu::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -4.5);
+    QPainterPath shape;
+    shape.addRoundedRect(panel, 12, 12);
+    // Elevation 3: a soft shadow under the panel.
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColorMath::withOpacity(argbColor(0xFF000000), 0.06));
+    p.drawPath(shape.translated(0, 3));
+    p.setBrush(AppColorMath::withOpacity(argbColor(0xFF000000), 0.10));
+    p.drawPath(shape.translated(0, 1));
+    p.fillPath(shape, AppColors::white);
+    const QFont title = [this] {
+        QFont f = font();
+        f.setPixelSize(14);
+        return f;
+    }();
+    const QFont subtitle = [this] {
+        QFont f = font();
+        f.setPixelSize(12);
+        return f;
+    }();
+    if (loading_) {
+        p.setFont(title);
+        p.setPen(AppColors::textMuted);
+        p.drawText(panel.adjusted(14, 12, -14, -12), Qt::AlignLeft | Qt::AlignVCenter, loadingText());
+        return;
+    }
+    p.setClipPath(shape);
+    for (int i = 0; i < rows_.size(); ++i) {
+        const QRectF box = rowRect(i);
+        if (i == hovered_) {
+            p.fillRect(box, AppColorMath::withOpacity(AppColors::ink, 0.06));
+        }
+        const Row &row = rows_.at(i);
+        const QRectF text = box.adjusted(14, 0, -14, 0);
+        p.setFont(title);
+        p.setPen(AppColors::ink);
+        const QFontMetricsF fm(title);
+        if (row.subtitle.isEmpty()) {
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(row.title, Qt::ElideRight, text.width()));
+        } else {
+            const QFontMetricsF sm(subtitle);
+            const double top = text.center().y() - (fm.height() + sm.height()) / 2;
+            p.drawText(QRectF(text.left(), top, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(row.title, Qt::ElideRight, text.width()));
+            p.setFont(subtitle);
+            p.setPen(AppColors::textMuted);
+            p.drawText(QRectF(text.left(), top + fm.height(), text.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       sm.elidedText(row.subtitle, Qt::ElideRight, text.width()));
+        }
+    }
 }
 
 } // namespace vardek::murvex

@@ -23,7 +23,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
 class QMimeData;
 class QToolButton;
 
@@ -35,6 +34,8 @@ class AppPopupMenu;
 namespace vardek::murvex {
 
 class ChatEmojiAnchor;
+class ChatMediaLibrary;
+class ChatIconButton;
 class ChatUploadQueue;
 class ChatVoiceNoteFlow;
 class CourseChatRecordingBar;
@@ -75,6 +76,45 @@ protected:
 
 private:
     void enforceLimit();
+};
+
+// The suggestions while a mention is typed: a panel on the surface colour with a light shadow and
+// 12 px corners, holding dense rows ("@all" over "Notify everyone", or a member's name), or the
+// line "Loading people…" while the members load and nothing matches.
+class CourseChatMentionMenu : public QWidget {
+    Q_OBJECT
+public:
+    struct Row {
+        QString title;
+        QString subtitle;
+    };
+    explicit CourseChatMentionMenu(QWidget *parent = nullptr);
+
+    void setRows(QList<Row> rows);
+    void setLoading();
+    // The rows shown (none while loading).
+    int count() const { return int(rows_.size()); }
+    const QList<Row> &rows() const { return rows_; }
+    bool loading() const { return loading_; }
+    QString loadingText() const { return QStringLiteral("Loading people\u2026"); }
+    // A row's box in the menu (for clicks and tests).
+    QRectF rowRect(int row) const;
+    QSize sizeHint() const override;
+
+signals:
+    void chosen(int row);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int rowAt(QPointF point) const;
+    QList<Row> rows_;
+    bool loading_ = false;
+    int hovered_ = -1;
 };
 
 // The rounded panel that holds the quote strip, the tools and the field.
@@ -120,11 +160,17 @@ public:
     void cancelEdit();
     void cancelReply();
 
+    // Where the reply strip finds the replied photo's picture.
+    void setMediaLibrary(ChatMediaLibrary *library);
+    QLabel *quoteIcon() const { return stripIcon_; }
+    QLabel *quoteThumb() const { return stripThumb_; }
+    QWidget *quoteStrip() const { return strip_; }
+
     // The conversation facts the mention menu needs.
     void setViewer(std::optional<QString> viewerId, bool everyoneAllowed);
 
     CourseChatMessageField *field() const { return field_; }
-    QListWidget *mentionMenu() const { return mentionMenu_; }
+    CourseChatMentionMenu *mentionMenu() const { return mentionMenu_; }
     bool isSending() const { return sending_; }
     std::optional<QString> editingId() const { return editingId_; }
     std::optional<MurvexMessage> replyTarget() const { return reply_; }
@@ -134,7 +180,7 @@ public:
     void send();
 
     // The emoji picker (a popover on this desktop build).
-    QToolButton *emojiButton() const { return emojiButton_; }
+    ChatIconButton *emojiButton() const { return emojiButton_; }
     ChatEmojiAnchor *emojiAnchor() const { return emojiAnchor_; }
     bool emojiOpen() const { return layout_.emojiOpen(); }
     const QStringList &recentEmoji() const { return recentEmoji_; }
@@ -144,7 +190,7 @@ public:
     void collapseEmoji();
 
     // Attachments and voice notes.
-    QToolButton *attachButton() const { return attachButton_; }
+    ChatIconButton *attachButton() const { return attachButton_; }
     AppPopupMenu *attachMenu() const;
     QAbstractButton *sendButton() const { return sendButton_; }
     QLabel *counter() const { return counter_; }
@@ -175,6 +221,7 @@ private:
     void insertMention(bool everyone, const std::optional<ChatMember> &member);
     void refreshMentionMenu();
     void refreshStrip();
+    void refreshStripThumb();
     void refreshCounter();
     void setFieldText(const QString &text);
     void loadDraft();
@@ -198,17 +245,20 @@ private:
     QLabel *stripTitle_;
     QLabel *stripCaption_;
     QLabel *counter_;
-    QListWidget *mentionMenu_;
+    CourseChatMentionMenu *mentionMenu_;
+    QPointer<ChatMediaLibrary> media_;
+    QLabel *stripIcon_ = nullptr;
+    QLabel *stripThumb_ = nullptr;
     ComposerSendButton *sendButton_;
     ComposerPanel *panel_;
     QHBoxLayout *shellRow_;
-    QToolButton *attachButton_;
+    ChatIconButton *attachButton_;
     QPointer<AppPopupMenu> attachMenu_;
     PendingAttachmentStrip *pendingStrip_;
     CourseChatRecordingBar *recordingBar_;
     ChatUploadQueue *uploads_;
     ChatVoiceNoteFlow *voice_ = nullptr;
-    QToolButton *emojiButton_;
+    ChatIconButton *emojiButton_;
     ChatEmojiAnchor *emojiAnchor_;
     ChatComposerLayout layout_{ChatPlatform::linuxDesktop};
     QStringList recentEmoji_;

@@ -26,6 +26,7 @@
 #include "features/murvex/domain/chat_text_spans.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/application/chat_page_reactions.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_delete_dialog.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
 #include "features/murvex/presentation/chat/chat_message_menu.h"
@@ -90,31 +91,34 @@ protected:
     }
 };
 
-QToolButton *overlayButton(QWidget *parent, const QString &text, const QString &tooltip)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(false);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 14px;"
-                                         " padding: 6px 12px; color: %2; }")
-                              .arg(AppColors::border.name(), AppColors::textMuted.name()));
-    button->hide();
-    return button;
-}
+// One line of text, cut with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setFullText(const QString &text)
+    {
+        full_ = text;
+        setToolTip(QString());
+        refresh();
+    }
+    QString fullText() const { return full_; }
 
-QLabel *pill(QWidget *parent, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,0.85); border-radius: 10px; padding: 3px 10px;"
-                                        " color: %1; font-size: 11px; }")
-                             .arg(AppColors::textMuted.name()));
-    label->hide();
-    return label;
-}
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    void refresh() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
+    QString full_;
+};
 
 // What a draft card's buttons do, on the thread that shows it (the card may go first).
 QCoro::Task<> approveShownDraft(QPointer<CourseChatThread> thread, QString draftId, QString text)
@@ -143,11 +147,9 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 10, 12, 10);
     row->setSpacing(10);
-    back_ = new QToolButton(this);
-    back_->setText(QStringLiteral("←"));
-    back_->setFixedSize(40, 40);
-    back_->setAutoRaise(true);
-    connect(back_, &QToolButton::clicked, this, [this] {
+    back_ = new ChatIconButton(KitGlyph::arrowBack, QStringLiteral("Back"), this);
+    back_->setObjectName(QStringLiteral("chat-back"));
+    connect(back_, &QAbstractButton::clicked, this, [this] {
         if (selected_ > 0) {
             if (onCloseSelection) {
                 onCloseSelection();
@@ -161,62 +163,52 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     row->addWidget(mark_);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
+    title_ = new ElidedLabel(this);
     QFont tf = title_->font();
     tf.setPixelSize(16);
     tf.setWeight(QFont::DemiBold);
     title_->setFont(tf);
-    subtitle_ = new QLabel(this);
-    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_ = new ElidedLabel(this);
     QFont sf = subtitle_->font();
     sf.setPixelSize(11);
     subtitle_->setFont(sf);
+    QPalette muted = subtitle_->palette();
+    muted.setColor(QPalette::WindowText, AppColors::textMuted);
+    subtitle_->setPalette(muted);
     subtitle_->hide();
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
-    search_ = new QToolButton(this);
-    search_->setText(QStringLiteral("⌕"));
-    search_->setToolTip(QStringLiteral("Search"));
-    search_->setFixedSize(40, 40);
-    search_->setAutoRaise(true);
-    search_->hide();
-    connect(search_, &QToolButton::clicked, this, [this] {
-        if (onSearch_) {
-            onSearch_();
-        }
-    });
-    mute_ = new QToolButton(this);
+    mute_ = new ChatIconButton(KitGlyph::notifications, QStringLiteral("Mute"), this);
     mute_->setObjectName(QStringLiteral("chat-mute"));
-    mute_->setFixedSize(40, 40);
-    mute_->setAutoRaise(true);
     mute_->hide();
-    connect(mute_, &QToolButton::clicked, this, [this] {
+    connect(mute_, &QAbstractButton::clicked, this, [this] {
         if (onMute_) {
             onMute_();
         }
     });
-    row->insertWidget(row->indexOf(search_), mute_);
+    row->addWidget(mute_);
+    search_ = new ChatIconButton(KitGlyph::search, QStringLiteral("Search"), this);
+    search_->setObjectName(QStringLiteral("chat-search"));
+    search_->hide();
+    connect(search_, &QAbstractButton::clicked, this, [this] {
+        if (onSearch_) {
+            onSearch_();
+        }
+    });
     row->addWidget(search_);
-    copy_ = new QToolButton(this);
-    copy_->setText(QStringLiteral("⧉"));
-    copy_->setToolTip(QStringLiteral("Copy"));
-    copy_->setFixedSize(40, 40);
-    copy_->setAutoRaise(true);
-    connect(copy_, &QToolButton::clicked, this, [this] {
+    copy_ = new ChatIconButton(KitGlyph::contentCopy, QStringLiteral("Copy"), this);
+    copy_->setObjectName(QStringLiteral("chat-copy"));
+    connect(copy_, &QAbstractButton::clicked, this, [this] {
         if (onCopy) {
             onCopy();
         }
     });
     row->addWidget(copy_);
-    delete_ = new QToolButton(this);
-    delete_->setText(QStringLiteral("🗑"));
-    delete_->setToolTip(QStringLiteral("Delete"));
-    delete_->setFixedSize(40, 40);
-    delete_->setAutoRaise(true);
-    delete_->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(AppColors::danger.name()));
-    connect(delete_, &QToolButton::clicked, this, [this] {
+    delete_ = new ChatIconButton(KitGlyph::deleteOutline, QStringLiteral("Delete"), this);
+    delete_->setObjectName(QStringLiteral("chat-delete"));
+    delete_->setGlyphColor(AppColors::danger);
+    connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (onDelete) {
             onDelete();
         }
@@ -253,7 +245,7 @@ void ChatHeader::setTitle(const QString &title)
 void ChatHeader::setSubtitle(const std::optional<QString> &typing, const std::optional<QString> &connection)
 {
     const std::optional<QString> text = typing ? typing : connection;
-    subtitle_->setText(text.value_or(QString()));
+    static_cast<ElidedLabel *>(subtitle_)->setFullText(text.value_or(QString()));
     subtitle_->setVisible(text && selected_ == 0);
 }
 
@@ -265,26 +257,26 @@ void ChatHeader::setSelectedCount(int count)
 
 QString ChatHeader::title() const
 {
-    return title_->text();
+    return static_cast<ElidedLabel *>(title_)->fullText();
 }
 
 QString ChatHeader::subtitle() const
 {
-    return subtitle_->isVisibleTo(const_cast<ChatHeader *>(this)) ? subtitle_->text() : QString();
+    return subtitle_->isVisibleTo(const_cast<ChatHeader *>(this)) ? static_cast<ElidedLabel *>(subtitle_)->fullText() : QString();
 }
 
 void ChatHeader::refresh()
 {
     const bool selecting = selected_ > 0;
-    back_->setToolTip(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
+    back_->setLabel(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
     mark_->setVisible(!selecting);
     search_->setVisible(!selecting && onSearch_);
     mute_->setVisible(!selecting && onMute_);
-    mute_->setToolTip(muted_ ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
-    mute_->setText(muted_ ? QStringLiteral("🔕") : QStringLiteral("🔔"));
+    mute_->setLabel(muted_ ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
+    mute_->setGlyph(muted_ ? KitGlyph::notificationsOff : KitGlyph::notifications);
     copy_->setVisible(selecting);
     delete_->setVisible(selecting);
-    title_->setText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
+    static_cast<ElidedLabel *>(title_)->setFullText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
     mark_->update();
 }
 
@@ -292,7 +284,7 @@ void ChatHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), AppColors::white);
-    p.fillRect(QRect(0, height() - 1, width(), 1), AppColors::border);
+    p.fillRect(QRect(0, height() - 1, width(), 1), AppColorMath::withOpacity(AppColors::borderStrong, 0.65));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,11 +318,12 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     pageLayout->addWidget(pageStack);
     transcript_ = new ChatTranscriptView;
     attachChatMedia(transcript_, container_);
-    emptyTranscript_ = new EmptyStateView(QStringLiteral("No messages yet"), QString());
+    emptyTranscript_ = new ChatEmptyView;
     pageStack->addWidget(transcript_);
     pageStack->addWidget(emptyTranscript_);
 
     auto *view = new AsyncValueView<CourseChatState>(transcriptPage_, [](const CourseChatState &) {});
+    view->setLoadingView(createChatSkeleton());
     conversationView_ = view;
     view->setRetryEnabled(true);
     connect(view, &AsyncValueViewBase::retryRequested, this, [this] {
@@ -345,14 +338,19 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     unavailable_ = new EmptyStateView(QStringLiteral("Chat is unavailable"), QStringLiteral("You are not a member of this chat yet."));
     body_->addWidget(unavailable_);
 
-    earlierPill_ = pill(transcript_, QStringLiteral("Earlier messages"));
-    dayChip_ = pill(transcript_, QString());
-    jumpChip_ = overlayButton(transcript_, QString(), QString());
-    latestButton_ = overlayButton(transcript_, QStringLiteral("↓"), QStringLiteral("Latest messages"));
-    connect(jumpChip_, &QToolButton::clicked, this, &CourseChatThread::jumpToLatest);
-    connect(latestButton_, &QToolButton::clicked, this, &CourseChatThread::jumpToLatest);
+    earlierPill_ = new ChatEarlierPill(transcript_);
+    earlierPill_->hide();
+    dayChip_ = new ChatDayChip(transcript_);
+    dayChip_->hide();
+    jumpChip_ = new ChatJumpChip(transcript_);
+    jumpChip_->hide();
+    latestButton_ = new ChatLatestButton(transcript_);
+    latestButton_->hide();
+    connect(jumpChip_, &QAbstractButton::clicked, this, &CourseChatThread::jumpToLatest);
+    connect(latestButton_, &QAbstractButton::clicked, this, &CourseChatThread::jumpToLatest);
 
     composer_ = new CourseChatComposer(container_, groupId_, [this](ComposerSubmission s) { return submit(std::move(s)); }, this);
+    composer_->setMediaLibrary(transcript_->paintContext().media);
     connect(composer_, &CourseChatComposer::notice, this, [this](const QString &text) {
         SnackBarContent content;
         content.message = text;
@@ -417,6 +415,8 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
         },
         false);
     (void)reactions_->open();
+    (void)state::notifierOf(container_, chatMutesProvider).refresh();
+    (void)requestPushPermission();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive) {
             return;
@@ -997,7 +997,7 @@ void CourseChatThread::onConversation(const state::AsyncValue<CourseChatState> *
     }
     const ChatScrollModel::MessagesOutcome outcome = scroll_.onMessages(before ? &before->messages : nullptr, value->messages);
     if (outcome.stick) {
-        stickToEnd();
+        stickToEnd(!firstValue);
     }
     refreshOverlays();
     QPointer<CourseChatThread> self(this);
@@ -1043,15 +1043,25 @@ void CourseChatThread::rebuildTranscript()
     transcript_->setEntries(chatEntriesWithUnread(rows, openedReadCursor_, state_->userId));
 }
 
-void CourseChatThread::stickToEnd()
+void CourseChatThread::stickToEnd(bool animate)
 {
-    transcript_->setOffset(0);
+    // After the frame: the newest end again, gliding 200 ms unless it is the first list or the
+    // list is within 2 px of it.
     QPointer<CourseChatThread> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->scroll_.nearBottom()) {
+    const auto stick = [self, animate] {
+        if (!self || !self->scroll_.nearBottom()) {
+            return;
+        }
+        if (animate && self->transcript_->offset() >= 2) {
+            self->transcript_->animateToOffset(0, 200);
+        } else if (self->transcript_->offset() > 0) {
             self->transcript_->setOffset(0);
         }
-    });
+    };
+    if (!animate) {
+        stick();
+    }
+    QTimer::singleShot(0, this, stick);
 }
 
 void CourseChatThread::fillViewport()
@@ -1129,17 +1139,15 @@ void CourseChatThread::noteVisibleRead()
 
 void CourseChatThread::updateStickyDay()
 {
-    const std::optional<QString> label = transcript_->stickyDayLabel();
-    if (label != stickyDay_) {
-        stickyDay_ = label;
-        refreshOverlays();
-    }
+    stickyDay_ = transcript_->stickyDayLabel();
+    // Also while the label stays: a day chip of the list may have come up to its place.
+    refreshOverlays();
 }
 
 void CourseChatThread::jumpToLatest()
 {
     scroll_.jumpToLatest();
-    transcript_->setOffset(0);
+    transcript_->animateToOffset(0, 250);
     refreshOverlays();
 }
 
@@ -1158,27 +1166,39 @@ bool CourseChatThread::earlierPillShown() const
     return earlierPill_->isVisibleTo(transcript_);
 }
 
+bool CourseChatThread::stickyDayShown() const
+{
+    return dayChip_->isVisibleTo(transcript_);
+}
+
 void CourseChatThread::refreshOverlays()
 {
     const int width = transcript_->width();
     const int inset = int(chatTranscriptInset(width));
     const bool loading = loadingEarlier_ || (state_ && state_->loadingMore);
     earlierPill_->setVisible(loading);
-    earlierPill_->adjustSize();
+    earlierPill_->resize(earlierPill_->sizeHint());
     earlierPill_->move((width - earlierPill_->width()) / 2, 10);
-    dayChip_->setVisible(!loading && stickyDay_.has_value());
-    dayChip_->setText(stickyDay_.value_or(QString()));
-    dayChip_->adjustSize();
+    dayChip_->setLabel(stickyDay_.value_or(QString()));
     dayChip_->move((width - dayChip_->width()) / 2, 10);
+    // A day chip of the list that reaches the sticky chip's place takes over from it.
+    bool covered = false;
+    for (const QRectF &chip : transcript_->visibleDayChipRects()) {
+        if (chip.intersects(QRectF(dayChip_->geometry()).adjusted(0, -2, 0, 2))) {
+            covered = true;
+        }
+    }
+    dayChip_->setVisible(!loading && stickyDay_.has_value() && !covered);
     const bool away = !scroll_.nearBottom();
     latestButton_->setVisible(away);
-    latestButton_->adjustSize();
-    latestButton_->move(width - inset - latestButton_->width(), transcript_->height() - 10 - latestButton_->height());
+    latestButton_->resize(latestButton_->sizeHint());
+    // The button's shadow room (2 px each side, 3 below) lies outside its 40 px circle.
+    latestButton_->move(width - inset - latestButton_->width() + 2, transcript_->height() - 10 - latestButton_->height() + 3);
     const int count = scroll_.newMessageCount();
     jumpChip_->setVisible(away && count > 0);
     jumpChip_->setText(ChatScrollModel::newMessagesLabel(count));
-    jumpChip_->adjustSize();
-    jumpChip_->move(width - inset - jumpChip_->width(), latestButton_->y() - 8 - jumpChip_->height());
+    jumpChip_->resize(jumpChip_->sizeHint());
+    jumpChip_->move(width - inset - jumpChip_->width(), latestButton_->y() + 1 - 8 - jumpChip_->height() + 3);
     earlierPill_->raise();
     dayChip_->raise();
     jumpChip_->raise();
@@ -1237,6 +1257,33 @@ QCoro::Task<> CourseChatThread::submit(ComposerSubmission submission)
     }
 }
 
+QCoro::Task<> CourseChatThread::requestPushPermission()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const CourseChatPermissionRequest request = container_.read(courseChatNotificationPermissionProvider);
+    const std::shared_ptr<CourseChatPushRegistrar> registrar = container_.read(courseChatPushRegistrarProvider);
+    if (!request || !registrar) {
+        co_return;
+    }
+    std::optional<QString> token;
+    try {
+        auto asked = request();
+        token = co_await std::move(asked);
+    } catch (...) {
+        co_return;
+    }
+    if (!*alive || !token || token->isEmpty()) {
+        co_return;
+    }
+    // A token registers for pushes; the page stays as it is whatever the service answers.
+    try {
+        const QString platform = QStringLiteral("ANDROID");
+        const QString value = *token;
+        co_await registrar->registerToken(platform, value);
+    } catch (...) {
+    }
+}
+
 QCoro::Task<> CourseChatThread::toggleMute()
 {
     const std::shared_ptr<bool> alive = alive_;
@@ -1292,7 +1339,7 @@ QCoro::Task<> CourseChatThread::scrollToMessage(QString messageId)
         }
         const int row = transcript_->transcriptModel()->rowOfMessage(messageId);
         if (row >= 0) {
-            transcript_->scrollToRow(row);
+            transcript_->scrollToRow(row, 0.3, 250);
             transcript_->paintContext().highlightedId = messageId;
             transcript_->viewport()->update();
             QPointer<CourseChatThread> self(this);
@@ -1329,7 +1376,7 @@ CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId
     setObjectName(QStringLiteral("course-chat-screen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppColors::surfaceSoft);
+    pal.setColor(QPalette::Window, kChatCanvas);
     setPalette(pal);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1343,7 +1390,8 @@ CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId
         build(admin);
     });
 
-    // The course on screen, published in a later turn; its delivered notifications are cleared.
+    // The course on screen, published in a later turn; its delivered notifications are cleared,
+    // and cleared again each time the app comes back to the foreground.
     QPointer<CourseChatScreen> self(this);
     state::Container *c = &container_;
     const QString id = courseId_;
@@ -1352,16 +1400,27 @@ CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId
             return;
         }
         state::setState(*c, openCourseChatCourseIdProvider, std::optional<QString>(id));
-        if (hasPlatformServices()) {
-            auto notifications = std::make_shared<DeviceNotifications>();
-            [](std::shared_ptr<DeviceNotifications> n, QString course) -> QCoro::Task<> {
-                try {
-                    co_await n->clearCourse(std::move(course));
-                } catch (...) {
-                }
-            }(notifications, id);
+        self->clearDeliveredNotifications();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState == Qt::ApplicationActive) {
+            clearDeliveredNotifications();
         }
     });
+}
+
+void CourseChatScreen::clearDeliveredNotifications()
+{
+    if (!hasPlatformServices()) {
+        return;
+    }
+    auto notifications = std::make_shared<DeviceNotifications>();
+    [](std::shared_ptr<DeviceNotifications> n, QString course) -> QCoro::Task<> {
+        try {
+            co_await n->clearCourse(std::move(course));
+        } catch (...) {
+        }
+    }(notifications, courseId_);
 }
 
 CourseChatScreen::~CourseChatScreen()
@@ -1416,6 +1475,7 @@ void CourseChatScreen::build(bool admin)
         auto *view = new AsyncValueView<catalog::Course>(holder, [this](const catalog::Course &course) {
             showBody(course.title, course.murvexGroupId, course.status == catalog::CourseStatus::archived);
         });
+        view->setLoadingView(createChatSkeleton());
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(catalog::courseDetailProvider(courseId)); });
@@ -1426,6 +1486,7 @@ void CourseChatScreen::build(bool admin)
         auto *view = new AsyncValueView<AdminCourse>(holder, [this](const AdminCourse &course) {
             showBody(course.title, course.murvexGroupId, course.status == admin_courses::CourseStatus::archived);
         });
+        view->setLoadingView(createChatSkeleton());
         view->setRetryEnabled(true);
         connect(view, &AsyncValueViewBase::retryRequested, this,
                 [this, courseId] { container_.invalidate(admin_courses::adminCourseByIdProvider(courseId)); });

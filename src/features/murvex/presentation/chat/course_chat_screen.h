@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 
 namespace vardek {
 class AsyncValueViewBase;
@@ -30,6 +30,11 @@ class EmptyStateView;
 
 namespace vardek::murvex {
 
+class ChatDayChip;
+class ChatEarlierPill;
+class ChatIconButton;
+class ChatJumpChip;
+class ChatLatestButton;
 class ChatMessageMenu;
 class ChatPageReactions;
 class ChatTranscriptView;
@@ -47,9 +52,9 @@ public:
 
     QString title() const;
     QString subtitle() const;
-    QToolButton *backButton() const { return back_; }
-    QToolButton *searchButton() const { return search_; }
-    QToolButton *muteButton() const { return mute_; }
+    ChatIconButton *backButton() const { return back_; }
+    ChatIconButton *searchButton() const { return search_; }
+    ChatIconButton *muteButton() const { return mute_; }
     // Shows the "Search" button while there is no selection.
     void setOnSearch(std::function<void()> onSearch);
     // Shows the mute button ("Mute", or "Unmute" while muted) while there is no selection.
@@ -61,8 +66,8 @@ public:
     std::function<void()> onCloseSelection;
     std::function<void()> onCopy;
     std::function<void()> onDelete;
-    QToolButton *copyButton() const { return copy_; }
-    QToolButton *deleteButton() const { return delete_; }
+    ChatIconButton *copyButton() const { return copy_; }
+    ChatIconButton *deleteButton() const { return delete_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,11 +75,11 @@ protected:
 private:
     void refresh();
 
-    QToolButton *back_;
-    QToolButton *search_;
-    QToolButton *mute_;
-    QToolButton *copy_;
-    QToolButton *delete_;
+    ChatIconButton *back_;
+    ChatIconButton *search_;
+    ChatIconButton *mute_;
+    ChatIconButton *copy_;
+    ChatIconButton *delete_;
     std::function<void()> onSearch_;
     std::function<void()> onMute_;
     bool muted_ = false;
@@ -102,6 +107,11 @@ public:
     QString jumpChipText() const;
     bool latestButtonShown() const;
     bool earlierPillShown() const;
+    // The sticky day chip over the transcript is shown (it gives way to a day chip of the list
+    // that reaches its place).
+    bool stickyDayShown() const;
+    ChatJumpChip *jumpChip() const { return jumpChip_; }
+    ChatLatestButton *latestButton() const { return latestButton_; }
     std::optional<QString> stickyDayLabel() const { return stickyDay_; }
     bool showsUnavailable() const;
 
@@ -165,13 +175,15 @@ private:
     void onScroll(double offset, double maxExtent);
     void noteVisibleRead();
     void updateStickyDay();
-    void stickToEnd();
+    void stickToEnd(bool animate);
     void fillViewport();
     void refreshOverlays();
     void publishConversation(const QString &conversationId);
     QCoro::Task<> loadEarlier();
     QCoro::Task<> submit(ComposerSubmission submission);
     QCoro::Task<> toggleMute();
+    // Asks for notification permission and registers a push token when one comes back.
+    QCoro::Task<> requestPushPermission();
     const MurvexMessage *messageById(const QString &id) const;
     void note(const QString &text, bool hideCurrent);
     void releaseTypingFocus();
@@ -189,10 +201,10 @@ private:
     QWidget *transcriptPage_;
     ChatTranscriptView *transcript_;
     QWidget *emptyTranscript_;
-    QLabel *earlierPill_;
-    QLabel *dayChip_;
-    QToolButton *jumpChip_;
-    QToolButton *latestButton_;
+    ChatEarlierPill *earlierPill_;
+    ChatDayChip *dayChip_;
+    ChatJumpChip *jumpChip_;
+    ChatLatestButton *latestButton_;
     CourseChatComposer *composer_;
 
     ChatScrollModel scroll_;
@@ -226,6 +238,8 @@ public:
 
 private:
     void build(bool admin);
+    // Removes the course's delivered desktop notifications (at start and on every return to the app).
+    void clearDeliveredNotifications();
     void showBody(const QString &title, const std::optional<QString> &groupId, bool archived);
 
     state::Container &container_;

@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
+
 #include "core/theme/app_colors.h"
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
@@ -27,25 +29,22 @@ namespace {
 
 constexpr AppColorScheme kScheme = appColorScheme();
 
-QToolButton *removeButton(const QString &label, bool onImage, QWidget *parent)
+ChatIconButton *removeButton(const QString &label, bool onImage, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new ChatIconButton(KitGlyph::close, label, parent);
     button->setObjectName(QStringLiteral("pending-remove"));
-    button->setToolTip(label);
-    button->setAccessibleName(label);
-    button->setText(QStringLiteral("✕"));
     button->setFixedSize(22, 22);
-    button->setCursor(Qt::PointingHandCursor);
-    QColor background = onImage ? kScheme.inverseSurface : AppColors::transparent;
+    button->setGlyphSize(14);
     if (onImage) {
-        background.setAlphaF(0.8);
+        // A dark round badge over the photo.
+        QColor background = kScheme.inverseSurface;
+        background.setAlphaF(0.8f);
+        button->setBackgroundColor(background);
+        button->setGlyphColor(kScheme.onInverseSurface);
+        button->setHoverColor(AppColorMath::withOpacity(AppColors::white, 0.16));
+    } else {
+        button->setGlyphColor(kScheme.onSurfaceVariant);
     }
-    const QColor ink = onImage ? kScheme.onInverseSurface : kScheme.onSurfaceVariant;
-    button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:11px;font-size:11px;background:%1;color:%2;}"
-                                         "QToolButton:hover{background:%3;}")
-                              .arg(background.name(QColor::HexArgb), ink.name(),
-                                   onImage ? background.darker(130).name(QColor::HexArgb)
-                                           : QStringLiteral("rgba(0,0,0,20)")));
     return button;
 }
 
@@ -55,6 +54,11 @@ QProgressBar *progressBar(std::optional<double> progress, int height, QWidget *p
     bar->setObjectName(QStringLiteral("pending-progress"));
     bar->setTextVisible(false);
     bar->setFixedHeight(height);
+    QColor track = kScheme.primary;
+    track.setAlphaF(0.16f);
+    bar->setStyleSheet(QStringLiteral("QProgressBar{border:none;border-radius:1px;background:%1;}"
+                                      "QProgressBar::chunk{border-radius:1px;background:%2;}")
+                           .arg(track.name(QColor::HexArgb), kScheme.primary.name()));
     if (!progress || *progress <= 0) {
         bar->setRange(0, 0); // activity without a fraction
     } else {
@@ -80,7 +84,7 @@ public:
         }
         remove_ = remove;
     }
-    QToolButton *remove_ = nullptr;
+    ChatIconButton *remove_ = nullptr;
     bool hasImage() const { return !image_.isNull(); }
 
 protected:
@@ -93,11 +97,7 @@ protected:
         p.setClipPath(clip);
         if (image_.isNull()) {
             p.fillRect(rect(), kScheme.surfaceContainerHighest);
-            p.setPen(kScheme.onSurfaceVariant);
-            QFont f = font();
-            f.setPixelSize(28);
-            p.setFont(f);
-            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("🖼"));
+            paintChatGlyph(p, KitGlyph::photo, QRectF(rect()), 28, kScheme.onSurfaceVariant);
             return;
         }
         const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
@@ -127,7 +127,7 @@ QImage decodePreview(const QByteArray &preview)
     return reader.read();
 }
 
-QWidget *voiceChip(const MurvexAttachment &attachment, QWidget *parent, QToolButton **remove)
+QWidget *voiceChip(const MurvexAttachment &attachment, QWidget *parent, ChatIconButton **remove)
 {
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("pending-voice"));
@@ -137,8 +137,8 @@ QWidget *voiceChip(const MurvexAttachment &attachment, QWidget *parent, QToolBut
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(0);
-    auto *mic = new QLabel(QStringLiteral("🎙"), chip);
-    mic->setStyleSheet(QStringLiteral("font-size:18px;color:%1;").arg(kScheme.primary.name()));
+    auto *mic = new QLabel(chip);
+    mic->setPixmap(chatGlyph(KitGlyph::mic, 20, kScheme.primary, chip->devicePixelRatioF()));
     row->addWidget(mic);
     if (const std::optional<QString> clock = voiceChipClock(attachment.durationSec)) {
         row->addSpacing(8);
@@ -209,7 +209,7 @@ public:
             column->addWidget(progressBar(progress, 2, this));
         }
     }
-    QToolButton *remove_ = nullptr;
+    ChatIconButton *remove_ = nullptr;
 };
 
 QWidget *scrollingRow(QWidget *parent, int height, QHBoxLayout **layout)
@@ -268,7 +268,7 @@ void PendingAttachmentStrip::setAttachments(const QList<MurvexAttachment> &attac
         const QString &key = attachment.storageKey;
         const std::optional<double> fraction =
             progress.contains(key) ? std::optional<double>(progress.value(key)) : std::nullopt;
-        QToolButton *remove = nullptr;
+        ChatIconButton *remove = nullptr;
         int group = 2;
         if (attachment.kind == QLatin1String("image")) {
             group = 0;
@@ -288,7 +288,7 @@ void PendingAttachmentStrip::setAttachments(const QList<MurvexAttachment> &attac
             rowLayouts_[2]->addWidget(card);
         }
         any[group] = true;
-        connect(remove, &QToolButton::clicked, this, [this, attachment] { emit removeRequested(attachment); });
+        connect(remove, &QAbstractButton::clicked, this, [this, attachment] { emit removeRequested(attachment); });
     }
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         it = keys.contains(it.key()) ? std::next(it) : decoded_.erase(it);
@@ -402,7 +402,8 @@ CourseChatRecordingBar::CourseChatRecordingBar(QWidget *parent) : QWidget(parent
     cancel_->setObjectName(QStringLiteral("recording-cancel"));
     cancel_->setToolTip(QStringLiteral("Cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
-    cancel_->setText(QStringLiteral("🗑"));
+    cancel_->setIcon(chatGlyphIcon(KitGlyph::deleteOutline, 20, kScheme.onSurfaceVariant));
+    cancel_->setIconSize(QSize(20, 20));
     cancel_->setFixedSize(36, 36);
     cancel_->setAutoRaise(true);
     cancel_->setCursor(Qt::PointingHandCursor);

@@ -6,6 +6,7 @@
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_upload_rules.h"
+#include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 
 #include <QFontMetrics>
@@ -24,23 +25,6 @@ const QColor kInk = argbColor(0xFF111B21);
 QColor inkAt(double opacity)
 {
     return AppColorMath::withOpacity(kInk, opacity);
-}
-
-void drawPlayTriangle(QPainter *p, const QPointF &centre, double size, const QColor &colour)
-{
-    QPainterPath path;
-    path.moveTo(centre.x() - size * 0.35, centre.y() - size * 0.5);
-    path.lineTo(centre.x() + size * 0.55, centre.y());
-    path.lineTo(centre.x() - size * 0.35, centre.y() + size * 0.5);
-    path.closeSubpath();
-    p->fillPath(path, colour);
-}
-
-void drawPauseBars(QPainter *p, const QPointF &centre, double size, const QColor &colour)
-{
-    const double w = size * 0.28;
-    p->fillRect(QRectF(centre.x() - w * 1.4, centre.y() - size / 2, w, size), colour);
-    p->fillRect(QRectF(centre.x() + w * 0.4, centre.y() - size / 2, w, size), colour);
 }
 
 void drawSpinner(QPainter *p, const QRectF &box, const QColor &colour, double stroke)
@@ -144,33 +128,48 @@ void ChatAttachmentViews::paint(QPainter *painter, const QList<MurvexAttachment>
 {
     const QList<QRectF> rects = viewRects(attachments, w, origin, columnWidth, mine);
     for (int i = 0; i < attachments.size(); ++i) {
-        painter->save();
-        switch (chatAttachmentView(attachments.at(i))) {
-        case ChatAttachmentView::photo: paintPhoto(painter, attachments.at(i), rects.at(i)); break;
-        case ChatAttachmentView::audio: paintAudio(painter, attachments.at(i), rects.at(i), mine); break;
-        case ChatAttachmentView::video: paintVideo(painter, attachments.at(i), rects.at(i)); break;
-        case ChatAttachmentView::file: paintFile(painter, attachments.at(i), rects.at(i), mine); break;
-        }
-        painter->restore();
+        paintView(painter, attachments.at(i), rects.at(i), mine);
     }
 }
 
-void ChatAttachmentViews::paintPhoto(QPainter *p, const MurvexAttachment &a, const QRectF &r) const
+void ChatAttachmentViews::paintView(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const
 {
+    painter->save();
+    switch (chatAttachmentView(a)) {
+    case ChatAttachmentView::photo: paintPhoto(painter, a, r); break;
+    case ChatAttachmentView::audio: paintAudio(painter, a, r, mine); break;
+    case ChatAttachmentView::video: paintVideo(painter, a, r); break;
+    case ChatAttachmentView::file: paintFile(painter, a, r, mine); break;
+    }
+    painter->restore();
+}
+
+void ChatAttachmentViews::paintPhoto(QPainter *p, const MurvexAttachment &a, const QRectF &r, const QPainterPath *outline) const
+{
+    p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(r, 12, 12);
+    if (outline) {
+        clip = *outline;
+    } else {
+        clip.addRoundedRect(r, 12, 12);
+    }
     const ChatMediaLibrary::Photo photo = library_ ? library_->photo(a.storageKey) : ChatMediaLibrary::Photo{};
     if (photo.status == ChatMediaLibrary::PhotoStatus::ready && !photo.picture.isNull()) {
-        p->setClipPath(clip);
+        p->setClipPath(clip, Qt::IntersectClip);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSizeF fitted = QSizeF(photo.picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
-        const QRectF target(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        // Inside an outline the picture covers it all (the tail too), else it fits the frame.
+        const QRectF area = outline ? clip.boundingRect().united(r) : r;
+        const QSizeF fitted = QSizeF(photo.picture.size()).scaled(area.size(), outline ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         p->drawImage(target, photo.picture);
-        p->setClipping(false);
+        p->restore();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
         p->setPen(QPen(argbColor(0x14111B21), 1));
         p->setBrush(Qt::NoBrush);
         p->drawPath(clip);
+        p->restore();
         return;
     }
     const bool failed = photo.status == ChatMediaLibrary::PhotoStatus::failed;
@@ -197,14 +196,17 @@ void ChatAttachmentViews::paintPhoto(QPainter *p, const MurvexAttachment &a, con
     } else {
         drawSpinner(p, circle.adjusted(10, 10, -10, -10), AppColors::accent, 2);
     }
+    p->restore();
 }
 
-void ChatAttachmentViews::paintVideo(QPainter *p, const MurvexAttachment &a, const QRectF &r) const
+void ChatAttachmentViews::paintVideo(QPainter *p, const MurvexAttachment &a, const QRectF &r, double radius,
+                                     const std::optional<QString> &clock) const
 {
+    p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(r, 14, 14);
-    p->setClipPath(clip);
+    clip.addRoundedRect(r, radius, radius);
+    p->setClipPath(clip, Qt::IntersectClip);
     p->fillRect(r, argbColor(0xFF1B212B));
     const QImage poster = library_ ? library_->poster(a) : QImage();
     if (!poster.isNull()) {
@@ -216,7 +218,19 @@ void ChatAttachmentViews::paintVideo(QPainter *p, const MurvexAttachment &a, con
     p->setPen(Qt::NoPen);
     p->setBrush(argbColor(0xCC101010));
     p->drawEllipse(mark);
-    drawPlayTriangle(p, mark.center() + QPointF(2, 0), 22, AppColors::white);
+    paintChatGlyph(*p, KitGlyph::playArrow, mark, 34, AppColors::white);
+    if (clock && !clock->isEmpty()) {
+        // The length as a badge, 8 px from the left and bottom edges.
+        const QFont badgeFont = sizedFont(p->font(), 11, 600);
+        const QFontMetricsF fm(badgeFont);
+        const QRectF badge(r.left() + 8, r.bottom() - 8 - (fm.height() + 4), fm.horizontalAdvance(*clock) + 12, fm.height() + 4);
+        p->setBrush(argbColor(0x66111B21));
+        p->drawRoundedRect(badge, 6, 6);
+        p->setFont(badgeFont);
+        p->setPen(AppColors::white);
+        p->drawText(badge, Qt::AlignCenter, *clock);
+    }
+    p->restore();
 }
 
 void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool mine) const
@@ -234,10 +248,8 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
     const bool playing = note && note->playing();
     if (note && note->loading()) {
         drawSpinner(p, parts.button.adjusted(11, 11, -11, -11), glyph, 2);
-    } else if (playing) {
-        drawPauseBars(p, parts.button.center(), 16, glyph);
     } else {
-        drawPlayTriangle(p, parts.button.center() + QPointF(1.5, 0), 18, glyph);
+        paintChatGlyph(*p, playing ? KitGlyph::pause : KitGlyph::playArrow, parts.button, 26, glyph);
     }
     const QList<double> levels = note ? note->levels() : (library_ ? library_->voiceLevels(a) : QList<double>(20, 0.35));
     const double width = parts.wave.width();
@@ -313,21 +325,31 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
         drawSpinner(p, action.adjusted(10, 10, -10, -10), AppColorMath::withOpacity(base, 0.55), 1.6);
         return;
     }
-    // Download: an arrow into a tray; Open: a box with an arrow out.
-    p->setPen(QPen(AppColorMath::withOpacity(base, 0.5), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p->setBrush(Qt::NoBrush);
-    const QPointF c = action.center();
-    if (state && state->downloaded()) {
-        p->drawRect(QRectF(c.x() - 7, c.y() - 5, 12, 12));
-        p->drawLine(c + QPointF(-1, 1), c + QPointF(8, -8));
-        p->drawLine(c + QPointF(3, -8), c + QPointF(8, -8));
-        p->drawLine(c + QPointF(8, -8), c + QPointF(8, -3));
-    } else {
-        p->drawLine(c + QPointF(0, -8), c + QPointF(0, 4));
-        p->drawLine(c + QPointF(-5, -1), c + QPointF(0, 4));
-        p->drawLine(c + QPointF(5, -1), c + QPointF(0, 4));
-        p->drawLine(c + QPointF(-8, 8), c + QPointF(8, 8));
+    // Open once downloaded, else Download.
+    paintChatGlyph(*p, state && state->downloaded() ? KitGlyph::openInNew : KitGlyph::download, action, 18,
+                   AppColorMath::withOpacity(base, 0.5));
+}
+
+ChatAttachmentViews::Hit ChatAttachmentViews::partAt(const MurvexAttachment &a, const QRectF &r, QPointF point) const
+{
+    Hit hit;
+    switch (chatAttachmentView(a)) {
+    case ChatAttachmentView::audio: {
+        const VoiceParts parts = voiceParts(r);
+        if (parts.button.contains(point)) {
+            hit.part = Part::playButton;
+        } else if (parts.speed.contains(point)) {
+            hit.part = Part::speed;
+        } else if (parts.wave.adjusted(0, -4, 0, 4).contains(point) && parts.wave.width() > 0) {
+            hit.part = Part::waveform;
+            hit.fraction = (point.x() - parts.wave.left()) / parts.wave.width();
+        }
+        break;
     }
+    case ChatAttachmentView::file: hit.part = Part::fileAction; break;
+    default: break;
+    }
+    return hit;
 }
 
 std::optional<ChatAttachmentViews::Hit> ChatAttachmentViews::hitAt(QPointF point, const QList<MurvexAttachment> &attachments,
@@ -335,32 +357,11 @@ std::optional<ChatAttachmentViews::Hit> ChatAttachmentViews::hitAt(QPointF point
 {
     const QList<QRectF> rects = viewRects(attachments, w, origin, columnWidth, mine);
     for (int i = 0; i < rects.size(); ++i) {
-        const QRectF &r = rects.at(i);
-        if (!r.contains(point)) {
-            continue;
+        if (rects.at(i).contains(point)) {
+            Hit hit = partAt(attachments.at(i), rects.at(i), point);
+            hit.index = i;
+            return hit;
         }
-        Hit hit;
-        hit.index = i;
-        switch (chatAttachmentView(attachments.at(i))) {
-        case ChatAttachmentView::audio: {
-            const VoiceParts parts = voiceParts(r);
-            if (parts.button.contains(point)) {
-                hit.part = Part::playButton;
-            } else if (parts.speed.contains(point)) {
-                hit.part = Part::speed;
-            } else if (parts.wave.adjusted(0, -4, 0, 4).contains(point) && parts.wave.width() > 0) {
-                hit.part = Part::waveform;
-                hit.fraction = (point.x() - parts.wave.left()) / parts.wave.width();
-            }
-            break;
-        }
-        case ChatAttachmentView::file:
-            hit.part = Part::fileAction;
-            break;
-        default:
-            break;
-        }
-        return hit;
     }
     return std::nullopt;
 }

@@ -12,10 +12,12 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <optional>
 
 class QPainter;
+class QPainterPath;
 
 namespace vardek::murvex {
 
@@ -42,10 +44,19 @@ public:
     };
     std::optional<Hit> hitAt(QPointF point, const QList<MurvexAttachment> &attachments, double windowWidth,
                              QPointF origin, double columnWidth, bool mine) const;
+    // The part of one view (at `view`) under `point`; the index is left to the caller.
+    Hit partAt(const MurvexAttachment &attachment, const QRectF &view, QPointF point) const;
+
+    // One view as a bubble's column draws it.
+    void paintView(QPainter *painter, const MurvexAttachment &attachment, const QRectF &view, bool mine) const;
+    // A photo framed by its 12 px corners, or by `clip` (the bubble's outline at the end of a run),
+    // whose whole area the picture then covers.
+    void paintPhoto(QPainter *painter, const MurvexAttachment &a, const QRectF &r, const QPainterPath *clip = nullptr) const;
+    // A video tile with `radius` corners and, when given, its length as a badge at the bottom left.
+    void paintVideo(QPainter *painter, const MurvexAttachment &a, const QRectF &r, double radius = 14,
+                    const std::optional<QString> &clock = std::nullopt) const;
 
 private:
-    void paintPhoto(QPainter *painter, const MurvexAttachment &a, const QRectF &r) const;
-    void paintVideo(QPainter *painter, const MurvexAttachment &a, const QRectF &r) const;
     void paintAudio(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const;
     void paintFile(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const;
 

@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/media/chat_media_viewers.h"
 
+#include "features/murvex/presentation/chat/chat_chrome.h"
+
 #include "core/system/platform_services.h"
 #include "features/murvex/application/chat_image_decoding.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
@@ -28,12 +30,13 @@ double scaleOf(const QTransform &t)
     return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
 }
 
-QToolButton *viewerIcon(const QString &tooltip, const QString &glyph, QWidget *parent)
+QToolButton *viewerIcon(const QString &tooltip, KitGlyph glyph, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
-    button->setText(glyph);
+    button->setIcon(chatGlyphIcon(glyph, 20, AppColors::white));
+    button->setIconSize(QSize(20, 20));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumSize(32, 32);
     button->setAutoRaise(true);
@@ -84,7 +87,7 @@ ChatMediaStage::ChatMediaStage(QWidget *content, QWidget *parent) : QDialog(pare
     setWindowModality(Qt::WindowModal);
     setStyleSheet(QStringLiteral("QDialog#chat-media-stage { background: black; }"));
     content_->setParent(this);
-    close_ = viewerIcon(QStringLiteral("Close"), QStringLiteral("✕"), this);
+    close_ = viewerIcon(QStringLiteral("Close"), KitGlyph::close, this);
     connect(close_, &QToolButton::clicked, this, &QDialog::reject);
     if (parent && parent->window()) {
         setGeometry(parent->window()->geometry());
@@ -237,11 +240,11 @@ ChatVideoViewer::ChatVideoViewer(ChatVideoViewerState *state, QWidget *parent) :
     auto *row = new QHBoxLayout(bar_);
     row->setContentsMargins(10, 4, 10, 8);
     row->setSpacing(4);
-    playPause_ = viewerIcon(QStringLiteral("Play"), QStringLiteral("▶"), bar_);
+    playPause_ = viewerIcon(QStringLiteral("Play"), KitGlyph::playArrow, bar_);
     position_ = new QLabel(bar_);
     slider_ = new QSlider(Qt::Horizontal, bar_);
     length_ = new QLabel(bar_);
-    volume_ = viewerIcon(QStringLiteral("Volume"), QStringLiteral("🔊"), bar_);
+    volume_ = viewerIcon(QStringLiteral("Volume"), KitGlyph::volumeUp, bar_);
     for (QLabel *label : {position_, length_}) {
         label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,199); font-size: 12px; background: transparent;"));
     }
@@ -289,7 +292,7 @@ void ChatVideoViewer::refresh()
 {
     const bool usable = state_->ready() && !state_->failed();
     playPause_->setEnabled(usable);
-    playPause_->setText(state_->playing() ? QStringLiteral("⏸") : QStringLiteral("▶"));
+    playPause_->setIcon(chatGlyphIcon(state_->playing() ? KitGlyph::pause : KitGlyph::playArrow, 20, AppColors::white));
     playPause_->setToolTip(state_->playing() ? QStringLiteral("Pause") : QStringLiteral("Play"));
     position_->setText(state_->positionLabel());
     length_->setText(state_->lengthLabel());
@@ -298,7 +301,7 @@ void ChatVideoViewer::refresh()
         slider_->setRange(0, int(state_->sliderRange()));
         slider_->setValue(int(state_->sliderValue()));
     }
-    volume_->setText(state_->volume() > 0 ? QStringLiteral("🔊") : QStringLiteral("🔇"));
+    volume_->setIcon(chatGlyphIcon(state_->volume() > 0 ? KitGlyph::volumeUp : KitGlyph::volumeOff, 20, AppColors::white));
     bar_->setVisible(state_->controlsVisible());
     volumeSlider_->setVisible(state_->controlsVisible() && state_->volumeSliderShown());
     if (!volumeSlider_->isSliderDown()) {
