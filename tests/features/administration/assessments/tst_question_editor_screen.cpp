@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -225,6 +226,29 @@ private Q_SLOTS:
         screen->controller().discardChanges();
         screen->handleBackRequest();
         awaitFuture(f.closed);
+    }
+
+    // An edit of an answer shows on a new preview page that keeps the place the administrator had
+    // scrolled the preview to.
+    void answerEditsKeepThePreviewScrolled()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        for (int i = 0; i < 18; ++i) {
+            screen->controller().addOption();
+        }
+        const auto barOf = [screen]() -> QScrollBar * {
+            quizzes::QuizQuestionPage *page = screen->sidePreview()->page();
+            auto *area = page ? page->findChild<QScrollArea *>() : nullptr;
+            return area ? area->verticalScrollBar() : nullptr;
+        };
+        QTRY_VERIFY(barOf() && barOf()->maximum() > 200);
+        QPointer<QWidget> page = screen->sidePreview()->page();
+        barOf()->setValue(200);
+        typeInto(screen->findChild<QLineEdit *>("option-text-19"), "Z");
+        QTRY_VERIFY(screen->sidePreview()->page() != page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().options.last().text, QStringLiteral("Z"));
+        QTRY_COMPARE(barOf()->value(), 200);
     }
 
     void previewToggleSurvivesResizes()
