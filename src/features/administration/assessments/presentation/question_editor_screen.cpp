@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -484,7 +486,11 @@ QWidget *QuestionEditorScreen::buildPane()
     advancedBody_->setObjectName(QStringLiteral("question-advanced-body"));
     auto *rows = new QVBoxLayout(advancedBody_);
     rows->setContentsMargins(0, 8, 0, 0);
-    auto *pointsRow = new QHBoxLayout;
+    // The settings rows, 44 px high, with a 1 px divider between them.
+    auto *pointsRowBox = new QWidget(advancedBody_);
+    pointsRowBox->setMinimumHeight(44);
+    auto *pointsRow = new QHBoxLayout(pointsRowBox);
+    pointsRow->setContentsMargins(0, 0, 0, 0);
     pointsRow->addWidget(textLabel(QStringLiteral("Points"), advancedBody_, QStringLiteral("font-weight: 600;")), 1);
     auto *minus = iconButton(advancedBody_, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
                              QStringLiteral("\u2212"));
@@ -506,10 +512,17 @@ QWidget *QuestionEditorScreen::buildPane()
     pointsRow->addWidget(minus);
     pointsRow->addWidget(points_);
     pointsRow->addWidget(plus);
-    rows->addLayout(pointsRow);
+    minus->setFixedSize(32, 32);
+    plus->setFixedSize(32, 32);
+    rows->addWidget(pointsRowBox);
     pointsError_ = textLabel(QString(), advancedBody_, small(kRed), QStringLiteral("question-points-error"));
     rows->addWidget(pointsError_);
+    auto *settingsDivider = new QFrame(advancedBody_);
+    settingsDivider->setFixedHeight(1);
+    settingsDivider->setStyleSheet(QStringLiteral("background: %1;").arg(kBorder));
+    rows->addWidget(settingsDivider);
     auto *explanationRowBox = new QWidget(advancedBody_);
+    explanationRowBox->setMinimumHeight(44);
     auto *explanationRow = new QHBoxLayout(explanationRowBox);
     explanationRow->setContentsMargins(0, 0, 0, 0);
     explanationRow->addWidget(textLabel(QStringLiteral("General explanation"), explanationRowBox,
@@ -1146,9 +1159,21 @@ QWidget *QuestionEditorScreen::photoPreview(const QString &slot, int index, QWid
     if (!local.isNull()) {
         auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("photo-thumbnail"));
-        label->setPixmap(local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
-                                      Qt::SmoothTransformation)
-                             .copy(0, 0, kThumbWidth, kThumbHeight));
+        // Cover fit, with 6 px corners.
+        const QPixmap cover = local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
+                                           Qt::SmoothTransformation);
+        QPixmap rounded(kThumbWidth, kThumbHeight);
+        rounded.fill(Qt::transparent);
+        {
+            QPainter painter(&rounded);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(0, 0, kThumbWidth, kThumbHeight), 6, 6);
+            painter.setClipPath(clip);
+            painter.drawPixmap(0, 0, cover, (cover.width() - kThumbWidth) / 2, (cover.height() - kThumbHeight) / 2,
+                               kThumbWidth, kThumbHeight);
+        }
+        label->setPixmap(rounded);
         thumb = label;
     } else if (!entry.localPath && entry.url && !entry.url->isEmpty()) {
         auto *image = new CachedNetworkImage(row);
