@@ -296,7 +296,7 @@ void CorrectMark::paintEvent(QPaintEvent *)
     if (t < 1) {
         painter.setOpacity(1 - t);
         QFont letterFont = font();
-        letterFont.setPointSize(12);
+        letterFont.setPixelSize(12);
         letterFont.setWeight(QFont::ExtraBold);
         painter.setFont(letterFont);
         painter.setPen(QColor(0x1F, 0x1F, 0x1F));
