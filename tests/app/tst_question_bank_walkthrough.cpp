@@ -187,7 +187,7 @@ private Q_SLOTS:
         state::setState(container, shell::adminShellTabProvider, shell::AdminTab::questionLibrary);
         QuestionBankScreen *library = nullptr;
         QTRY_VERIFY((library = findShown<QuestionBankScreen>()));
-        QTRY_COMPARE(library->countLabel()->text(), QStringLiteral("80 questions"));
+        QTRY_COMPARE(library->countText(), QStringLiteral("80 questions"));
 
         // --- A new matching question with two photos, put into a quiz from the editor.
         click(library->headerNewButton());
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(body.value("mediaObjectKeys").toArray().size(), 2);
         QCOMPARE(body.value("options").toArray().size(), 4);
         QCOMPARE(body.value("options").toArray().at(3).toObject().value("matchKey").toString(), QStringLiteral("m1"));
-        QTRY_COMPARE(library->countLabel()->text(), QStringLiteral("81 questions"));
+        QTRY_COMPARE(library->countText(), QStringLiteral("81 questions"));
         QCOMPARE(library->rows()->item(0)->text(), QStringLiteral("Match each lock with its river."));
 
         // The same question into another quiz lesson, from its card's menu in the library.
@@ -335,7 +335,7 @@ private Q_SLOTS:
         click(findShown<QWidget>(QStringLiteral("import-close")));
         awaitFuture(imported);
         QCOMPARE(service.count("POST", "/questions/import"), 1);
-        QTRY_VERIFY(library->countLabel()->text() != QStringLiteral("81 questions"));
+        QTRY_VERIFY(library->countText() != QStringLiteral("81 questions"));
 
         // --- Grading: the attempt of four kinds, its essay and then its short answer.
         container.read(grading::gradingPagesProvider)->openQuizAttempts(library, quiz->lessonId, quiz->title);

@@ -7,8 +7,11 @@
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/auth/domain/auth_state.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/feedback/state_views.h"
+#include "core/widgets/fields/filter_bar.h"
+#include "core/widgets/fields/filter_select.h"
 #include "core/widgets/fields/search_field.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "support/await.h"
@@ -21,7 +24,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTextEdit>
+#include <QVariantAnimation>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -193,7 +198,7 @@ private Q_SLOTS:
         f.addQuestions(3);
         auto screen = f.open();
         QTRY_COMPARE(screen->rows()->count(), 3);
-        QCOMPARE(screen->countLabel()->text(), QString("3 questions"));
+        QCOMPARE(screen->countText(), QString("3 questions"));
         const AssessmentCard card = AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0));
         QVERIFY(card.subtitle.startsWith("Essay \u00B7"));
         QCOMPARE(card.leading.kind, CardLeading::Kind::typeMark);
@@ -218,7 +223,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.searches(), before + 1);
         QCOMPARE(f.app.service.last("GET", "/questions")->queryValue("search"), QString("abc"));
         // Nothing matches: the empty state and a count of 0.
-        QTRY_COMPARE(screen->countLabel()->text(), QString("0 questions"));
+        QTRY_COMPARE(screen->countText(), QString("0 questions"));
         QVERIFY(screen->emptyState()->isVisible());
         QCOMPARE(screen->emptyState()->title(), QString("No questions yet"));
 
@@ -228,6 +233,44 @@ private Q_SLOTS:
         QTRY_COMPARE(f.searches(), before + 2);
         QVERIFY(!f.app.service.last("GET", "/questions")->hasQuery("search"));
         QTRY_COMPARE(screen->rows()->count(), 2);
+    }
+
+    // The filter bar comes in with the kit's entrance (a fade and an 8 px rise, 220 ms, ease-out
+    // cubic) when the library first shows; without motion it is in place at once.
+    void filterBarEntrance_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void filterBarEntrance()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Fixture f;
+        auto screen = f.open();
+        FadeSlideIn *entrance = screen->filterBarEntrance();
+        QCOMPARE(entrance->child(), static_cast<QWidget *>(screen->filterBar()));
+        QVERIFY(screen->filterBar()->isAncestorOf(screen->searchField()));
+        QVERIFY(screen->filterBar()->isAncestorOf(screen->typeFilter()));
+        if (reduced) {
+            QVERIFY(entrance->isFinished());
+            QCOMPARE(entrance->currentOpacity(), 1.0);
+            QVERIFY(!entrance->findChild<QVariantAnimation *>());
+            return;
+        }
+        auto *motion = entrance->findChild<QVariantAnimation *>();
+        QVERIFY(motion);
+        QCOMPARE(entrance->currentOpacity(), 0.0);
+        QCOMPARE(entrance->currentOffset(), 8.0);
+        motion->setCurrentTime(110);
+        QCOMPARE(entrance->currentOpacity(), 0.875);
+        QCOMPARE(entrance->currentOffset(), 1.0);
+        motion->setCurrentTime(220);
+        QVERIFY(entrance->isFinished());
+        QCOMPARE(entrance->currentOpacity(), 1.0);
+        QCOMPARE(entrance->currentOffset(), 0.0);
     }
 
     void newQuestionPlacement_data()

@@ -2,15 +2,19 @@
 // labelled save from 600 px), the "Preview" toggle, the title and Draft / Saved, the quiz card,
 // saving a new question from the library against the fake, the points rule opening the advanced
 // panel, the answers' fixed texts and missing marks, photos through the picker (decoded once),
-// and the leave guard.
+// the leave guard, and the motion: cards and marks moving to their look, the answers
+// cross-fading on a change of type, the advanced settings opening in height with the chevron
+// turning; all of it at once when motion is reduced.
 
 #include "core/errors/snack_bar.h"
 #include "core/webview/web_engine_library.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/fields/text_controller.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
+#include "features/administration/assessments/presentation/question_editor_motion.h"
 #include "features/administration/assessments/presentation/question_editor_screen.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/auth/domain/auth_state.h"
@@ -24,13 +28,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -134,6 +143,34 @@ void typeInto(QLineEdit *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// The answer card and letter mark of answer `index` in the answers shown now.
+OptionTileFrame *tileOf(QuestionEditorScreen *screen, int index)
+{
+    return screen->answersView()->findChild<OptionTileFrame *>(QStringLiteral("option-tile-%1").arg(index));
+}
+
+CorrectMark *markOf(QuestionEditorScreen *screen, int index)
+{
+    return screen->answersView()->findChild<CorrectMark *>(QStringLiteral("correct-mark-%1").arg(index));
+}
+
+qreal opacityOf(QWidget *view)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+const QColor green(0x2F, 0x6F, 0x4A);
+const QColor neutral(0xE7, 0xE5, 0xE2);
+const QColor red(0xB4, 0x23, 0x18);
+
+void addMotionRows()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
 } // namespace
 
 class QuestionEditorScreenTest : public QObject {
@@ -189,6 +226,29 @@ private Q_SLOTS:
         screen->controller().discardChanges();
         screen->handleBackRequest();
         awaitFuture(f.closed);
+    }
+
+    // An edit of an answer shows on a new preview page that keeps the place the administrator had
+    // scrolled the preview to.
+    void answerEditsKeepThePreviewScrolled()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        for (int i = 0; i < 18; ++i) {
+            screen->controller().addOption();
+        }
+        const auto barOf = [screen]() -> QScrollBar * {
+            quizzes::QuizQuestionPage *page = screen->sidePreview()->page();
+            auto *area = page ? page->findChild<QScrollArea *>() : nullptr;
+            return area ? area->verticalScrollBar() : nullptr;
+        };
+        QTRY_VERIFY(barOf() && barOf()->maximum() > 200);
+        QPointer<QWidget> page = screen->sidePreview()->page();
+        barOf()->setValue(200);
+        typeInto(screen->findChild<QLineEdit *>("option-text-19"), "Z");
+        QTRY_VERIFY(screen->sidePreview()->page() != page.data());
+        QCOMPARE(screen->sidePreview()->page()->question().options.last().text, QStringLiteral("Z"));
+        QTRY_COMPARE(barOf()->value(), 200);
     }
 
     void previewToggleSurvivesResizes()
@@ -374,6 +434,180 @@ private Q_SLOTS:
             QCOMPARE(decoded.size(), QSize(192, 192));
         }
         QVERIFY2(peakResidentKiB() - peakBefore < 64 * 1024, "decoding grew the peak memory by 64 MB or more");
+    }
+
+    // Marking an answer moves its card's border from neutral 1 px to green 1.6 px (200 ms, ease-out
+    // cubic) and fills its letter green; moving the mark on before the first move has ended takes
+    // the first card back from where it was drawn, not from its end.
+    void answerCardsMoveToTheirLook_data() { addMotionRows(); }
+    void answerCardsMoveToTheirLook()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        QCOMPARE(tileOf(screen, 0)->currentLook().color, neutral);
+        QCOMPARE(markOf(screen, 0)->progress(), 0.0);
+        markOf(screen, 0)->click();
+        OptionTileFrame *tile = tileOf(screen, 0);
+        CorrectMark *mark = markOf(screen, 0);
+        QCOMPARE(tile->targetLook().color, green);
+        QCOMPARE(tile->targetLook().width, 1.6);
+        QVERIFY(mark->isMarked());
+        QCOMPARE(mark->toolTip(), QStringLiteral("Correct answer"));
+        if (reduced) {
+            QVERIFY(!tile->tween()->isRunning() && !mark->tween()->isRunning());
+            QCOMPARE(tile->currentLook().color, green);
+            QCOMPARE(tile->currentLook().width, 1.6);
+            QCOMPARE(mark->fillColor(), green);
+            return;
+        }
+        QVERIFY(tile->tween()->isRunning());
+        QCOMPARE(tile->currentLook().color, neutral);
+        QCOMPARE(tile->currentLook().width, 1.0);
+        QCOMPARE(mark->progress(), 0.0);
+        tile->tween()->animation()->setCurrentTime(100);
+        mark->tween()->animation()->setCurrentTime(100);
+        QCOMPARE(tile->currentLook().width, 1.0 + 0.6 * 0.875);
+        QCOMPARE(mark->progress(), 0.5);
+        // Answer B takes the mark half-way: A's new card starts where A's border and mark were.
+        const OptionTileFrame::Look halfway = tile->currentLook();
+        markOf(screen, 1)->click();
+        OptionTileFrame *first = tileOf(screen, 0);
+        QVERIFY(first != tile);
+        QCOMPARE(first->currentLook().color, halfway.color);
+        QCOMPARE(first->currentLook().width, halfway.width);
+        QCOMPARE(markOf(screen, 0)->progress(), 0.5);
+        QCOMPARE(first->targetLook().color, neutral);
+        first->tween()->animation()->setCurrentTime(200);
+        markOf(screen, 0)->tween()->animation()->setCurrentTime(200);
+        tileOf(screen, 1)->tween()->animation()->setCurrentTime(200);
+        QCOMPARE(first->currentLook().color, neutral);
+        QCOMPARE(first->currentLook().width, 1.0);
+        QCOMPARE(markOf(screen, 0)->fillColor(), QColor(Qt::white));
+        QCOMPARE(tileOf(screen, 1)->currentLook().color, green);
+        QVERIFY(!first->tween()->isRunning());
+    }
+
+    // After a failed save an empty answer's border goes red; removing the first answer moves the
+    // others up without replaying their borders.
+    void missingBordersAndRemovals()
+    {
+        setShouldReduceMotion(false);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        screen->controller().addOption();
+        screen->stemText()->setText("<p>Pick one</p>");
+        typeInto(screen->findChild<QLineEdit *>("option-text-0"), "Nile");
+        screen->saveButton()->click();
+        QTRY_VERIFY(screen->controller().isSubmitted());
+        OptionTileFrame *second = tileOf(screen, 1);
+        QCOMPARE(second->targetLook().color, red);
+        second->tween()->animation()->setCurrentTime(200);
+        tileOf(screen, 2)->tween()->animation()->setCurrentTime(200);
+        QCOMPARE(tileOf(screen, 0)->targetLook().color, neutral);
+        screen->answersView()->findChild<QToolButton *>("option-remove-0")->click();
+        QCOMPARE(screen->controller().options().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(tileOf(screen, i)->currentLook().color, red);
+            QVERIFY(!tileOf(screen, i)->tween()->isRunning());
+        }
+    }
+
+    // A change of type cross-fades the answers over 200 ms: the old view fades out (ease-in cubic)
+    // under the new one, which fades in (ease-out cubic) and is the only one left at the end.
+    void typeChangeCrossFades_data() { addMotionRows(); }
+    void typeChangeCrossFades()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        QPointer<QWidget> choices = screen->answersView();
+        screen->controller().setType(QuestionType::matching);
+        QWidget *pairs = screen->answersView();
+        QVERIFY(pairs != choices.data());
+        QVERIFY(pairs->findChild<QLineEdit *>("pair-left-0"));
+        if (reduced) {
+            QVERIFY(!screen->outgoingAnswers());
+            QVERIFY(!choices || !choices->isVisible());
+            QCOMPARE(opacityOf(pairs), 1.0);
+            return;
+        }
+        QCOMPARE(screen->outgoingAnswers(), choices.data());
+        QVERIFY(choices->isVisible());
+        QVERIFY(choices->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(opacityOf(choices), 1.0);
+        QCOMPARE(opacityOf(pairs), 0.0);
+        screen->answersSwitch()->animation()->setCurrentTime(100);
+        QCOMPARE(opacityOf(choices), 1.0 - 0.125);
+        QCOMPARE(opacityOf(pairs), 0.875);
+        screen->answersSwitch()->animation()->setCurrentTime(200);
+        QVERIFY(!screen->outgoingAnswers());
+        QVERIFY(!pairs->graphicsEffect());
+        QTRY_VERIFY(!choices);
+        // Typing in the new answers goes to the new pairs.
+        typeInto(pairs->findChild<QLineEdit *>("pair-left-0"), "cat");
+        QCOMPARE(screen->controller().pairs().first().left, QStringLiteral("cat"));
+    }
+
+    // The advanced settings open in height from the top (200 ms, ease-out cubic) while the chevron
+    // turns a quarter turn from right to down; closing plays it back and then hides the rows.
+    void advancedSettingsOpenInHeight_data() { addMotionRows(); }
+    void advancedSettingsOpenInHeight()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(std::nullopt); });
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        HeightReveal *reveal = screen->advancedReveal();
+        TurningChevron *chevron = screen->advancedChevron();
+        QCOMPARE(reveal->heightForWidth(600), 0);
+        QCOMPARE(chevron->turn(), 0.0);
+        QVERIFY(!screen->pointsField()->isVisible());
+        screen->setAdvancedExpanded(true);
+        const int full = reveal->fullHeight(600);
+        QVERIFY(full > 0);
+        QVERIFY(screen->pointsField()->isVisible());
+        if (!reduced) {
+            QCOMPARE(reveal->heightForWidth(600), 0);
+            reveal->tween()->animation()->setCurrentTime(100);
+            chevron->tween()->animation()->setCurrentTime(100);
+            QCOMPARE(reveal->heightForWidth(600), int(std::ceil(full * 0.875)));
+            QCOMPARE(chevron->turn(), 0.5);
+            // The rows keep their full height at the top; the panel clips them.
+            QCOMPARE(reveal->content()->y(), 0);
+            reveal->tween()->animation()->setCurrentTime(200);
+            chevron->tween()->animation()->setCurrentTime(200);
+        }
+        QCOMPARE(reveal->heightForWidth(600), full);
+        QCOMPARE(chevron->turn(), 1.0);
+        QVERIFY(!screen->advancedSummaryLabel()->isVisible());
+        // The explanation opens the same way, inside the open settings.
+        screen->setExplanationOpen(true);
+        HeightReveal *explanation = screen->explanationReveal();
+        if (!reduced) {
+            QVERIFY(explanation->tween()->isRunning());
+            explanation->tween()->animation()->setCurrentTime(200);
+        }
+        QCOMPARE(explanation->openness(), 1.0);
+        QVERIFY(screen->findChild<QPlainTextEdit *>("question-explanation")->isVisible());
+        // Closing the settings closes the explanation too; the rows go once the height is gone.
+        screen->setAdvancedExpanded(false);
+        QVERIFY(!explanation->isOpen());
+        if (!reduced) {
+            QVERIFY(screen->pointsField()->isVisible());
+            reveal->tween()->animation()->setCurrentTime(200);
+            chevron->tween()->animation()->setCurrentTime(200);
+        }
+        QCOMPARE(reveal->heightForWidth(600), 0);
+        QCOMPARE(chevron->turn(), 0.0);
+        QVERIFY(!screen->pointsField()->isVisible());
+        QVERIFY(screen->advancedSummaryLabel()->isVisible());
     }
 
     void leaveGuard()

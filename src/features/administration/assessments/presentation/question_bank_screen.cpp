@@ -14,6 +14,8 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
+#include "core/widgets/base/motion.h"
+#include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_select.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/pages/page_app_bar.h"
@@ -119,27 +121,29 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
     headerRow->addWidget(headerNew_, 0, Qt::AlignVCenter);
     column->addLayout(headerRow);
 
-    search_ = new AppSearchField(QStringLiteral("Search questions..."), false, body);
+    // The filter bar: the search across the whole width, the type filter and the count; it comes
+    // in with the kit's entrance motion.
+    filterBar_ = new AppFilterBar(QStringLiteral("Search questions..."));
+    filterBar_->setObjectName(QStringLiteral("question-bank-filters"));
+    filterBar_->setCompact(true);
+    search_ = filterBar_->searchField();
     search_->setObjectName(QStringLiteral("question-bank-search"));
-    connect(search_, &AppSearchField::textChanged, this, [this](const QString &text) { onSearchChanged(text); });
-    column->addWidget(search_);
-    auto *filters = new QHBoxLayout;
+    connect(filterBar_, &AppFilterBar::searchChanged, this, [this](const QString &text) { onSearchChanged(text); });
     QList<AppFilterOption> typeOptions;
     for (QuestionType type : questionTypesInOrder()) {
         typeOptions.append({QVariant::fromValue(static_cast<int>(type)), questionTypeLabel(type)});
     }
-    typeFilter_ = new AppFilterSelect(QStringLiteral("Type"), typeOptions, QStringLiteral("All types"), body);
+    typeFilter_ = new AppFilterSelect(QStringLiteral("Type"), typeOptions, QStringLiteral("All types"));
     typeFilter_->setObjectName(QStringLiteral("question-bank-type"));
     connect(typeFilter_, &AppFilterSelect::selected, this, [this](const QVariant &value) {
         list().setType(value.isValid() ? std::optional<QuestionType>(static_cast<QuestionType>(value.toInt()))
                                        : std::nullopt);
     });
-    filters->addWidget(typeFilter_);
-    filters->addStretch(1);
-    count_ = new QLabel(body);
+    filterBar_->setFilters({typeFilter_});
+    count_ = filterBar_->summaryLabel();
     count_->setObjectName(QStringLiteral("question-bank-count"));
-    filters->addWidget(count_);
-    column->addLayout(filters);
+    filterBarEntrance_ = new FadeSlideIn(filterBar_, body);
+    column->addWidget(filterBarEntrance_);
     column->addSpacing(8);
 
     stack_ = new QStackedWidget(body);
@@ -195,6 +199,11 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
 
 QuestionBankScreen::~QuestionBankScreen() = default;
 
+QString QuestionBankScreen::countText() const
+{
+    return filterBar_->summary();
+}
+
 QuestionBankListController &QuestionBankScreen::list()
 {
     return state::notifierOf(container_, questionBankListControllerProvider);
@@ -214,7 +223,7 @@ void QuestionBankScreen::showList(const state::AsyncValue<QuestionBankListState>
     }
     questions_ = loaded->items;
     hasNextPage_ = loaded->hasNextPage();
-    count_->setText(questionCountText(loaded->meta.totalItems));
+    filterBar_->setSummary(questionCountText(loaded->meta.totalItems));
     typeFilter_->setValue(loaded->type ? QVariant::fromValue(static_cast<int>(*loaded->type)) : QVariant());
     rows_->clear();
     for (const AdminQuestion &question : questions_) {

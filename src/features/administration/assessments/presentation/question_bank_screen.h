@@ -27,10 +27,12 @@ class QStackedWidget;
 
 namespace vardek {
 class AppButton;
+class AppFilterBar;
 class AppFilterSelect;
 class AppSearchField;
 class EmptyStateView;
 class ErrorView;
+class FadeSlideIn;
 class TimerHandle;
 } // namespace vardek
 
@@ -78,9 +80,14 @@ public:
     static constexpr int wideBreakpoint = 900;
     static constexpr int loadMoreDistance = 320;
 
+    AppFilterBar *filterBar() const { return filterBar_; }
+    // The filter bar's entrance (the kit's fade and slide up, played once when first shown).
+    FadeSlideIn *filterBarEntrance() const { return filterBarEntrance_; }
     AppSearchField *searchField() const { return search_; }
     AppFilterSelect *typeFilter() const { return typeFilter_; }
     QLabel *countLabel() const { return count_; }
+    // The count as shown ("27 questions").
+    QString countText() const;
     QListWidget *rows() const { return rows_; }
     EmptyStateView *emptyState() const { return empty_; }
     ErrorView *errorView() const { return error_; }
@@ -112,6 +119,8 @@ private:
     QList<AdminQuestion> questions_;
     bool hasNextPage_ = false;
     std::unique_ptr<TimerHandle> debounce_;
+    AppFilterBar *filterBar_;
+    FadeSlideIn *filterBarEntrance_;
     AppSearchField *search_;
     AppFilterSelect *typeFilter_;
     QLabel *count_;

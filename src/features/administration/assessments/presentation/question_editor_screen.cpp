@@ -5,7 +5,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/images/cached_network_image.h"
 #include "core/system/platform_services.h"
-#include "core/widgets/base/motion.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
 #include "core/widgets/buttons/app_quiet_link.h"
@@ -15,26 +15,30 @@
 #include "core/widgets/fields/text_controller.h"
 #include "core/widgets/html/app_html_editor.h"
 #include "core/widgets/navigation/app_tabs.h"
+#include "core/widgets/pages/page_padding.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/assessments/domain/assessment_rules.h"
 #include "features/administration/assessments/domain/question_editor_texts.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
+#include "features/administration/assessments/presentation/question_editor_motion.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "platform/file_picker.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,7 +81,7 @@ QWidget *sectionLabel(const QString &title, const QString &subtitle, const QStri
         box->setObjectName(name);
     }
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 8);
+    row->setContentsMargins(0, 0, 0, 16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(title, box, QStringLiteral("font-weight: bold; font-size: 15px;")));
@@ -135,6 +139,57 @@ QString letterFor(int index)
     return QString(QChar(u'A' + (index % 26)));
 }
 
+// A photo field's chip: outlined, aligned left, the add icon (a 14 px ring while busy) and the
+// label; it acts only while `enabled`.
+AppPressable *photoChip(QWidget *parent, const QString &name, const QString &label, const QString &tooltip, bool busy,
+                        bool enabled)
+{
+    auto *face = new QFrame;
+    face->setObjectName(name + QStringLiteral("-face"));
+    face->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(face->objectName(), kBorder));
+    auto *row = new QHBoxLayout(face);
+    row->setContentsMargins(10, 5, 12, 5);
+    row->setSpacing(6);
+    if (busy) {
+        row->addWidget(new EditorProgressRing(14, face));
+    } else {
+        auto *icon = new QLabel(face);
+        icon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::add), 14, QColor(0xFF3D3D3D), face->devicePixelRatioF()));
+        row->addWidget(icon);
+    }
+    row->addWidget(new QLabel(label, face));
+    auto *chip = new AppPressable(face, {}, parent);
+    chip->setObjectName(name);
+    chip->setToolTip(tooltip);
+    chip->setAccessibleName(label);
+    chip->setTapEnabled(enabled);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return chip;
+}
+
+// A compact photo button: a picture icon once the field has a photo, an add icon before, and an
+// 18 px ring while its field uploads.
+QToolButton *photoIconButton(QWidget *parent, const QString &name, const QString &tooltip, bool hasPhoto, bool busy)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setFixedSize(32, 32);
+    if (busy) {
+        auto *ring = new EditorProgressRing(18, button);
+        ring->move(7, 7);
+    } else if (hasPhoto) {
+        button->setText(QStringLiteral("\U0001F5BC"));
+    } else {
+        button->setIcon(kitGlyph(KitGlyph::add));
+        button->setIconSize(QSize(18, 18));
+    }
+    return button;
+}
+
 } // namespace
 
 // =============================================================================================
@@ -190,6 +245,20 @@ void QuestionStudioPreview::setQuestion(const quizzes::AttemptQuestion &question
     config.onAnswerChanged = [](const std::optional<quizzes::QuizAnswerInput> &) {};
     auto *page = new quizzes::QuizQuestionPage(config, this);
     page->setObjectName(QStringLiteral("question-studio-page"));
+    // An edit of the answers (same type, same text) keeps the preview where it was scrolled to.
+    const bool sameQuestion = page_ && page_->question().type == question.type && page_->question().text == question.text;
+    const QScrollArea *oldArea = page_ ? page_->findChild<QScrollArea *>() : nullptr;
+    const int scrolled = sameQuestion && oldArea ? oldArea->verticalScrollBar()->value() : 0;
+    if (QScrollArea *area = page->findChild<QScrollArea *>(); area && scrolled > 0) {
+        QScrollBar *bar = area->verticalScrollBar();
+        auto *once = new QObject(bar);
+        connect(bar, &QScrollBar::rangeChanged, once, [bar, once, scrolled](int, int maximum) {
+            bar->setValue(std::min(scrolled, maximum));
+            if (maximum > 0) {
+                once->deleteLater();
+            }
+        });
+    }
     if (page_) {
         holder_->removeWidget(page_);
         page_->hide();
@@ -268,7 +337,10 @@ void QuestionEditorScreen::buildAppBar(QVBoxLayout *column)
     save_->setObjectName(QStringLiteral("question-editor-save"));
     save_->setMinHeight(44);
     saveIcon_ = iconButton(bar, QStringLiteral("question-editor-save-icon"), label, QStringLiteral("\u2713"));
+    saveIcon_->setFixedSize(40, 40);
     connect(saveIcon_, &QToolButton::clicked, this, [this] { submit(); });
+    saveRing_ = new EditorProgressRing(20, saveIcon_);
+    saveRing_->hide();
     bar->setActions({previewLink_, save_, saveIcon_});
     column->addWidget(bar);
 }
@@ -281,12 +353,11 @@ QWidget *QuestionEditorScreen::buildPane()
     pane_->setFrameShape(QFrame::NoFrame);
     auto *outer = new QWidget(pane_);
     auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(16, 16, 16, 32);
     auto *content = new QWidget(outer);
     content->setMaximumWidth(680);
-    centre->addStretch(0);
     centre->addWidget(content, 1);
-    centre->addStretch(0);
+    paneContent_ = outer;
+    pane_->viewport()->installEventFilter(this);
     auto *sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
@@ -296,6 +367,11 @@ QWidget *QuestionEditorScreen::buildPane()
     auto *typeBox = card(content, QStringLiteral("question-type-box"));
     auto *typeRow = new QHBoxLayout(typeBox);
     typeRow->setContentsMargins(16, 12, 16, 12);
+    typeIcon_ = new QLabel(typeBox);
+    typeIcon_->setObjectName(QStringLiteral("question-type-icon"));
+    typeIcon_->setFixedSize(24, 24);
+    typeRow->addWidget(typeIcon_, 0, Qt::AlignVCenter);
+    typeRow->addSpacing(4);
     auto *typeTexts = new QVBoxLayout;
     typeLabel_ = textLabel(QString(), typeBox, QStringLiteral("font-weight: bold;"), QStringLiteral("question-type-label"));
     typeDescription_ = textLabel(QString(), typeBox, small(kGrey));
@@ -398,17 +474,23 @@ QWidget *QuestionEditorScreen::buildPane()
     advancedSummary_ = textLabel(QString(), headerBox, small(kGrey), QStringLiteral("question-advanced-summary"));
     headerTexts->addWidget(advancedSummary_);
     headerRow->addLayout(headerTexts, 1);
-    advancedChevron_ = textLabel(QStringLiteral("\u203a"), headerBox, {}, QStringLiteral("question-advanced-chevron"));
+    advancedChevron_ = new TurningChevron(headerBox);
+    advancedChevron_->setObjectName(QStringLiteral("question-advanced-chevron"));
     headerRow->addWidget(advancedChevron_, 0, Qt::AlignVCenter);
     auto *header = new AppPressable(headerBox, {}, advanced_);
     header->setObjectName(QStringLiteral("question-advanced-header"));
     header->setTapEnabled(true);
     connect(header, &AppPressable::tapped, this, [this] { setAdvancedExpanded(!controller_->isAdvancedExpanded()); });
     advancedColumn->addWidget(header);
-    advancedBody_ = new QWidget(advanced_);
+    advancedBody_ = new QWidget;
+    advancedBody_->setObjectName(QStringLiteral("question-advanced-body"));
     auto *rows = new QVBoxLayout(advancedBody_);
     rows->setContentsMargins(0, 8, 0, 0);
-    auto *pointsRow = new QHBoxLayout;
+    // The settings rows, 44 px high, with a 1 px divider between them.
+    auto *pointsRowBox = new QWidget(advancedBody_);
+    pointsRowBox->setMinimumHeight(44);
+    auto *pointsRow = new QHBoxLayout(pointsRowBox);
+    pointsRow->setContentsMargins(0, 0, 0, 0);
     pointsRow->addWidget(textLabel(QStringLiteral("Points"), advancedBody_, QStringLiteral("font-weight: 600;")), 1);
     auto *minus = iconButton(advancedBody_, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
                              QStringLiteral("\u2212"));
@@ -430,10 +512,17 @@ QWidget *QuestionEditorScreen::buildPane()
     pointsRow->addWidget(minus);
     pointsRow->addWidget(points_);
     pointsRow->addWidget(plus);
-    rows->addLayout(pointsRow);
+    minus->setFixedSize(32, 32);
+    plus->setFixedSize(32, 32);
+    rows->addWidget(pointsRowBox);
     pointsError_ = textLabel(QString(), advancedBody_, small(kRed), QStringLiteral("question-points-error"));
     rows->addWidget(pointsError_);
+    auto *settingsDivider = new QFrame(advancedBody_);
+    settingsDivider->setFixedHeight(1);
+    settingsDivider->setStyleSheet(QStringLiteral("background: %1;").arg(kBorder));
+    rows->addWidget(settingsDivider);
     auto *explanationRowBox = new QWidget(advancedBody_);
+    explanationRowBox->setMinimumHeight(44);
     auto *explanationRow = new QHBoxLayout(explanationRowBox);
     explanationRow->setContentsMargins(0, 0, 0, 0);
     explanationRow->addWidget(textLabel(QStringLiteral("General explanation"), explanationRowBox,
@@ -448,7 +537,7 @@ QWidget *QuestionEditorScreen::buildPane()
     explanationPress->setTapEnabled(true);
     connect(explanationPress, &AppPressable::tapped, this, [this] { setExplanationOpen(!explanationOpen_); });
     rows->addWidget(explanationPress);
-    explanationBox_ = new QWidget(advancedBody_);
+    explanationBox_ = new QWidget;
     auto *explanationColumn = new QVBoxLayout(explanationBox_);
     explanationColumn->setContentsMargins(0, 0, 0, 8);
     explanationColumn->addWidget(
@@ -462,11 +551,16 @@ QWidget *QuestionEditorScreen::buildPane()
     connect(explanation_, &QPlainTextEdit::textChanged, this,
             [this] { controller_->setExplanation(explanation_->toPlainText()); });
     explanationColumn->addWidget(explanation_);
-    rows->addWidget(explanationBox_);
-    advancedColumn->addWidget(advancedBody_);
+    explanationReveal_ = new HeightReveal(explanationBox_, advancedBody_);
+    explanationReveal_->setObjectName(QStringLiteral("question-explanation-reveal"));
+    rows->addWidget(explanationReveal_);
+    advancedReveal_ = new HeightReveal(advancedBody_, advanced_);
+    advancedReveal_->setObjectName(QStringLiteral("question-advanced-reveal"));
+    advancedColumn->addWidget(advancedReveal_);
     sections->addWidget(advanced_);
     sections->addStretch(1);
     pane_->setWidget(outer);
+    placePaneContent();
     return pane_;
 }
 
@@ -509,9 +603,16 @@ void QuestionEditorScreen::refreshChrome()
     if (saveIcon_->isEnabled() != canSave) {
         saveIcon_->setEnabled(canSave);
     }
-    saveIcon_->setText(controller_->isSaving() ? QStringLiteral("\u2026") : QStringLiteral("\u2713"));
+    saveIcon_->setText(controller_->isSaving() ? QString() : QStringLiteral("\u2713"));
+    saveRing_->setVisible(controller_->isSaving());
+    saveRing_->move((saveIcon_->width() - saveRing_->width()) / 2, (saveIcon_->height() - saveRing_->height()) / 2);
     const QuestionTypeInfo &info = questionTypeInfo(controller_->type());
     typeLabel_->setText(info.label);
+    if (typeIconType_ != info.type) {
+        typeIconType_ = info.type;
+        typeIcon_->setPixmap(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22, QColor(0xFF1C65B4),
+                                          typeIcon_->devicePixelRatioF()));
+    }
     typeDescription_->setText(info.description);
     if (quizField_) {
         quizField_->setTitle(controller_->chosenQuizTitle());
@@ -541,6 +642,26 @@ void QuestionEditorScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     refreshLayout();
+}
+
+bool QuestionEditorScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pane_->viewport() && event->type() == QEvent::Resize) {
+        placePaneContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuestionEditorScreen::placePaneContent()
+{
+    // The sections in a column at most 680 px wide, centred, 16 px below the bar and 32 px of
+    // room under the last section.
+    const QMarginsF padding = contentScrollPadding(
+        pane_->viewport()->width(), ContentScrollPaddingOptions().withMaxWidth(680).withTop(16).withBottom(32));
+    const QMargins margins = padding.toMargins();
+    if (paneContent_->layout()->contentsMargins() != margins) {
+        paneContent_->layout()->setContentsMargins(margins);
+    }
 }
 
 void QuestionEditorScreen::schedulePreview()
@@ -608,11 +729,19 @@ void QuestionEditorScreen::rebuildAnswers()
         focusName = focused->objectName();
         cursor = focused->cursorPosition();
     }
-    if (answers_) {
-        answers_->hide();
-        answers_->deleteLater();
-    }
     const QuestionEditorController &c = *controller_;
+    // A rebuilt answer card moves on from how its predecessor was drawn; another type's answers
+    // cross-fade instead.
+    const bool sameType = answersType_ && *answersType_ == c.type();
+    QList<ShownOptionLook> shown = sameType ? shownOptionLooks() : QList<ShownOptionLook>();
+    if (removedOption_ && *removedOption_ < shown.size()) {
+        shown.removeAt(*removedOption_);
+    }
+    removedOption_.reset();
+    QWidget *old = answers_;
+    if (old) {
+        answersHost_->layout()->removeWidget(old);
+    }
     while (feedbackOpen_.size() < c.options().size()) {
         feedbackOpen_.append(false);
     }
@@ -672,6 +801,7 @@ void QuestionEditorScreen::rebuildAnswers()
                                       });
                                   }, answers_);
         add->setObjectName(QStringLiteral("question-add-pair"));
+        add->setIcon(kitGlyph(KitGlyph::add));
         add->setExpand(true);
         column->addWidget(add);
     } else {
@@ -688,7 +818,7 @@ void QuestionEditorScreen::rebuildAnswers()
             column->addWidget(textLabel(*c.answerError(), answers_, small(kRed), QStringLiteral("question-answer-error")));
         }
         for (int i = 0; i < c.options().size(); ++i) {
-            column->addWidget(optionTile(i, answers_));
+            column->addWidget(optionTile(i, answers_, i < shown.size() ? &shown.at(i) : nullptr));
         }
         if (!hasFixedTwoOptions(type)) {
             auto *add = new AppButton(QStringLiteral("Add answer"), AppButtonVariant::secondary, [this] {
@@ -707,29 +837,22 @@ void QuestionEditorScreen::rebuildAnswers()
                 });
             }, answers_);
             add->setObjectName(QStringLiteral("question-add-answer"));
+            add->setIcon(kitGlyph(KitGlyph::add));
             add->setExpand(true);
             column->addWidget(add);
         }
     }
     answersHost_->layout()->addWidget(answers_);
     answers_->show();
-    // Another type's answers fade in (200 ms, ease-out cubic); edits of the same type show at once.
-    if (answersType_ && *answersType_ != type && !shouldReduceMotion()) {
-        auto *effect = new QGraphicsOpacityEffect(answers_);
-        effect->setOpacity(0);
-        answers_->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", answers_);
-        fade->setDuration(200);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        QObject::connect(fade, &QPropertyAnimation::finished, answers_,
-                         [view = QPointer<QWidget>(answers_)] {
-                             if (view) {
-                                 view->setGraphicsEffect(nullptr);
-                             }
-                         });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (old && !sameType && questionEditorAnimMs() > 0) {
+        startAnswersSwitch(old);
+    } else if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (answersSwitch_ && answersSwitch_->isRunning()) {
+        // Edits during the cross-fade: the new view goes on from the fade's point.
+        applyAnswersSwitch();
     }
     answersType_ = type;
     if (!focusName.isEmpty()) {
@@ -740,7 +863,89 @@ void QuestionEditorScreen::rebuildAnswers()
     }
 }
 
-QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
+QList<QuestionEditorScreen::ShownOptionLook> QuestionEditorScreen::shownOptionLooks() const
+{
+    QList<ShownOptionLook> looks;
+    if (!answers_) {
+        return looks;
+    }
+    for (int i = 0;; ++i) {
+        auto *tile = answers_->findChild<OptionTileFrame *>(QStringLiteral("option-tile-%1").arg(i));
+        auto *mark = answers_->findChild<CorrectMark *>(QStringLiteral("correct-mark-%1").arg(i));
+        if (!tile || !mark) {
+            return looks;
+        }
+        const OptionTileFrame::Look border = tile->currentLook();
+        looks.append({border.color, border.width, mark->progress()});
+    }
+}
+
+void QuestionEditorScreen::startAnswersSwitch(QWidget *old)
+{
+    // Only one view fades out: a change during a change drops the oldest at once.
+    if (outgoing_) {
+        outgoing_->hide();
+        outgoing_->deleteLater();
+    }
+    outgoing_ = old;
+    // The old view stays where it was, under the new one, and takes no input.
+    if (QWidget *focused = QApplication::focusWidget(); focused && old->isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    old->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *child : old->findChildren<QWidget *>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        child->setFocusPolicy(Qt::NoFocus);
+    }
+    old->setGeometry(0, 0, answersHost_->width(), old->height());
+    old->lower();
+    old->setGraphicsEffect(new QGraphicsOpacityEffect(old));
+    // While both show, the answers take the taller of the two.
+    answersHost_->setMinimumHeight(old->height());
+    if (!answersSwitch_) {
+        answersSwitch_ = new EditorTween(QEasingCurve::Linear, 1, this);
+        connect(answersSwitch_, &EditorTween::valueChanged, this, [this] { applyAnswersSwitch(); });
+        connect(answersSwitch_, &EditorTween::settled, this, [this] { finishAnswersSwitch(); });
+    }
+    answersSwitch_->jumpTo(0);
+    applyAnswersSwitch();
+    answersSwitch_->animateTo(1);
+}
+
+void QuestionEditorScreen::applyAnswersSwitch()
+{
+    const qreal t = answersSwitch_ ? answersSwitch_->value() : 1.0;
+    const auto opacityOf = [](QWidget *view) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(view);
+            view->setGraphicsEffect(effect);
+        }
+        return effect;
+    };
+    if (outgoing_) {
+        opacityOf(outgoing_)->setOpacity(1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(t));
+    }
+    if (answers_) {
+        opacityOf(answers_)->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    }
+}
+
+void QuestionEditorScreen::finishAnswersSwitch()
+{
+    if (outgoing_) {
+        outgoing_->hide();
+        outgoing_->deleteLater();
+        outgoing_ = nullptr;
+    }
+    if (answers_) {
+        answers_->setGraphicsEffect(nullptr);
+    }
+    answersHost_->setMinimumHeight(0);
+}
+
+QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const ShownOptionLook *shown)
 {
     const QuestionEditorController &c = *controller_;
     const QuestionEditorOption &option = c.options().at(index);
@@ -751,28 +956,29 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
     const bool missing = option.text.trimmed().isEmpty() && !option.hasPhoto();
     const bool showMissing = c.isSubmitted() && missing;
     const bool uploading = c.uploadingSlot().has_value();
-    const QString name = QStringLiteral("option-tile-%1").arg(index);
-    auto *tile = option.isCorrect ? card(parent, name, kGreen, 1.6, 8)
-                                  : card(parent, name, showMissing ? kRed : kBorder, 1, 8);
+    // Green 1.6 px when correct, else red 1 px when missing after a save attempt, else neutral;
+    // a rebuilt card moves from the border its predecessor showed (ease-out cubic).
+    const OptionTileFrame::Look look{QColor(option.isCorrect ? kGreen : showMissing ? kRed : kBorder),
+                                     option.isCorrect ? 1.6 : 1.0};
+    auto *tile = new OptionTileFrame(shown ? OptionTileFrame::Look{shown->border, shown->borderWidth} : look, parent);
+    tile->setObjectName(QStringLiteral("option-tile-%1").arg(index));
+    tile->setLook(look);
     auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(10, 4, 10, 8);
+    column->setContentsMargins(10, 0, 10, 0);
     column->setSpacing(4);
-    auto *row = new QHBoxLayout;
-    auto *mark = new QToolButton(tile);
+    auto *rowBox = new QWidget(tile);
+    rowBox->setFixedHeight(48);
+    auto *row = new QHBoxLayout(rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *mark = new CorrectMark(letterFor(index), single, option.isCorrect, tile);
     mark->setObjectName(QStringLiteral("correct-mark-%1").arg(index));
-    mark->setFixedSize(28, 28);
-    mark->setText(option.isCorrect ? QStringLiteral("\u2713") : letterFor(index));
-    const int radius = single ? 14 : 6;
-    mark->setStyleSheet(option.isCorrect
-                            ? QStringLiteral("background: %1; color: white; border-radius: %2px; border: none;")
-                                  .arg(kGreen)
-                                  .arg(radius)
-                            : QStringLiteral("background: white; color: black; font-weight: 800; font-size: 12px; "
-                                             "border: 1px solid #D9D6D2; border-radius: %1px;")
-                                  .arg(radius));
+    if (shown) {
+        mark->startFrom(shown->mark);
+    }
     mark->setToolTip(option.isCorrect ? (single ? QStringLiteral("Correct answer") : QStringLiteral("Correct \u2014 tap to unmark"))
                                       : (single ? QStringLiteral("Mark as the correct answer")
                                                 : QStringLiteral("Mark as a correct answer")));
+    mark->setAccessibleName(mark->toolTip());
     const bool current = option.isCorrect;
     connect(mark, &QToolButton::clicked, this, [this, index, single, current] {
         controller_->selectCorrect(index, single ? true : !current);
@@ -805,9 +1011,9 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
     const QString photoSlot = QStringLiteral("opt-%1").arg(index);
     if (option.photos.size() < kMaxPhotosPerField) {
         const bool busy = c.uploadingSlot() == photoSlot;
-        auto *photo = iconButton(tile, QStringLiteral("option-photo-%1").arg(index),
-                                 option.hasPhoto() ? QStringLiteral("Add another photo") : QStringLiteral("Add photo choice"),
-                                 busy ? QStringLiteral("\u2026") : QStringLiteral("\U0001F5BC"));
+        auto *photo = photoIconButton(tile, QStringLiteral("option-photo-%1").arg(index),
+                                      option.hasPhoto() ? QStringLiteral("Add another photo") : QStringLiteral("Add photo choice"),
+                                      option.hasPhoto(), busy);
         photo->setEnabled(!uploading);
         connect(photo, &QToolButton::clicked, this, [this, photoSlot] { addPhotos(photoSlot); });
         row->addWidget(photo);
@@ -819,11 +1025,12 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
             if (index < feedbackOpen_.size()) {
                 feedbackOpen_.removeAt(index);
             }
+            removedOption_ = index;
             controller_->removeOption(index);
         });
         row->addWidget(remove);
     }
-    column->addLayout(row);
+    column->addWidget(rowBox);
     if (showMissing) {
         column->addWidget(textLabel(QStringLiteral("Please enter an answer."), tile, small(kRed),
                                     QStringLiteral("option-missing-%1").arg(index)));
@@ -849,10 +1056,10 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
         if (option.feedbackPhotos.size() < kMaxPhotosPerField) {
             const bool busy = c.uploadingSlot() == feedbackSlot;
             const bool has = listedPhotoCount(option.feedbackPhotos) > 0;
-            auto *photo = iconButton(box, QStringLiteral("option-feedback-photo-%1").arg(index),
-                                     has ? QStringLiteral("Add another feedback photo")
-                                         : QStringLiteral("Add option %1 feedback photo").arg(index + 1),
-                                     busy ? QStringLiteral("\u2026") : QStringLiteral("\U0001F5BC"));
+            auto *photo = photoIconButton(box, QStringLiteral("option-feedback-photo-%1").arg(index),
+                                          has ? QStringLiteral("Add another feedback photo")
+                                              : QStringLiteral("Add option %1 feedback photo").arg(index + 1),
+                                          has, busy);
             photo->setEnabled(!uploading);
             connect(photo, &QToolButton::clicked, this, [this, feedbackSlot] { addPhotos(feedbackSlot); });
             boxRow->addWidget(photo);
@@ -864,6 +1071,9 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent)
             }
         }
         column->addWidget(box);
+    }
+    if (column->count() > 1) {
+        column->setContentsMargins(10, 0, 10, 10);
     }
     return tile;
 }
@@ -949,9 +1159,21 @@ QWidget *QuestionEditorScreen::photoPreview(const QString &slot, int index, QWid
     if (!local.isNull()) {
         auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("photo-thumbnail"));
-        label->setPixmap(local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
-                                      Qt::SmoothTransformation)
-                             .copy(0, 0, kThumbWidth, kThumbHeight));
+        // Cover fit, with 6 px corners.
+        const QPixmap cover = local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
+                                           Qt::SmoothTransformation);
+        QPixmap rounded(kThumbWidth, kThumbHeight);
+        rounded.fill(Qt::transparent);
+        {
+            QPainter painter(&rounded);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(0, 0, kThumbWidth, kThumbHeight), 6, 6);
+            painter.setClipPath(clip);
+            painter.drawPixmap(0, 0, cover, (cover.width() - kThumbWidth) / 2, (cover.height() - kThumbHeight) / 2,
+                               kThumbWidth, kThumbHeight);
+        }
+        label->setPixmap(rounded);
         thumb = label;
     } else if (!entry.localPath && entry.url && !entry.url->isEmpty()) {
         auto *image = new CachedNetworkImage(row);
@@ -984,14 +1206,12 @@ void QuestionEditorScreen::rebuildStemPhotos()
     const EditorPhotos &photos = controller_->photos(QStringLiteral("stem"));
     const bool busy = controller_->uploadingSlot() == QStringLiteral("stem");
     if (photos.size() < kMaxPhotosPerField) {
-        auto *button = new QToolButton(stemPhotos_);
-        button->setObjectName(QStringLiteral("stem-photo-button"));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setText((photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo"))
-                        + (busy ? QStringLiteral(" \u2026") : QString()));
-        button->setEnabled(!controller_->uploadingSlot());
-        connect(button, &QToolButton::clicked, this, [this] { addPhotos(QStringLiteral("stem")); });
-        stemPhotos_->layout()->addWidget(button);
+        const QString label = photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo");
+        AppPressable *chip = photoChip(stemPhotos_, QStringLiteral("stem-photo-button"), label, {}, busy,
+                                       !controller_->uploadingSlot());
+        connect(chip, &AppPressable::tapped, this, [this] { addPhotos(QStringLiteral("stem")); });
+        stemPhotos_->layout()->addWidget(chip);
+        static_cast<QVBoxLayout *>(stemPhotos_->layout())->setAlignment(chip, Qt::AlignLeft);
     }
     for (int i = 0; i < photos.size(); ++i) {
         if (photos.at(i).hasPhoto()) {
@@ -1087,16 +1307,15 @@ void QuestionEditorScreen::rebuildFeedback()
     clearLayout(feedbackBody_->layout());
     const bool busy = controller_->uploadingSlot() == feedbackSlot_;
     if (photos.size() < kMaxPhotosPerField) {
-        auto *button = new QToolButton(feedbackBody_);
-        button->setObjectName(QStringLiteral("feedback-photo-button"));
-        button->setText((photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"))
-                        + (busy ? QStringLiteral(" \u2026") : QString()));
-        button->setToolTip(photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot_)
-                                            : QStringLiteral("Add another photo"));
-        button->setEnabled(!controller_->uploadingSlot());
+        AppPressable *chip = photoChip(feedbackBody_, QStringLiteral("feedback-photo-button"),
+                                       photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"),
+                                       photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot_)
+                                                        : QStringLiteral("Add another photo"),
+                                       busy, !controller_->uploadingSlot());
         const QString slot = feedbackSlot_;
-        connect(button, &QToolButton::clicked, this, [this, slot] { addPhotos(slot); });
-        feedbackBody_->layout()->addWidget(button);
+        connect(chip, &AppPressable::tapped, this, [this, slot] { addPhotos(slot); });
+        feedbackBody_->layout()->addWidget(chip);
+        static_cast<QVBoxLayout *>(feedbackBody_->layout())->setAlignment(chip, Qt::AlignLeft);
     }
     for (int i = 0; i < photos.size(); ++i) {
         if (photos.at(i).hasPhoto()) {
@@ -1124,10 +1343,10 @@ void QuestionEditorScreen::rebuildAdvanced()
     const bool expanded = controller_->isAdvancedExpanded();
     const QString summary = advancedSummary(controller_->points(), controller_->explanation());
     advancedSummary_->setVisible(!expanded);
-    // The chevron points right while collapsed and down while expanded.
-    advancedChevron_->setText(expanded ? QStringLiteral("\u2304") : QStringLiteral("\u203a"));
+    // The chevron turns from right to down while the settings open in height.
+    advancedChevron_->setExpanded(expanded);
     advancedSummary_->setText(summary);
-    advancedBody_->setVisible(expanded);
+    advancedReveal_->setOpen(expanded);
     if (points_->text() != controller_->points()) {
         points_->setText(controller_->points());
     }
@@ -1136,7 +1355,7 @@ void QuestionEditorScreen::rebuildAdvanced()
     const bool added = summary.endsWith(QStringLiteral("Added"));
     explanationValue_->setText(added ? QStringLiteral("Added") : QStringLiteral("Not set"));
     explanationValue_->setVisible(!explanationOpen_);
-    explanationBox_->setVisible(explanationOpen_);
+    explanationReveal_->setOpen(explanationOpen_);
 }
 
 // ---------------------------------------------------------------------------------------------

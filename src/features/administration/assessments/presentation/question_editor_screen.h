@@ -11,12 +11,17 @@
 // 840 px the live student preview beside it (42 % of the width, 400 to 520 px), which "Preview"
 // shows or hides; below 840 px "Preview" opens it in a dialog. Closing a changed editor asks
 // "Discard question?" first. Local photos are decoded once each, scaled to their thumbnail.
+//
+// Motion (200 ms, none while motion is reduced): a change of type cross-fades the answers; an
+// answer's border and its letter mark move to their new look; the advanced settings and the
+// explanation open and close in height, the chevron turning a quarter turn.
 
 #include "core/state/container.h"
 #include "features/administration/assessments/application/question_editor_controller.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -43,7 +48,12 @@ class TextController;
 
 namespace vardek::assessments {
 
+class CorrectMark;
+class EditorProgressRing;
+class EditorTween;
+class HeightReveal;
 class QuestionQuizTargetField;
+class TurningChevron;
 
 // The live student preview beside the editor: a header and the student's quiz page of the draft.
 class QuestionStudioPreview final : public QWidget {
@@ -86,11 +96,18 @@ public:
     AppHtmlEditor *stemEditor() const { return stemEditor_; }
     TextController *stemText() const { return stemText_; }
     QWidget *answersView() const { return answers_; }
+    // While the type changes: the previous type's answers fading out, and the change's tween
+    // (0 to 1: the old view goes with an ease-in cubic, the new comes with an ease-out cubic).
+    QWidget *outgoingAnswers() const { return outgoing_; }
+    EditorTween *answersSwitch() const { return answersSwitch_; }
     QWidget *typeCard() const { return typeCard_; }
     AppTabs *feedbackTabs() const { return feedbackTabs_; }
     QString selectedFeedbackSlot() const { return feedbackSlot_; }
     QWidget *advancedPanel() const { return advanced_; }
     QLabel *advancedSummaryLabel() const { return advancedSummary_; }
+    TurningChevron *advancedChevron() const { return advancedChevron_; }
+    HeightReveal *advancedReveal() const { return advancedReveal_; }
+    HeightReveal *explanationReveal() const { return explanationReveal_; }
     QLineEdit *pointsField() const { return points_; }
     // Decoded local thumbnails (each file once per editor).
     int decodedThumbnailCount() const { return int(thumbnails_.size()); }
@@ -114,6 +131,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildAppBar(QVBoxLayout *column);
@@ -128,7 +146,18 @@ private:
     void schedulePreview();
     QString answersSignature() const;
     QWidget *photoPreview(const QString &slot, int index, QWidget *parent);
-    QWidget *optionTile(int index, QWidget *parent);
+    // How an answer's card and mark are drawn at this moment (a rebuilt card moves on from it).
+    struct ShownOptionLook {
+        QColor border;
+        qreal borderWidth = 1;
+        qreal mark = 0;
+    };
+    QWidget *optionTile(int index, QWidget *parent, const ShownOptionLook *shown);
+    QList<ShownOptionLook> shownOptionLooks() const;
+    void startAnswersSwitch(QWidget *old);
+    void applyAnswersSwitch();
+    void finishAnswersSwitch();
+    void placePaneContent();
     QWidget *pairCard(int index, QWidget *parent);
     void close();
 
@@ -154,10 +183,13 @@ private:
     AppQuietLink *previewLink_ = nullptr;
     AppButton *save_ = nullptr;
     QToolButton *saveIcon_ = nullptr;
+    EditorProgressRing *saveRing_ = nullptr;
     QWidget *divider_ = nullptr;
     QuestionStudioPreview *preview_ = nullptr;
     QScrollArea *pane_ = nullptr;
     QWidget *typeCard_ = nullptr;
+    QLabel *typeIcon_ = nullptr;
+    std::optional<QuestionType> typeIconType_;
     QLabel *typeLabel_ = nullptr;
     QLabel *typeDescription_ = nullptr;
     QuestionQuizTargetField *quizField_ = nullptr;
@@ -167,14 +199,21 @@ private:
     QWidget *stemPhotos_ = nullptr;
     QWidget *answersHost_ = nullptr;
     QWidget *answers_ = nullptr;
+    QWidget *outgoing_ = nullptr;
+    EditorTween *answersSwitch_ = nullptr;
+    // The answer removed since the last rebuild (the cards after it move up one place).
+    std::optional<int> removedOption_;
+    QWidget *paneContent_ = nullptr;
     AppTabs *feedbackTabs_ = nullptr;
     QWidget *feedbackHost_ = nullptr;
     QWidget *feedbackBody_ = nullptr;
     QHash<QString, TextController *> feedbackText_;
     QWidget *advanced_ = nullptr;
     QLabel *advancedSummary_ = nullptr;
-    QLabel *advancedChevron_ = nullptr;
+    TurningChevron *advancedChevron_ = nullptr;
     QWidget *advancedBody_ = nullptr;
+    HeightReveal *advancedReveal_ = nullptr;
+    HeightReveal *explanationReveal_ = nullptr;
     QLineEdit *points_ = nullptr;
     QLabel *pointsError_ = nullptr;
     QLabel *explanationValue_ = nullptr;
