@@ -5,6 +5,7 @@
 // is one view over a model (rows drawn by the view), with "Load more" under it while a next page
 // exists.
 
+#include "core/state/shared_list.h"
 #include "core/state/container.h"
 #include "core/widgets/buttons/app_button.h"
 #include "features/administration/assessments/application/grading_providers.h"
@@ -97,7 +98,7 @@ class QuizAttemptsScreen final : public GradingListPage {
     Q_OBJECT
 public:
     QuizAttemptsScreen(state::Container &container, QString lessonId, QString title, QWidget *parent = nullptr);
-    const QList<AdminQuizAttemptSummary> &attempts() const { return attempts_; }
+    const SharedList<AdminQuizAttemptSummary> &attempts() const { return attempts_; }
 
 protected:
     void bindLookUp() override;
@@ -109,7 +110,7 @@ protected:
 
 private:
     QCoro::Task<> open(AdminQuizAttemptSummary attempt);
-    QList<AdminQuizAttemptSummary> attempts_;
+    SharedList<AdminQuizAttemptSummary> attempts_;
 };
 
 // One attempt, question by question, with a points entry for each short-answer and essay answer.
@@ -151,7 +152,7 @@ class AssignmentSubmissionsScreen final : public GradingListPage {
 public:
     AssignmentSubmissionsScreen(state::Container &container, QString lessonId, QString title,
                                 QWidget *parent = nullptr);
-    const QList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
+    const SharedList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
     // The actions of the selected submission.
     AppButton *openFileButton() const { return openFile_; }
     AppButton *gradeButton() const { return grade_; }
@@ -171,7 +172,7 @@ protected:
 
 private:
     void showActions();
-    QList<AdminAssignmentSubmission> submissions_;
+    SharedList<AdminAssignmentSubmission> submissions_;
     AppButton *openFile_;
     AppButton *grade_;
     bool busy_ = false;

@@ -3,6 +3,7 @@
 // Tab 4 of the administrator shell: find a user (400 ms after the last keystroke), see the
 // devices registered to them, sign one out or release all of them.
 
+#include "core/state/shared_list.h"
 #include "features/administration/devices/domain/admin_device.h"
 #include "features/administration/users/domain/admin_user.h"
 
@@ -73,7 +74,7 @@ private:
     QLabel *devicesState_ = nullptr;
     QWidget *deviceRows_ = nullptr;
     QVBoxLayout *deviceRowsLayout_ = nullptr;
-    QList<admin_users::AdminUser> lookupItems_;
+    SharedList<admin_users::AdminUser> lookupItems_;
 };
 
 } // namespace vardek::admin_devices

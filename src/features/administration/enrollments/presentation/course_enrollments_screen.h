@@ -5,6 +5,7 @@
 // active enrolment. Embedded in the course outline's administrator tab, or a page of its own
 // from the course builder.
 
+#include "core/state/shared_list.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 
 #include <QWidget>
@@ -43,7 +44,7 @@ public:
     QCoro::Task<> renew(AdminEnrollment enrollment);
     QCoro::Task<> cancel(AdminEnrollment enrollment);
     void setStatus(std::optional<EnrollmentStatus> status);
-    const QList<AdminEnrollment> &rows() const { return rows_; }
+    const SharedList<AdminEnrollment> &rows() const { return rows_; }
 
 private:
     void onSearchChanged(const QString &text);
@@ -56,7 +57,7 @@ private:
     QString typed_;
     bool busy_ = false;
     std::unique_ptr<TimerHandle> debounce_;
-    QList<AdminEnrollment> rows_;
+    SharedList<AdminEnrollment> rows_;
     std::optional<EnrollmentStatus> status_;
     QList<std::pair<AppChoiceChip *, std::optional<EnrollmentStatus>>> segments_;
     AppSearchField *search_ = nullptr;

@@ -4,6 +4,7 @@
 // cancel), device limit and devices (sign out, release all) and security (account switch,
 // password). Shown at once for the user the users list passed along; read by id otherwise.
 
+#include "core/state/shared_list.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 #include "features/administration/devices/domain/admin_device.h"
 #include "features/administration/users/domain/admin_user.h"
@@ -56,7 +57,7 @@ private:
     QString userId_;
     std::optional<AdminUser> user_;
     bool busy_ = false;
-    std::optional<QList<admin_enrollments::AdminEnrollment>> enrollments_;
+    std::optional<SharedList<admin_enrollments::AdminEnrollment>> enrollments_;
     bool enrollmentsHaveMore_ = false;
     std::optional<QList<admin_devices::AdminDevice>> devices_;
 

@@ -4,6 +4,7 @@
 // is appended as new rows, so a page costs the same at row 10,000 as at row 20; any other list
 // resets the model. The heading of the sorted column carries an arrow.
 
+#include "core/state/shared_list.h"
 #include "features/administration/users/domain/admin_user.h"
 
 #include <QAbstractTableModel>
@@ -15,8 +16,8 @@ class UserRowsModel : public QAbstractTableModel {
 public:
     explicit UserRowsModel(QObject *parent = nullptr);
 
-    void setUsers(const QList<AdminUser> &users);
-    const QList<AdminUser> &users() const { return users_; }
+    void setUsers(const SharedList<AdminUser> &users);
+    const SharedList<AdminUser> &users() const { return users_; }
     // The column whose heading carries the sort arrow ("↑" ascending, "↓" descending).
     void setSortColumn(int column, bool ascending);
 
@@ -26,7 +27,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<AdminUser> users_;
+    SharedList<AdminUser> users_;
     int sortColumn_ = -1;
     bool ascending_ = false;
 };
