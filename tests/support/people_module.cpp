@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vardek::test {
 
@@ -132,11 +134,22 @@ QJsonArray PeopleModule::filteredUsers(const RecordedRequest &request) const
     const QString sortBy = request.queryValue(QStringLiteral("sortBy"));
     const bool ascending = request.queryValue(QStringLiteral("sortOrder")) == u"asc";
     if (!sortBy.isEmpty()) {
-        std::stable_sort(users.begin(), users.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-            const QString x = a.value(sortBy).toString().toLower();
-            const QString y = b.value(sortBy).toString().toLower();
-            return ascending ? x < y : y < x;
+        // Each user's key is read once, not at every comparison (10,000 users are sorted for
+        // every page).
+        std::vector<std::pair<QString, qsizetype>> keys;
+        keys.reserve(size_t(users.size()));
+        for (qsizetype i = 0; i < users.size(); ++i) {
+            keys.emplace_back(users.at(i).value(sortBy).toString().toLower(), i);
+        }
+        std::stable_sort(keys.begin(), keys.end(), [ascending](const auto &a, const auto &b) {
+            return ascending ? a.first < b.first : b.first < a.first;
         });
+        QList<QJsonObject> sorted;
+        sorted.reserve(users.size());
+        for (const auto &key : keys) {
+            sorted.append(users.at(key.second));
+        }
+        users = std::move(sorted);
     } else if (!ascending) {
         // Newest first, as the service lists by default.
         std::reverse(users.begin(), users.end());
