@@ -1,11 +1,16 @@
 // The administrators' Courses tab and course structure reading:
-// - the Courses tab holding 2,000 courses (loaded page by page from the fake service): the time
-//   from a sort change to the repainted list (goal at most 16 ms), and the frames of a scroll
-//   through the list (goal: p99 at most 8 ms);
+// - the Courses tab holding 2,000 courses (loaded page by page from the fake service), one in four
+//   with an uploaded cover of its own (640 × 360, served on loopback, read through an image cache
+//   in a temporary folder): the time from a sort change to the repainted list (goal at most
+//   16 ms), and the frames of a scroll through the list (goal: p99 at most 8 ms), the first pass
+//   loading the covers as rows come into view. A frame is the events that arrived since the last
+//   one (covers landing), the scroll and the repaint;
 // - reading a course of 200 sections × 50 lessons from the service's answers (decoding and the
 //   strict records; goal at most 100 ms), and twice the data (at most 2.2 times that).
 // Prints medians and exits with 1 when a goal is missed. `--runs N` repeats each measure N times.
 
+#include "core/images/cached_network_image.h"
+#include "core/images/image_cache.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
 #include "core/widgets/lists/keyboard_list_view.h"
@@ -16,6 +21,7 @@
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
+#include "support/fake_images.h"
 #include "support/test_app.h"
 
 #include <QApplication>
@@ -23,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +127,25 @@ int main(int argc, char **argv)
 
     // --- the Courses tab with 2,000 courses
     test::TestApp testApp;
-    testApp.service.module<test::CatalogModule>()->addCourses(2000);
+    auto *catalog = testApp.service.module<test::CatalogModule>();
+    catalog->addCourses(2000);
+    {
+        // Every fourth course has a cover of its own address (eight pictures between them).
+        QList<QByteArray> pictures;
+        for (quint32 n = 0; n < 8; ++n) {
+            pictures.append(test::noisyPng(QSize(640, 360), n + 1));
+        }
+        QJsonArray courses = catalog->courses();
+        for (qsizetype i = 0; i < courses.size(); i += 4) {
+            QJsonObject course = courses.at(i).toObject();
+            const QUrl cover = test::serveImage(testApp.service.server(), QStringLiteral("/covers/%1.png").arg(i),
+                                                pictures.at((i / 4) % pictures.size()));
+            course.insert(QStringLiteral("coverImageUrl"), cover.toString());
+            courses[i] = course;
+        }
+        catalog->setCourses(courses);
+    }
+    QTemporaryDir imageFolder;
     testApp.storeSession(testApp.admin());
     testApp.authState();
     auto page = [](const RouteMatch &) { return new QWidget; };
@@ -129,6 +154,7 @@ int main(int argc, char **argv)
     router->start();
     testApp.container->overrideWithValue(routerProvider, router);
     AdministratorCoursesScreen screen(*testApp.container);
+    setImageCacheFor(&screen, std::make_shared<ImageCache>(ImageCacheConfig{.directory = imageFolder.path()}));
     screen.resize(1280, 800);
     screen.show();
     auto &controller = state::notifierOf(*testApp.container, adminCourseListControllerProvider);
@@ -151,22 +177,36 @@ int main(int argc, char **argv)
         sortTimes.append(double(timer.nsecsElapsed()) / 1e6);
     }
     QList<double> frames;
+    QList<double> firstPass;
     QScrollBar *bar = screen.list()->verticalScrollBar();
     for (int run = 0; run < std::max(1, runs / 5); ++run) {
         bar->setValue(0);
         for (int position = 0; position < std::min(bar->maximum(), 40000); position += 60) {
             QElapsedTimer timer;
             timer.start();
+            QCoreApplication::processEvents();
             bar->setValue(position);
             screen.list()->viewport()->repaint();
             frames.append(double(timer.nsecsElapsed()) / 1e6);
+            if (run == 0) {
+                firstPass.append(frames.last());
+            }
         }
     }
+    // The covers still on their way land.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const ImageCacheStats covers = imageCacheFor(&screen)->stats();
     const double sortMedian = median(sortTimes);
     const double frameP99 = percentile(frames, 0.99);
     std::printf("Courses tab, %d rows: sort change to repaint median %.2f ms (goal <= 16), scroll frames median %.2f ms, "
-                "p99 %.2f ms over %lld frames (goal <= 8)\n",
-                rows, sortMedian, median(frames), frameP99, static_cast<long long>(frames.size()));
+                "p99 %.2f ms over %lld frames (goal <= 8); the first pass, loading covers: p99 %.2f ms, worst %.2f ms; "
+                "%d covers downloaded\n",
+                rows, sortMedian, median(frames), frameP99, static_cast<long long>(frames.size()), percentile(firstPass, 0.99),
+                percentile(firstPass, 1.0), covers.downloads);
     met = met && rows >= 2000 && sortMedian <= 16 && frameP99 <= 8;
 
     // --- reading a course's structure

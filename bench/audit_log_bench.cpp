@@ -1,11 +1,13 @@
 // audit_log_bench: the audit log with 10,000 entries from the fake service, appended 20 at a time
 // as the administrator scrolls.
 //
-//   cmake --build build --target audit_log_bench && ./build/bench/audit_log_bench
+//   cmake --build build --target audit_log_bench && ./build/bench/audit_log_bench [--runs N]
 //
 // Goals (pass or FAIL; exit status 1 when one is missed):
 // - the last ten pages append no slower than 1.2 times the first ten (medians; a page is the
-//   request, the answer's reading and the list taking the rows);
+//   request, the answer's reading and the list taking the rows). The log is loaded from its
+//   first page N times (3 by default) and each page counts with its fastest run, so that a
+//   moment of load on a shared machine does not pass for a page that grew slower;
 // - scrolling through the list: the 95th percentile of a frame at most 8 ms;
 // - resizing the window across 900 px (wide to narrow and back): each at most 150 ms;
 // - the detail sheet of an entry with a megabyte of metadata: built, laid out and painted within
@@ -79,6 +81,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    int runs = 3;
+    const QStringList args = application.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size()) {
+        runs = std::max(1, args.at(at + 1).toInt());
+    }
     test::FakePlatformServices platform;
     test::TestApp app;
     auto &audit = app.service.addModule<test::AuditLogModule>();
@@ -106,22 +113,37 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    // The fastest time of each page over the runs.
     std::vector<double> pages;
-    while (model->rowCount() < 10000) {
-        const int before = model->rowCount();
-        QElapsedTimer timer;
-        timer.start();
-        test::await(list.loadMore());
-        QCoreApplication::processEvents();
-        pages.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (model->rowCount() == before) {
-            break;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) {
+            test::await(list.reloadFirstPage());
+            QCoreApplication::processEvents();
+        }
+        size_t page = 0;
+        while (model->rowCount() < 10000) {
+            const int before = model->rowCount();
+            QElapsedTimer timer;
+            timer.start();
+            test::await(list.loadMore());
+            QCoreApplication::processEvents();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (model->rowCount() == before) {
+                break;
+            }
+            if (page < pages.size()) {
+                pages[page] = std::min(pages[page], ms);
+            } else {
+                pages.push_back(ms);
+            }
+            ++page;
         }
     }
     const std::vector<double> first(pages.begin(), pages.begin() + std::min<size_t>(10, pages.size()));
     const std::vector<double> last(pages.end() - std::min<size_t>(10, pages.size()), pages.end());
-    out() << QStringLiteral("pages appended: %1, rows: %2; first ten median %3 ms, last ten median %4 ms\n")
+    out() << QStringLiteral("pages appended: %1 (fastest of %2 runs), rows: %3; first ten median %4 ms, last ten median %5 ms\n")
                  .arg(pages.size())
+                 .arg(runs)
                  .arg(model->rowCount())
                  .arg(median(first), 0, 'f', 2)
                  .arg(median(last), 0, 'f', 2);

@@ -8,7 +8,7 @@
 //   upload, a text lesson from an HTML file, a quiz and an assignment due on a picked day, their
 //   previews, lessons and sections reordered, a lesson version restored, a draft published and a
 //   course with a chat archived (its Chat button goes), and a course's enrolment e-mail edited,
-//   saved and reset; the student sees the new lessons.
+//   saved and reset; the Courses tab shows the uploaded cover; the student sees the new lessons.
 
 #include "app/vardek_app.h"
 #include "core/device/device_providers.h"
@@ -667,6 +667,26 @@ private Q_SLOTS:
         QCOMPARE(snackBarText(), QStringLiteral("Reverted to the default enrollment email."));
         QCOMPARE(templates->subjectText(),
                  test::AdminCoursesModule::builtInEmailTemplates().value("ENROLLMENT").first);
+
+        // --- the Courses tab shows the uploaded cover in the course's row
+        view_->router().go(QStringLiteral("/home"));
+        state::setState(*container_, shell::adminShellTabProvider, shell::AdminTab::courses);
+        AdministratorCoursesScreen *tab = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tab = shown<AdministratorCoursesScreen>(*view_)) && tab->model()->rowCount() > 0, kWait);
+        const auto rowOf = [tab](const QString &id) {
+            const QList<AdminCourse> &courses = tab->model()->courses();
+            const auto found = std::find_if(courses.cbegin(), courses.cend(), [&id](const AdminCourse &c) { return c.id == id; });
+            return found == courses.cend() ? -1 : int(found - courses.cbegin());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf("course-001") >= 0, kWait);
+        const QModelIndex row = tab->model()->index(rowOf("course-001"));
+        tab->list()->scrollTo(row);
+        // Inside the cover box (72 x 48, 14 px in from the card's edge).
+        const auto coverPixel = [tab, row] {
+            const QPoint at = tab->list()->visualRect(row).topLeft() + QPoint(22, 28);
+            return tab->list()->viewport()->grab().toImage().pixelColor(at);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(coverPixel(), QColor(0x2f, 0x6f, 0xb0), kWait);
 
         // --- the student's outline shows the new lessons
         signOut();

@@ -147,7 +147,7 @@ private Q_SLOTS:
         auto &list = state::notifierOf(*container_, adminUserListControllerProvider);
         test::await(list.setStatus(AdminUserStatus::active));
         test::await(list.setSearch(QStringLiteral("kowalski")));
-        const QList<AdminUser> found = container_->read(adminUserListControllerProvider).valueOrNull()->items;
+        const SharedList<AdminUser> found = container_->read(adminUserListControllerProvider).valueOrNull()->items;
         QVERIFY(found.size() >= 2);
         screen.setSelecting(true);
         for (const AdminUser &user : found) {

@@ -141,11 +141,22 @@ void AdminCoursesModule::install(FakeProviderService &service)
                                lastCoverBytes_ = parts->first().body;
                                QJsonObject course = catalog().courses().at(index).toObject();
                                const QString id = course.value(u"id").toString();
-                               course.insert(QStringLiteral("coverImageUrl"),
-                                             QStringLiteral("https://cdn.halvora.example/covers/%1-%2")
-                                                 .arg(id, QString::fromLatin1(QUrl::toPercentEncoding(lastCoverFileName_))));
+                               // One name per upload, so that an image cache never shows an earlier one.
+                               const QString file = QStringLiteral("%1-%2-%3").arg(id).arg(++coverUploads_).arg(lastCoverFileName_);
+                               covers_.insert(file, {parts->first().contentType, lastCoverBytes_});
+                               QUrl address = service_->origin();
+                               address.setPath(QStringLiteral("/media/covers/") + file);
+                               course.insert(QStringLiteral("coverImageUrl"), address.toString(QUrl::FullyEncoded));
                                return FakeProviderService::ok(store(index, course));
                            }));
+    service.server().route("GET", QStringLiteral("/media/covers/:file"), [this](const RecordedRequest &request) {
+        const QString file = QUrl::fromPercentEncoding(request.param(QStringLiteral("file")).toUtf8());
+        const auto cover = covers_.constFind(file);
+        if (cover == covers_.cend()) {
+            return FakeProviderService::notFound(QStringLiteral("No such cover."));
+        }
+        return FakeResponse::text(200, cover->second, cover->first.isEmpty() ? QByteArray("application/octet-stream") : cover->first);
+    });
     // E-mail templates: the four course kinds per course, the two platform kinds at the top level.
     const auto onTemplate = [this](bool courseScoped, std::function<FakeResponse(const QString &, const QString &)> handler) {
         return [this, courseScoped, handler](const RecordedRequest &request, AuthContext &context) {

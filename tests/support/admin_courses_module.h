@@ -10,7 +10,10 @@
 //   DELETE "/courses/:id"
 //   POST   "/courses/:id/publish"      publishes; a course named by failPublish() answers 400
 //   POST   "/courses/:id/archive"
-//   POST   "/courses/:id/cover-image"  multipart with one part "file": sets "coverImageUrl"
+//   POST   "/courses/:id/cover-image"  multipart with one part "file": sets "coverImageUrl" to an
+//                                      address on the service, outside "/api/v1" and without
+//                                      sign-in, that serves the file with its Content-Type
+//                                      (GET "/media/covers/:file", 404 for any other name)
 //   GET, PUT, DELETE "/courses/:id/email-templates/:kind" (the four course kinds) and
 //                                      "/email-templates/:kind" (WELCOME, FORGOT_PASSWORD): the
 //                                      template in force ({"kind", "subject", "body", "isCustom"});
@@ -63,6 +66,9 @@ private:
     QSet<QString> failPublish_;
     QString lastCoverFileName_;
     QByteArray lastCoverBytes_;
+    // The uploaded covers by the file name of their address: content type and bytes.
+    QHash<QString, std::pair<QByteArray, QByteArray>> covers_;
+    int coverUploads_ = 0;
     int created_ = 0;
     QHash<QString, std::pair<QString, QString>> customEmailTemplates_;
 };

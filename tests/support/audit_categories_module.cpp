@@ -72,6 +72,8 @@ QJsonObject AuditLogModule::entry(const QString &id, const QString &action, cons
 void AuditLogModule::addEntry(const QJsonObject &entry)
 {
     entries_.append(entry);
+    keys_.push_back(FilterKeys{entry.value(u"action").toString(), entry.value(u"entityType").toString(),
+                               QDateTime::fromString(entry.value(u"createdAt").toString(), Qt::ISODateWithMs)});
 }
 
 QJsonArray AuditLogModule::entries() const
@@ -104,17 +106,18 @@ void AuditLogModule::install(FakeProviderService &service)
             }
             const QString action = request.queryValue(QStringLiteral("action"));
             const QString entityType = request.queryValue(QStringLiteral("entityType"));
-            QJsonArray found;
-            for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
-                const QJsonObject entry = entries_.at(i).toObject();
-                const QDateTime at = QDateTime::fromString(entry.value(u"createdAt").toString(), Qt::ISODateWithMs);
-                if ((action.isEmpty() || entry.value(u"action").toString() == action)
-                    && (entityType.isEmpty() || entry.value(u"entityType").toString() == entityType)
-                    && (!from || at >= *from) && (!to || at <= *to)) {
-                    found.append(entry);
+            // Newest first: the positions of the matching entries, of which only the page's are read.
+            std::vector<qsizetype> found;
+            found.reserve(keys_.size());
+            for (qsizetype i = qsizetype(keys_.size()) - 1; i >= 0; --i) {
+                const FilterKeys &keys = keys_[size_t(i)];
+                if ((action.isEmpty() || keys.action == action) && (entityType.isEmpty() || keys.entityType == entityType)
+                    && (!from || keys.createdAt >= *from) && (!to || keys.createdAt <= *to)) {
+                    found.push_back(i);
                 }
             }
-            FakeResponse answer = FakeProviderService::paged(found, request);
+            FakeResponse answer = FakeProviderService::paged(
+                qint64(found.size()), [this, &found](qint64 i) { return entries_.at(found[size_t(i)]); }, request);
             answer.delay = pageDelay_;
             return answer;
         },
@@ -180,7 +183,7 @@ void AuditLogModule::record(FakeProviderService &service, const RecordedRequest 
     if (!agent.isEmpty()) {
         added.insert(QStringLiteral("userAgent"), QString::fromUtf8(agent));
     }
-    entries_.append(added);
+    addEntry(added);
 }
 
 void AuditLogModule::seedDemoData(FakeProviderService &service)
@@ -223,7 +226,7 @@ void AuditLogModule::seedDemoData(FakeProviderService &service)
                                    QString::fromLatin1(kind.action), QString::fromLatin1(kind.entityType), at, userId,
                                    metadata);
         seeded.insert(QStringLiteral("entityId"), QStringLiteral("%1-%2").arg(QString::fromLatin1(kind.entityType).toLower()).arg(n % 17 + 1));
-        entries_.append(seeded);
+        addEntry(seeded);
     }
 }
 

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace vardek::test {
 
@@ -48,15 +49,29 @@ public:
     void addEntry(const QJsonObject &entry);
     // Newest first.
     QJsonArray entries() const;
-    void clearEntries() { entries_ = {}; }
+    void clearEntries()
+    {
+        entries_ = {};
+        keys_.clear();
+    }
     // The page with this number answers 500 (none: every page answers).
     void setFailingPage(std::optional<int> page) { failingPage_ = page; }
     void setPageDelay(std::chrono::milliseconds delay) { pageDelay_ = delay; }
 
 private:
+    // What the filters read of an entry, read once when it is added (a page then costs a pass
+    // over these, not a parse of every entry's date).
+    struct FilterKeys {
+        QString action;
+        QString entityType;
+        // Invalid when "createdAt" is no instant.
+        QDateTime createdAt;
+    };
+
     void record(FakeProviderService &service, const RecordedRequest &request, int status);
 
     QJsonArray entries_; // oldest first
+    std::vector<FilterKeys> keys_; // one per entry, in the same order
     std::optional<int> failingPage_;
     std::chrono::milliseconds pageDelay_{0};
     int next_ = 1;

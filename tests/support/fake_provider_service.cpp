@@ -220,6 +220,12 @@ QJsonObject FakeProviderService::pageObject(const QJsonArray &items, int current
 
 FakeResponse FakeProviderService::paged(const QJsonArray &all, const RecordedRequest &request, int defaultLimit)
 {
+    return paged(all.size(), [&all](qint64 i) { return all.at(i); }, request, defaultLimit);
+}
+
+FakeResponse FakeProviderService::paged(qint64 total, const std::function<QJsonValue(qint64)> &itemAt,
+                                        const RecordedRequest &request, int defaultLimit)
+{
     auto number = [&](const QString &key, int fallback) {
         if (!request.hasQuery(key)) {
             return fallback;
@@ -235,10 +241,10 @@ FakeResponse FakeProviderService::paged(const QJsonArray &all, const RecordedReq
     }
     QJsonArray items;
     const qint64 first = qint64(page - 1) * limit;
-    for (qint64 i = first; i < all.size() && i < first + limit; ++i) {
-        items.append(all.at(i));
+    for (qint64 i = first; i < total && i < first + limit; ++i) {
+        items.append(itemAt(i));
     }
-    return ok(pageObject(items, page, limit, static_cast<int>(all.size())));
+    return ok(pageObject(items, page, limit, static_cast<int>(total)));
 }
 
 // --- Routes

@@ -37,6 +37,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -148,6 +149,10 @@ public:
     // The page of the whole list that the request's "page" (from 1) and "limit" ask for, in the
     // envelope. A page past the end is empty; a bad "page" or "limit" is a validation error.
     static FakeResponse paged(const QJsonArray &all, const RecordedRequest &request, int defaultLimit = 20);
+    // The same over a list of `total` items given one at a time by `itemAt(index)`: only the
+    // page's items are asked for, so a route that knows its matches pages them without copying.
+    static FakeResponse paged(qint64 total, const std::function<QJsonValue(qint64)> &itemAt, const RecordedRequest &request,
+                              int defaultLimit = 20);
 
     // --- Routes (paths relative to "/api/v1"; ":name" segments capture parameters)
     void route(const QByteArray &method, const QString &path, Handler handler);

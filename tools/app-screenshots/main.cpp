@@ -24,6 +24,7 @@
 #include "features/administration/categories/presentation/administrator_categories_screen.h"
 #include "features/administration/categories/presentation/category_form_dialog.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "features/administration/courses/application/admin_courses_providers.h"
 #include "features/administration/courses/presentation/admin_course_detail_screen.h"
 #include "features/administration/courses/presentation/admin_course_form.h"
 #include "features/administration/courses/presentation/admin_course_list_model.h"
@@ -342,6 +343,36 @@ int main(int argc, char *argv[])
         }
         return std::nullopt;
     };
+    // A cover picture the administrator uploads: the Courses tab shows it, the cover preview
+    // picks it.
+    const QString coverFile = home.filePath(QStringLiteral("harbour-cover.png"));
+    {
+        QImage cover(900, 600, QImage::Format_RGB32);
+        QPainter painter(&cover);
+        QLinearGradient sky(0, 0, 0, 600);
+        sky.setColorAt(0, QColor(0x2f, 0x6f, 0xb0));
+        sky.setColorAt(1, QColor(0xa8, 0xd1, 0xe8));
+        painter.fillRect(cover.rect(), sky);
+        painter.fillRect(QRect(0, 430, 900, 170), QColor(0x1d, 0x4e, 0x6b));
+        painter.setBrush(QColor(0xf2, 0xc1, 0x4e));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(690, 170), 70, 70);
+        painter.end();
+        cover.save(coverFile);
+    }
+    // The Courses tab after covers were uploaded to two courses: their rows show them, the others
+    // their generated covers (the demo courses' own cover addresses lead nowhere).
+    const auto uploadCovers = [coverFile](QWidget &, state::Container &container) {
+        const auto repository = container.read(admin_courses::adminCoursesRepositoryProvider);
+        for (const QString course : {QStringLiteral("course-002"), QStringLiteral("course-004")}) {
+            try {
+                (void)test::await(repository->uploadCoverImage(course, coverFile));
+            } catch (const std::exception &error) {
+                err() << "app-screenshots: uploading a cover to " << course << " failed: " << error.what() << '\n';
+            }
+        }
+        test::await(state::notifierOf(container, admin_courses::adminCourseListControllerProvider).reload());
+    };
     // The first lesson of a type in the first demo course, for the lesson player's pictures.
     const auto firstLesson = [&service](const QString &type) {
         if (const auto *content = service.module<test::CourseContentModule>()) {
@@ -368,10 +399,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("course-module"), account(false), shell::StudentTab::home, QStringLiteral("/courses/course-001/modules/course-001-m2")},
         {QStringLiteral("course-assessments"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-003"), false, false, 2},
         {QStringLiteral("admin-course-edit-mode"), account(true), shell::StudentTab::home, QStringLiteral("/courses/course-001"), false, true},
-        {QStringLiteral("admin-courses"), account(true), shell::StudentTab::home, {}, false, false, 0, shell::AdminTab::courses},
+        {QStringLiteral("admin-courses"), account(true), shell::StudentTab::home, {}, false, false, 0, shell::AdminTab::courses,
+         uploadCovers},
         {QStringLiteral("admin-courses-selection"), account(true), shell::StudentTab::home, {}, false, false, 0,
          shell::AdminTab::courses,
-         [](QWidget &view, state::Container &) {
+         [uploadCovers](QWidget &view, state::Container &container) {
+             uploadCovers(view, container);
              if (auto *tab = view.findChild<admin_courses::AdministratorCoursesScreen *>()) {
                  tab->toggleSelecting();
                  for (int row = 0; row < std::min(2, tab->model()->rowCount()); ++row) {
@@ -471,21 +504,6 @@ int main(int argc, char *argv[])
     PlatformServices coverServices;
     auto filePicker = std::make_shared<test::FakeFilePicker>();
     coverServices.add<ServiceRole::filePicker>(filePicker);
-    const QString coverFile = home.filePath(QStringLiteral("harbour-cover.png"));
-    {
-        QImage cover(900, 600, QImage::Format_RGB32);
-        QPainter painter(&cover);
-        QLinearGradient sky(0, 0, 0, 600);
-        sky.setColorAt(0, QColor(0x2f, 0x6f, 0xb0));
-        sky.setColorAt(1, QColor(0xa8, 0xd1, 0xe8));
-        painter.fillRect(cover.rect(), sky);
-        painter.fillRect(QRect(0, 430, 900, 170), QColor(0x1d, 0x4e, 0x6b));
-        painter.setBrush(QColor(0xf2, 0xc1, 0x4e));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint(690, 170), 70, 70);
-        painter.end();
-        cover.save(coverFile);
-    }
     scenes.append({QStringLiteral("admin-cover-preview"), account(true), shell::StudentTab::home,
                    QStringLiteral("/admin/courses/course-050"), false, false, 0, std::nullopt,
                    [&coverPicker, &coverServices, filePicker, coverFile](QWidget &view, state::Container &) {

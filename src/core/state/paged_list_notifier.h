@@ -12,7 +12,7 @@
 //   when it failed, the items kept and loadMoreFailed set. One overtaken by a first page that is
 //   still on its way only ends the held list's loading flag.
 //
-// The list state S holds `items` (QList<Item>), `meta` (PaginationMeta, or optional),
+// The list state S holds `items` (SharedList<Item>, core/state/shared_list.h, or QList<Item>), `meta` (PaginationMeta, or optional),
 // `loadMoreFailed`, the loading flag (`isLoadingMore`, or the kit's `loadingMore`) and
 // `copyWith(items, meta, loading, failed)` where items and meta keep their values when not given.
 
@@ -129,8 +129,10 @@ protected:
             this->setData(now.copyWith(std::nullopt, std::nullopt, false, true));
             co_return;
         }
-        QList<Item> items = now.items;
-        items.append(page->items);
+        // Lists that share their items between states (SharedList) append in place: a page costs
+        // the page, however long the list.
+        auto items = now.items;
+        items.append(std::move(page->items));
         this->setData(now.copyWith(std::move(items), page->meta, false, false));
     }
 

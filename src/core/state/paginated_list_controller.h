@@ -17,6 +17,7 @@
 // keeps the items and sets loadMoreFailed, after which the view asks again only through retry.
 
 #include "core/network/pagination.h"
+#include "core/state/shared_list.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -29,7 +30,8 @@ namespace vardek {
 
 template <typename T>
 struct PagedListState {
-    QList<T> items;
+    // Shared between the states made from one another; a next page appends in place.
+    SharedList<T> items;
     // None until the first page has arrived.
     std::optional<PaginationMeta> meta;
     bool loadingMore = false;
@@ -44,7 +46,7 @@ struct PagedListState {
     bool hasMore() const { return meta && meta->hasMore(); }
 
     // Items and meta keep their values when not given; both flags are always given.
-    PagedListState copyWith(std::optional<QList<T>> newItems, std::optional<PaginationMeta> newMeta,
+    PagedListState copyWith(std::optional<SharedList<T>> newItems, std::optional<PaginationMeta> newMeta,
                             bool newLoadingMore, bool newLoadMoreFailed) const
     {
         return PagedListState{
@@ -88,11 +90,20 @@ public:
     {
     }
 
-    const QList<T> &items() const { return items_; }
+    const SharedList<T> &items() const { return items_; }
     const T &item(int row) const { return items_.at(row); }
 
-    void setItems(const QList<T> &items)
+    void setItems(const SharedList<T> &items)
     {
+        if (items.continues(items_)) {
+            // A list grown from the held one (a next page): no item needs comparing.
+            if (items.size() > items_.size()) {
+                beginInsertRows({}, int(items_.size()), int(items.size()) - 1);
+                items_ = items;
+                endInsertRows();
+            }
+            return;
+        }
         if constexpr (std::equality_comparable<T>) {
             const qsizetype common = commonPrefix(items);
             if (common == items_.size() && items.size() > items_.size()) {
@@ -125,7 +136,7 @@ public:
     }
 
 private:
-    qsizetype commonPrefix(const QList<T> &items) const
+    qsizetype commonPrefix(const SharedList<T> &items) const
     {
         qsizetype i = 0;
         while (i < items.size() && i < items_.size() && items.at(i) == items_.at(i)) {
@@ -135,7 +146,7 @@ private:
     }
 
     DataFunction data_;
-    QList<T> items_;
+    SharedList<T> items_;
 };
 
 } // namespace vardek

@@ -1,7 +1,8 @@
 // The paged-list notifier with reads that finish when the test says so: what a next page leaves
 // on the list when it succeeds or fails with no refresh, with a refresh still on its way, and
 // after a refresh has landed. The feature tests meet these orders through the fake service; the
-// failed pages around a refresh are only here.
+// failed pages around a refresh are only here. And a next page costs the page: the items held
+// are not copied, however long the list and whoever keeps the states before.
 
 #include "core/state/paged_list_notifier.h"
 #include "core/state/paginated_list_controller.h"
@@ -56,6 +57,60 @@ public:
 inline const state::AsyncNotifierProvider<NumberList> numberListProvider{{.name = "numberListProvider"}};
 
 } // namespace
+
+// Named: a coroutine frame of a type from an unnamed namespace draws a linkage warning.
+namespace paged_list_test {
+
+// An item that counts its copies.
+struct Tracked {
+    static inline int copies = 0;
+    int value = 0;
+    Tracked(int v = 0) : value(v) {}
+    Tracked(const Tracked &other) : value(other.value) { ++copies; }
+    Tracked(Tracked &&) noexcept = default;
+    Tracked &operator=(const Tracked &other)
+    {
+        value = other.value;
+        ++copies;
+        return *this;
+    }
+    Tracked &operator=(Tracked &&) noexcept = default;
+    friend bool operator==(const Tracked &, const Tracked &) = default;
+};
+using TrackedList = PagedListState<Tracked>;
+
+PaginatedResult<Tracked> trackedPage(int currentPage, int count)
+{
+    PaginatedResult<Tracked> page;
+    page.items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        page.items.emplaceBack((currentPage - 1) * count + i);
+    }
+    page.meta = PaginationMeta{.totalItems = 100 * count, .itemsPerPage = count, .currentPage = currentPage, .totalPages = 100};
+    return page;
+}
+
+// A list whose first page holds 1,000 items and whose next pages 20, answered at once.
+class TrackedListNotifier final : public state::PagedListNotifier<TrackedList, Tracked> {
+public:
+    QCoro::Task<TrackedList> build() override
+    {
+        TrackedList list = TrackedList::fromPage(trackedPage(1, 1000));
+        list.meta->itemsPerPage = 20;
+        list.meta->currentPage = 50;
+        co_return list;
+    }
+    QCoro::Task<> loadMore()
+    {
+        auto fetch = [](int page) -> QCoro::Task<PaginatedResult<Tracked>> { co_return trackedPage(page, 20); };
+        return readNextPage(std::move(fetch));
+    }
+};
+inline const state::AsyncNotifierProvider<TrackedListNotifier> trackedListProvider{{.name = "trackedListProvider"}};
+
+} // namespace paged_list_test
+
+using namespace paged_list_test;
 
 class PagedListNotifierTest : public QObject {
     Q_OBJECT
@@ -114,6 +169,34 @@ private Q_SLOTS:
             QCOMPARE(container.read(numberListProvider).valueOrNull()->items, (QList<int>{7, 8}));
         }
         gates = nullptr;
+    }
+
+    void aNextPageCopiesNoItemHeld()
+    {
+        state::Container container;
+        // What a screen does: it keeps every state it was shown.
+        QList<TrackedList> shown;
+        auto subscription = container.listen(trackedListProvider, [&shown](auto, const state::AsyncValue<TrackedList> &value) {
+            if (value.valueOrNull()) {
+                shown.append(*value.valueOrNull());
+            }
+        });
+        QTRY_VERIFY(container.read(trackedListProvider).isData());
+        TrackedListNotifier &list = state::notifierOf(container, trackedListProvider);
+        for (int page = 0; page < 3; ++page) {
+            Tracked::copies = 0;
+            test::await(list.loadMore());
+            QCOMPARE(Tracked::copies, 0);
+        }
+        const state::AsyncValue<TrackedList> value = container.read(trackedListProvider);
+        const TrackedList &now = *value.valueOrNull();
+        QCOMPARE(now.items.size(), 1060);
+        QCOMPARE(now.items.at(1059).value, 1059);
+        QCOMPARE(now.meta->currentPage, 53);
+        // The states shown before still hold what they held.
+        QVERIFY(shown.size() >= 4);
+        QCOMPARE(shown.first().items.size(), 1000);
+        QVERIFY(shown.last().items.continues(shown.first().items));
     }
 };
 

@@ -27,7 +27,8 @@ namespace {
 
 constexpr auto holdFor = 5s;
 
-QStringList idsOf(const QList<AdminCourse> &courses)
+template <typename Courses>
+QStringList idsOf(const Courses &courses)
 {
     QStringList ids;
     for (const AdminCourse &course : courses) {

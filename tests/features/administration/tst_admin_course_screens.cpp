@@ -1,9 +1,12 @@
 // The guarded form dialog, the course form and the Courses tab against the fake service: the
 // barrier and Cancel follow the dirty flag, the form's bodies and dirty rule, the search's 400 ms
 // wait on the manual clock, the status segments, both empty states, selection and the bulk
-// messages.
+// messages, and the rows' covers (the uploaded one, the generated one without it or when it
+// fails to load).
 
 #include "core/async/clock_provider.h"
+#include "core/images/cached_network_image.h"
+#include "core/images/image_cache.h"
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
@@ -22,16 +25,21 @@
 #include "features/administration/shared/presentation/admin_form_dialog.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/domain/auth_state.h"
+#include "features/catalog/presentation/course_thumbnail.h"
 #include "support/admin_courses_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
+#include "support/fake_images.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vardek;
@@ -384,6 +392,61 @@ private Q_SLOTS:
         QCOMPARE(titlesOf(screen->model()), (QStringList{"Alpha", "beta", "Beta two"}));
         emit screen->list()->itemChosen(screen->model()->index(0));
         QTRY_COMPARE(router_->currentLocation().path, QString("/courses/a"));
+    }
+
+    void rowsShowTheUploadedCoverOrTheGeneratedOne()
+    {
+        // "a" gets its cover through the upload; "b" names a cover the service does not have.
+        QUrl missing = app_->service.origin();
+        missing.setPath("/media/covers/b-missing.png");
+        QJsonObject broken = test::CatalogModule::courseJson("b", "B broken");
+        broken.insert("coverImageUrl", missing.toString());
+        catalog().setCourses({});
+        catalog().addCourse(test::CatalogModule::courseJson("a", "A uploaded"));
+        catalog().addCourse(broken);
+        catalog().addCourse(test::CatalogModule::courseJson("c", "C none"));
+        QTemporaryDir folder;
+        const QString picture = folder.filePath("cover.png");
+        QImage red(300, 200, QImage::Format_RGB32);
+        red.fill(QColor(220, 20, 20));
+        QVERIFY(red.save(picture));
+        const AdminCourse uploaded = test::await(container().read(adminCoursesRepositoryProvider)->uploadCoverImage("a", picture));
+        QVERIFY(uploaded.coverImageUrl && uploaded.coverImageUrl->startsWith(app_->service.origin().toString()));
+        setImageCacheFor(window_.get(), std::make_shared<ImageCache>(ImageCacheConfig{.directory = folder.filePath("images")}));
+
+        auto *screen = openTab();
+        waitForList(screen);
+        screen->setSort(CourseSort::title);
+        QCOMPARE(titlesOf(screen->model()), (QStringList{"A uploaded", "B broken", "C none"}));
+        QListView *list = screen->list();
+        // A point inside a row's cover box (72 x 48, 14 px in from the card's edge), and one on
+        // the card before the box.
+        const auto inBox = [list](int row) { return list->visualRect(list->model()->index(row, 0)).topLeft() + QPoint(22, 28); };
+        const auto onCard = [list](int row) { return list->visualRect(list->model()->index(row, 0)).topLeft() + QPoint(8, 28); };
+        const auto shown = [list](QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); };
+        // The generated cover at the same point of the box.
+        const auto generated = [](const QString &seed) {
+            QImage cover(72, 48, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&cover);
+            paintEditorialCover(painter, QRectF(0, 0, 72, 48), seed);
+            painter.end();
+            return cover.pixelColor(8, 8);
+        };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+        };
+
+        // While the upload's cover loads its box is empty; the others show the generated cover.
+        QCOMPARE(shown(inBox(0)), shown(onCard(0)));
+        QTRY_VERIFY(near(shown(inBox(2)), generated("c")));
+        // Then it shows (the row drawn again); the cover that fails leaves the generated one.
+        QTRY_VERIFY(near(shown(inBox(0)), QColor(220, 20, 20)));
+        QTRY_VERIFY(near(shown(inBox(1)), generated("b")));
+        QVERIFY(!near(generated("b"), generated("c")));
+        // A row whose cover arrived is copied from its picture again when it scrolls back.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(near(shown(inBox(0)), QColor(220, 20, 20)));
     }
 };
 

@@ -27,7 +27,8 @@ namespace {
 // What a held answer waits for on the service's clock.
 constexpr auto holdFor = 5s;
 
-QStringList idsOf(const QList<Course> &courses)
+template <typename Courses>
+QStringList idsOf(const Courses &courses)
 {
     QStringList ids;
     for (const Course &course : courses) {

@@ -6,6 +6,7 @@
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/lists/keyboard_list_view.h"
 
+#include <QEvent>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPushButton>
@@ -15,7 +16,69 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace vardek {
+
+// The content heights of the item rows measured at one width, by the owner's row. A layout of
+// the whole list (every page appended) then asks the owner's delegate only for the rows it has
+// not measured: the new page, and rows whose data changed.
+class PagedRowHeights {
+public:
+    std::optional<int> find(int row, int width) const
+    {
+        if (width != width_ || row < 0 || row >= int(heights_.size()) || heights_[size_t(row)] < 0) {
+            return std::nullopt;
+        }
+        return heights_[size_t(row)];
+    }
+
+    void store(int row, int width, int height)
+    {
+        if (row < 0) {
+            return;
+        }
+        if (width != width_) {
+            heights_.clear();
+            width_ = width;
+        }
+        if (row >= int(heights_.size())) {
+            heights_.resize(size_t(row) + 1, unknown);
+        }
+        heights_[size_t(row)] = height;
+    }
+
+    void inserted(int first, int count)
+    {
+        if (first < int(heights_.size())) {
+            heights_.insert(heights_.begin() + first, size_t(count), unknown);
+        }
+    }
+
+    void removed(int first, int count)
+    {
+        const int end = std::min(first + count, int(heights_.size()));
+        if (first < end) {
+            heights_.erase(heights_.begin() + first, heights_.begin() + end);
+        }
+    }
+
+    void changed(int first, int last)
+    {
+        for (int row = std::max(0, first); row <= last && row < int(heights_.size()); ++row) {
+            heights_[size_t(row)] = unknown;
+        }
+    }
+
+    void clear() { heights_.clear(); }
+
+private:
+    static constexpr int unknown = -1;
+    std::vector<int> heights_;
+    int width_ = -1;
+};
 
 // The rows of the list: the optional header, one row per item of the owner's model, the footer.
 class PagedRowsModel : public QAbstractListModel {
@@ -31,6 +94,7 @@ public:
         }
         connections_.clear();
         removeAllItems();
+        heights_.clear();
         source_ = source;
         if (!source_) {
             return;
@@ -47,6 +111,7 @@ public:
                     [this](const QModelIndex &parent, int first, int last) {
                         if (!parent.isValid()) {
                             items_ += last - first + 1;
+                            heights_.inserted(first, last - first + 1);
                             endInsertRows();
                         }
                     }),
@@ -60,12 +125,14 @@ public:
                     [this](const QModelIndex &parent, int first, int last) {
                         if (!parent.isValid()) {
                             items_ -= last - first + 1;
+                            heights_.removed(first, last - first + 1);
                             endRemoveRows();
                         }
                     }),
             connect(source_, &QAbstractItemModel::dataChanged, this,
                     [this, mapped](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                         if (!topLeft.parent().isValid()) {
+                            heights_.changed(topLeft.row(), bottomRight.row());
                             emit dataChanged(index(mapped(topLeft.row())), index(mapped(bottomRight.row())));
                         }
                     }),
@@ -98,6 +165,8 @@ public:
     }
 
     bool hasHeader() const { return header_; }
+    // The measured content heights of the items (kept in step with the owner's rows).
+    PagedRowHeights &heights() { return heights_; }
     int itemCount() const { return items_; }
     int offset() const { return header_ ? 1 : 0; }
     int footerRow() const { return offset() + items_; }
@@ -116,6 +185,12 @@ public:
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : footerRow() + 1; }
+
+    // The list view asks for every row's index on every layout: no virtual calls to check one.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override
+    {
+        return row >= 0 && row <= footerRow() && column == 0 && !parent.isValid() ? createIndex(row, column) : QModelIndex();
+    }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -141,6 +216,7 @@ private:
 
     void insertAllItems()
     {
+        heights_.clear();
         const int count = source_ ? source_->rowCount() : 0;
         if (count > 0) {
             beginInsertRows({}, offset(), offset() + count - 1);
@@ -151,6 +227,7 @@ private:
 
     void itemsChanged()
     {
+        heights_.clear();
         if (items_ > 0) {
             emit dataChanged(index(offset()), index(offset() + items_ - 1));
         }
@@ -158,6 +235,7 @@ private:
 
     QPointer<QAbstractItemModel> source_;
     QList<QMetaObject::Connection> connections_;
+    PagedRowHeights heights_;
     bool header_ = false;
     int items_ = 0;
 };
@@ -222,6 +300,7 @@ public:
             disconnect(item_, nullptr, this, nullptr);
         }
         item_ = delegate;
+        rows_->heights().clear();
         if (item_) {
             connect(item_, &QAbstractItemDelegate::sizeHintChanged, this, [this](const QModelIndex &) {
                 emit sizeHintChanged(QModelIndex());
@@ -266,11 +345,17 @@ public:
         int content = 0;
         const PagedRowsModel::Kind kind = rows_->kind(row);
         if (kind == PagedRowsModel::Kind::item) {
-            QStyleOptionViewItem itemOption(option);
-            itemOption.rect = QRect(0, 0, width, option.rect.height());
-            const QModelIndex source = rows_->sourceIndex(row);
-            content = item_ ? item_->sizeHint(itemOption, source).height()
-                            : QStyledItemDelegate::sizeHint(itemOption, source).height();
+            const int itemRow = row - rows_->offset();
+            if (const std::optional<int> measured = rows_->heights().find(itemRow, width)) {
+                content = *measured;
+            } else {
+                QStyleOptionViewItem itemOption(option);
+                itemOption.rect = QRect(0, 0, width, option.rect.height());
+                const QModelIndex source = rows_->sourceIndex(row);
+                content = item_ ? item_->sizeHint(itemOption, source).height()
+                                : QStyledItemDelegate::sizeHint(itemOption, source).height();
+                rows_->heights().store(itemRow, width, content);
+            }
         } else {
             content = slotHeight_(kind, width);
         }
@@ -376,7 +461,12 @@ PaginatedListView::PaginatedListView(QWidget *parent)
     rowDelegate_->setPadding(padding_);
     list_->setItemDelegate(rowDelegate_);
     list_->setModel(rows_);
-    connect(rowDelegate_, &QAbstractItemDelegate::sizeHintChanged, this, [this] { relayoutRows(); });
+    // A size that changed (the owner's delegate says so, or the owner tells the list's delegate)
+    // measures every item again.
+    connect(rowDelegate_, &QAbstractItemDelegate::sizeHintChanged, this, [this] {
+        rows_->heights().clear();
+        relayoutRows();
+    });
 
     // The footer: the retry button or the placeholder bar, 16 px above and below.
     auto *footer = new QWidget;
@@ -408,13 +498,16 @@ PaginatedListView::PaginatedListView(QWidget *parent)
         return rows_->sourceIndex(index.row()).isValid() ? row.marginsRemoved(rowDelegate_->frame(index.row())) : QRect();
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PaginatedListView::scrolled);
+    // The list view lays its rows out again after an insertion or removal (at once when it places
+    // the header's and footer's widgets, else before it next paints or answers where a row is), so
+    // only the widgets' frames change here: a second layout would measure every row again.
     connect(rows_, &QAbstractItemModel::rowsInserted, this, [this] {
         updateEmpty();
-        relayoutRows();
+        updateSlots();
     });
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, [this] {
         updateEmpty();
-        relayoutRows();
+        updateSlots();
     });
 
     stack_->addWidget(emptyScroll_);
@@ -510,6 +603,15 @@ QRect PaginatedListView::itemRect(int row) const
     return list_->visualRect(rows_->index(listRow)).marginsRemoved(rowDelegate_->frame(listRow));
 }
 
+void PaginatedListView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rows_->heights().clear();
+        relayoutRows();
+    }
+}
+
 void PaginatedListView::scrolled(int position)
 {
     if (shouldLoadMore(hasMore_, loadingMore_, loadMoreFailed_, position,
@@ -525,6 +627,13 @@ void PaginatedListView::updateEmpty()
 
 void PaginatedListView::relayoutRows()
 {
+    updateSlots();
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+
+void PaginatedListView::updateSlots()
+{
     const PagedFooter kind = footer();
     retry_->setVisible(kind == PagedFooter::retry);
     footerSkeleton_->setVisible(kind == PagedFooter::loading);
@@ -533,8 +642,6 @@ void PaginatedListView::relayoutRows()
     }
     const int footerRow = rows_->footerRow();
     static_cast<RowSlot *>(footerSlot_)->setFrame(rowDelegate_->frame(footerRow), std::nullopt);
-    list_->doItemsLayout();
-    list_->viewport()->update();
 }
 
 } // namespace vardek

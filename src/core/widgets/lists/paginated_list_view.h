@@ -101,10 +101,17 @@ signals:
     // page (loadMoreRequested) instead.
     void retryRequested();
 
+protected:
+    // A new font or style measures every item again.
+    void changeEvent(QEvent *event) override;
+
 private:
     void scrolled(int position);
     void updateEmpty();
+    // The header's and footer's frames, then every row measured and placed again.
     void relayoutRows();
+    // The header's and footer's widgets in their frames, and which of the footer's shows.
+    void updateSlots();
 
     PagedRowsModel *rows_;
     PagedRowDelegate *rowDelegate_;

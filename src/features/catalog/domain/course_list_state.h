@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/pagination.h"
+#include "core/state/shared_list.h"
 #include "features/catalog/domain/course.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ namespace vardek::catalog {
 // The catalog list: the courses read so far (pages appended in page order), the meta of the last
 // page, the state of its tail and the search it was read with (none: the whole catalog).
 struct CourseListState {
-    QList<Course> items;
+    SharedList<Course> items;
     PaginationMeta meta;
     bool isLoadingMore = false;
     bool loadMoreFailed = false;
@@ -22,7 +23,7 @@ struct CourseListState {
     bool hasNextPage() const { return meta.currentPage < meta.totalPages; }
 
     // Items and meta keep their values when not given; the search never changes.
-    CourseListState copyWith(std::optional<QList<Course>> newItems, std::optional<PaginationMeta> newMeta,
+    CourseListState copyWith(std::optional<SharedList<Course>> newItems, std::optional<PaginationMeta> newMeta,
                              bool newIsLoadingMore, bool newLoadMoreFailed) const
     {
         return CourseListState{

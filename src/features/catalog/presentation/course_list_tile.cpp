@@ -91,9 +91,10 @@ CourseListTile::CourseListTile(QWidget *parent) : QWidget(parent), frames_(new Q
     clock_.start();
 }
 
-void CourseListTile::setCourses(const QList<Course> &courses)
+void CourseListTile::setCourses(const SharedList<Course> &courses)
 {
-    qsizetype kept = 0;
+    // A list grown from the one shown keeps its tiles without comparing them.
+    qsizetype kept = courses.continues(courses_) ? courses_.size() : 0;
     while (kept < courses.size() && kept < courses_.size() && courses.at(kept).id == courses_.at(kept).id) {
         ++kept;
     }

@@ -17,6 +17,7 @@
 // radius 6, 14 px, the title (title large, letter spacing −0.3) in a box two lines high; 10 px
 // below each row.
 
+#include "core/state/shared_list.h"
 #include "features/catalog/domain/course.h"
 
 #include <QElapsedTimer>
@@ -37,8 +38,8 @@ public:
     explicit CourseListTile(QWidget *parent = nullptr);
 
     // The courses in order; a list that continues the shown one keeps the shown tiles' entrances.
-    void setCourses(const QList<Course> &courses);
-    const QList<Course> &courses() const { return courses_; }
+    void setCourses(const SharedList<Course> &courses);
+    const SharedList<Course> &courses() const { return courses_; }
     // 1: rows; 2 to 4: cards.
     void setColumns(int columns);
     int columns() const { return columns_; }
@@ -83,7 +84,7 @@ private:
     qreal entranceOf(int index) const;
     void setHovered(int index);
 
-    QList<Course> courses_;
+    SharedList<Course> courses_;
     int columns_ = 1;
     bool tapEnabled_ = false;
     int hovered_ = -1;

@@ -192,7 +192,7 @@ void DashboardScreen::replaceLearningBlock(QWidget *block)
 void DashboardScreen::showLearning(const state::AsyncValue<enrollments::EnrollmentListState> &list)
 {
     const enrollments::EnrollmentListState *state = list.valueOrNull();
-    const QList<enrollments::Enrollment> items = state ? state->items : QList<enrollments::Enrollment>{};
+    const SharedList<enrollments::Enrollment> items = state ? state->items : SharedList<enrollments::Enrollment>{};
     if (items.isEmpty()) {
         if (list.isLoading() && !list.hasError()) {
             replaceLearningBlock(new SkeletonList(2, 160));

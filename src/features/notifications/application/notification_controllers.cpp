@@ -69,9 +69,9 @@ QCoro::Task<> NotificationListController::markRead(QString id)
         co_return;
     }
     NotificationListState next = current() ? *current() : seen;
-    for (AppNotification &item : next.items) {
-        if (item.id == id) {
-            item = updated;
+    for (qsizetype i = 0; i < next.items.size(); ++i) {
+        if (next.items.at(i).id == id) {
+            next.items.replace(i, updated);
         }
     }
     setData(std::move(next));
@@ -100,9 +100,9 @@ QCoro::Task<> NotificationListController::markAllRead()
     }
     NotificationListState next = *held;
     const QDateTime now = clock_->nowUtc().toLocalTime();
-    for (AppNotification &item : next.items) {
-        if (!item.isRead) {
-            item = item.markedRead(now);
+    for (qsizetype i = 0; i < next.items.size(); ++i) {
+        if (!next.items.at(i).isRead) {
+            next.items.replace(i, next.items.at(i).markedRead(now));
         }
     }
     setData(std::move(next));

@@ -3,6 +3,7 @@
 // One hit of the global search and the state of one result list.
 
 #include "core/network/pagination.h"
+#include "core/state/shared_list.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -49,7 +50,7 @@ struct SearchResultItem {
 };
 
 struct SearchResultListState {
-    QList<SearchResultItem> items;
+    SharedList<SearchResultItem> items;
     PaginationMeta meta;
     bool isLoadingMore = false;
     bool loadMoreFailed = false;
@@ -64,7 +65,7 @@ struct SearchResultListState {
 
     bool hasNextPage() const { return meta.currentPage < meta.totalPages; }
 
-    SearchResultListState copyWith(std::optional<QList<SearchResultItem>> newItems,
+    SearchResultListState copyWith(std::optional<SharedList<SearchResultItem>> newItems,
                                    std::optional<PaginationMeta> newMeta, bool newIsLoadingMore,
                                    bool newLoadMoreFailed) const
     {

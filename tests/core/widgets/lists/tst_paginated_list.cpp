@@ -1,6 +1,7 @@
 // The paged list: when it asks for the next page (the 240 px threshold, never while loading,
 // after a failure or without more pages), its footer, its empty state, the rows it adds around
-// the items, and a controller driving it page by page.
+// the items, a controller driving it page by page, and what a next page costs: the model takes a
+// grown list without comparing items, and the view measures only the rows it has not measured.
 
 #include "core/widgets/base/motion.h"
 #include "core/state/paginated_list_controller.h"
@@ -14,9 +15,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -33,6 +36,30 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
         return QSize(option.rect.width(), rowHeight);
+    }
+};
+
+// Rows as high as the number in their height role, and a record of the rows measured.
+class MeasuredRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int heightRole = Qt::UserRole + 1;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        measured.append(index.row());
+        return QSize(option.rect.width(), index.data(heightRole).toInt());
+    }
+    mutable QList<int> measured;
+};
+
+// An item that counts how often it is compared.
+struct Compared {
+    static inline int comparisons = 0;
+    int value = 0;
+    friend bool operator==(const Compared &a, const Compared &b)
+    {
+        ++comparisons;
+        return a.value == b.value;
     }
 };
 
@@ -351,6 +378,95 @@ private slots:
         model.setItems(numbers(100, 10));
         QCOMPARE(reset.size(), 1);
         QCOMPARE(model.item(0), 100);
+    }
+
+    void aGrownListAppendsWithoutComparingItems()
+    {
+        PagedItemsModel<Compared> model;
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        SharedList<Compared> list;
+        for (int i = 0; i < 1000; ++i) {
+            list.append(Compared{i});
+        }
+        model.setItems(list);
+        SharedList<Compared> grown = list;
+        grown.append(Compared{1000});
+        grown.append(Compared{1001});
+        Compared::comparisons = 0;
+        model.setItems(grown);
+        QCOMPARE(Compared::comparisons, 0);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted[1][1].toInt(), 1000);
+        QCOMPARE(inserted[1][2].toInt(), 1001);
+        // The same list again changes nothing; equal items in a list of their own are compared.
+        model.setItems(grown);
+        QCOMPARE(Compared::comparisons, 0);
+        model.setItems(SharedList<Compared>(grown.toList()));
+        QCOMPARE(Compared::comparisons, 1002);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.rowCount(), 1002);
+    }
+
+    void rowsAreMeasuredOnceUntilTheyChange()
+    {
+        QStandardItemModel items;
+        const auto addRow = [&items](int row, int height) {
+            auto *item = new QStandardItem(QString::number(height));
+            item->setData(height, MeasuredRowDelegate::heightRole);
+            items.insertRow(row, item);
+        };
+        for (int i = 0; i < 10; ++i) {
+            addRow(i, 20 + i);
+        }
+        MeasuredRowDelegate delegate;
+        PaginatedListView view;
+        view.setModel(&items);
+        view.setItemDelegate(&delegate);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Every row laid out at the width the list keeps (the scroll bar has come).
+        view.listView()->doItemsLayout();
+        QCOMPARE(view.itemRect(9).height(), 29);
+        const auto measuredSince = [&delegate] {
+            QList<int> rows = delegate.measured;
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            delegate.measured.clear();
+            return rows;
+        };
+        measuredSince();
+
+        // A next page: only its rows are measured.
+        addRow(10, 60);
+        addRow(11, 61);
+        QCOMPARE(view.itemRect(11).height(), 61);
+        QCOMPARE(measuredSince(), (QList<int>{10, 11}));
+
+        // A row put between others is measured; the rows after it keep their own heights.
+        addRow(3, 45);
+        QCOMPARE(view.itemRect(3).height(), 45);
+        QCOMPARE(view.itemRect(4).height(), 23);
+        QCOMPARE(view.itemRect(12).height(), 61);
+        QCOMPARE(measuredSince(), (QList<int>{3}));
+
+        // A row whose data changed is measured again (at the next layout).
+        items.item(5)->setData(70, MeasuredRowDelegate::heightRole);
+        items.removeRow(0);
+        QCOMPARE(view.itemRect(4).height(), 70);
+        QCOMPARE(view.itemRect(0).height(), 21);
+        QCOMPARE(measuredSince(), (QList<int>{4}));
+
+        // Another width, or the delegate telling that sizes changed, measures every row again.
+        const int wide = view.itemRect(0).width();
+        view.resize(300, 300);
+        QTRY_VERIFY(view.itemRect(0).width() < wide);
+        view.listView()->doItemsLayout();
+        QCOMPARE(measuredSince().size(), 12);
+        emit delegate.sizeHintChanged(items.index(0, 0));
+        QCOMPARE(measuredSince().size(), 12);
+        QCOMPARE(view.itemRect(11).height(), 61);
     }
 
     void controllerDrivesTheListPageByPage()

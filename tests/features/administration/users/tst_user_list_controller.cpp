@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(user.status, AdminUserStatus::disabled);
         QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
         QCOMPARE(f_->service().count("GET", "/users"), reads);
-        const QList<AdminUser> items = value().items;
+        const SharedList<AdminUser> items = value().items;
         const auto row = std::find_if(items.begin(), items.end(), [&](const AdminUser &u) { return u.id == id; });
         QVERIFY(row != items.end());
         QCOMPARE(row->status, AdminUserStatus::disabled);

@@ -23,7 +23,7 @@ QCoro::Task<QuestionBankListState> fetchFirstPage(std::shared_ptr<AdminQuestions
 
 } // namespace
 
-QuestionBankListState QuestionBankListState::copyWith(std::optional<QList<AdminQuestion>> newItems,
+QuestionBankListState QuestionBankListState::copyWith(std::optional<SharedList<AdminQuestion>> newItems,
                                                       std::optional<PaginationMeta> newMeta, bool loading,
                                                       bool failed) const
 {

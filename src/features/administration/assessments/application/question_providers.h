@@ -13,6 +13,7 @@
 #include "core/state/paged_list_notifier.h"
 #include "core/state/providers.h"
 #include "core/state/session_rank.h"
+#include "core/state/shared_list.h"
 #include "features/administration/assessments/data/admin_questions_repository_impl.h"
 
 #include <QList>
@@ -34,7 +35,7 @@ inline const state::Provider<std::shared_ptr<AdminQuestionsRepository>> adminQue
 
 // One loaded state of the question library.
 struct QuestionBankListState {
-    QList<AdminQuestion> items;
+    SharedList<AdminQuestion> items;
     PaginationMeta meta;
     // The query that produced the list.
     std::optional<QString> search;
@@ -44,7 +45,7 @@ struct QuestionBankListState {
 
     bool hasNextPage() const { return meta.currentPage < meta.totalPages; }
     // Keeps search and type; items and meta when not given.
-    QuestionBankListState copyWith(std::optional<QList<AdminQuestion>> newItems, std::optional<PaginationMeta> newMeta,
+    QuestionBankListState copyWith(std::optional<SharedList<AdminQuestion>> newItems, std::optional<PaginationMeta> newMeta,
                                    bool loading, bool failed = false) const;
     friend bool operator==(const QuestionBankListState &, const QuestionBankListState &) = default;
 };

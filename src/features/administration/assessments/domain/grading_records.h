@@ -6,6 +6,7 @@
 // student-side QuizAttempt, a submission's grades the student-side AssignmentGrade.
 
 #include "core/network/pagination.h"
+#include "core/state/shared_list.h"
 #include "features/assignments/domain/assignment_submission.h"
 #include "features/quizzes/domain/quiz_wire_values.h"
 
@@ -60,14 +61,14 @@ struct AdminAssignmentSubmission {
 // One loaded state of a grading list.
 template <typename T>
 struct GradingPageState {
-    QList<T> items;
+    SharedList<T> items;
     PaginationMeta meta;
     bool isLoadingMore = false;
     // Failed next pages are not reported; kept for the shared paged-list rules.
     bool loadMoreFailed = false;
 
     bool hasNextPage() const { return meta.currentPage < meta.totalPages; }
-    GradingPageState copyWith(std::optional<QList<T>> newItems, std::optional<PaginationMeta> newMeta, bool loading,
+    GradingPageState copyWith(std::optional<SharedList<T>> newItems, std::optional<PaginationMeta> newMeta, bool loading,
                               bool failed = false) const
     {
         return GradingPageState{newItems ? *newItems : items, newMeta ? *newMeta : meta, loading, failed};

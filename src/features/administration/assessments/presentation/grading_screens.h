@@ -6,6 +6,7 @@
 // exists.
 
 #include "core/state/container.h"
+#include "core/state/shared_list.h"
 #include "core/widgets/buttons/app_button.h"
 #include "features/administration/assessments/application/grading_providers.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
@@ -102,7 +103,7 @@ class QuizAttemptsScreen final : public GradingListPage {
     Q_OBJECT
 public:
     QuizAttemptsScreen(state::Container &container, QString lessonId, QString title, QWidget *parent = nullptr);
-    const QList<AdminQuizAttemptSummary> &attempts() const { return attempts_; }
+    const SharedList<AdminQuizAttemptSummary> &attempts() const { return attempts_; }
 
 protected:
     void bindLookUp() override;
@@ -116,7 +117,7 @@ protected:
 
 private:
     QCoro::Task<> open(AdminQuizAttemptSummary attempt);
-    QList<AdminQuizAttemptSummary> attempts_;
+    SharedList<AdminQuizAttemptSummary> attempts_;
 };
 
 // One attempt, question by question, with a points entry for each short-answer and essay answer.
@@ -158,7 +159,7 @@ class AssignmentSubmissionsScreen final : public GradingListPage {
 public:
     AssignmentSubmissionsScreen(state::Container &container, QString lessonId, QString title,
                                 QWidget *parent = nullptr);
-    const QList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
+    const SharedList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
     // The card of a submission: its file button, last grade and "Grade" / "Re-grade".
     static AssessmentCard submissionCard(const AdminAssignmentSubmission &submission);
     bool isBusy() const { return busy_; }
@@ -179,7 +180,7 @@ protected:
     QString emptyIllustration() const override;
 
 private:
-    QList<AdminAssignmentSubmission> submissions_;
+    SharedList<AdminAssignmentSubmission> submissions_;
     bool busy_ = false;
 };
 

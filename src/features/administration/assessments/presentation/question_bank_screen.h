@@ -9,6 +9,7 @@
 // The editor, the import dialog and the quiz lesson picker are opened through
 // questionBankDialogsProvider (tests override it).
 
+#include "core/state/shared_list.h"
 #include "core/state/container.h"
 #include "features/administration/assessments/application/question_providers.h"
 
@@ -93,7 +94,7 @@ public:
     ErrorView *errorView() const { return error_; }
     AppButton *headerNewButton() const { return headerNew_; }
     AppButton *floatingNewButton() const { return floatingNew_; }
-    const QList<AdminQuestion> &questions() const { return questions_; }
+    const SharedList<AdminQuestion> &questions() const { return questions_; }
 
     // The row actions (also reached through the row's menu).
     QCoro::Task<> preview(int row);
@@ -116,7 +117,7 @@ private:
 
     state::Container &container_;
     bool embedded_;
-    QList<AdminQuestion> questions_;
+    SharedList<AdminQuestion> questions_;
     bool hasNextPage_ = false;
     std::unique_ptr<TimerHandle> debounce_;
     AppFilterBar *filterBar_;

@@ -7,6 +7,7 @@
 #include "core/state/paged_list_notifier.h"
 #include "core/state/providers.h"
 #include "core/state/session_rank.h"
+#include "core/state/shared_list.h"
 #include "features/administration/audit/data/admin_audit_repository.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ inline const state::Provider<std::shared_ptr<AdminAuditRepository>> adminAuditRe
     {.name = "adminAuditRepositoryProvider"}};
 
 struct AdminAuditListState {
-    QList<AuditLogEntry> items{};
+    SharedList<AuditLogEntry> items{};
     std::optional<PaginationMeta> meta{};
     bool loadingMore = false;
     // Set by a failed next page; the screen shows no footer for it and asks again on scrolling.
@@ -30,7 +31,7 @@ struct AdminAuditListState {
     AuditFilters filters{};
 
     bool hasNextPage() const { return meta && meta->hasMore(); }
-    AdminAuditListState copyWith(std::optional<QList<AuditLogEntry>> newItems, std::optional<PaginationMeta> newMeta,
+    AdminAuditListState copyWith(std::optional<SharedList<AuditLogEntry>> newItems, std::optional<PaginationMeta> newMeta,
                                  bool newLoadingMore, bool newLoadMoreFailed) const
     {
         return AdminAuditListState{newItems ? std::move(*newItems) : items, newMeta ? newMeta : meta, newLoadingMore,

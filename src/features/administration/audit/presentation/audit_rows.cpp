@@ -9,9 +9,18 @@
 
 namespace vardek::admin_audit {
 
-void AuditEntriesModel::setEntries(const QList<AuditLogEntry> &entries)
+void AuditEntriesModel::setEntries(const SharedList<AuditLogEntry> &entries)
 {
     const qsizetype held = entries_.size();
+    if (held > 0 && entries.continues(entries_)) {
+        // Grown from the held list: its rows are the held ones.
+        if (entries.size() > held) {
+            beginInsertRows({}, int(held), int(entries.size()) - 1);
+            entries_ = entries;
+            endInsertRows();
+        }
+        return;
+    }
     const bool continues = held > 0 && entries.size() >= held && entries.first().id == entries_.first().id
                            && entries.at(held - 1).id == entries_.last().id;
     if (continues) {

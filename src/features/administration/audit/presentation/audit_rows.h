@@ -6,6 +6,7 @@
 
 #include "features/administration/audit/domain/audit_log_entry.h"
 
+#include "core/state/shared_list.h"
 #include "core/widgets/base/kit_glyphs.h"
 
 #include <QAbstractListModel>
@@ -25,17 +26,17 @@ class AuditEntriesModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // A list that continues the one held (same length or longer, the held rows' ids unchanged at
-    // both ends) appends rows; anything else resets the model.
-    void setEntries(const QList<AuditLogEntry> &entries);
-    const QList<AuditLogEntry> &entries() const { return entries_; }
+    // A list that continues the one held (grown from it, or same length or longer with the held
+    // rows' ids unchanged at both ends) appends rows; anything else resets the model.
+    void setEntries(const SharedList<AuditLogEntry> &entries);
+    const SharedList<AuditLogEntry> &entries() const { return entries_; }
     const AuditLogEntry &entry(int row) const { return entries_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QList<AuditLogEntry> entries_;
+    SharedList<AuditLogEntry> entries_;
 };
 
 class AuditRowDelegate final : public QStyledItemDelegate {

@@ -7,6 +7,7 @@
 
 #include "core/network/pagination.h"
 #include "core/state/paged_list_notifier.h"
+#include "core/state/shared_list.h"
 #include "features/administration/courses/domain/admin_course.h"
 
 #include <QList>
@@ -18,7 +19,7 @@
 namespace vardek::admin_courses {
 
 struct AdminCourseListState {
-    QList<AdminCourse> items{};
+    SharedList<AdminCourse> items{};
     PaginationMeta meta{};
     // The filters the list was loaded with.
     std::optional<QString> search{};
@@ -31,7 +32,7 @@ struct AdminCourseListState {
     bool hasNextPage() const { return meta.currentPage < meta.totalPages; }
 
     // Items and meta keep their values when not given; the filters are always copied.
-    AdminCourseListState copyWith(std::optional<QList<AdminCourse>> newItems, std::optional<PaginationMeta> newMeta,
+    AdminCourseListState copyWith(std::optional<SharedList<AdminCourse>> newItems, std::optional<PaginationMeta> newMeta,
                                   bool newIsLoadingMore, bool newLoadMoreFailed = false) const
     {
         return AdminCourseListState{

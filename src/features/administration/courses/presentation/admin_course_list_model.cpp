@@ -1,14 +1,17 @@
 #include "features/administration/courses/presentation/admin_course_list_model.h"
 
+#include "core/images/image_fit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_tones.h"
 #include "core/widgets/feedback/status_pill_style.h"
 #include "features/administration/courses/domain/courses_tab_rules.h"
+#include "features/administration/courses/presentation/course_cover_images.h"
 #include "features/catalog/presentation/course_thumbnail.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace vardek::admin_courses {
 
@@ -91,10 +94,26 @@ QVariant AdminCourseListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-AdminCourseTileDelegate::AdminCourseTileDelegate(QObject *parent) : QStyledItemDelegate(parent)
+namespace {
+
+QSizeF coverBox(bool compact)
+{
+    return compact ? QSizeF(56, 40) : QSizeF(72, 48);
+}
+
+} // namespace
+
+AdminCourseTileDelegate::AdminCourseTileDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view), covers_(new CourseCoverImages(this))
 {
     // About sixty rows of a wide window (in KiB).
     rows_.setMaxCost(24 * 1024);
+    // A cover that arrived (or failed) changes the rows' keys: those rows are drawn again.
+    connect(covers_, &CourseCoverImages::changed, this, [view = QPointer<QAbstractItemView>(view)] {
+        if (view) {
+            view->viewport()->update();
+        }
+    });
 }
 
 QSize AdminCourseTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -119,6 +138,27 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     // the rows it brings in. The key holds everything the row shows.
     const auto *model = qobject_cast<const AdminCourseListModel *>(index.model());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // The uploaded cover, asked for when the row is first drawn; the generated one without it.
+    const QString coverUrl = index.data(AdminCourseListModel::coverRole).toString();
+    QImage cover;
+    bool generated = true;
+    QString coverKey = QStringLiteral("generated");
+    if (CourseThumbnail::showsRemoteImage(coverUrl)) {
+        const QSize box = (coverBox(false) * ratio).toSize();
+        switch (covers_->request(coverUrl, option.widget, box)) {
+        case CourseCoverImages::Status::loading:
+            generated = false;
+            coverKey = QStringLiteral("loading");
+            break;
+        case CourseCoverImages::Status::ready:
+            cover = covers_->image(coverUrl);
+            generated = cover.isNull();
+            coverKey = generated ? coverKey : QStringLiteral("ready ") + coverUrl;
+            break;
+        case CourseCoverImages::Status::failed:
+            break;
+        }
+    }
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8x%9@%10|%11")
                             .arg(index.data(AdminCourseListModel::courseIdRole).toString(),
                                  index.data(Qt::DisplayRole).toString(),
@@ -130,7 +170,8 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                             .arg(option.rect.width())
                             .arg(option.rect.height())
                             .arg(ratio)
-                            .arg(AppTheme::colorScheme().surface.rgba());
+                            .arg(AppTheme::colorScheme().surface.rgba())
+                            + QLatin1Char('|') + coverKey;
     const QPixmap *cached = rows_.object(key);
     if (!cached) {
         auto *picture = new QPixmap(QSizeF(option.rect.size() * ratio).toSize());
@@ -139,7 +180,7 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         QPainter rowPainter(picture);
         QStyleOptionViewItem atOrigin(option);
         atOrigin.rect = QRect(QPoint(0, 0), option.rect.size());
-        paintTile(&rowPainter, atOrigin, index);
+        paintTile(&rowPainter, atOrigin, index, cover, generated);
         rowPainter.end();
         const int cost = std::max(1, int(qint64(picture->width()) * picture->height() * 4 / 1024));
         rows_.insert(key, picture, cost);
@@ -150,7 +191,8 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     }
 }
 
-void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                                        const QImage &cover, bool generated) const
 {
     const AppColorScheme scheme = AppTheme::colorScheme();
     painter->save();
@@ -185,14 +227,21 @@ void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionVie
         }
         x += 30;
     }
-    // The course's generated cover, as its thumbnail shows it without a picture.
-    const QSizeF cover = compact_ ? QSizeF(56, 40) : QSizeF(72, 48);
-    const QRectF coverRect(QPointF(x, card.center().y() - cover.height() / 2), cover);
+    // The cover, as the course's thumbnail shows it: the uploaded picture filling the box, the
+    // generated cover without one, nothing while it loads.
+    const QSizeF box = coverBox(compact_);
+    const QRectF coverRect(QPointF(x, card.center().y() - box.height() / 2), box);
     painter->save();
     QPainterPath coverClip;
     coverClip.addRoundedRect(coverRect, 6, 6);
     painter->setClipPath(coverClip, Qt::IntersectClip);
-    paintEditorialCover(*painter, coverRect, index.data(AdminCourseListModel::courseIdRole).toString());
+    if (!cover.isNull()) {
+        const ImagePlacement placement = placeImage(QSizeF(cover.size()), coverRect, ImageFit::cover);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(placement.target, cover, placement.source);
+    } else if (generated) {
+        paintEditorialCover(*painter, coverRect, index.data(AdminCourseListModel::courseIdRole).toString());
+    }
     painter->restore();
     x = coverRect.right() + 14;
 

@@ -5,6 +5,7 @@
 
 #include "features/administration/courses/domain/admin_course.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
@@ -42,13 +43,22 @@ private:
     bool loadingMore_ = false;
 };
 
-// One card per row (drawn once into a picture, then copied while the row shows): 12 px corners, a 1 px border (the primary colour at 35 % and a 6 % fill when
-// selected), a check box in selection mode, the cover box (72 × 48, 56 × 40 when compact), the
-// title (two lines at most) over the subtitle, and the status pill.
+class CourseCoverImages;
+
+// One card per row (drawn once into a picture, then copied while the row shows): 12 px corners,
+// a 1 px border (the primary colour at 35 % and a 6 % fill when selected), a check box in
+// selection mode, the cover box (72 × 48, 56 × 40 when compact) with 6 px corners, the title (two
+// lines at most) over the subtitle, and the status pill. The cover box shows the course's uploaded
+// cover through the image cache of the view's window (empty while it loads), and the generated
+// cover of the course id when the course has none or its cover fails to load; a row drawn before
+// its cover arrived is drawn again when it does. The delegate's parent is the view it draws.
 class AdminCourseTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit AdminCourseTileDelegate(QObject *parent = nullptr);
+    explicit AdminCourseTileDelegate(QAbstractItemView *view);
+
+    // The rows' uploaded covers (tests and tools give them a cache of their own).
+    CourseCoverImages &covers() const { return *covers_; }
 
     void setCompact(bool compact) { compact_ = compact; }
     bool isCompact() const { return compact_; }
@@ -57,8 +67,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    void paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // `cover`: the uploaded cover to show; null with `generated` (none, or it failed) or while it
+    // loads.
+    void paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, const QImage &cover,
+                   bool generated) const;
 
+    CourseCoverImages *covers_;
     bool compact_ = false;
     // Rows already drawn, by everything they show.
     mutable QCache<QString, QPixmap> rows_;

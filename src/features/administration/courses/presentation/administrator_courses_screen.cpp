@@ -284,7 +284,7 @@ void AdministratorCoursesScreen::showList(const AdminCourseListState *list)
     for (const CourseCategoryOption &option : options_) {
         names.insert(option.id, option.name);
     }
-    model_->setCourses(sortedCourses(list->items, sort_), names, list->isLoadingMore);
+    model_->setCourses(sortedCourses(list->items.toList(), sort_), names, list->isLoadingMore);
     model_->setSelection(QSet<QString>(selected_.begin(), selected_.end()), selecting_);
     if (!list->items.isEmpty()) {
         stack_->setCurrentWidget(list_);

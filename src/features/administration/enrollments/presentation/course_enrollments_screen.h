@@ -6,6 +6,7 @@
 // from the course builder. Rows are painted (avatar, name, e-mail, status pill, footer and the
 // actions' "more" mark); the next page comes when the list is scrolled near its end.
 
+#include "core/state/shared_list.h"
 #include "features/administration/enrollments/domain/admin_enrollment.h"
 
 #include <QWidget>
@@ -48,7 +49,7 @@ public:
     QCoro::Task<> renew(AdminEnrollment enrollment);
     QCoro::Task<> cancel(AdminEnrollment enrollment);
     void setStatus(std::optional<EnrollmentStatus> status);
-    const QList<AdminEnrollment> &rows() const { return rows_; }
+    const SharedList<AdminEnrollment> &rows() const { return rows_; }
     // The row's menu ("Student actions"): "Extend" always, "Cancel enrollment" for an active row.
     void openRowMenu(int row);
     PaginatedListView *list() const { return list_; }
@@ -64,7 +65,7 @@ private:
     QString typed_;
     bool busy_ = false;
     std::unique_ptr<TimerHandle> debounce_;
-    QList<AdminEnrollment> rows_;
+    SharedList<AdminEnrollment> rows_;
     std::optional<EnrollmentStatus> status_;
     QList<std::pair<AppChoiceChip *, std::optional<EnrollmentStatus>>> segments_;
     AppSearchField *search_ = nullptr;

@@ -81,9 +81,9 @@ QCoro::Task<AdminUser> AdminUserListController::setUserEnabled(QString userId, b
     }
     if (mounted() && state().isData()) {
         AdminUserListState next = *state().valueOrNull();
-        for (AdminUser &row : next.items) {
-            if (row.id == user.id) {
-                row = user;
+        for (qsizetype i = 0; i < next.items.size(); ++i) {
+            if (next.items.at(i).id == user.id) {
+                next.items.replace(i, user);
             }
         }
         setData(std::move(next));

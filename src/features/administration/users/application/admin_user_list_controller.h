@@ -6,6 +6,7 @@
 
 #include "core/network/pagination.h"
 #include "core/state/paged_list_notifier.h"
+#include "core/state/shared_list.h"
 #include "features/administration/users/domain/admin_user.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ struct UserListFilters {
 };
 
 struct AdminUserListState {
-    QList<AdminUser> items{};
+    SharedList<AdminUser> items{};
     std::optional<PaginationMeta> meta{};
     bool loadingMore = false;
     bool loadMoreFailed = false;
@@ -38,7 +39,7 @@ struct AdminUserListState {
     UserListFilters filters{};
 
     bool hasMore() const { return meta && meta->hasMore(); }
-    AdminUserListState copyWith(std::optional<QList<AdminUser>> newItems, std::optional<PaginationMeta> newMeta,
+    AdminUserListState copyWith(std::optional<SharedList<AdminUser>> newItems, std::optional<PaginationMeta> newMeta,
                                 bool newLoadingMore, bool newLoadMoreFailed) const
     {
         return AdminUserListState{newItems ? std::move(*newItems) : items, newMeta ? newMeta : meta, newLoadingMore,

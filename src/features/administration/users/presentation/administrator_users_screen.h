@@ -90,7 +90,7 @@ private:
     bool selecting_ = false;
     bool busy_ = false;
     QStringList selected_;
-    QList<AdminUser> rows_;
+    SharedList<AdminUser> rows_;
     std::optional<AdminUserListState> loaded_;
     std::unique_ptr<TimerHandle> debounce_;
     UserSort sort_;

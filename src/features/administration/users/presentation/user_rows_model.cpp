@@ -14,11 +14,12 @@ const QStringList kColumns{QStringLiteral("Name"),    QStringLiteral("Email"),  
 
 UserRowsModel::UserRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void UserRowsModel::setUsers(const QList<AdminUser> &users)
+void UserRowsModel::setUsers(const SharedList<AdminUser> &users)
 {
     const qsizetype old = users_.size();
+    // A list grown from the held one needs no comparing.
     const bool continues = users.size() > old && old > 0
-                           && std::equal(users_.begin(), users_.end(), users.begin());
+                           && (users.continues(users_) || std::equal(users_.begin(), users_.end(), users.begin()));
     if (continues) {
         beginInsertRows({}, int(old), int(users.size() - 1));
         users_ = users;

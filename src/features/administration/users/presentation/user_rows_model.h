@@ -5,6 +5,7 @@
 // resets the model. The heading of the sorted column carries an arrow. The e-mail cell's tooltip
 // is the whole address.
 
+#include "core/state/shared_list.h"
 #include "features/administration/users/domain/admin_user.h"
 
 #include <QAbstractTableModel>
@@ -19,8 +20,8 @@ public:
 
     explicit UserRowsModel(QObject *parent = nullptr);
 
-    void setUsers(const QList<AdminUser> &users);
-    const QList<AdminUser> &users() const { return users_; }
+    void setUsers(const SharedList<AdminUser> &users);
+    const SharedList<AdminUser> &users() const { return users_; }
     // The column whose heading carries the sort arrow ("↑" ascending, "↓" descending).
     void setSortColumn(int column, bool ascending);
 
@@ -30,7 +31,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<AdminUser> users_;
+    SharedList<AdminUser> users_;
     int sortColumn_ = -1;
     bool ascending_ = false;
 };
