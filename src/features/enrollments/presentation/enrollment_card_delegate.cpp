@@ -339,17 +339,12 @@ bool EnrollmentCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, co
     if (!layout.card.contains(at)) {
         return false;
     }
-    const auto run = [row](const RowAction &action) {
-        if (action) {
-            action(row);
-        }
-    };
     if (c.hasChat && layout.chat.contains(at)) {
-        run(onChat_);
+        emit chatRequested(row);
     } else if (c.ctaExplainsLock || c.state == LearningState::locked) {
-        run(onExplainLock_);
+        emit lockExplanationRequested(row);
     } else {
-        run(onOpen_);
+        emit openRequested(row);
     }
     return true;
 }

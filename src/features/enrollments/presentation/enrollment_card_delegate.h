@@ -15,7 +15,6 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
-#include <functional>
 
 namespace vardek::enrollments {
 
@@ -36,13 +35,7 @@ EnrollmentCardLayout layOutEnrollmentCard(const EnrollmentCardContent &content, 
 class EnrollmentCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using RowAction = std::function<void(int row)>;
-
     EnrollmentCardDelegate(const PagedItemsModel<Enrollment> *model, QObject *parent = nullptr);
-
-    void setOnOpen(RowAction action) { onOpen_ = std::move(action); }
-    void setOnChat(RowAction action) { onChat_ = std::move(action); }
-    void setOnExplainLock(RowAction action) { onExplainLock_ = std::move(action); }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -51,11 +44,14 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
+signals:
+    // A click on a card: its chat button, the card of a locked course, or anywhere else on it.
+    void chatRequested(int row);
+    void lockExplanationRequested(int row);
+    void openRequested(int row);
+
 private:
     const PagedItemsModel<Enrollment> *model_;
-    RowAction onOpen_;
-    RowAction onChat_;
-    RowAction onExplainLock_;
 };
 
 } // namespace vardek::enrollments

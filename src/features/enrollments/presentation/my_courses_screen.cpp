@@ -48,9 +48,9 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     list_ = new PaginatedListView;
     list_->setModel(model_);
     delegate_ = new EnrollmentCardDelegate(model_, list_);
-    delegate_->setOnOpen([this](int row) { openCourse(row); });
-    delegate_->setOnChat([this](int row) { openChat(row); });
-    delegate_->setOnExplainLock([this](int row) { explainLock(row); });
+    connect(delegate_, &EnrollmentCardDelegate::openRequested, this, [this](int row) { openCourse(row); });
+    connect(delegate_, &EnrollmentCardDelegate::chatRequested, this, [this](int row) { openChat(row); });
+    connect(delegate_, &EnrollmentCardDelegate::lockExplanationRequested, this, [this](int row) { explainLock(row); });
     list_->setItemDelegate(delegate_);
     // Each card carries its own 10 px below.
     list_->setSeparatorBuilder([](int) { return ListSeparator{.height = 0}; });

@@ -99,8 +99,8 @@ void CourseChatMessageField::keyPressEvent(QKeyEvent *event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
         const bool accepted = onAcceptMention && onAcceptMention();
-        if (!accepted && onSend) {
-            onSend();
+        if (!accepted) {
+            emit sendRequested();
         }
         event->accept();
         return;
@@ -128,8 +128,8 @@ void CourseChatMessageField::insertFromMimeData(const QMimeData *source)
         const QString mimeType = QLatin1String(type);
         if (source->hasFormat(mimeType)) {
             const QByteArray bytes = source->data(mimeType);
-            if (!bytes.isEmpty() && onPasteImage) {
-                onPasteImage(bytes, mimeType);
+            if (!bytes.isEmpty()) {
+                emit imagePasted(bytes, mimeType);
             }
             return;
         }
@@ -317,10 +317,11 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     });
     row->addWidget(emojiButton_, 0, Qt::AlignBottom);
     field_ = new CourseChatMessageField(panel_);
-    field_->onSend = [this] { send(); };
+    connect(field_, &CourseChatMessageField::sendRequested, this, [this] { send(); });
     field_->onAcceptMention = [this] { return acceptMention(); };
     field_->onDismissMention = [this] { return dismissMention(); };
-    field_->onPasteImage = [this](QByteArray bytes, QString mimeType) { pasteImage(std::move(bytes), std::move(mimeType)); };
+    connect(field_, &CourseChatMessageField::imagePasted, this,
+            [this](QByteArray bytes, QString mimeType) { pasteImage(std::move(bytes), std::move(mimeType)); });
     row->addWidget(field_, 1);
     recordingBar_ = new CourseChatRecordingBar(panel_);
     recordingBar_->setFixedHeight(48);

@@ -52,22 +52,26 @@ struct ComposerSubmission {
 
 // The message field: Enter sends (or accepts a mention), Shift+Enter breaks the line, Escape
 // dismisses the mention menu; at most 4000 characters (UTF-16 code units, as the send counts
-// them); a counter from 3800 on. Pasted or dropped PNG, GIF, JPEG or WebP content goes to
-// onPasteImage with its MIME type.
+// them); a counter from 3800 on. Pasted or dropped PNG, GIF, JPEG or WebP content is handed on
+// by imagePasted with its MIME type.
 class CourseChatMessageField : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit CourseChatMessageField(QWidget *parent = nullptr);
 
-    std::function<void()> onSend;
+    // Asked on Enter and Escape: whether an open mention menu took the key.
     std::function<bool()> onAcceptMention;
     std::function<bool()> onDismissMention;
-    std::function<void(QByteArray, QString)> onPasteImage;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // What a paste or a drop hands the field.
     void pasteContent(const QMimeData *source);
+
+signals:
+    // Enter that no mention menu took.
+    void sendRequested();
+    void imagePasted(QByteArray bytes, QString mimeType);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

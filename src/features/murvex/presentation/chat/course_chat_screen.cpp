@@ -151,11 +151,9 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     back_->setObjectName(QStringLiteral("chat-back"));
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (selected_ > 0) {
-            if (onCloseSelection) {
-                onCloseSelection();
-            }
-        } else if (onBack) {
-            onBack();
+            emit closeSelectionRequested();
+        } else {
+            emit backRequested();
         }
     });
     row->addWidget(back_);
@@ -182,50 +180,34 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     mute_ = new ChatIconButton(KitGlyph::notifications, QStringLiteral("Mute"), this);
     mute_->setObjectName(QStringLiteral("chat-mute"));
     mute_->hide();
-    connect(mute_, &QAbstractButton::clicked, this, [this] {
-        if (onMute_) {
-            onMute_();
-        }
-    });
+    connect(mute_, &QAbstractButton::clicked, this, &ChatHeader::muteRequested);
     row->addWidget(mute_);
     search_ = new ChatIconButton(KitGlyph::search, QStringLiteral("Search"), this);
     search_->setObjectName(QStringLiteral("chat-search"));
     search_->hide();
-    connect(search_, &QAbstractButton::clicked, this, [this] {
-        if (onSearch_) {
-            onSearch_();
-        }
-    });
+    connect(search_, &QAbstractButton::clicked, this, &ChatHeader::searchRequested);
     row->addWidget(search_);
     copy_ = new ChatIconButton(KitGlyph::contentCopy, QStringLiteral("Copy"), this);
     copy_->setObjectName(QStringLiteral("chat-copy"));
-    connect(copy_, &QAbstractButton::clicked, this, [this] {
-        if (onCopy) {
-            onCopy();
-        }
-    });
+    connect(copy_, &QAbstractButton::clicked, this, &ChatHeader::copyRequested);
     row->addWidget(copy_);
     delete_ = new ChatIconButton(KitGlyph::deleteOutline, QStringLiteral("Delete"), this);
     delete_->setObjectName(QStringLiteral("chat-delete"));
     delete_->setGlyphColor(AppColors::danger);
-    connect(delete_, &QAbstractButton::clicked, this, [this] {
-        if (onDelete) {
-            onDelete();
-        }
-    });
+    connect(delete_, &QAbstractButton::clicked, this, &ChatHeader::deleteRequested);
     row->addWidget(delete_);
     refresh();
 }
 
-void ChatHeader::setOnSearch(std::function<void()> onSearch)
+void ChatHeader::setSearchEnabled(bool enabled)
 {
-    onSearch_ = std::move(onSearch);
+    searchEnabled_ = enabled;
     refresh();
 }
 
-void ChatHeader::setOnMute(std::function<void()> onMute)
+void ChatHeader::setMuteEnabled(bool enabled)
 {
-    onMute_ = std::move(onMute);
+    muteEnabled_ = enabled;
     refresh();
 }
 
@@ -270,8 +252,8 @@ void ChatHeader::refresh()
     const bool selecting = selected_ > 0;
     back_->setLabel(selecting ? QStringLiteral("Close") : QStringLiteral("Back"));
     mark_->setVisible(!selecting);
-    search_->setVisible(!selecting && onSearch_);
-    mute_->setVisible(!selecting && onMute_);
+    search_->setVisible(!selecting && searchEnabled_);
+    mute_->setVisible(!selecting && muteEnabled_);
     mute_->setLabel(muted_ ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
     mute_->setGlyph(muted_ ? KitGlyph::notificationsOff : KitGlyph::notifications);
     copy_->setVisible(selecting);
@@ -300,12 +282,14 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
 
     header_ = new ChatHeader(this);
     header_->setTitle(readableChatTitle(QString(), courseTitle_));
-    header_->onBack = [this] { emit leaveRequested(); };
-    header_->onCloseSelection = [this] { clearSelection(); };
-    header_->onCopy = [this] { copySelection(); };
-    header_->onDelete = [this] { (void)deleteSelection(); };
-    header_->setOnSearch([this] { openSearch(); });
-    header_->setOnMute([this] { (void)toggleMute(); });
+    connect(header_, &ChatHeader::backRequested, this, &CourseChatThread::leaveRequested);
+    connect(header_, &ChatHeader::closeSelectionRequested, this, [this] { clearSelection(); });
+    connect(header_, &ChatHeader::copyRequested, this, [this] { copySelection(); });
+    connect(header_, &ChatHeader::deleteRequested, this, [this] { (void)deleteSelection(); });
+    connect(header_, &ChatHeader::searchRequested, this, [this] { openSearch(); });
+    connect(header_, &ChatHeader::muteRequested, this, [this] { (void)toggleMute(); });
+    header_->setSearchEnabled(true);
+    header_->setMuteEnabled(true);
     column->addWidget(header_);
 
     body_ = new QStackedWidget(this);
@@ -1452,12 +1436,12 @@ void CourseChatScreen::build(bool admin)
     column->setContentsMargins(0, 0, 0, 0);
     auto *loadingHeader = new ChatHeader(page);
     loadingHeader->setTitle(QStringLiteral("Chat"));
-    loadingHeader->onBack = [this] {
+    connect(loadingHeader, &ChatHeader::backRequested, this, [this] {
         auto router = container_.read(routerProvider);
         if (router && router->canPop()) {
             router->pop();
         }
-    };
+    });
 
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
@@ -1520,7 +1504,7 @@ void CourseChatScreen::showBody(const QString &title, const std::optional<QStrin
     } else {
         auto *header = new ChatHeader(body);
         header->setTitle(title);
-        header->onBack = leave;
+        connect(header, &ChatHeader::backRequested, this, leave);
         column->addWidget(header);
         column->addWidget(new EmptyStateView(QStringLiteral("Chat is hidden"),
                                              QStringLiteral("This course has no chat, or it is archived."), body),

@@ -55,19 +55,24 @@ public:
     ChatIconButton *backButton() const { return back_; }
     ChatIconButton *searchButton() const { return search_; }
     ChatIconButton *muteButton() const { return mute_; }
-    // Shows the "Search" button while there is no selection.
-    void setOnSearch(std::function<void()> onSearch);
+    // Shows the "Search" button while there is no selection (hidden until enabled).
+    void setSearchEnabled(bool enabled);
     // Shows the mute button ("Mute", or "Unmute" while muted) while there is no selection.
-    void setOnMute(std::function<void()> onMute);
+    void setMuteEnabled(bool enabled);
     void setMuted(bool muted);
     bool muted() const { return muted_; }
 
-    std::function<void()> onBack;
-    std::function<void()> onCloseSelection;
-    std::function<void()> onCopy;
-    std::function<void()> onDelete;
     ChatIconButton *copyButton() const { return copy_; }
     ChatIconButton *deleteButton() const { return delete_; }
+
+signals:
+    // The back button without a selection; with one it closes the selection instead.
+    void backRequested();
+    void closeSelectionRequested();
+    void copyRequested();
+    void deleteRequested();
+    void searchRequested();
+    void muteRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,8 +85,8 @@ private:
     ChatIconButton *mute_;
     ChatIconButton *copy_;
     ChatIconButton *delete_;
-    std::function<void()> onSearch_;
-    std::function<void()> onMute_;
+    bool searchEnabled_ = false;
+    bool muteEnabled_ = false;
     bool muted_ = false;
     QWidget *mark_;
     QLabel *title_;
