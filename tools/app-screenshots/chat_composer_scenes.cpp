@@ -3,6 +3,7 @@
 // recorded (the recording bar with its clock and live wave, from a fake recorder's levels).
 
 #include "chat_composer_scenes.h"
+#include "scene_session.h"
 
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
@@ -99,27 +100,11 @@ QByteArray photo()
 int shootChatComposerScenes(test::FakeProviderService &service, test::FakeChatService &chat, const QString &appData,
                             const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
     test::FakeAudioRig audio;
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+    auto container = sceneContainer(service, appData);
     container->overrideWithValue(murvex::murvexBaseUrlProvider, service.origin());
     container->overrideWithValue(murvex::audioRecorderFactoryProvider, audio.factory());
-    auto &auth = state::notifierOf(*container, auth::authControllerProvider);
-    try {
-        test::await(auth.login(QStringLiteral("student@halvora.example"), QStringLiteral("Student#2026")));
-    } catch (const std::exception &error) {
-        err() << "app-screenshots: signing in as the demo student failed: " << error.what() << '\n';
+    if (!signInForScene(*container, QStringLiteral("student@halvora.example"), QStringLiteral("Student#2026"))) {
         return 2;
     }
     int failures = 0;

@@ -4,6 +4,7 @@
 #include "chat_screen_scenes.h"
 
 #include "scene_capture.h"
+#include "scene_session.h"
 
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
@@ -40,25 +41,9 @@ const QString kGroup = QStringLiteral("group-course-002");
 std::unique_ptr<state::Container> signedIn(test::FakeProviderService &service, const QString &appData, const QString &email,
                                            const QString &password)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+    auto container = sceneContainer(service, appData);
     container->overrideWithValue(murvex::murvexBaseUrlProvider, service.origin());
-    auto &auth = state::notifierOf(*container, auth::authControllerProvider);
-    try {
-        test::await(auth.login(email, password));
-    } catch (const std::exception &error) {
-        sceneErrors() << "app-screenshots: signing in as " << email << " failed: " << error.what() << '\n';
+    if (!signInForScene(*container, email, password)) {
         return nullptr;
     }
     return container;

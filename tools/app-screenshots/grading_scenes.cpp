@@ -5,6 +5,7 @@
 // editor, the bank picker and an import's result.
 
 #include "grading_scenes.h"
+#include "scene_session.h"
 
 #include "dialog_grab.h"
 
@@ -188,24 +189,8 @@ int shootQuestionScenes(state::Container &container, const QString &quizId, cons
 int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser &administrator, const QString &appData,
                        const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
-    auto &auth = state::notifierOf(*container, auth::authControllerProvider);
-    try {
-        test::await(auth.login(administrator.email, administrator.password));
-    } catch (const std::exception &error) {
-        err() << "app-screenshots: signing in as the demo administrator failed: " << error.what() << '\n';
+    auto container = sceneContainer(service, appData);
+    if (!signInForScene(*container, administrator.email, administrator.password)) {
         return 1;
     }
     const test::FakeQuiz *quiz = service.module<test::QuizzesModule>()->quiz(QStringLiteral("course-001"),

@@ -11,6 +11,7 @@
 //   app-screenshots --out docs/screenshots
 
 #include "app/vardek_app.h"
+#include "scene_session.h"
 #include "platform/host_startup.h"
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
@@ -83,6 +84,8 @@
 
 using namespace vardek;
 using namespace std::chrono_literals;
+using screenshots::sceneContainer;
+using screenshots::signInForScene;
 
 namespace {
 
@@ -193,20 +196,7 @@ bool selectOutlineTab(QWidget &view, int tab)
 // One run of the app: a container of its own over the shared service, with a fresh keychain.
 bool shoot(test::FakeProviderService &service, const Scene &scene, const QString &appData, const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(std::make_shared<test::FakeDeviceInfoSource>(
-                                     QStringLiteral("Demo computer"))));
+    auto container = sceneContainer(service, appData);
     container->overrideWithValue(course_content::legacySiteProvider, legacySite());
 
     auto view = std::make_unique<app::VardekApp>(*container);
@@ -219,11 +209,7 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
         return false;
     }
     if (scene.account) {
-        auto &auth = state::notifierOf(*container, auth::authControllerProvider);
-        try {
-            test::await(auth.login(scene.account->email, scene.account->password));
-        } catch (const std::exception &error) {
-            err() << "app-screenshots: signing in as " << scene.account->email << " failed: " << error.what() << '\n';
+        if (!signInForScene(*container, scene.account->email, scene.account->password)) {
             return false;
         }
         if (!waitFor([&] { return at(QStringLiteral("/home")); }, 10s)) {
@@ -364,7 +350,7 @@ int main(int argc, char *argv[])
     // their generated covers (the demo courses' own cover addresses lead nowhere).
     const auto uploadCovers = [coverFile](QWidget &, state::Container &container) {
         const auto repository = container.read(admin_courses::adminCoursesRepositoryProvider);
-        for (const QString course : {QStringLiteral("course-002"), QStringLiteral("course-004")}) {
+        for (const QString &course : {QStringLiteral("course-002"), QStringLiteral("course-004")}) {
             try {
                 (void)test::await(repository->uploadCoverImage(course, coverFile));
             } catch (const std::exception &error) {

@@ -5,6 +5,7 @@
 // course, the enrol dialog, the access expiry dialog and the devices page with a user picked.
 
 #include "people_scenes.h"
+#include "scene_session.h"
 
 #include "dialog_grab.h"
 
@@ -104,26 +105,15 @@ void closeDialog(QCoro::Task<T> task)
 int shootPeopleScenes(test::FakeProviderService &service, const test::FakeUser &administrator, const QString &appData,
                       const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
-    auto &auth = state::notifierOf(*container, auth::authControllerProvider);
+    auto container = sceneContainer(service, appData);
+    if (!signInForScene(*container, administrator.email, administrator.password)) {
+        return 1;
+    }
     std::optional<admin_users::AdminUser> user;
     try {
-        test::await(auth.login(administrator.email, administrator.password));
         user = test::await(container->read(admin_users::adminUsersRepositoryProvider)->getById(kWorkspaceUser));
     } catch (const std::exception &error) {
-        err() << "app-screenshots: signing in as the demo administrator failed: " << error.what() << '\n';
+        err() << "app-screenshots: reading the demo user failed: " << error.what() << '\n';
         return 1;
     }
     QString courseTitle = QStringLiteral("Course");

@@ -4,6 +4,7 @@
 // assignment pane are pictured in the lesson player, with the other scenes.)
 
 #include "quiz_scenes.h"
+#include "scene_session.h"
 
 #include "core/device/device_providers.h"
 #include "core/widgets/buttons/app_button.h"
@@ -118,24 +119,8 @@ quizzes::QuizAttemptScreen *openedAttempt(QWidget &window)
 
 int shootQuizScenes(test::FakeProviderService &service, const QString &appData, const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
-    auto &auth = state::notifierOf(*container, auth::authControllerProvider);
-    try {
-        test::await(auth.login(QStringLiteral("student@halvora.example"), QStringLiteral("Student#2026")));
-    } catch (const std::exception &error) {
-        err() << "app-screenshots: signing in as the demo student failed: " << error.what() << '\n';
+    auto container = sceneContainer(service, appData);
+    if (!signInForScene(*container, QStringLiteral("student@halvora.example"), QStringLiteral("Student#2026"))) {
         return 1;
     }
     auto &quizModule = *service.module<test::QuizzesModule>();

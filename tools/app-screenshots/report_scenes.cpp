@@ -12,6 +12,7 @@
 #include "features/administration/reports/presentation/report_export_dialog.h"
 #include "features/auth/application/auth_controller.h"
 #include "scene_capture.h"
+#include "scene_session.h"
 #include "support/fake_device_info_source.h"
 #include "support/memory_keychain.h"
 
@@ -24,23 +25,8 @@ namespace vardek::screenshots {
 int shootReportScenes(test::FakeProviderService &service, const test::FakeUser &administrator, const QString &appData,
                       const QDir &out)
 {
-    auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = appData;
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-    auto container = std::make_unique<state::Container>();
-    container->overrideWithValue(secureStorageProvider, storage);
-    container->overrideWithValue(apiClientProvider, api);
-    container->overrideWithValue(deviceInfoSourceProvider,
-                                 std::shared_ptr<DeviceInfoSource>(
-                                     std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
-    try {
-        test::await(state::notifierOf(*container, auth::authControllerProvider).login(administrator.email, administrator.password));
-    } catch (const std::exception &error) {
-        sceneErrors() << "app-screenshots: signing in as the demo administrator failed: " << error.what() << '\n';
+    auto container = sceneContainer(service, appData);
+    if (!signInForScene(*container, administrator.email, administrator.password)) {
         return 1;
     }
     int failures = 0;

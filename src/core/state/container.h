@@ -145,6 +145,9 @@ public:
     void deleteLater(std::shared_ptr<void> object);
 
 private:
+    // invalidate(), or reset() with dropValues.
+    template <typename P>
+    void rebuild(const P &provider, bool dropValues);
     void flushReleases();
     std::function<void(const ProviderBase &)> invalidationObserver_;
     std::vector<ElementBase *> undisposedElements() const;

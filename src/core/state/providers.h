@@ -672,27 +672,17 @@ Subscription Container::listen(const P &provider, F onChange, bool fireImmediate
 template <typename P>
 void Container::invalidate(const P &provider)
 {
-    if (invalidationObserver_) {
-        if constexpr (std::is_base_of_v<ProviderBase, P>) {
-            invalidationObserver_(provider);
-        } else {
-            invalidationObserver_(provider.family());
-        }
-    }
-    if constexpr (detail::IsFamily<P>) {
-        auto it = families_.find(&provider);
-        if (it != families_.end()) {
-            it->second->invalidateAll();
-        }
-    } else {
-        if (auto *element = provider.find(*this)) {
-            element->invalidate();
-        }
-    }
+    rebuild(provider, false);
 }
 
 template <typename P>
 void Container::reset(const P &provider)
+{
+    rebuild(provider, true);
+}
+
+template <typename P>
+void Container::rebuild(const P &provider, bool dropValues)
 {
     if (invalidationObserver_) {
         if constexpr (std::is_base_of_v<ProviderBase, P>) {
@@ -704,11 +694,19 @@ void Container::reset(const P &provider)
     if constexpr (detail::IsFamily<P>) {
         auto it = families_.find(&provider);
         if (it != families_.end()) {
-            it->second->resetAll();
+            if (dropValues) {
+                it->second->resetAll();
+            } else {
+                it->second->invalidateAll();
+            }
         }
     } else {
         if (auto *element = provider.find(*this)) {
-            element->reset();
+            if (dropValues) {
+                element->reset();
+            } else {
+                element->invalidate();
+            }
         }
     }
 }

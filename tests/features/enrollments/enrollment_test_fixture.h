@@ -81,7 +81,8 @@ struct EnrollmentFixture {
     QStringList courseIds()
     {
         QStringList ids;
-        if (const auto *state = list().valueOrNull()) {
+        const auto value = list();
+        if (const auto *state = value.valueOrNull()) {
             for (const auto &e : state->items) {
                 ids << e.courseId;
             }

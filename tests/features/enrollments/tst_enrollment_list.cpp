@@ -134,7 +134,8 @@ private Q_SLOTS:
             test::await(std::move(refresh));
         }
 
-        const auto *list = f.list().valueOrNull();
+        const auto value = f.list();
+        const auto *list = value.valueOrNull();
         QCOMPARE(list->items.size(), 20);
         for (const auto &e : list->items) {
             QCOMPARE(e.status, EnrollmentStatus::completed);

@@ -718,8 +718,8 @@ private slots:
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_VERIFY([&] {
-            const CourseChatState *state = t.c().read(courseChatControllerProvider(QStringLiteral("g1"))).valueOrNull();
-            return state && state->live;
+            const auto value = t.c().read(courseChatControllerProvider(QStringLiteral("g1")));
+            return value.valueOrNull() && value.valueOrNull()->live;
         }());
         QTRY_VERIFY(page.transcript()->maxExtent() > 600);
         page.transcript()->setOffset(500);

@@ -51,7 +51,8 @@ struct Fixture {
     QStringList ids()
     {
         QStringList ids;
-        for (const auto &n : listValue().valueOrNull()->items) {
+        const auto value = listValue();
+        for (const auto &n : value.valueOrNull()->items) {
             ids << n.id;
         }
         return ids;
@@ -212,7 +213,8 @@ private Q_SLOTS:
         await(f.list().markRead(id));
         QCOMPARE(f.app.service.count("PATCH", "/notifications/" + id + "/read"), 1);
         int unread = 0;
-        for (const auto &n : f.listValue().valueOrNull()->items) {
+        const auto value = f.listValue();
+        for (const auto &n : value.valueOrNull()->items) {
             unread += n.isRead ? 0 : 1;
         }
         QCOMPARE(unread, unreadAfter);
@@ -242,7 +244,8 @@ private Q_SLOTS:
         f.clock.advance(1s);
         await(std::move(first));
         QCOMPARE(f.app.service.count("PATCH", "/notifications/read-all"), 1);
-        for (const auto &n : f.listValue().valueOrNull()->items) {
+        const auto value = f.listValue();
+        for (const auto &n : value.valueOrNull()->items) {
             QVERIFY(n.isRead);
             QVERIFY(n.readAt.has_value());
         }

@@ -372,7 +372,8 @@ private Q_SLOTS:
         f.clock.advance(2s);
         await(std::move(more));
         QCOMPARE(libraryState(f)->search, std::optional<QString>("Question 1"));
-        for (const AdminQuestion &question : libraryState(f)->items) {
+        const std::optional<QuestionBankListState> shown = libraryState(f);
+        for (const AdminQuestion &question : shown->items) {
             QVERIFY(question.text.startsWith("Question 1"));
         }
     }

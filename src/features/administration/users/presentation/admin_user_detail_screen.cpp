@@ -634,9 +634,14 @@ QCoro::Task<> AdminUserDetailScreen::toggleEnabled(bool enabled)
 
 QCoro::Task<> AdminUserDetailScreen::refreshWorkspace()
 {
-    QPointer<AdminUserDetailScreen> self(this);
     container_.invalidate(admin_enrollments::adminUserEnrollmentsProvider(userId_));
     container_.invalidate(admin_devices::adminUserDevicesProvider(userId_));
+    co_await readUserAgain();
+}
+
+QCoro::Task<> AdminUserDetailScreen::readUserAgain()
+{
+    QPointer<AdminUserDetailScreen> self(this);
     auto repository = container_.read(adminUsersRepositoryProvider);
     try {
         const QString id = userId_;
@@ -646,7 +651,7 @@ QCoro::Task<> AdminUserDetailScreen::refreshWorkspace()
             renderUser();
         }
     } catch (...) {
-        // The previous user stays.
+        // The user shown stays.
     }
 }
 
@@ -971,18 +976,10 @@ QCoro::Task<> AdminUserDetailScreen::edit()
     if (!self) {
         co_return;
     }
-    auto repository = container_.read(adminUsersRepositoryProvider);
-    try {
-        const QString id = userId_;
-        const AdminUser fresh = co_await repository->getById(id);
-        if (self) {
-            user_ = fresh;
-            renderUser();
-        }
-    } catch (...) {
-        // The last user stays.
-    }
-    co_await reloadUserList(container_);
+    // The container outlives the page, which may close while the user is read again.
+    state::Container &container = container_;
+    co_await readUserAgain();
+    co_await reloadUserList(container);
 }
 
 } // namespace vardek::admin_users

@@ -77,6 +77,8 @@ protected:
 
 private:
     QCoro::Task<> load();
+    // The user read again and shown; on a failure the user shown stays.
+    QCoro::Task<> readUserAgain();
     void build();
     void renderUser();
     void renderEnrollments(const state::AsyncValue<admin_enrollments::UserEnrollmentListState> &value);
