@@ -1,8 +1,10 @@
 #pragma once
 
 // What the screen benchmarks share: their output, the median and a percentile of their samples,
-// and a goal printed with pass or FAIL.
+// a goal printed with pass or FAIL, and the process's resident memory.
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTextStream>
 
@@ -44,6 +46,21 @@ inline bool report(const QString &name, double value, double goal, const QString
                  .arg(pass ? QStringLiteral("pass") : QStringLiteral("FAIL"));
     out().flush();
     return pass;
+}
+
+// The process's resident memory now, in MB (VmRSS of /proc/self/status), or -1.
+inline double rssMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
 }
 
 } // namespace vardek::bench

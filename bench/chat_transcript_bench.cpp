@@ -4,6 +4,7 @@
 // files, and a 6000 x 4000 JPEG photo decoded for a bubble against a full decode. Exits with 1 when
 // a goal is missed.
 
+#include "bench_goals.h"
 #include "features/murvex/application/chat_image_decoding.h"
 #include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/domain/voice_shape.h"
@@ -135,21 +136,6 @@ double shapeMs(const QByteArray &bytes)
 
 } // namespace
 
-// The process's resident memory now, in MB (/proc/self/status), or -1.
-double rssMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -178,7 +164,7 @@ int main(int argc, char **argv)
     std::printf("first frame (10,000 messages): %.1f ms (goal <= 200), %lld of %d rows laid out\n", firstMs,
                 static_cast<long long>(view.measuredRowCount()), view.transcriptModel()->rowCount());
     ok = ok && firstMs <= 200;
-    const double openedRss = rssMegabytes();
+    const double openedRss = vardek::bench::rssMegabytes();
 
     // A full scroll, half a viewport per frame.
     QList<double> frames;
@@ -198,7 +184,7 @@ int main(int argc, char **argv)
     std::printf("scroll: %lld frames, p50 %.2f ms, p99 %.2f ms, worst %.2f ms (goal: p99 <= 8)\n",
                 static_cast<long long>(frames.size()), p50, p99, worst);
     ok = ok && p99 <= 8;
-    const double scrolledRss = rssMegabytes();
+    const double scrolledRss = vardek::bench::rssMegabytes();
     std::printf("memory: VmRSS %.1f MB with the page open, %.1f MB after scrolling end to end, %.1f MB above (goal <= 150)\n",
                 openedRss, scrolledRss, scrolledRss - openedRss);
     ok = ok && openedRss >= 0 && scrolledRss - openedRss <= 150;

@@ -8,6 +8,7 @@
 // Goals (exit status 1 when one is missed): 2 MB at most 2.5 × the 1 MB time; the hostile page
 // at most 50 ms; the upload's memory growth at most 64 MB; the dirty check at most 2 ms.
 
+#include "bench_goals.h"
 #include "core/async/clock.h"
 #include "core/network/http_transport.h"
 #include "core/network/multipart_form.h"
@@ -34,20 +35,6 @@ using namespace vardek;
 using namespace vardek::admin_courses;
 
 namespace {
-
-double rssMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
 
 // The fastest of several runs, in milliseconds.
 template <typename F>
@@ -167,10 +154,10 @@ int main(int argc, char **argv)
         file.resize(qint64(1) << 30);
     }
     DiscardingSink sink;
-    double peak = rssMegabytes();
+    double peak = vardek::bench::rssMegabytes();
     const double before = peak;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = std::max(peak, rssMegabytes()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = std::max(peak, vardek::bench::rssMegabytes()); });
     sampler.start(50);
     {
         HttpTransport transport(HttpTimeouts{}, Clock::system());
@@ -182,7 +169,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const HttpOutcome outcome = test::awaitFuture(transport.send(request), std::chrono::minutes(10));
-        peak = std::max(peak, rssMegabytes());
+        peak = std::max(peak, vardek::bench::rssMegabytes());
         const double seconds = timer.elapsed() / 1000.0;
         report("upload of 1 GB", outcome.succeeded(),
                QStringLiteral("status %1, %2 MB in %3 s").arg(outcome.status.value_or(0)).arg(sink.received() >> 20).arg(seconds, 0, 'f', 1));

@@ -9,6 +9,7 @@
 // Goals: at most 250 MB with the PDF open, and no web engine before the video lesson. Exits with
 // 1 when one is missed.
 
+#include "bench_goals.h"
 #include "core/documents/document_viewer.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
@@ -36,20 +37,6 @@ using namespace vardek;
 using namespace vardek::course_content;
 
 namespace {
-
-double rssMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
 
 bool webEngineMapped()
 {
@@ -126,7 +113,7 @@ int main(int argc, char *argv[])
     }
     QCoreApplication::processEvents();
     const qint64 pdfMs = timer.elapsed();
-    const double rss = rssMegabytes();
+    const double rss = vardek::bench::rssMegabytes();
     const bool engineBeforeVideo = webEngineMapped();
     std::printf("PDF lesson: first page %s in %lld ms; VmRSS %.1f MB; web engine loaded: %s\n",
                 opened ? "shown" : "NOT shown", static_cast<long long>(pdfMs), rss, engineBeforeVideo ? "yes" : "no");

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     }
     platform.filePicker->answerFiles(photos);
     await(screen->addPhotos(QStringLiteral("stem")));
-    QTest::qWaitForWindowExposed(&host);
+    (void)QTest::qWaitForWindowExposed(&host);
     const int decodedBefore = screen->decodedThumbnailCount();
 
     std::vector<double> timings;

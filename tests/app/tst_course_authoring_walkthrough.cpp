@@ -127,7 +127,7 @@ template <typename T>
 T *openIn(const QString &title)
 {
     T *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             AppModalRoute *route = openRoute(title);
             found = route ? route->findChild<T *>() : nullptr;
@@ -165,7 +165,7 @@ template <typename T>
 T *shown(QWidget &view)
 {
     T *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (T *candidate : view.findChildren<T *>()) {
                 if (candidate->isVisible()) {
@@ -257,7 +257,7 @@ class CourseAuthoringWalkthrough : public QObject {
     {
         view_->router().push(QStringLiteral("/courses/") + courseId);
         course_content::CourseOutlineScreen *outline = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (auto *candidate : view_->findChildren<course_content::CourseOutlineScreen *>()) {
                     // Shown, and read in this session (not an earlier value while it reloads).
@@ -694,7 +694,7 @@ private Q_SLOTS:
         course_content::CourseOutlineScreen *studentOutline = openOutline("course-001");
         QVERIFY(studentOutline);
         const QStringList lessons = outlineLessonTitles(studentOutline);
-        for (const QString &title : {"Ward rounds handbook", "Hand hygiene", "Rounds check", "Plan a round"}) {
+        for (const char *title : {"Ward rounds handbook", "Hand hygiene", "Rounds check", "Plan a round"}) {
             QVERIFY2(lessons.contains(title), qPrintable(title));
         }
     }

@@ -79,7 +79,7 @@ ListView viewOf(const State &list, int page, bool hasNext, bool loadingMore)
 template <typename Read>
 auto settled(Read read)
 {
-    QTest::qWaitFor([&] { return !read().isLoading(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !read().isLoading(); }, 10000);
     return read().requireValue();
 }
 

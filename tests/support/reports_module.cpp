@@ -427,7 +427,7 @@ FakeResponse ReportsModule::startExport(const QString &kind, const RecordedReque
     const qsizetype mark = request.target.indexOf('?');
     const QByteArray rawQuery = mark < 0 ? QByteArray() : request.target.mid(mark);
     QList<std::pair<QString, QString>> expectedPairs;
-    for (const QString key : {QStringLiteral("startDate"), QStringLiteral("endDate"), QStringLiteral("courseId")}) {
+    for (const QString &key : {QStringLiteral("startDate"), QStringLiteral("endDate"), QStringLiteral("courseId")}) {
         if (request.hasQuery(key)) {
             expectedPairs.append({key, request.queryValue(key)});
         }

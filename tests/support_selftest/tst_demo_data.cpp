@@ -306,7 +306,7 @@ private slots:
                 kinds << a[u"kind"].toString() + QLatin1Char(' ') + a[u"name"].toString().section(QLatin1Char('.'), -1);
             }
         }
-        for (const QString &kind : {"mention", "link", "rtl", "markdown", "reply", "edited", "deleted", "draft", "image jpg",
+        for (const char *kind : {"mention", "link", "rtl", "markdown", "reply", "edited", "deleted", "draft", "image jpg",
                                     "image png", "video webm", "audio wav", "file pdf", "file docx", "file zip", "file sh"}) {
             QVERIFY2(kinds.contains(kind), qPrintable(kind));
         }

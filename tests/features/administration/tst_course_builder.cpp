@@ -141,7 +141,7 @@ class CourseBuilderTest : public QObject {
         auto *screen = new AdminCourseDetailScreen(container(), "course-1", window_.get());
         screen->resize(width, 800);
         screen->show();
-        QTest::qWaitFor([screen] { return screen->body() && screen->body()->sectionCards().size() == 3; }, 5000);
+        (void)QTest::qWaitFor([screen] { return screen->body() && screen->body()->sectionCards().size() == 3; }, 5000);
         return screen->body();
     }
 

@@ -92,7 +92,7 @@ class CourseEmailTemplatesTest : public QObject {
     CourseEmailTemplatesScreen *openLoadedPage(std::optional<QString> courseId = std::nullopt)
     {
         CourseEmailTemplatesScreen *page = openPage(std::move(courseId));
-        QTest::qWaitFor([page] { return page->isLoaded(); }, 5000);
+        (void)QTest::qWaitFor([page] { return page->isLoaded(); }, 5000);
         return page;
     }
 

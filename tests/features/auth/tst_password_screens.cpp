@@ -67,16 +67,6 @@ void type(LabeledField *field, const QString &text)
     QTest::keyClicks(field->edit(), text);
 }
 
-QPushButton *buttonNamed(QWidget *root, const QString &text)
-{
-    for (auto *button : root->findChildren<QPushButton *>()) {
-        if (button->text() == text && button->isVisibleTo(root)) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
 AppButton *appButtonNamed(QWidget *root, const QString &label)
 {
     for (auto *button : root->findChildren<AppButton *>()) {

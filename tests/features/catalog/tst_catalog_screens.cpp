@@ -108,7 +108,7 @@ class CatalogScreensTest : public QObject {
     CatalogScreen *showCatalog(int width = 1280)
     {
         auto *screen = showScreen<CatalogScreen>(width);
-        QTest::qWaitFor([screen] { return screen->body()->shownState() == AsyncViewState::data; }, waitMs);
+        (void)QTest::qWaitFor([screen] { return screen->body()->shownState() == AsyncViewState::data; }, waitMs);
         return screen;
     }
 

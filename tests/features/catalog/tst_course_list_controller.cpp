@@ -53,7 +53,7 @@ class CourseListControllerTest : public QObject {
     // The list once its first load has landed.
     CourseListState loadedList()
     {
-        QTest::qWaitFor([this] { return !listState().isLoading(); }, 10000);
+        (void)QTest::qWaitFor([this] { return !listState().isLoading(); }, 10000);
         return listState().requireValue();
     }
 

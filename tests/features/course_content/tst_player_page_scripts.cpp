@@ -227,7 +227,7 @@ private Q_SLOTS:
                     at = s;
                     done = true;
                 });
-                QTest::qWaitFor([&] { return done; }, waitMs);
+                (void)QTest::qWaitFor([&] { return done; }, waitMs);
                 return at && *at >= 7;
             }(),
             waitMs);
@@ -244,7 +244,7 @@ private Q_SLOTS:
                     at = s;
                     done = true;
                 });
-                QTest::qWaitFor([&] { return done; }, waitMs);
+                (void)QTest::qWaitFor([&] { return done; }, waitMs);
                 return at && *at < 3;
             }(),
             waitMs);

@@ -90,7 +90,7 @@ private slots:
         f.view.paintContext().selecting = true;
         f.view.setEntries(f.view.transcriptModel()->entries());
         QVERIFY(f.view.entryDelegate()->chevronRect(f.entryOf(QStringLiteral("m1")), f.rowOf(QStringLiteral("m1"))).isNull());
-        QContextMenuEvent right(QContextMenuEvent::Mouse, bubble.center().toPoint());
+        QContextMenuEvent right(QContextMenuEvent::Mouse, bubble.center().toPoint(), bubble.center().toPoint());
         QCoreApplication::sendEvent(f.view.viewport(), &right);
         QCOMPARE(menus.count(), 1);
     }

@@ -20,11 +20,6 @@ QDate localDate(const QDateTime &time)
     return time.toLocalTime().date();
 }
 
-bool isLocalId(const QString &id)
-{
-    return id.startsWith(QLatin1String("local-"));
-}
-
 } // namespace
 
 ChatEntry ChatEntry::day(QString label, QString key)

@@ -102,7 +102,7 @@ struct Fixture {
     QuestionEditorScreen *open(QuestionEditorArgs args = {})
     {
         closed = share(showQuestionEditorDialog(&host, *app.container, std::move(args)));
-        QTest::qWaitFor([this] { return host.findChild<QuestionEditorScreen *>() != nullptr; });
+        (void)QTest::qWaitFor([this] { return host.findChild<QuestionEditorScreen *>() != nullptr; });
         return host.findChild<QuestionEditorScreen *>();
     }
     QString image(const QString &name, QSize size = {400, 300})

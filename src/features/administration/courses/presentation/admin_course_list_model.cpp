@@ -290,7 +290,7 @@ void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionVie
         // Two lines and an ellipsis.
         title = titleMetrics.elidedText(title, Qt::ElideRight, width * 2 - titleMetrics.averageCharWidth() * 4);
     }
-    painter->drawText(QRectF(x, y, width, titleHeight), oneLine ? Qt::AlignLeft : Qt::TextWordWrap, title);
+    painter->drawText(QRectF(x, y, width, titleHeight), oneLine ? int(Qt::AlignLeft) : int(Qt::TextWordWrap), title);
     y += titleHeight + 4;
     painter->setFont(subtitleFont);
     painter->setPen(scheme.onSurfaceVariant);

@@ -40,21 +40,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString statusText(EnrollmentStatus status)
-{
-    switch (status) {
-    case EnrollmentStatus::active:
-        return QStringLiteral("Active");
-    case EnrollmentStatus::expired:
-        return QStringLiteral("Expired");
-    case EnrollmentStatus::cancelled:
-        return QStringLiteral("Cancelled");
-    case EnrollmentStatus::completed:
-        return QStringLiteral("Completed");
-    }
-    return {};
-}
-
 std::optional<QString> progressLabel(const AdminEnrollment &enrollment)
 {
     if (enrollment.status == EnrollmentStatus::completed) {
