@@ -61,6 +61,7 @@
 #include "support/fake_file_picker.h"
 #include "support/fake_platform_services.h"
 #include "support/memory_keychain.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -80,30 +81,13 @@ namespace {
 
 constexpr int kWait = 20000;
 
-AppModalRoute *openRoute(const QString &withTitle)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (!route || !route->isVisible() || route->isClosing()) {
-            continue;
-        }
-        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            if (AppModalRoute::of(frame) == route && !frame->isHidden() &&
-                frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
-                return route;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // Presses the button of that label in the open dialog titled `title`, once both show.
 bool pressIn(const QString &title, const QString &label)
 {
     AppButton *found = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
-            AppModalRoute *route = openRoute(title);
+            AppModalRoute *route = test::openDialogRoute(title);
             if (!route) {
                 return false;
             }
@@ -129,7 +113,7 @@ T *openIn(const QString &title)
     T *found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
-            AppModalRoute *route = openRoute(title);
+            AppModalRoute *route = test::openDialogRoute(title);
             found = route ? route->findChild<T *>() : nullptr;
             return found != nullptr;
         },
@@ -389,7 +373,7 @@ private Q_SLOTS:
         form->titleField()->setText(QStringLiteral("  Ward handover  "));
         form->submit();
         QTRY_COMPARE_WITH_TIMEOUT(snackBarText(), QStringLiteral("Course created."), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!openRoute("Create course"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::openDialogRoute("Create course"), kWait);
         tab->searchField()->setFocus();
         QTest::keyClicks(tab->searchField(), QStringLiteral("handover"));
         QTRY_VERIFY_WITH_TIMEOUT(tab->model()->courses().size() == 1 &&
@@ -554,8 +538,8 @@ private Q_SLOTS:
         const QDate due = QDate::currentDate().addDays(10);
         createLesson(LessonType::assignment, "Plan a round", [&](LessonEditorForm *form) {
             auto picking = form->pickDueDate();
-            QTRY_VERIFY_WITH_TIMEOUT(openRoute("Select date"), kWait);
-            openRoute("Select date")->findChild<QCalendarWidget *>()->setSelectedDate(due);
+            QTRY_VERIFY_WITH_TIMEOUT(test::openDialogRoute("Select date"), kWait);
+            test::openDialogRoute("Select date")->findChild<QCalendarWidget *>()->setSelectedDate(due);
             QVERIFY(pressIn("Select date", "OK"));
             QVERIFY(pressIn("Select time", "OK"));
             test::await(std::move(picking));

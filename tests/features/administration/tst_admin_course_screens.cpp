@@ -32,6 +32,7 @@
 #include "support/fake_images.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -47,26 +48,6 @@ using namespace vardek::admin_courses;
 using namespace std::chrono_literals;
 
 namespace {
-
-AppModalRoute *openRoute(const QString &withTitle = {})
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (!route || !route->isVisible() || route->isClosing()) {
-            continue;
-        }
-        if (withTitle.isEmpty()) {
-            return route;
-        }
-        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            // Routes opened from this one are its children: only its own frame counts.
-            if (AppModalRoute::of(frame) == route && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
-                return route;
-            }
-        }
-    }
-    return nullptr;
-}
 
 void pressIn(AppModalRoute *route, const QString &label)
 {
@@ -164,8 +145,8 @@ private Q_SLOTS:
             return guard;
         };
         auto closed = admin_shared::showAdminFormDialog<bool>(window_.get(), builder, dirty);
-        QTRY_VERIFY(openRoute("Form"));
-        AppModalRoute *route = openRoute("Form");
+        QTRY_VERIFY(test::openDialogRoute("Form"));
+        AppModalRoute *route = test::openDialogRoute("Form");
         QVERIFY(route->isBarrierDismissible());
 
         dirty->setValue(true);
@@ -173,9 +154,9 @@ private Q_SLOTS:
         route->reject(); // Escape and the barrier
         QVERIFY(!route->isClosing());
         guard->requestClose();
-        QTRY_VERIFY(openRoute("Discard changes?"));
-        pressIn(openRoute("Discard changes?"), "Cancel");
-        QTRY_VERIFY(!openRoute("Discard changes?"));
+        QTRY_VERIFY(test::openDialogRoute("Discard changes?"));
+        pressIn(test::openDialogRoute("Discard changes?"), "Cancel");
+        QTRY_VERIFY(!test::openDialogRoute("Discard changes?"));
         QVERIFY(!route->isClosing());
 
         // Clean again: the barrier closes it once more.
@@ -183,8 +164,8 @@ private Q_SLOTS:
         QVERIFY(route->isBarrierDismissible());
         dirty->setValue(true);
         guard->requestClose();
-        QTRY_VERIFY(openRoute("Discard changes?"));
-        pressIn(openRoute("Discard changes?"), "Discard");
+        QTRY_VERIFY(test::openDialogRoute("Discard changes?"));
+        pressIn(test::openDialogRoute("Discard changes?"), "Discard");
         QCOMPARE(test::await(std::move(closed)), std::optional<bool>());
     }
 
@@ -200,7 +181,7 @@ private Q_SLOTS:
         QTRY_VERIFY(guard);
         guard->requestClose();
         QCOMPARE(test::await(std::move(closed)), std::optional<bool>());
-        QVERIFY(!openRoute("Discard changes?"));
+        QVERIFY(!test::openDialogRoute("Discard changes?"));
     }
 
     // --- the course form
@@ -208,8 +189,8 @@ private Q_SLOTS:
     void createSendsTrimmedTitleOnly()
     {
         auto done = showAdminCourseFormDialog(window_.get(), container());
-        QTRY_VERIFY(openRoute("Create course"));
-        auto *form = openRoute("Create course")->findChild<AdminCourseFormScreen *>();
+        QTRY_VERIFY(test::openDialogRoute("Create course"));
+        auto *form = test::openDialogRoute("Create course")->findChild<AdminCourseFormScreen *>();
         QVERIFY(form);
         form->titleField()->setText("   ");
         form->submit();
@@ -233,8 +214,8 @@ private Q_SLOTS:
         json.insert("murvexBotId", "bot-1");
         const AdminCourse course = AdminCourse::fromJson(json);
         auto done = showAdminCourseFormDialog(window_.get(), container(), course);
-        QTRY_VERIFY(openRoute("Edit course"));
-        AppModalRoute *route = openRoute("Edit course");
+        QTRY_VERIFY(test::openDialogRoute("Edit course"));
+        AppModalRoute *route = test::openDialogRoute("Edit course");
         auto *form = route->findChild<AdminCourseFormScreen *>();
         QVERIFY(form->botField()->isReadOnly());
         QCOMPARE(form->botField()->helperLabel()->text(), QString("Bound for this course’s lifetime"));
@@ -260,12 +241,12 @@ private Q_SLOTS:
         const QString longTitle(205, QLatin1Char('a'));
         const AdminCourse course = AdminCourse::fromJson(test::CatalogModule::courseJson("course-001", longTitle));
         auto done = showAdminCourseFormDialog(window_.get(), container(), course);
-        QTRY_VERIFY(openRoute("Edit course"));
-        auto *form = openRoute("Edit course")->findChild<AdminCourseFormScreen *>();
+        QTRY_VERIFY(test::openDialogRoute("Edit course"));
+        auto *form = test::openDialogRoute("Edit course")->findChild<AdminCourseFormScreen *>();
         QCOMPARE(form->titleField()->text(), longTitle);
         form->submit();
         QCOMPARE(form->titleField()->error(), std::optional<QString>("Must be at most 200 characters"));
-        openRoute("Edit course")->reject();
+        test::openDialogRoute("Edit course")->reject();
         test::await(std::move(done));
     }
 
@@ -273,8 +254,8 @@ private Q_SLOTS:
     {
         app_->service.script("POST", "/courses", test::FakeResponse::json(500, QJsonObject{{"message", "down"}}));
         auto done = showAdminCourseFormDialog(window_.get(), container());
-        QTRY_VERIFY(openRoute("Create course"));
-        AppModalRoute *route = openRoute("Create course");
+        QTRY_VERIFY(test::openDialogRoute("Create course"));
+        AppModalRoute *route = test::openDialogRoute("Create course");
         auto *form = route->findChild<AdminCourseFormScreen *>();
         form->titleField()->setText("Ethics");
         form->submit();
@@ -365,8 +346,8 @@ private Q_SLOTS:
         screen->toggleSelected("course-001", true);
         QCOMPARE(screen->selectedIds(), (QStringList{"course-002", "course-001"}));
         auto bulk = screen->bulkPublish();
-        QTRY_VERIFY(openRoute("Publish selected courses?"));
-        pressIn(openRoute("Publish selected courses?"), "Publish");
+        QTRY_VERIFY(test::openDialogRoute("Publish selected courses?"));
+        pressIn(test::openDialogRoute("Publish selected courses?"), "Publish");
         test::await(std::move(bulk));
         QVERIFY(!screen->isSelecting());
         QTRY_COMPARE(snackBarText(), QString("Published 1, 1 failed."));

@@ -26,6 +26,7 @@
 #include "support/fake_file_picker.h"
 #include "support/fake_platform_services.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -39,33 +40,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The button of that label in an open dialog, or null.
-AppButton *dialogButton(const QString &label)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        QList<AppModalRoute *> routes = top->findChildren<AppModalRoute *>();
-        if (auto *route = qobject_cast<AppModalRoute *>(top)) {
-            routes.append(route);
-        }
-        for (AppModalRoute *route : routes) {
-            if (!route->isVisible() || route->isClosing()) {
-                continue;
-            }
-            for (AppButton *button : route->findChildren<AppButton *>()) {
-                if (button->label() == label && button->isVisible()) {
-                    return button;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
 // Waits for the dialog's button and presses it.
 void pressInDialog(const QString &label)
 {
     AppButton *button = nullptr;
-    QTRY_VERIFY((button = dialogButton(label)));
+    QTRY_VERIFY((button = test::dialogButton(label)));
     button->click();
 }
 

@@ -20,6 +20,7 @@
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -34,32 +35,10 @@ using namespace vardek::admin_courses;
 
 namespace {
 
-// The button of that label in an open dialog, or null.
-AppButton *dialogButton(const QString &label)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        QList<AppModalRoute *> routes = top->findChildren<AppModalRoute *>();
-        if (auto *route = qobject_cast<AppModalRoute *>(top)) {
-            routes.append(route);
-        }
-        for (AppModalRoute *route : routes) {
-            if (!route->isVisible() || route->isClosing()) {
-                continue;
-            }
-            for (AppButton *button : route->findChildren<AppButton *>()) {
-                if (button->label() == label && button->isVisible()) {
-                    return button;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
 void pressInDialog(const QString &label)
 {
     AppButton *button = nullptr;
-    QTRY_VERIFY((button = dialogButton(label)));
+    QTRY_VERIFY((button = test::dialogButton(label)));
     button->click();
 }
 
@@ -217,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(page->isDirty());
         page->chooseKind(CourseEmailKind::expiringSoon);
         QTRY_VERIFY(page->isLoaded());
-        QVERIFY(!dialogButton("Discard"));
+        QVERIFY(!test::dialogButton("Discard"));
         QCOMPARE(page->subjectText(), builtInSubject("COURSE_EXPIRING_SOON"));
         QVERIFY(!page->isDirty());
         page->chooseKind(CourseEmailKind::enrollment);
@@ -341,7 +320,7 @@ private Q_SLOTS:
 
         page->reset();
         pressInDialog("Cancel");
-        QTRY_VERIFY(!dialogButton("Reset"));
+        QTRY_VERIFY(!test::dialogButton("Reset"));
         QVERIFY(app_->service.requests("DELETE", path).isEmpty());
 
         page->reset();

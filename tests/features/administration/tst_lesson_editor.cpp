@@ -24,6 +24,7 @@
 #include "support/fake_file_picker.h"
 #include "support/fake_platform_services.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -40,22 +41,6 @@ using namespace vardek::admin_courses;
 using Field = LessonTextField;
 
 namespace {
-
-AppModalRoute *openRoute(const QString &withTitle)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (!route || !route->isVisible() || route->isClosing()) {
-            continue;
-        }
-        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            if (AppModalRoute::of(frame) == route && !frame->isHidden() && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
-                return route;
-            }
-        }
-    }
-    return nullptr;
-}
 
 QStringList buttonLabels(AppModalRoute *route)
 {
@@ -135,8 +120,8 @@ class LessonEditorTest : public QObject {
     }
     LessonEditorForm *formIn(const QString &title)
     {
-        [&] { QTRY_VERIFY(openRoute(title) && openRoute(title)->findChild<LessonEditorForm *>()); }();
-        AppModalRoute *route = openRoute(title);
+        [&] { QTRY_VERIFY(test::openDialogRoute(title) && test::openDialogRoute(title)->findChild<LessonEditorForm *>()); }();
+        AppModalRoute *route = test::openDialogRoute(title);
         return route ? route->findChild<LessonEditorForm *>() : nullptr;
     }
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -211,7 +196,7 @@ private Q_SLOTS:
         auto closed = showLessonEditorDialog(window_.get(), container(), "course-1", "s1");
         LessonEditorForm *form = formIn("Add lesson");
         QVERIFY(form);
-        AppModalRoute *route = openRoute("Add lesson");
+        AppModalRoute *route = test::openDialogRoute("Add lesson");
         QCOMPARE(form->typeSelect()->value().toInt(), int(LessonType::video));
         QVERIFY(form->kindPanel(LessonType::video)->isVisibleTo(form));
         QVERIFY(!form->kindPanel(LessonType::quiz)->isVisibleTo(form));
@@ -273,7 +258,7 @@ private Q_SLOTS:
         auto closed = showLessonEditorDialog(window_.get(), container(), "course-1", "s1", linkTo("quiz-1", usage));
         LessonEditorForm *form = formIn("Edit lesson");
         QVERIFY(form);
-        AppModalRoute *route = openRoute("Edit lesson");
+        AppModalRoute *route = test::openDialogRoute("Edit lesson");
         QVERIFY(!form->typeSelect());
         QVERIFY(form->historyButton());
         QCOMPARE(form->saveButton()->label(), QString("Save lesson"));
@@ -306,8 +291,8 @@ private Q_SLOTS:
     {
         auto closed = showLessonEditorDialog(window_.get(), container(), "course-1", "s1",
                                              SectionLesson{.id = "link-x", .lessonId = "missing"});
-        QTRY_VERIFY(openRoute("Edit lesson") && openRoute("Edit lesson")->findChild<QLabel *>("lesson-editor-error"));
-        AppModalRoute *route = openRoute("Edit lesson");
+        QTRY_VERIFY(test::openDialogRoute("Edit lesson") && test::openDialogRoute("Edit lesson")->findChild<QLabel *>("lesson-editor-error"));
+        AppModalRoute *route = test::openDialogRoute("Edit lesson");
         QCOMPARE(route->findChild<QLabel *>("lesson-editor-error")->text(), QString("Lesson not found."));
         QCOMPARE(buttonLabels(route), QStringList{"Close"});
         pressIn(route, "Close");
@@ -322,9 +307,9 @@ private Q_SLOTS:
                              test::FakeProviderService::failure(500, "INTERNAL_ERROR", "Saving failed."));
         form->field(Field::title)->lineEdit()->setText("Bones quiz 2");
         test::await(form->submit());
-        QVERIFY(openRoute("Edit lesson"));
+        QVERIFY(test::openDialogRoute("Edit lesson"));
         QCOMPARE(form->field(Field::title)->text(), QString("Bones quiz 2"));
-        QVERIFY(!openRoute("Edit lesson")->isBarrierDismissible());
+        QVERIFY(!test::openDialogRoute("Edit lesson")->isBarrierDismissible());
         QVERIFY(form->saveButton()->isEnabled());
         QVERIFY(form->cancelButton()->isEnabled());
         const AppSnackBar *bar = SnackBarHost::of(*form).current();
@@ -339,18 +324,18 @@ private Q_SLOTS:
         LessonEditorForm *form = formIn("Edit lesson");
         form->field(Field::maxAttempts)->lineEdit()->setText("3");
         auto history = form->openHistory();
-        QTRY_VERIFY(openRoute("History") && openRoute("History")->findChild<QWidget *>("revisionRow"));
-        pressIn(openRoute("History"), "Restore");
-        QTRY_VERIFY(openRoute("Restore this version?"));
-        pressIn(openRoute("Restore this version?"), "Restore");
+        QTRY_VERIFY(test::openDialogRoute("History") && test::openDialogRoute("History")->findChild<QWidget *>("revisionRow"));
+        pressIn(test::openDialogRoute("History"), "Restore");
+        QTRY_VERIFY(test::openDialogRoute("Restore this version?"));
+        pressIn(test::openDialogRoute("Restore this version?"), "Restore");
         test::await(std::move(history));
         QCOMPARE(app_->service.last("POST", "/lessons/:id/revisions/:revisionId/restore")->param("revisionId"), revision);
         QCOMPARE(form->field(Field::title)->text(), QString("Bones quiz (old)"));
         QCOMPARE(form->questionsPerPageSelect()->value().toInt(), 2);
         QVERIFY(form->shuffleAnswersSwitch()->isChecked());
         QCOMPARE(form->field(Field::maxAttempts)->text(), QString());
-        QVERIFY(openRoute("Edit lesson"));
-        QVERIFY(openRoute("Edit lesson")->isBarrierDismissible());
+        QVERIFY(test::openDialogRoute("Edit lesson"));
+        QVERIFY(test::openDialogRoute("Edit lesson")->isBarrierDismissible());
         QTRY_COMPARE(snackBarText(), QString("Lesson restored."));
     }
 
@@ -370,7 +355,7 @@ private Q_SLOTS:
                  QStringList{"Documents (*.pdf *.ppt *.pptx)"});
         QCOMPARE(form->values().documentObjectKey, std::optional<QString>("old-key"));
         QCOMPARE(box.status->text(), QString("Current document kept"));
-        QVERIFY(openRoute("Edit lesson")->isBarrierDismissible());
+        QVERIFY(test::openDialogRoute("Edit lesson")->isBarrierDismissible());
         QVERIFY(!form->isUploading());
 
         // An upload that has not answered yet holds the save.
@@ -395,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(documents_->uploads().last().bytes, QByteArray("%PDF-1.4 notes"));
         QCOMPARE(form->values().documentObjectKey, std::optional<QString>(documents_->uploads().last().objectKey));
         QCOMPARE(box.status->text(), QString("notes.pdf"));
-        QVERIFY(!openRoute("Edit lesson")->isBarrierDismissible());
+        QVERIFY(!test::openDialogRoute("Edit lesson")->isBarrierDismissible());
         test::await(form->previewPdf());
         QCOMPARE(snackBarText(), QString("Save the lesson to preview the newly uploaded document."));
     }
@@ -457,16 +442,16 @@ private Q_SLOTS:
         form->chooseType(LessonType::assignment);
         QCOMPARE(form->dueDateButton()->label(), QString("No due date"));
         auto picking = form->pickDueDate();
-        QTRY_VERIFY(openRoute("Select date"));
+        QTRY_VERIFY(test::openDialogRoute("Select date"));
         const QDate day = QDate::currentDate().addDays(3);
-        openRoute("Select date")->findChild<QCalendarWidget *>()->setSelectedDate(day);
-        pressIn(openRoute("Select date"), "OK");
-        QTRY_VERIFY(openRoute("Select time"));
-        pressIn(openRoute("Select time"), "Cancel");
+        test::openDialogRoute("Select date")->findChild<QCalendarWidget *>()->setSelectedDate(day);
+        pressIn(test::openDialogRoute("Select date"), "OK");
+        QTRY_VERIFY(test::openDialogRoute("Select time"));
+        pressIn(test::openDialogRoute("Select time"), "Cancel");
         test::await(std::move(picking));
         QCOMPARE(form->values().dueAt, std::optional<QDateTime>(QDateTime(day, QTime(23, 59))));
         QVERIFY(form->clearDueDateButton()->isVisibleTo(form));
-        QVERIFY(!openRoute("Add lesson")->isBarrierDismissible());
+        QVERIFY(!test::openDialogRoute("Add lesson")->isBarrierDismissible());
         form->clearDueDate();
         QCOMPARE(form->values().dueAt, std::nullopt);
         QCOMPARE(form->dueDateButton()->label(), QString("No due date"));
@@ -486,7 +471,7 @@ private Q_SLOTS:
         form->field(Field::title)->lineEdit()->setText("Slides");
         test::await(form->submit());
         QCOMPARE(snackBarText(), QString("Upload a PowerPoint document first."));
-        QVERIFY(openRoute("Add lesson"));
+        QVERIFY(test::openDialogRoute("Add lesson"));
     }
 
     // A blank "sourceUrl" reads the lesson's document on the service with the bearer header.

@@ -17,6 +17,7 @@
 #include "support/catalog_module.h"
 #include "support/course_content_module.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -33,25 +34,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-AppModalRoute *openRoute(const QString &withTitle)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (!route || !route->isVisible() || route->isClosing()) {
-            continue;
-        }
-        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            if (AppModalRoute::of(frame) == route && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
-                return route;
-            }
-        }
-    }
-    return nullptr;
-}
-
 bool press(const QString &dialogTitle, const QString &label)
 {
-    AppModalRoute *route = openRoute(dialogTitle);
+    AppModalRoute *route = test::openDialogRoute(dialogTitle);
     if (!route) {
         return false;
     }
@@ -67,7 +52,7 @@ bool press(const QString &dialogTitle, const QString &label)
 // Whether the open dialog shows the text (plain or as rich text).
 bool shows(const QString &dialogTitle, const QString &text)
 {
-    AppModalRoute *route = openRoute(dialogTitle);
+    AppModalRoute *route = test::openDialogRoute(dialogTitle);
     const QList<QLabel *> labels = route ? route->findChildren<QLabel *>() : QList<QLabel *>{};
     return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
         return label->text().contains(text) || label->text().contains(text.toHtmlEscaped());
@@ -203,8 +188,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         AdminCourseModules *cards = panel();
         auto done = cards->create();
-        QTRY_VERIFY(openRoute("New card"));
-        openRoute("New card")->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText(typed);
+        QTRY_VERIFY(test::openDialogRoute("New card"));
+        test::openDialogRoute("New card")->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText(typed);
         QVERIFY(press("New card", action));
         test::await(std::move(done));
         QCOMPARE(service().count("POST", "/courses/course-1/modules"), 0);
@@ -214,8 +199,8 @@ private Q_SLOTS:
     {
         AdminCourseModules *cards = panel();
         auto done = cards->create();
-        QTRY_VERIFY(openRoute("New card"));
-        openRoute("New card")->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText("  Joints ");
+        QTRY_VERIFY(test::openDialogRoute("New card"));
+        test::openDialogRoute("New card")->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText("  Joints ");
         QVERIFY(press("New card", "Create"));
         test::await(std::move(done));
         const auto sent = service().last("POST", "/courses/course-1/modules");
@@ -228,7 +213,7 @@ private Q_SLOTS:
     {
         AdminCourseModules *cards = panel();
         trigger(cards->menuOf(0), "Remove from this course");
-        QTRY_VERIFY(openRoute("Remove card?"));
+        QTRY_VERIFY(test::openDialogRoute("Remove card?"));
         QVERIFY(shows("Remove card?", "Remove \"Basics\" from this course?"));
         QVERIFY(press("Remove card?", "Remove"));
         QTRY_COMPARE(titles(cards), (QStringList{"Extras"}));
@@ -240,9 +225,9 @@ private Q_SLOTS:
     {
         AdminCourseModules *cards = panel();
         auto done = cards->deleteFromLibrary(cards->rows().at(0));
-        QTRY_VERIFY(openRoute("Card is still in use"));
+        QTRY_VERIFY(test::openDialogRoute("Card is still in use"));
         QVERIFY(shows("Card is still in use", "Remove it from these courses first: Anatomy, Physiology"));
-        QVERIFY(!openRoute("Delete card?"));
+        QVERIFY(!test::openDialogRoute("Delete card?"));
         QVERIFY(press("Card is still in use", "Close"));
         test::await(std::move(done));
         QCOMPARE(service().count("DELETE", "/modules/m-shared"), 0);
@@ -256,7 +241,7 @@ private Q_SLOTS:
         const QJsonObject extras = cards->rows().at(1);
         service().script("GET", "/modules/m-alone/usages", test::FakeProviderService::ok(QJsonArray{}));
         auto done = cards->deleteFromLibrary(extras);
-        QTRY_VERIFY(openRoute("Delete card?"));
+        QTRY_VERIFY(test::openDialogRoute("Delete card?"));
         QVERIFY(shows("Delete card?", "Permanently delete \"Extras\"? Its sections and lessons stay in the library."));
         QVERIFY(press("Delete card?", "Cancel"));
         test::await(std::move(done));
@@ -266,7 +251,7 @@ private Q_SLOTS:
         // The fake refuses a card in use; the usage answer above stands in for an unlinked card.
         service().script("DELETE", "/modules/m-alone", test::FakeProviderService::ok());
         auto again = cards->deleteFromLibrary(extras);
-        QTRY_VERIFY(openRoute("Delete card?"));
+        QTRY_VERIFY(test::openDialogRoute("Delete card?"));
         QVERIFY(press("Delete card?", "Delete"));
         test::await(std::move(again));
         QCOMPARE(service().count("DELETE", "/modules/m-alone"), 1);
@@ -320,9 +305,9 @@ private Q_SLOTS:
         }();
         const QString confirm = operation == "add" ? "New card" : operation == "remove" ? "Remove card?" : "Delete card?";
         if (!(method == "GET")) {
-            QTRY_VERIFY(openRoute(confirm));
+            QTRY_VERIFY(test::openDialogRoute(confirm));
             if (operation == "add") {
-                openRoute(confirm)->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText("Joints");
+                test::openDialogRoute(confirm)->findChild<admin_shared::AdminTextField *>()->lineEdit()->setText("Joints");
             }
             QVERIFY(press(confirm, operation == "add" ? "Create" : operation == "remove" ? "Remove" : "Delete"));
         }
@@ -376,12 +361,12 @@ private Q_SLOTS:
     {
         auto done = showEditModuleCardDialog(window_.get(), container(),
                                              {.courseId = "course-1", .index = 1, .moduleId = "m-shared", .title = "Basics"});
-        QTRY_VERIFY(openRoute("Edit card"));
-        auto *dialog = openRoute("Edit card")->findChild<EditModuleCardDialog *>();
+        QTRY_VERIFY(test::openDialogRoute("Edit card"));
+        auto *dialog = test::openDialogRoute("Edit card")->findChild<EditModuleCardDialog *>();
         dialog->titleField()->lineEdit()->setText("   ");
         test::await(dialog->save());
         QCOMPARE(service().count("PATCH", "/modules/m-shared"), 0);
-        QVERIFY(openRoute("Edit card"));
+        QVERIFY(test::openDialogRoute("Edit card"));
 
         dialog->titleField()->lineEdit()->setText("  Foundations ");
         dialog->backgroundPicker()->choose(QString("rose"));
@@ -399,10 +384,10 @@ private Q_SLOTS:
         service().script("PATCH", "/modules/m-shared", test::FakeProviderService::failure(500, "INTERNAL", "Boom"));
         auto done = showEditModuleCardDialog(window_.get(), container(),
                                              {.courseId = "course-1", .moduleId = "m-shared", .title = "Basics"});
-        QTRY_VERIFY(openRoute("Edit card"));
-        auto *dialog = openRoute("Edit card")->findChild<EditModuleCardDialog *>();
+        QTRY_VERIFY(test::openDialogRoute("Edit card"));
+        auto *dialog = test::openDialogRoute("Edit card")->findChild<EditModuleCardDialog *>();
         test::await(dialog->save());
-        QVERIFY(openRoute("Edit card"));
+        QVERIFY(test::openDialogRoute("Edit card"));
         QVERIFY(!dialog->isSaving());
         QVERIFY(dialog->saveButton()->isEnabled());
         QVERIFY(dialog->cancelButton()->isEnabled());
@@ -417,8 +402,8 @@ private Q_SLOTS:
         AdminCourseModules *cards = panel();
         const int loads = service().count("GET", "/courses/course-1/modules");
         trigger(cards->menuOf(0), "Edit card");
-        QTRY_VERIFY(openRoute("Edit card"));
-        auto *dialog = openRoute("Edit card")->findChild<EditModuleCardDialog *>();
+        QTRY_VERIFY(test::openDialogRoute("Edit card"));
+        auto *dialog = test::openDialogRoute("Edit card")->findChild<EditModuleCardDialog *>();
         QCOMPARE(dialog->titleField()->text(), QString("Basics"));
         QCOMPARE(dialog->colorKey(), QString("teal"));
         QVERIFY(press("Edit card", "Cancel"));

@@ -17,6 +17,7 @@
 #include "support/await.h"
 #include "support/course_content_module.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,23 +31,6 @@ using namespace vardek;
 using namespace vardek::admin_courses;
 
 namespace {
-
-AppModalRoute *openRoute(const QString &withTitle)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (!route || !route->isVisible() || route->isClosing()) {
-            continue;
-        }
-        for (auto *frame : route->findChildren<AppDialogFrame *>()) {
-            // Routes opened from this one are its children: only its own frame counts.
-            if (AppModalRoute::of(frame) == route && frame->titleLabel()->text().contains(withTitle.toHtmlEscaped())) {
-                return route;
-            }
-        }
-    }
-    return nullptr;
-}
 
 QStringList buttonLabels(AppModalRoute *route)
 {
@@ -74,7 +58,7 @@ void pressIn(AppModalRoute *route, const QString &label)
 // Whether the open history dialog shows a text containing `text`.
 bool historyShows(const QString &text)
 {
-    AppModalRoute *route = openRoute("History");
+    AppModalRoute *route = test::openDialogRoute("History");
     if (!route) {
         return false;
     }
@@ -109,8 +93,8 @@ class SectionFormTest : public QObject {
     }
     SectionFormDialog *formIn(const QString &title)
     {
-        [&] { QTRY_VERIFY(openRoute(title)); }();
-        return openRoute(title) ? openRoute(title)->findChild<SectionFormDialog *>() : nullptr;
+        [&] { QTRY_VERIFY(test::openDialogRoute(title)); }();
+        return test::openDialogRoute(title) ? test::openDialogRoute(title)->findChild<SectionFormDialog *>() : nullptr;
     }
 
 private Q_SLOTS:
@@ -147,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QVERIFY(!form->historyButton());
         QVERIFY(!form->strategyPicker());
-        QCOMPARE(buttonLabels(openRoute("Add section")), (QStringList{"Cancel", "Add"}));
+        QCOMPARE(buttonLabels(test::openDialogRoute("Add section")), (QStringList{"Cancel", "Add"}));
 
         form->titleField()->setText("   ");
         form->submit();
@@ -168,7 +152,7 @@ private Q_SLOTS:
         SectionFormDialog *form = formIn("Edit section");
         QVERIFY(form->historyButton());
         QVERIFY(!form->strategyPicker());
-        AppModalRoute *route = openRoute("Edit section");
+        AppModalRoute *route = test::openDialogRoute("Edit section");
 
         // Typing and deleting leaves it clean.
         form->titleField()->lineEdit()->setText("Bones!");
@@ -192,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(form->strategyPicker());
         form->strategyPicker()->copyButton()->click();
         // The strategy alone does not make the form dirty.
-        QVERIFY(openRoute("Edit section")->isBarrierDismissible());
+        QVERIFY(test::openDialogRoute("Edit section")->isBarrierDismissible());
         form->submit();
         const auto chosen = test::await(std::move(result));
         QCOMPARE(chosen->strategy, ContentEditStrategy::copy);
@@ -232,28 +216,28 @@ private Q_SLOTS:
         SectionFormDialog *form = formIn("Edit section");
         form->titleField()->lineEdit()->setText("Typed over");
         auto history = form->openHistory();
-        QTRY_VERIFY(openRoute("History") && openRoute("History")->findChild<QWidget *>("revisionRow"));
-        pressIn(openRoute("History"), "Restore");
-        QTRY_VERIFY(openRoute("Restore this version?"));
-        pressIn(openRoute("Restore this version?"), "Cancel");
-        QTRY_VERIFY(!openRoute("Restore this version?"));
-        QVERIFY(openRoute("History"));
-        pressIn(openRoute("History"), "Restore");
-        QTRY_VERIFY(openRoute("Restore this version?"));
-        pressIn(openRoute("Restore this version?"), "Restore");
+        QTRY_VERIFY(test::openDialogRoute("History") && test::openDialogRoute("History")->findChild<QWidget *>("revisionRow"));
+        pressIn(test::openDialogRoute("History"), "Restore");
+        QTRY_VERIFY(test::openDialogRoute("Restore this version?"));
+        pressIn(test::openDialogRoute("Restore this version?"), "Cancel");
+        QTRY_VERIFY(!test::openDialogRoute("Restore this version?"));
+        QVERIFY(test::openDialogRoute("History"));
+        pressIn(test::openDialogRoute("History"), "Restore");
+        QTRY_VERIFY(test::openDialogRoute("Restore this version?"));
+        pressIn(test::openDialogRoute("Restore this version?"), "Restore");
         test::await(std::move(history));
         QCOMPARE(app_->service.last("POST", "/sections/:id/revisions/:revisionId/restore")->param("revisionId"), revision);
         QCOMPARE(form->titleField()->text(), QString("Bones (first draft)"));
         QCOMPARE(form->descriptionField()->text(), QString("First notes"));
         QCOMPARE(form->backgroundPicker()->value(), std::optional<QString>("sky"));
         QCOMPARE(restored, 1);
-        QVERIFY(openRoute("Edit section")->isBarrierDismissible());
+        QVERIFY(test::openDialogRoute("Edit section")->isBarrierDismissible());
         // Shown over the dialog, which stays open.
-        QTRY_COMPARE(SnackBarHost::of(*openRoute("Edit section")).current()
-                         ? SnackBarHost::of(*openRoute("Edit section")).current()->text()
+        QTRY_COMPARE(SnackBarHost::of(*test::openDialogRoute("Edit section")).current()
+                         ? SnackBarHost::of(*test::openDialogRoute("Edit section")).current()->text()
                          : QString(),
                      QString("Section restored."));
-        openRoute("Edit section")->reject();
+        test::openDialogRoute("Edit section")->reject();
         QVERIFY(!test::await(std::move(result)));
     }
 
@@ -261,18 +245,18 @@ private Q_SLOTS:
     {
         // Empty.
         auto empty = showRevisionHistoryDialog(window_.get(), share(container().read(adminCourseStructureRepositoryProvider)->listSectionRevisions("s1")));
-        QTRY_VERIFY(openRoute("History"));
+        QTRY_VERIFY(test::openDialogRoute("History"));
         QTRY_VERIFY(historyShows("No earlier versions yet."));
-        pressIn(openRoute("History"), "Close");
+        pressIn(test::openDialogRoute("History"), "Close");
         QVERIFY(!test::await(std::move(empty)));
 
         // Failed: the message, no retry.
         app_->service.script("GET", "/sections/:id/revisions", test::FakeResponse::json(404, QJsonObject{{"message", "Section not found."}}));
         auto failed = showRevisionHistoryDialog(window_.get(), share(container().read(adminCourseStructureRepositoryProvider)->listSectionRevisions("s1")));
-        QTRY_VERIFY(openRoute("History"));
+        QTRY_VERIFY(test::openDialogRoute("History"));
         QTRY_VERIFY(historyShows("not found"));
-        QCOMPARE(buttonLabels(openRoute("History")), QStringList{"Close"});
-        openRoute("History")->reject();
+        QCOMPARE(buttonLabels(test::openDialogRoute("History")), QStringList{"Close"});
+        test::openDialogRoute("History")->reject();
         QVERIFY(!test::await(std::move(failed)));
     }
 

@@ -20,6 +20,7 @@
 #include "support/await.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -41,17 +42,6 @@ QJsonObject entryJson()
     return QJsonObject{{"id", "a1"},           {"userId", "u1"},      {"action", "course.create"}, {"entityType", "Course"},
                        {"entityId", "c1"},     {"ipAddress", "10.0.0.1"}, {"userAgent", "Agent"},
                        {"metadata", QJsonObject{{"outcome", "success"}}}, {"createdAt", "2026-01-15T08:00:00.000Z"}};
-}
-
-AppModalRoute *openRoute()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (route && route->isVisible() && !route->isClosing()) {
-            return route;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -315,8 +305,8 @@ private Q_SLOTS:
         QVERIFY(!screen.showsFilterBadge());
 
         auto opened = screen.openFilters();
-        QTRY_VERIFY(openRoute());
-        auto *sheet = openRoute()->findChild<AuditFilterSheet *>();
+        QTRY_VERIFY(test::openDialogRoute());
+        auto *sheet = test::openDialogRoute()->findChild<AuditFilterSheet *>();
         QVERIFY(sheet);
         sheet->actionField()->setText("  auth.login ");
         sheet->entityTypeField()->setText("   ");
@@ -334,8 +324,8 @@ private Q_SLOTS:
 
         // The sheet opens with the list's filters; "Reset" clears all four.
         auto again = screen.openFilters();
-        QTRY_VERIFY(openRoute());
-        sheet = openRoute()->findChild<AuditFilterSheet *>();
+        QTRY_VERIFY(test::openDialogRoute());
+        sheet = test::openDialogRoute()->findChild<AuditFilterSheet *>();
         QCOMPARE(sheet->actionField()->text(), QString("auth.login"));
         sheet->resetButton()->click();
         test::await(std::move(again));

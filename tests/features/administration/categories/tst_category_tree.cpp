@@ -17,6 +17,7 @@
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/test_app.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -34,20 +35,9 @@ QJsonObject node(const QString &id, const QJsonArray &children = {})
     return AdminCategoriesModule::category(id, "Name " + id, std::nullopt, children);
 }
 
-AppModalRoute *openRoute()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *route = qobject_cast<AppModalRoute *>(widget);
-        if (route && route->isVisible() && !route->isClosing()) {
-            return route;
-        }
-    }
-    return nullptr;
-}
-
 CategoryFormDialog *openForm()
 {
-    AppModalRoute *route = openRoute();
+    AppModalRoute *route = test::openDialogRoute();
     return route ? route->findChild<CategoryFormDialog *>() : nullptr;
 }
 
@@ -304,8 +294,8 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->rootTiles().size(), 1);
         const int reads = app_->service.count("GET", "/categories");
         screen->rootTiles().first()->choose(CategoryTileAction::remove);
-        QTRY_VERIFY(openRoute());
-        for (AppButton *button : openRoute()->findChildren<AppButton *>()) {
+        QTRY_VERIFY(test::openDialogRoute());
+        for (AppButton *button : test::openDialogRoute()->findChildren<AppButton *>()) {
             if (button->label() == "Delete") {
                 button->click();
             }
@@ -333,8 +323,8 @@ private Q_SLOTS:
         QCOMPARE(form->nameField()->error(), std::optional<QString>("Must be at most 150 characters"));
         form->nameField()->setText("Name x");
         QVERIFY(!form->isDirty());
-        QVERIFY(openRoute()->isBarrierDismissible());
-        openRoute()->dismiss();
+        QVERIFY(test::openDialogRoute()->isBarrierDismissible());
+        test::openDialogRoute()->dismiss();
         QCOMPARE(test::await(std::move(closed)), std::nullopt);
     }
 };
