@@ -6,7 +6,7 @@
 #include "core/widgets/base/kit_label.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/documents/content_copy_lock.h"
-#include "features/quizzes/presentation/flow_layout.h"
+#include "core/widgets/base/flow_layout.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 
 #include <QHBoxLayout>

@@ -22,9 +22,11 @@
 
 class QLabel;
 
-namespace vardek::quizzes {
-
+namespace vardek {
 class FlowLayout;
+}
+
+namespace vardek::quizzes {
 
 // The colour of the pair at `index` of a matching answer (the list repeats every 6), at 25 %.
 QColor pairTint(int index);

@@ -18,7 +18,7 @@
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
 #include "features/quizzes/presentation/quiz_player_bar.h"
-#include "features/quizzes/presentation/flow_layout.h"
+#include "core/widgets/base/flow_layout.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 

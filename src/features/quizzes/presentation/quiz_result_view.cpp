@@ -7,7 +7,7 @@
 #include "core/widgets/pages/page_padding.h"
 #include "core/widgets/panels/panel_illustration.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
-#include "features/quizzes/presentation/flow_layout.h"
+#include "core/widgets/base/flow_layout.h"
 #include "features/quizzes/presentation/question_review_feedback.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 

@@ -14,7 +14,7 @@
 #include "features/administration/reports/presentation/report_composition.h"
 #include "features/administration/reports/presentation/report_filter_chip.h"
 #include "features/administration/reports/presentation/report_views.h"
-#include "features/administration/reports/presentation/wrap_layout.h"
+#include "core/widgets/base/flow_layout.h"
 #include "features/administration/reports/reports_fixture.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen_->exportBesideFilters(), beside);
         QWidget *group = screen_->filterGroup();
         auto *exportButton = screen_->findChild<QWidget *>("report-export-button");
-        QTRY_COMPARE(static_cast<WrapLayout *>(group->layout())->rowsAt(group->width()), filterRows);
+        QTRY_COMPARE(static_cast<FlowLayout *>(group->layout())->rowsAt(group->width()), filterRows);
         if (beside) {
             QVERIFY(exportButton->x() > group->geometry().right());
         } else {

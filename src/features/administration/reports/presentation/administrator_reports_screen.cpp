@@ -25,7 +25,7 @@
 #include "features/administration/reports/presentation/report_export_dialog.h"
 #include "features/administration/reports/presentation/report_filter_chip.h"
 #include "features/administration/reports/presentation/report_views.h"
-#include "features/administration/reports/presentation/wrap_layout.h"
+#include "core/widgets/base/flow_layout.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 
 #include <QHBoxLayout>
@@ -154,7 +154,9 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     filterGroup_ = new QWidget;
     filterGroup_->setObjectName(QStringLiteral("report-filters"));
     filterGroup_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *filters = new WrapLayout(8, 8, filterGroup_);
+    auto *filters = new FlowLayout(filterGroup_, 8, 8);
+    filters->setRowsCentred(true);
+    filters->setOneRowSizeHint(true);
     startChip_ = new FilterChipButton(ReportGlyph::calendar, false);
     startChip_->setObjectName(QStringLiteral("report-filter-start"));
     connect(startChip_, &QAbstractButton::clicked, this, [this] { pickDate(true); });

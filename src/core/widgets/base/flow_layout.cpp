@@ -1,62 +1,64 @@
-#include "features/administration/reports/presentation/wrap_layout.h"
+#include "core/widgets/base/flow_layout.h"
 
 #include <QWidget>
 
 #include <algorithm>
 
-namespace vardek::admin_reports {
+namespace vardek {
 
-WrapLayout::WrapLayout(int spacing, int runSpacing, QWidget *parent)
+FlowLayout::FlowLayout(QWidget *parent, int spacing, int runSpacing)
     : QLayout(parent), spacing_(spacing), runSpacing_(runSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-WrapLayout::~WrapLayout()
+FlowLayout::~FlowLayout()
 {
     while (QLayoutItem *item = takeAt(0)) {
         delete item;
     }
 }
 
-void WrapLayout::addItem(QLayoutItem *item)
+void FlowLayout::addItem(QLayoutItem *item)
 {
     items_.append(item);
 }
 
-int WrapLayout::count() const
+int FlowLayout::count() const
 {
     return int(items_.size());
 }
 
-QLayoutItem *WrapLayout::itemAt(int index) const
+QLayoutItem *FlowLayout::itemAt(int index) const
 {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem *WrapLayout::takeAt(int index)
+QLayoutItem *FlowLayout::takeAt(int index)
 {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-Qt::Orientations WrapLayout::expandingDirections() const
+Qt::Orientations FlowLayout::expandingDirections() const
 {
     return {};
 }
 
-bool WrapLayout::hasHeightForWidth() const
+bool FlowLayout::hasHeightForWidth() const
 {
     return true;
 }
 
-int WrapLayout::heightForWidth(int width) const
+int FlowLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize WrapLayout::sizeHint() const
+QSize FlowLayout::sizeHint() const
 {
-    // One row of everything.
+    if (!oneRowSizeHint_) {
+        return minimumSize();
+    }
     int width = 0;
     int height = 0;
     int shown = 0;
@@ -69,10 +71,11 @@ QSize WrapLayout::sizeHint() const
         height = std::max(height, hint.height());
         ++shown;
     }
-    return {width + std::max(0, shown - 1) * spacing_, height};
+    const QMargins m = contentsMargins();
+    return {width + std::max(0, shown - 1) * spacing_ + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
-QSize WrapLayout::minimumSize() const
+QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem *item : items_) {
@@ -80,33 +83,36 @@ QSize WrapLayout::minimumSize() const
             size = size.expandedTo(item->minimumSize());
         }
     }
-    return size;
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-void WrapLayout::setGeometry(const QRect &rect)
+void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int WrapLayout::rowsAt(int width) const
+int FlowLayout::rowsAt(int width) const
 {
     int rows = 0;
     arrange(QRect(0, 0, width, 0), false, &rows);
     return rows;
 }
 
-int WrapLayout::arrange(const QRect &rect, bool apply, int *rowCount) const
+int FlowLayout::arrange(const QRect &rect, bool apply, int *rowCount) const
 {
     struct Placed {
         QLayoutItem *item;
         QSize size;
         int x;
     };
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     QList<Placed> row;
-    int y = rect.y();
+    int y = area.y();
     int rows = 0;
-    int x = rect.x();
+    int x = area.x();
     int rowHeight = 0;
     const auto finishRow = [&] {
         if (row.isEmpty()) {
@@ -114,14 +120,14 @@ int WrapLayout::arrange(const QRect &rect, bool apply, int *rowCount) const
         }
         if (apply) {
             for (const Placed &placed : row) {
-                const int top = y + (rowHeight - placed.size.height()) / 2;
+                const int top = rowsCentred_ ? y + (rowHeight - placed.size.height()) / 2 : y;
                 placed.item->setGeometry(QRect(QPoint(placed.x, top), placed.size));
             }
         }
         y += rowHeight + runSpacing_;
         ++rows;
         row.clear();
-        x = rect.x();
+        x = area.x();
         rowHeight = 0;
     };
     for (QLayoutItem *item : items_) {
@@ -129,8 +135,8 @@ int WrapLayout::arrange(const QRect &rect, bool apply, int *rowCount) const
             continue;
         }
         QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
-        size.setWidth(std::min(size.width(), std::max(rect.width(), 0)));
-        if (!row.isEmpty() && x + size.width() > rect.x() + rect.width()) {
+        size.setWidth(std::min(size.width(), std::max(area.width(), 1)));
+        if (!row.isEmpty() && x + size.width() > area.x() + area.width()) {
             finishRow();
         }
         row.append({item, size, x});
@@ -141,7 +147,8 @@ int WrapLayout::arrange(const QRect &rect, bool apply, int *rowCount) const
     if (rowCount) {
         *rowCount = rows;
     }
-    return rows == 0 ? 0 : y - runSpacing_ - rect.y();
+    const int used = rows == 0 ? 0 : y - runSpacing_ - area.y();
+    return used + m.top() + m.bottom();
 }
 
-} // namespace vardek::admin_reports
+} // namespace vardek

@@ -1,18 +1,23 @@
 #pragma once
 
 // A layout that places its items in rows from left to right and starts a new row when the next
-// item does not fit: the toolbar's filter chips. Items keep their size hints (narrowed to the
-// width when one alone is wider); within a row they are centred vertically.
+// item does not fit (chips, button rows). Items keep their size hints, narrowed to the width when
+// one alone is wider; hidden items count for nothing. The height follows the width.
 
 #include <QLayout>
 #include <QList>
 
-namespace vardek::admin_reports {
+namespace vardek {
 
-class WrapLayout final : public QLayout {
+class FlowLayout final : public QLayout {
 public:
-    WrapLayout(int spacing, int runSpacing, QWidget *parent = nullptr);
-    ~WrapLayout() override;
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int runSpacing = 8);
+    ~FlowLayout() override;
+
+    // Items lower than their row are centred in it (by default they sit at its top).
+    void setRowsCentred(bool centred) { rowsCentred_ = centred; }
+    // The size hint is every item in one row (by default the widest item, as the minimum size).
+    void setOneRowSizeHint(bool oneRow) { oneRowSizeHint_ = oneRow; }
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -26,7 +31,7 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
 
-    // The number of rows at this width (items hidden or not shown count for nothing).
+    // The number of rows at this width.
     int rowsAt(int width) const;
 
 private:
@@ -36,6 +41,8 @@ private:
     QList<QLayoutItem *> items_;
     int spacing_;
     int runSpacing_;
+    bool rowsCentred_ = false;
+    bool oneRowSizeHint_ = false;
 };
 
-} // namespace vardek::admin_reports
+} // namespace vardek
