@@ -36,6 +36,7 @@
 #include "support/memory_keychain.h"
 #include "support/people_module.h"
 #include "support/user_workbook.h"
+#include "support/open_dialogs.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -54,26 +55,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kBothRoles = QStringLiteral("user-demo-015");
-
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-AppModalRoute *openRoute(QWidget *window)
-{
-    for (AppModalRoute *route : window->findChildren<AppModalRoute *>()) {
-        if (!route->isClosing()) {
-            return route;
-        }
-    }
-    return nullptr;
-}
 
 QString snackText(QWidget &context)
 {
@@ -154,9 +135,9 @@ private Q_SLOTS:
             screen.setSelected(user.id, true);
         }
         auto task = screen.bulkSetEnabled(false);
-        AppModalRoute *route = openRoute(&screen);
+        AppModalRoute *route = test::openDialogRouteIn(&screen);
         QVERIFY(route);
-        buttonLabelled(route, "Disable")->click();
+        test::buttonLabelled(route, "Disable")->click();
         test::await(std::move(task));
         for (const AdminUser &user : found) {
             QVERIFY(service_->user(user.id)->disabled);
@@ -174,7 +155,7 @@ private Q_SLOTS:
         screen.resize(1280, 800);
         screen.show();
         auto edit = screen.edit();
-        AppModalRoute *route = openRoute(&screen);
+        AppModalRoute *route = test::openDialogRouteIn(&screen);
         QVERIFY(route);
         auto *form = route->findChild<AdminUserForm *>();
         QTRY_VERIFY(form->findChild<QWidget *>("role-Student"));
@@ -196,7 +177,7 @@ private Q_SLOTS:
         window.resize(1280, 800);
         window.show();
         auto task = showAdminUserFormDialog(&window, *container_);
-        AppModalRoute *route = openRoute(&window);
+        AppModalRoute *route = test::openDialogRouteIn(&window);
         auto *form = route->findChild<AdminUserForm *>();
         QTRY_VERIFY(form->findChild<QWidget *>("role-Student"));
         form->field("user-email")->setText("new.student@learners.example");
@@ -223,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(pickerRoute->findChild<QLabel *>("course-picker-count")->text(), QString("2 selected"));
         const QString firstId = first.id;
         const QString secondId = second.id;
-        buttonLabelled(pickerRoute, "Done")->click();
+        test::buttonLabelled(pickerRoute, "Done")->click();
         test::await(std::move(picker));
         QCOMPARE(form->courses().size(), 2);
         const QDateTime expiry = admin_enrollments::endOfDay(QDate::currentDate().addMonths(3));
@@ -257,12 +238,12 @@ private Q_SLOTS:
             container_->read(admin_enrollments::adminUserEnrollmentsProvider(kBothRoles)).valueOrNull()->items;
         const admin_enrollments::AdminEnrollment first = enrollments.first();
         auto extend = screen.extend(first);
-        AppModalRoute *route = openRoute(&screen);
+        AppModalRoute *route = test::openDialogRouteIn(&screen);
         QVERIFY(route);
         QTest::mouseClick(route->findChild<QWidget *>("duration-preset-3"), Qt::LeftButton);
         route->findChild<AppButton *>("duration-minus")->click();
         route->findChild<AppButton *>("duration-minus")->click();
-        buttonLabelled(route, "Save")->click();
+        test::buttonLabelled(route, "Save")->click();
         test::await(std::move(extend));
         const QString sent =
             service_->last("POST", "/enrollments/:id/renew")->jsonObject().value("newExpiresAt").toString();
@@ -274,9 +255,9 @@ private Q_SLOTS:
         const auto devices = test::await(container_->read(admin_devices::adminDevicesRepositoryProvider)->listForUser(kBothRoles));
         QVERIFY(!devices.isEmpty());
         auto logout = screen.logoutDevice(devices.first());
-        route = openRoute(&screen);
+        route = test::openDialogRouteIn(&screen);
         QVERIFY(route);
-        buttonLabelled(route, "Log out")->click();
+        test::buttonLabelled(route, "Log out")->click();
         test::await(std::move(logout));
         QVERIFY(service_->device(devices.first().id)->revoked);
         QCOMPARE(snackText(screen), "Logged out " + devices.first().label() + ".");
@@ -301,8 +282,8 @@ private Q_SLOTS:
         const admin_devices::AdminDevice device = first->device();
         QTest::mouseClick(first->logoutLink(), Qt::LeftButton);
         AppModalRoute *route = nullptr;
-        QTRY_VERIFY((route = openRoute(&screen)));
-        buttonLabelled(route, "Log out")->click();
+        QTRY_VERIFY((route = test::openDialogRouteIn(&screen)));
+        test::buttonLabelled(route, "Log out")->click();
         QTRY_VERIFY(service_->device(device.id)->revoked);
         QTRY_COMPARE(snackText(screen), "Logged out " + device.label() + ".");
         QTRY_COMPARE(screen.deviceTiles().size(), before - 1);
@@ -314,12 +295,12 @@ private Q_SLOTS:
         window.resize(1280, 800);
         window.show();
         auto task = showBulkExportDialog(&window, *container_, std::nullopt, std::nullopt);
-        AppModalRoute *route = openRoute(&window);
+        AppModalRoute *route = test::openDialogRouteIn(&window);
         QVERIFY(route);
         auto *state = route->findChild<QLabel *>("export-state");
         // The job ends at its second reading, 2 s after the first.
         QTRY_VERIFY_WITH_TIMEOUT(state->text().endsWith(" user(s) ready to download."), 8000);
-        buttonLabelled(route, "Download .xlsx")->click();
+        test::buttonLabelled(route, "Download .xlsx")->click();
         QCOMPARE(platform_->urlLauncher->opened.size(), 1);
         const QUrl address = platform_->urlLauncher->opened.first();
         QNetworkAccessManager network;
@@ -329,7 +310,7 @@ private Q_SLOTS:
         const test::WorkbookSheet sheet = test::readWorkbook(reply->readAll());
         QVERIFY(sheet.rows.size() > 120);
         QVERIFY(sheet.rows.first().cells.contains("email"));
-        buttonLabelled(route, "Close")->click();
+        test::buttonLabelled(route, "Close")->click();
         test::await(std::move(task));
     }
 
@@ -342,15 +323,15 @@ private Q_SLOTS:
         window.resize(1280, 800);
         window.show();
         auto task = showBulkImportDialog(&window, *container_);
-        AppModalRoute *route = openRoute(&window);
-        buttonLabelled(route, "Choose file")->click();
+        AppModalRoute *route = test::openDialogRouteIn(&window);
+        test::buttonLabelled(route, "Choose file")->click();
         auto *rows = route->findChild<QListWidget *>("import-row-errors");
         QTRY_VERIFY_WITH_TIMEOUT(rows && rows->count() > 0, 8000);
         for (int i = 0; i < rows->count(); ++i) {
             QVERIFY2(rows->item(i)->text().startsWith("Row "), qPrintable(rows->item(i)->text()));
         }
         QVERIFY(route->findChild<QLabel *>("import-state")->text().contains(" row(s) imported successfully."));
-        buttonLabelled(route, "Close")->click();
+        test::buttonLabelled(route, "Close")->click();
         test::await(std::move(task));
     }
 };

@@ -50,4 +50,24 @@ AppButton *dialogButton(const QString &label)
     return nullptr;
 }
 
+AppModalRoute *openDialogRouteIn(QWidget *window)
+{
+    for (AppModalRoute *route : window->findChildren<AppModalRoute *>()) {
+        if (!route->isClosing()) {
+            return route;
+        }
+    }
+    return nullptr;
+}
+
+AppButton *buttonLabelled(QWidget *root, const QString &label)
+{
+    for (AppButton *button : root->findChildren<AppButton *>()) {
+        if (button->label() == label && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace vardek::test

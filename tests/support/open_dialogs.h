@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vardek {
 class AppButton;
 class AppModalRoute;
@@ -18,5 +20,11 @@ AppModalRoute *openDialogRoute(const QString &withTitle = {});
 
 // The visible button of that label in any open dialog, or null.
 AppButton *dialogButton(const QString &label);
+
+// The first route under the window that is not closing, shown or not yet, or null.
+AppModalRoute *openDialogRouteIn(QWidget *window);
+
+// The visible button of that label under root, or null.
+AppButton *buttonLabelled(QWidget *root, const QString &label);
 
 } // namespace vardek::test

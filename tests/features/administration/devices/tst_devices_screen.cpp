@@ -19,6 +19,7 @@
 #include "features/administration/devices/presentation/administrator_devices_screen.h"
 #include "features/administration/people_fixture.h"
 #include "support/await.h"
+#include "support/open_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,27 +30,6 @@ using namespace vardek::admin_devices;
 using namespace std::chrono_literals;
 
 namespace {
-
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-// The open route (one that is closing may still exist while its exit plays).
-AppModalRoute *openRoute(QWidget *window)
-{
-    for (AppModalRoute *route : window->findChildren<AppModalRoute *>()) {
-        if (!route->isClosing()) {
-            return route;
-        }
-    }
-    return nullptr;
-}
 
 bool routeSays(AppModalRoute *route, const QString &text)
 {
@@ -200,9 +180,9 @@ private Q_SLOTS:
         AdminDeviceTile *unnamed = screen_->deviceTiles().last();
         QTest::mouseClick(unnamed->logoutLink(), Qt::LeftButton);
         AppModalRoute *route = nullptr;
-        QTRY_VERIFY((route = openRoute(screen_.get())));
+        QTRY_VERIFY((route = test::openDialogRouteIn(screen_.get())));
         QVERIFY(routeSays(route, "This signs out \"DESKTOP\" for Amara Okafor. Other devices stay signed in."));
-        buttonLabelled(route, "Log out")->click();
+        test::buttonLabelled(route, "Log out")->click();
         QTRY_VERIFY(desktop->revoked);
         QTRY_COMPARE(snack(), QString("Logged out DESKTOP."));
         QTRY_COMPARE(screen_->deviceTiles().size(), 1);
@@ -211,10 +191,10 @@ private Q_SLOTS:
         QCOMPARE(screen_->sort().field, DeviceSortField::registered);
 
         auto reset = screen_->confirmReset();
-        route = openRoute(screen_.get());
+        route = test::openDialogRouteIn(screen_.get());
         QVERIFY(routeSays(route, "This releases every device registered to Amara Okafor, letting them sign in from new "
                                  "devices up to the account limit."));
-        buttonLabelled(route, "Reset")->click();
+        test::buttonLabelled(route, "Reset")->click();
         test::await(std::move(reset));
         QCOMPARE(snack(), QString("Released 1 device(s)."));
         QTRY_VERIFY(screen_->findChild<EmptyStateView *>("devices-none") &&
@@ -276,7 +256,7 @@ private Q_SLOTS:
         f_->service().script("DELETE", "/devices/:userId/:deviceId",
                              test::FakeProviderService::failure(500, "INTERNAL", "Could not sign out"));
         auto logout = screen_->confirmLogout(device);
-        buttonLabelled(openRoute(screen_.get()), "Log out")->click();
+        test::buttonLabelled(test::openDialogRouteIn(screen_.get()), "Log out")->click();
         test::await(std::move(logout));
         QVERIFY(!snack().isEmpty());
         QVERIFY(!snack().startsWith("Logged out"));
@@ -284,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(screen_->deviceTiles().size(), 1);
         // Not busy any more: the next sign-out asks again.
         auto again = screen_->confirmLogout(device);
-        QTRY_VERIFY(openRoute(screen_.get()));
-        openRoute(screen_.get())->closeWith();
+        QTRY_VERIFY(test::openDialogRouteIn(screen_.get()));
+        test::openDialogRouteIn(screen_.get())->closeWith();
         test::await(std::move(again));
     }
 };

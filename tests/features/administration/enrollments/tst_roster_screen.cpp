@@ -13,6 +13,7 @@
 #include "features/administration/people_fixture.h"
 #include "support/await.h"
 #include "support/enrollments_module.h"
+#include "support/open_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,31 +23,6 @@
 using namespace vardek;
 using namespace vardek::admin_enrollments;
 using namespace std::chrono_literals;
-
-namespace {
-
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-// The open route (one that is closing may still exist while its exit plays).
-AppModalRoute *openRoute(QWidget *window)
-{
-    for (AppModalRoute *route : window->findChildren<AppModalRoute *>()) {
-        if (!route->isClosing()) {
-            return route;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class RosterScreenTest : public QObject {
     Q_OBJECT
@@ -128,16 +104,16 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_COMPARE(screen.rows().size(), 4);
         auto task = screen.enroll();
-        auto *route = openRoute(screen.window());
+        auto *route = test::openDialogRouteIn(screen.window());
         QVERIFY(route);
         auto *dialog = route->findChild<EnrollUserDialog *>();
         QTRY_VERIFY(!dialog->found().isEmpty());
-        QVERIFY(!buttonLabelled(route, "Enroll")->isEnabled());
+        QVERIFY(!test::buttonLabelled(route, "Enroll")->isEnabled());
         const auto student = std::find_if(dialog->found().begin(), dialog->found().end(),
                                           [&](const auto &u) { return u.id == f_->app->student().id; });
         dialog->pick(*student);
         dialog->setExpiry(endOfDay(QDate(2026, 6, 30)));
-        buttonLabelled(route, "Enroll")->click();
+        test::buttonLabelled(route, "Enroll")->click();
         test::await(std::move(task));
         QCOMPARE(f_->service().last("POST", "/enrollments")->jsonObject().value("expiresAt").toString(),
                  expiryWireText(endOfDay(QDate(2026, 6, 30))));
@@ -145,8 +121,8 @@ private Q_SLOTS:
 
         const AdminEnrollment active = screen.rows().last();
         auto cancel = screen.cancel(screen.rows().first());
-        route = openRoute(screen.window());
-        buttonLabelled(route, "Cancel enrollment")->click();
+        route = test::openDialogRouteIn(screen.window());
+        test::buttonLabelled(route, "Cancel enrollment")->click();
         test::await(std::move(cancel));
         QCOMPARE(f_->service().count("POST", "/enrollments/:id/cancel"), 1);
         Q_UNUSED(active);

@@ -12,6 +12,7 @@
 #include "core/async/clock_provider.h"
 #include "support/await.h"
 #include "support/user_workbook.h"
+#include "support/open_dialogs.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,22 +25,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
 // Presses the button by its action, not by a mouse position: a button just shown may not have
 // its final place yet (its layout runs later, the dialog may still be moving in), and a click at
 // a stale position would land elsewhere.
 void press(QWidget *root, const QString &label)
 {
-    AppButton *button = buttonLabelled(root, label);
+    AppButton *button = test::buttonLabelled(root, label);
     QVERIFY2(button, qPrintable(label));
     button->click();
 }

@@ -16,6 +16,7 @@
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
+#include "support/open_dialogs.h"
 #include "features/auth/application/auth_controller.h"
 
 #include <QLabel>
@@ -23,20 +24,6 @@
 
 using namespace vardek;
 using namespace vardek::admin_users;
-
-namespace {
-
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class UserWorkspaceTest : public QObject {
     Q_OBJECT
@@ -82,7 +69,7 @@ private Q_SLOTS:
         auto disable = screen.toggleEnabled(false);
         auto *route = screen.window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        buttonLabelled(route, "Disable")->click();
+        test::buttonLabelled(route, "Disable")->click();
         test::await(std::move(disable));
         QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
         QCOMPARE(screen.user()->status, AdminUserStatus::disabled);
@@ -183,7 +170,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             route->findChild<AppButton *>("duration-minus")->click();
         }
-        buttonLabelled(route, "Save")->click();
+        test::buttonLabelled(route, "Save")->click();
         test::await(std::move(task));
         const QString sent = f_->service().last("POST", "/enrollments/:id/renew")->jsonObject().value("newExpiresAt").toString();
         const QDateTime expected = admin_enrollments::enrollmentExpiryFromMonths(1, QDateTime::currentDateTimeUtc());
@@ -269,7 +256,7 @@ private Q_SLOTS:
         auto task = screen.resetDevices();
         auto *route = screen.window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        buttonLabelled(route, "Reset")->click();
+        test::buttonLabelled(route, "Reset")->click();
         test::await(std::move(task));
         QCOMPARE(f_->service().count("POST", "/devices/:userId/reset"), 1);
         QCOMPARE(SnackBarHost::of(screen).current()->text(), QString("Released 2 device(s)."));

@@ -20,6 +20,7 @@
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/administration/users/presentation/user_rows_model.h"
 #include "support/await.h"
+#include "support/open_dialogs.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -34,20 +35,6 @@
 using namespace vardek;
 using namespace vardek::admin_users;
 using namespace std::chrono_literals;
-
-namespace {
-
-AppButton *buttonLabelled(QWidget *root, const QString &label)
-{
-    for (AppButton *button : root->findChildren<AppButton *>()) {
-        if (button->label() == label && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class UsersScreenTest : public QObject {
     Q_OBJECT
@@ -282,7 +269,7 @@ private Q_SLOTS:
         auto task = screen_->bulkSetEnabled(false);
         auto *route = screen_->window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        buttonLabelled(route, "Disable")->click();
+        test::buttonLabelled(route, "Disable")->click();
         test::await(std::move(task));
         QVERIFY(f_->service().userByEmail("ann0@x.io")->disabled);
         AppSnackBar *bar = SnackBarHost::of(*screen_).current();
@@ -307,14 +294,14 @@ private Q_SLOTS:
         clickSwitch();
         auto *route = screen_->window()->findChild<AppModalRoute *>();
         QTRY_VERIFY((route = screen_->window()->findChild<AppModalRoute *>()));
-        buttonLabelled(route, "Cancel")->click();
+        test::buttonLabelled(route, "Cancel")->click();
         QTRY_VERIFY(!screen_->window()->findChild<AppModalRoute *>() || route->isClosing());
         QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 0);
         QCOMPARE(rows->users().at(row).status, AdminUserStatus::active);
 
         clickSwitch();
         QTRY_VERIFY((route = screen_->window()->findChild<AppModalRoute *>()) && !route->isClosing());
-        buttonLabelled(route, "Disable")->click();
+        test::buttonLabelled(route, "Disable")->click();
         QTRY_COMPARE(rows->users().at(row).status, AdminUserStatus::disabled);
         QCOMPARE(f_->service().count("PATCH", "/users/:id/disable"), 1);
         QCOMPARE(f_->service().last("PATCH", "/users/:id/disable")->params.value("id"), id);
@@ -332,7 +319,7 @@ private Q_SLOTS:
         auto task = screen_->confirmThenSetEnabled(user, false);
         auto *route = screen_->window()->findChild<AppModalRoute *>();
         QVERIFY(route);
-        buttonLabelled(route, "Disable")->click();
+        test::buttonLabelled(route, "Disable")->click();
         test::await(std::move(task));
         AppSnackBar *bar = SnackBarHost::of(*screen_).current();
         QVERIFY(bar);
@@ -385,7 +372,7 @@ private Q_SLOTS:
         screen_->setSelecting(false);
         screen_->resize(599, 800);
         QTRY_VERIFY(screen_->findChild<QWidget *>("users-file-menu")->isVisible());
-        QVERIFY(!buttonLabelled(screen_.get(), "Bulk import"));
+        QVERIFY(!test::buttonLabelled(screen_.get(), "Bulk import"));
     }
 
     void theChipRowGrowsWithChipsThatArriveLater()
