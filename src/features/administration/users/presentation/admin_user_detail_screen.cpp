@@ -607,9 +607,7 @@ QCoro::Task<> AdminUserDetailScreen::toggleEnabled(bool enabled)
     }
     QPointer<AdminUserDetailScreen> self(this);
     if (!enabled) {
-        const bool confirmed = co_await showAppConfirmDialog(this, QStringLiteral("Disable user?"),
-                                                             QStringLiteral("This user will not be able to sign in until re-enabled."),
-                                                             QStringLiteral("Disable"), QStringLiteral("Cancel"), true);
+        const bool confirmed = co_await confirmDisableUser(this);
         if (!confirmed || !self) {
             co_return;
         }

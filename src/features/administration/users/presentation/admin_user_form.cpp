@@ -1,5 +1,6 @@
 #include "features/administration/users/presentation/admin_user_form.h"
 
+#include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/async/clock_provider.h"
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
@@ -476,6 +477,13 @@ QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &contai
     if (caller && message) {
         AppFeedback::showSuccess(caller, *message);
     }
+}
+
+QCoro::Task<bool> confirmDisableUser(QWidget *context)
+{
+    return showAppConfirmDialog(context, QStringLiteral("Disable user?"),
+                                QStringLiteral("This user will not be able to sign in until re-enabled."),
+                                QStringLiteral("Disable"), QStringLiteral("Cancel"), true);
 }
 
 } // namespace vardek::admin_users

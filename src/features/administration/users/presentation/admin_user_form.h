@@ -93,4 +93,7 @@ private:
 QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &container,
                                       std::optional<AdminUser> user = std::nullopt);
 
+// "Disable user?" before an account is switched off; true when the administrator confirms.
+QCoro::Task<bool> confirmDisableUser(QWidget *context);
+
 } // namespace vardek::admin_users

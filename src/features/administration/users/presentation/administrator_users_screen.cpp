@@ -407,9 +407,7 @@ QCoro::Task<> AdministratorUsersScreen::confirmThenSetEnabled(AdminUser user, bo
         focused->clearFocus();
     }
     if (!enabled) {
-        const bool confirmed = co_await showAppConfirmDialog(this, QStringLiteral("Disable user?"),
-                                                             QStringLiteral("This user will not be able to sign in until re-enabled."),
-                                                             QStringLiteral("Disable"), QStringLiteral("Cancel"), true);
+        const bool confirmed = co_await confirmDisableUser(this);
         if (!confirmed || !self) {
             co_return;
         }
