@@ -112,6 +112,10 @@ public:
     template <typename P>
     void overrideWithValue(const P &provider, typename P::Value value);
 
+    // Expires when the container is destroyed: work that may end after it (a report still on its
+    // way when the page that sent it has closed) checks it before it touches the container.
+    std::weak_ptr<bool> life() const { return alive_; }
+
     // Releases, now, auto-released providers that nothing observes (normally done from the
     // event loop right after they became unobserved).
     void releaseUnobserved();

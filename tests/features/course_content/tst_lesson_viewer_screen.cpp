@@ -372,11 +372,15 @@ private Q_SLOTS:
         QCOMPARE(screen_->curriculumPane() != nullptr, side);
         if (side) {
             // The pane's frame is 402 px wide with 16 px of space on its right and 8 px below.
+            // The text view places the pane once its own layout has run, after the pane appeared.
             CourseCurriculumPanel *pane = screen_->curriculumPane();
-            const QRect frame(pane->mapTo(screen_.get(), pane->contentsRect().topLeft()), pane->contentsRect().size());
+            const auto paneFrame = [&] {
+                return QRect(pane->mapTo(screen_.get(), pane->contentsRect().topLeft()), pane->contentsRect().size());
+            };
+            QTRY_COMPARE(screen_->height() - 1 - paneFrame().bottom(), 8);
+            const QRect frame = paneFrame();
             QCOMPARE(frame.width(), 402);
             QCOMPARE(screen_->width() - 1 - frame.right(), 16);
-            QCOMPARE(screen_->height() - 1 - frame.bottom(), 8);
             // Its border is drawn there, not at the window's edge.
             const QImage shot = screen_->grab().toImage();
             const auto bordered = [&shot](int x, int y) {

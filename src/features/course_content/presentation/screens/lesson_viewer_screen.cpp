@@ -105,7 +105,12 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
         }
     };
     reporter_ = std::make_shared<LessonProgressReporter>(
-        courseId_, container_.read(courseContentRepositoryProvider), clock_, [&container = container_, id = courseId_] {
+        courseId_, container_.read(courseContentRepositoryProvider), clock_,
+        [&container = container_, life = container_.life(), id = courseId_] {
+            // A report that lands after the page has closed may also outlive the container.
+            if (life.expired()) {
+                return;
+            }
             container.invalidate(courseOutlineProvider(id));
             container.invalidate(courseProgressProvider(id));
         });
