@@ -77,6 +77,28 @@ private Q_SLOTS:
         QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
     }
 
+    void aRefreshWhileAMuteIsOnItsWayDoesNotUndoIt()
+    {
+        ChatTestApp t;
+        prepareStudent(t);
+        auto sub = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY(t.c().read(chatMutesProvider).isData());
+        auto &mutes = state::notifierOf(t.c(), chatMutesProvider);
+        // The service answers the refresh from before the mute (it reached another of its nodes first).
+        t.app.service.script("PUT", QStringLiteral("/chat/mutes"), FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(300)));
+        t.app.service.script("GET", QStringLiteral("/chat/mutes"), FakeProviderService::ok(QJsonArray()));
+        auto muting = share(mutes.setMuted(kGroup, true));
+        await(mutes.refresh());
+        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 2);
+        QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
+        awaitFuture(muting);
+        QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
+        // Once answered, a refresh lands again.
+        await(mutes.refresh());
+        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 3);
+        QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
+    }
+
     void freshMutesAreNotFetchedAgain()
     {
         ManualClock clock;

@@ -99,9 +99,11 @@ QCoro::Task<ChatMuteSnapshot> ChatMutesController::build()
 QCoro::Task<std::optional<ChatMuteSnapshot>> ChatMutesController::load()
 {
     const int number = ++loadCounter_;
+    // With a change still on its way the service may answer from before it.
+    const bool changeUnderWay = changesInFlight_ > 0;
     auto api = api_;
     const QStringList ids = co_await api->list();
-    if (number != loadCounter_ || disposed_) {
+    if (number != loadCounter_ || changeUnderWay || disposed_) {
         co_return std::nullopt;
     }
     co_return ChatMuteSnapshot{QSet<QString>(ids.cbegin(), ids.cend()), clock_->nowUtc()};
@@ -180,9 +182,12 @@ QCoro::Task<> ChatMutesController::setMuted(QString groupId, bool muted)
     next.loadedAt = clock_->nowUtc();
     setData(next);
     auto api = api_;
+    ++changesInFlight_;
     try {
         co_await api->set(groupId, muted);
+        --changesInFlight_;
     } catch (...) {
+        --changesInFlight_;
         if (!disposed_ && mounted()) {
             setData(before);
         }

@@ -2,7 +2,7 @@
 
 // The signed-in user's muted chat groups, kept from the provider's service. Loads follow the
 // session (the build watches the session owner); a local change always wins over a load that
-// started before it; refreshes are single-flight; returning to the app refreshes (at most once
+// started before it or while the change was on its way; refreshes are single-flight; returning to the app refreshes (at most once
 // per 2 s).
 
 #include "core/async/clock.h"
@@ -66,6 +66,8 @@ private:
     QCoro::Task<> runRefresh();
 
     int loadCounter_ = 0;
+    // Mute changes sent and not answered yet: a load started meanwhile does not land.
+    int changesInFlight_ = 0;
     std::optional<SharedFuture<void>> refreshInFlight_;
     bool ready_ = false;
     bool disposed_ = false;
