@@ -394,6 +394,9 @@ private Q_SLOTS:
         const AdminCourse uploaded = test::await(container().read(adminCoursesRepositoryProvider)->uploadCoverImage("a", picture));
         QVERIFY(uploaded.coverImageUrl && uploaded.coverImageUrl->startsWith(app_->service.origin().toString()));
         setImageCacheFor(window_.get(), std::make_shared<ImageCache>(ImageCacheConfig{.directory = folder.filePath("images")}));
+        // The uploaded cover is held back until the clock moves, so its row is first drawn without it.
+        const QString coverPath = QUrl(*uploaded.coverImageUrl).path();
+        app_->service.server().script("GET", coverPath, test::FakeResponse::fromRoute().withDelay(1s));
 
         auto *screen = openTab();
         waitForList(screen);
@@ -418,8 +421,10 @@ private Q_SLOTS:
         };
 
         // While the upload's cover loads its box is empty; the others show the generated cover.
+        QTRY_COMPARE(app_->service.server().count("GET", coverPath), 1);
         QCOMPARE(shown(inBox(0)), shown(onCard(0)));
         QTRY_VERIFY(near(shown(inBox(2)), generated("c")));
+        clock_->advance(1s);
         // Then it shows (the row drawn again); the cover that fails leaves the generated one.
         QTRY_VERIFY(near(shown(inBox(0)), QColor(220, 20, 20)));
         QTRY_VERIFY(near(shown(inBox(1)), generated("b")));
