@@ -7,7 +7,9 @@
 // time to a word selection and to a line selection against the time to every character's box.
 // Prints the figures and the goals; exits with 1 when one is missed.
 //
-//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N]
+//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N] [--no-selection]
+//
+// --no-selection leaves out the dense page (its every-character figure takes half a minute).
 
 #include "core/pdf/pdf_byte_range.h"
 #include "pdf/pdf_engine.h"
@@ -26,6 +28,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,18 +92,39 @@ int serve(const QString &path)
     return QCoreApplication::exec();
 }
 
+// Runs the event loop until the condition holds, blocking between events as the application's
+// own loop does (a loop that polls would take a core from the engine and the network threads).
+// A condition that no event changes (the engine thread's queue) is looked at every `pollMs`.
 template <typename Condition>
-bool waitFor(Condition condition, int ms = 60000)
+bool waitFor(Condition condition, int ms = 60000, int pollMs = 0)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    QTimer poll;
+    if (pollMs > 0) {
+        poll.start(pollMs);
+    }
     while (!condition()) {
         if (timer.elapsed() > ms) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// The value of a task, waited for by waitFor.
+template <typename T>
+T awaitInLoop(QCoro::Task<T> task)
+{
+    const vardek::SharedFuture<T> future = vardek::share(std::move(task));
+    if (!waitFor([&future] { return future.isReady(); })) {
+        throw vardek::test::AwaitTimeout();
+    }
+    return future.await_resume();
 }
 
 struct Run {
@@ -133,25 +157,23 @@ struct Stages {
 
 Stages measureStages(const QString &url, vardek::PdfAuthorizedRangeSession::HeadersProvider headers, QSize pixels)
 {
-    using vardek::test::await;
     Stages stages;
     auto reader = vardek::PdfAuthorizedRangeSession::create(QUrl(url), std::move(headers), std::chrono::seconds(30));
     QElapsedTimer timer;
     timer.start();
-    await(reader->open(), std::chrono::seconds(60));
+    awaitInLoop(reader->open());
     stages.probeMs = timer.nsecsElapsed() / 1e6;
     stages.probeRequests = static_cast<int>(reader->requestCount());
     timer.restart();
     auto buffer = std::make_shared<QByteArray>(1, '\0');
-    await(reader->cache().read(buffer, 0, 1), std::chrono::seconds(60));
+    awaitInLoop(reader->cache().read(buffer, 0, 1));
     stages.firstBlockMs = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    const auto document = await(vardek::pdf::PdfEngine::instance().open(reader->sharedCache(), QStringLiteral("stages"), [] {}),
-                                std::chrono::seconds(60));
+    const auto document = awaitInLoop(vardek::pdf::PdfEngine::instance().open(reader->sharedCache(), QStringLiteral("stages"), [] {}));
     stages.engineOpenMs = timer.nsecsElapsed() / 1e6;
     stages.engineOpenBlocks = reader->cache().storedBlockCount() - 1;
     timer.restart();
-    await(document->render(0, pixels), std::chrono::seconds(60));
+    awaitInLoop(document->render(0, pixels));
     stages.renderMs = timer.nsecsElapsed() / 1e6;
     stages.renderBlocks = reader->cache().storedBlockCount() - 1 - stages.engineOpenBlocks;
     document->close();
@@ -253,11 +275,16 @@ int main(int argc, char *argv[])
         firstPagePixels = image.size();
     }
 
-    const DenseSelection dense = measureDenseSelection();
-    out() << "Dense page (" << dense.characters << " characters): word selection "
-          << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
-          << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
-          << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
+    const bool selection = !args.contains(QStringLiteral("--no-selection"));
+    const DenseSelection dense = selection ? measureDenseSelection() : DenseSelection{};
+    if (selection) {
+        out() << "Dense page (" << dense.characters << " characters): word selection "
+              << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
+              << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
+              << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
+    } else {
+        out() << "Dense page: not measured (--no-selection)" << Qt::endl;
+    }
 
     QWidget window;
     window.resize(900, 800);
@@ -272,7 +299,7 @@ int main(int argc, char *argv[])
         QList<Stages> all;
         for (int i = 0; i < runs; ++i) {
             all.append(measureStages(url, headers, firstPagePixels));
-            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; });
+            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; }, 60000, 5);
         }
         auto median = [&all](auto field) {
             QList<double> values;
@@ -318,7 +345,7 @@ int main(int argc, char *argv[])
         results.append(run);
         if (i + 1 < runs) {
             delete viewer;
-            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; });
+            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; }, 60000, 5);
             continue;
         }
         // The last run: scroll through 50 pages, each painted, then measure the memory.
@@ -370,8 +397,10 @@ int main(int argc, char *argv[])
         goal(QStringLiteral("at most twice the local-disk time"), medianFirst <= 2 * medianLocal);
         goal(QStringLiteral("at most 250 MB VmRSS after 50 pages"), rss <= 250);
         goal(QStringLiteral("page images within 100 MiB"), cacheMb <= 100);
-        goal(QStringLiteral("word and line selection on a dense page within 150 ms each"),
-             dense.wordMs <= 150 && dense.lineMs <= 150);
+        if (selection) {
+            goal(QStringLiteral("word and line selection on a dense page within 150 ms each"),
+                 dense.wordMs <= 150 && dense.lineMs <= 150);
+        }
         out().flush();
         delete viewer;
         child.closeWriteChannel();
