@@ -7,9 +7,10 @@
 // time to a word selection and to a line selection against the time to every character's box.
 // Prints the figures and the goals; exits with 1 when one is missed.
 //
-//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N] [--no-selection]
+//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N] [--no-selection] [--poll]
 //
-// --no-selection leaves out the dense page (its every-character figure takes half a minute).
+// --no-selection leaves out the dense page (its every-character figure takes half a minute);
+// --poll waits by polling the event loop instead of sleeping in it (see pollingWaits).
 
 #include "core/pdf/pdf_byte_range.h"
 #include "pdf/pdf_engine.h"
@@ -92,9 +93,18 @@ int serve(const QString &path)
     return QCoreApplication::exec();
 }
 
+// With --poll the waits poll the event loop without sleeping (as the figures before this option
+// were taken): no thread has to be woken for the main loop to go on, which flatters every step
+// that hands work between threads.
+bool &pollingWaits()
+{
+    static bool polling = false;
+    return polling;
+}
+
 // Runs the event loop until the condition holds, blocking between events as the application's
-// own loop does (a loop that polls would take a core from the engine and the network threads).
-// A condition that no event changes (the engine thread's queue) is looked at every `pollMs`.
+// own loop does. A condition that no event changes (the engine thread's queue) is looked at every
+// `pollMs`.
 template <typename Condition>
 bool waitFor(Condition condition, int ms = 60000, int pollMs = 0)
 {
@@ -111,7 +121,11 @@ bool waitFor(Condition condition, int ms = 60000, int pollMs = 0)
         if (timer.elapsed() > ms) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (pollingWaits()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
     }
     return true;
 }
@@ -153,6 +167,9 @@ struct Stages {
     int engineOpenBlocks = 0;
     double renderMs = 0;
     int renderBlocks = 0;
+    // One more block nobody has asked for yet, read through the cache: what each block of the
+    // engine's open costs in the network alone (the rest of the open is the engine's parsing).
+    double coldBlockMs = 0;
 };
 
 Stages measureStages(const QString &url, vardek::PdfAuthorizedRangeSession::HeadersProvider headers, QSize pixels)
@@ -176,6 +193,11 @@ Stages measureStages(const QString &url, vardek::PdfAuthorizedRangeSession::Head
     awaitInLoop(document->render(0, pixels));
     stages.renderMs = timer.nsecsElapsed() / 1e6;
     stages.renderBlocks = reader->cache().storedBlockCount() - 1 - stages.engineOpenBlocks;
+    const qint64 spare = reader->cache().length() / 2 / vardek::PdfRangeBlockCache::kBlockSize *
+                         vardek::PdfRangeBlockCache::kBlockSize;
+    timer.restart();
+    awaitInLoop(reader->cache().read(buffer, spare, 1));
+    stages.coldBlockMs = timer.nsecsElapsed() / 1e6;
     document->close();
     reader->close();
     return stages;
@@ -262,6 +284,7 @@ int main(int argc, char *argv[])
 
     // Local disk: QPdfDocument from the file, the first page rendered at the viewer's size.
     QList<double> localMs;
+    QList<double> localOpenMs; // the part of it before the render (load and the page's size)
     QSize firstPagePixels;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -270,12 +293,14 @@ int main(int argc, char *argv[])
         document.load(path);
         const QSizeF points = document.pagePointSize(0);
         const QSize pixels = (points * (900 - 2 * 180) / points.width()).toSize();
+        localOpenMs.append(timer.nsecsElapsed() / 1e6);
         const QImage image = document.render(0, pixels);
         localMs.append(timer.nsecsElapsed() / 1e6);
         firstPagePixels = image.size();
     }
 
     const bool selection = !args.contains(QStringLiteral("--no-selection"));
+    pollingWaits() = args.contains(QStringLiteral("--poll"));
     const DenseSelection dense = selection ? measureDenseSelection() : DenseSelection{};
     if (selection) {
         out() << "Dense page (" << dense.characters << " characters): word selection "
@@ -314,7 +339,8 @@ int main(int argc, char *argv[])
               << " ms (" << last.probeRequests << " requests), first block " << median([](const Stages &s) { return s.firstBlockMs; })
               << " ms, engine open " << median([](const Stages &s) { return s.engineOpenMs; }) << " ms (" << last.engineOpenBlocks
               << " more blocks), first page image " << median([](const Stages &s) { return s.renderMs; }) << " ms ("
-              << last.renderBlocks << " more blocks)" << Qt::endl;
+              << last.renderBlocks << " more blocks); a block alone " << median([](const Stages &s) { return s.coldBlockMs; })
+              << " ms" << Qt::endl;
     }
     QList<Run> results;
     for (int i = 0; i < runs; ++i) {
@@ -372,6 +398,7 @@ int main(int argc, char *argv[])
               << QString::number(rss, 'f', 0) << " MB\n";
 
         std::sort(localMs.begin(), localMs.end());
+        std::sort(localOpenMs.begin(), localOpenMs.end());
         QList<double> firstMs;
         qint64 maxBytes = 0;
         for (const Run &r : results) {
@@ -382,7 +409,8 @@ int main(int argc, char *argv[])
         const double medianFirst = firstMs.at(firstMs.size() / 2);
         const double medianLocal = localMs.at(localMs.size() / 2);
         out() << "First page painted (median of " << runs << "): " << QString::number(medianFirst, 'f', 1)
-              << " ms over loopback, " << QString::number(medianLocal, 'f', 1) << " ms from local disk ("
+              << " ms over loopback, " << QString::number(medianLocal, 'f', 1) << " ms from local disk (open "
+              << QString::number(localOpenMs.at(localOpenMs.size() / 2), 'f', 1) << " ms, then the image; "
               << firstPagePixels.width() << "×" << firstPagePixels.height() << " px); read before it: "
               << QString::number(maxBytes / 1048576.0, 'f', 2) << " MiB in " << results.last().requestsBefore
               << " requests\n";
