@@ -7,7 +7,10 @@
 // time to a word selection and to a line selection against the time to every character's box.
 // Prints the figures and the goals; exits with 1 when one is missed.
 //
-//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N]
+//   ninja -C build pdf_viewer_bench && ./build/bench/pdf_viewer_bench [--runs N] [--no-selection] [--poll]
+//
+// --no-selection leaves out the dense page (its every-character figure takes half a minute);
+// --poll waits by polling the event loop instead of sleeping in it (see pollingWaits).
 
 #include "core/pdf/pdf_byte_range.h"
 #include "pdf/pdf_engine.h"
@@ -26,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,18 +93,52 @@ int serve(const QString &path)
     return QCoreApplication::exec();
 }
 
+// With --poll the waits poll the event loop without sleeping (as the figures before this option
+// were taken): no thread has to be woken for the main loop to go on, which flatters every step
+// that hands work between threads.
+bool &pollingWaits()
+{
+    static bool polling = false;
+    return polling;
+}
+
+// Runs the event loop until the condition holds, blocking between events as the application's
+// own loop does. A condition that no event changes (the engine thread's queue) is looked at every
+// `pollMs`.
 template <typename Condition>
-bool waitFor(Condition condition, int ms = 60000)
+bool waitFor(Condition condition, int ms = 60000, int pollMs = 0)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    QTimer poll;
+    if (pollMs > 0) {
+        poll.start(pollMs);
+    }
     while (!condition()) {
         if (timer.elapsed() > ms) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (pollingWaits()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
     }
     return true;
+}
+
+// The value of a task, waited for by waitFor.
+template <typename T>
+T awaitInLoop(QCoro::Task<T> task)
+{
+    const vardek::SharedFuture<T> future = vardek::share(std::move(task));
+    if (!waitFor([&future] { return future.isReady(); })) {
+        throw vardek::test::AwaitTimeout();
+    }
+    return future.await_resume();
 }
 
 struct Run {
@@ -129,31 +167,37 @@ struct Stages {
     int engineOpenBlocks = 0;
     double renderMs = 0;
     int renderBlocks = 0;
+    // One more block nobody has asked for yet, read through the cache: what each block of the
+    // engine's open costs in the network alone (the rest of the open is the engine's parsing).
+    double coldBlockMs = 0;
 };
 
 Stages measureStages(const QString &url, vardek::PdfAuthorizedRangeSession::HeadersProvider headers, QSize pixels)
 {
-    using vardek::test::await;
     Stages stages;
     auto reader = vardek::PdfAuthorizedRangeSession::create(QUrl(url), std::move(headers), std::chrono::seconds(30));
     QElapsedTimer timer;
     timer.start();
-    await(reader->open(), std::chrono::seconds(60));
+    awaitInLoop(reader->open());
     stages.probeMs = timer.nsecsElapsed() / 1e6;
     stages.probeRequests = static_cast<int>(reader->requestCount());
     timer.restart();
     auto buffer = std::make_shared<QByteArray>(1, '\0');
-    await(reader->cache().read(buffer, 0, 1), std::chrono::seconds(60));
+    awaitInLoop(reader->cache().read(buffer, 0, 1));
     stages.firstBlockMs = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    const auto document = await(vardek::pdf::PdfEngine::instance().open(reader->sharedCache(), QStringLiteral("stages"), [] {}),
-                                std::chrono::seconds(60));
+    const auto document = awaitInLoop(vardek::pdf::PdfEngine::instance().open(reader->sharedCache(), QStringLiteral("stages"), [] {}));
     stages.engineOpenMs = timer.nsecsElapsed() / 1e6;
     stages.engineOpenBlocks = reader->cache().storedBlockCount() - 1;
     timer.restart();
-    await(document->render(0, pixels), std::chrono::seconds(60));
+    awaitInLoop(document->render(0, pixels));
     stages.renderMs = timer.nsecsElapsed() / 1e6;
     stages.renderBlocks = reader->cache().storedBlockCount() - 1 - stages.engineOpenBlocks;
+    const qint64 spare = reader->cache().length() / 2 / vardek::PdfRangeBlockCache::kBlockSize *
+                         vardek::PdfRangeBlockCache::kBlockSize;
+    timer.restart();
+    awaitInLoop(reader->cache().read(buffer, spare, 1));
+    stages.coldBlockMs = timer.nsecsElapsed() / 1e6;
     document->close();
     reader->close();
     return stages;
@@ -240,6 +284,7 @@ int main(int argc, char *argv[])
 
     // Local disk: QPdfDocument from the file, the first page rendered at the viewer's size.
     QList<double> localMs;
+    QList<double> localOpenMs; // the part of it before the render (load and the page's size)
     QSize firstPagePixels;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -248,16 +293,23 @@ int main(int argc, char *argv[])
         document.load(path);
         const QSizeF points = document.pagePointSize(0);
         const QSize pixels = (points * (900 - 2 * 180) / points.width()).toSize();
+        localOpenMs.append(timer.nsecsElapsed() / 1e6);
         const QImage image = document.render(0, pixels);
         localMs.append(timer.nsecsElapsed() / 1e6);
         firstPagePixels = image.size();
     }
 
-    const DenseSelection dense = measureDenseSelection();
-    out() << "Dense page (" << dense.characters << " characters): word selection "
-          << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
-          << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
-          << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
+    const bool selection = !args.contains(QStringLiteral("--no-selection"));
+    pollingWaits() = args.contains(QStringLiteral("--poll"));
+    const DenseSelection dense = selection ? measureDenseSelection() : DenseSelection{};
+    if (selection) {
+        out() << "Dense page (" << dense.characters << " characters): word selection "
+              << QString::number(dense.wordMs, 'f', 1) << " ms (" << dense.wordCalls << " engine text calls, the page text included), then line selection (the third click) "
+              << QString::number(dense.lineMs, 'f', 1) << " ms (" << dense.lineCalls << " calls); every character's box "
+              << QString::number(dense.everyBoxMs / 1000, 'f', 1) << " s" << Qt::endl;
+    } else {
+        out() << "Dense page: not measured (--no-selection)" << Qt::endl;
+    }
 
     QWidget window;
     window.resize(900, 800);
@@ -272,7 +324,7 @@ int main(int argc, char *argv[])
         QList<Stages> all;
         for (int i = 0; i < runs; ++i) {
             all.append(measureStages(url, headers, firstPagePixels));
-            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; });
+            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; }, 60000, 5);
         }
         auto median = [&all](auto field) {
             QList<double> values;
@@ -287,7 +339,8 @@ int main(int argc, char *argv[])
               << " ms (" << last.probeRequests << " requests), first block " << median([](const Stages &s) { return s.firstBlockMs; })
               << " ms, engine open " << median([](const Stages &s) { return s.engineOpenMs; }) << " ms (" << last.engineOpenBlocks
               << " more blocks), first page image " << median([](const Stages &s) { return s.renderMs; }) << " ms ("
-              << last.renderBlocks << " more blocks)" << Qt::endl;
+              << last.renderBlocks << " more blocks); a block alone " << median([](const Stages &s) { return s.coldBlockMs; })
+              << " ms" << Qt::endl;
     }
     QList<Run> results;
     for (int i = 0; i < runs; ++i) {
@@ -318,7 +371,7 @@ int main(int argc, char *argv[])
         results.append(run);
         if (i + 1 < runs) {
             delete viewer;
-            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; });
+            waitFor([] { return vardek::pdf::PdfEngine::instance().pendingJobs() == 0; }, 60000, 5);
             continue;
         }
         // The last run: scroll through 50 pages, each painted, then measure the memory.
@@ -345,6 +398,7 @@ int main(int argc, char *argv[])
               << QString::number(rss, 'f', 0) << " MB\n";
 
         std::sort(localMs.begin(), localMs.end());
+        std::sort(localOpenMs.begin(), localOpenMs.end());
         QList<double> firstMs;
         qint64 maxBytes = 0;
         for (const Run &r : results) {
@@ -355,7 +409,8 @@ int main(int argc, char *argv[])
         const double medianFirst = firstMs.at(firstMs.size() / 2);
         const double medianLocal = localMs.at(localMs.size() / 2);
         out() << "First page painted (median of " << runs << "): " << QString::number(medianFirst, 'f', 1)
-              << " ms over loopback, " << QString::number(medianLocal, 'f', 1) << " ms from local disk ("
+              << " ms over loopback, " << QString::number(medianLocal, 'f', 1) << " ms from local disk (open "
+              << QString::number(localOpenMs.at(localOpenMs.size() / 2), 'f', 1) << " ms, then the image; "
               << firstPagePixels.width() << "×" << firstPagePixels.height() << " px); read before it: "
               << QString::number(maxBytes / 1048576.0, 'f', 2) << " MiB in " << results.last().requestsBefore
               << " requests\n";
@@ -370,8 +425,10 @@ int main(int argc, char *argv[])
         goal(QStringLiteral("at most twice the local-disk time"), medianFirst <= 2 * medianLocal);
         goal(QStringLiteral("at most 250 MB VmRSS after 50 pages"), rss <= 250);
         goal(QStringLiteral("page images within 100 MiB"), cacheMb <= 100);
-        goal(QStringLiteral("word and line selection on a dense page within 150 ms each"),
-             dense.wordMs <= 150 && dense.lineMs <= 150);
+        if (selection) {
+            goal(QStringLiteral("word and line selection on a dense page within 150 ms each"),
+                 dense.wordMs <= 150 && dense.lineMs <= 150);
+        }
         out().flush();
         delete viewer;
         child.closeWriteChannel();

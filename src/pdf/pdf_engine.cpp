@@ -41,6 +41,37 @@ void onMainThread(F fn)
 
 } // namespace
 
+namespace {
+
+// The engine's page image (transparent where the page shows nothing) put on white paper, as an
+// opaque image, in place: premultiplied (Qt's vectorised conversion), a pixel on white is its
+// premultiplied colour plus white × (1 − alpha) in every channel, which a plain loop adds (no
+// carries: a premultiplied channel is at most the alpha). No second image of the page's size is
+// made, and no painter.
+QImage onWhitePaper(QImage page, QSize pixelSize)
+{
+    if (page.isNull() || page.size() != pixelSize || !page.hasAlphaChannel() || page.depth() != 32) {
+        QImage paper(pixelSize, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, page);
+        return paper;
+    }
+    page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int width = page.width();
+    for (int y = 0; y < page.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(page.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 pixel = line[x];
+            line[x] = pixel + (255 - (pixel >> 24)) * 0x01010101u;
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+    return page;
+}
+
+} // namespace
+
 // Shared between the main thread and the engine thread. The mutex guards `closed` and the read
 // slots; everything under "engine thread" is touched on that thread only.
 struct PdfEngineDocument::State {
@@ -441,11 +472,8 @@ QCoro::Task<QImage> PdfEngineDocument::render(int index, QSize pixelSize)
         if (state->isClosed() || !state->document) {
             throw PdfEngineError("The document was closed.");
         }
-        const QImage page = state->document->render(index, pixelSize, QPdfDocumentRenderOptions());
-        QImage paper(pixelSize, QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, page);
+        QImage page = state->document->render(index, pixelSize, QPdfDocumentRenderOptions());
+        QImage paper = onWhitePaper(std::move(page), pixelSize);
         return paper;
     });
     co_return co_await rendered;

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vardek::pdf {
@@ -29,6 +30,24 @@ QString imageKey(int index, QSize pixels)
 bool textPointLess(const PdfTextPoint &a, const PdfTextPoint &b)
 {
     return a.page != b.page ? a.page < b.page : a.index < b.index;
+}
+
+// The background under k of the drop shadow's layers (black at 54 % ÷ 4 each), k = 1 .. 4.
+QColor shadowColour(int layers)
+{
+    static const std::array<QColor, 4> colours = [] {
+        std::array<QColor, 4> result;
+        const double keep = 1 - PdfPageView::kShadowLayer.alphaF();
+        const QColor &under = PdfPageView::kBackground;
+        for (int k = 1; k <= 4; ++k) {
+            const double f = std::pow(keep, k);
+            result[k - 1] = QColor(static_cast<int>(std::lround(under.red() * f)),
+                                   static_cast<int>(std::lround(under.green() * f)),
+                                   static_cast<int>(std::lround(under.blue() * f)));
+        }
+        return result;
+    }();
+    return colours[std::clamp(layers, 1, 4) - 1];
 }
 
 } // namespace
@@ -53,6 +72,8 @@ PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *p
     viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->setAutoFillBackground(false);
+    // Every paint covers the whole viewport (background, pages): nothing under it is painted.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     selectionColor_ = QColor(0x1F, 0x5E, 0xFF, 102);
     relayout();
@@ -164,6 +185,13 @@ void PdfPageView::becomeReadyIfPossible()
     viewport()->update();
     emit ready();
     emit changed();
+}
+
+QRectF PdfPageView::paperRect(const QRectF &viewRect) const
+{
+    const double dpr = devicePixelRatioF();
+    return QRectF(std::round(viewRect.x() * dpr) / dpr, std::round(viewRect.y() * dpr) / dpr,
+                  std::ceil(viewRect.width() * dpr) / dpr, std::ceil(viewRect.height() * dpr) / dpr);
 }
 
 QSize PdfPageView::renderPixels(const QRectF &viewRect) const
@@ -394,14 +422,20 @@ void PdfPageView::paintEvent(QPaintEvent *)
             continue;
         }
         const QRectF rect = pageViewRect(i);
-        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2.
+        const QSize pixels = renderPixels(rect);
+        const QRectF paper = paperRect(rect);
+        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2, as four nested layers of a
+        // quarter each. The shadow falls only right of and below the page, on the plain
+        // background, so each ring is painted in its composed colour (opaque, which is several
+        // times faster for the tall strips than blending) and only where the page does not
+        // cover it.
         for (int step = 0; step < 4; ++step) {
             const double grow = 2 + 4 - step;
-            painter.fillRect(rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2),
-                             QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4)));
+            const QRectF shadow = paper.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2);
+            for (const QRectF &part : rectMinusRect(shadow, paper)) {
+                painter.fillRect(part, shadowColour(step + 1));
+            }
         }
-        painter.fillRect(rect, Qt::white);
-        const QSize pixels = renderPixels(rect);
         const QImage *image = images_.object(imageKey(i, pixels));
         if (!image) {
             requestRender(i, pixels);
@@ -413,8 +447,12 @@ void PdfPageView::paintEvent(QPaintEvent *)
                 }
             }
         }
-        if (image) {
-            painter.drawImage(rect, *image);
+        if (!image) {
+            painter.fillRect(paper, Qt::white);
+        } else {
+            // The page's own image covers the paper pixel for pixel and is copied as it is; a
+            // stand-in of another size is scaled.
+            painter.drawImage(paper, *image);
             if (!painted_.contains(i)) {
                 painted_.insert(i);
                 emit pagePainted(i + 1);
@@ -466,7 +504,19 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
         ++self->renderCount_;
         const int costKb = static_cast<int>(image.sizeInBytes() / 1024) + 1;
         self->images_.insert(imageKey(index, pixels), new QImage(std::move(image)), costKb);
-        self->viewport()->update();
+        // The image a shown page waits for is painted at once rather than at the event loop's
+        // next turn; any other is painted with the next update.
+        const bool waitedFor = self->ready_ && self->isVisible() && index < self->layout_.pageRects.size() &&
+                               self->layout_.pageRects.at(index).intersects(self->visibleRect()) &&
+                               pixels == self->renderPixels(self->pageViewRect(index));
+        if (waitedFor) {
+            self->viewport()->repaint();
+            if (!self) {
+                co_return;
+            }
+        } else {
+            self->viewport()->update();
+        }
     }
     const QSize wanted = self->wanted_.value(index);
     if (wanted.isValid() && wanted != pixels && !self->images_.contains(imageKey(index, wanted))) {

@@ -74,6 +74,8 @@ public:
     static constexpr double kWheelNotchPixels = 100;
     static constexpr double kArrowStep = 25;
     static inline const QColor kBackground = QColor(0xF3, 0xF2, 0xF0);
+    // One of the four layers of a page's drop shadow: black at 54 % ÷ 4.
+    static inline const QColor kShadowLayer = QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4));
 
     explicit PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent = nullptr);
     ~PdfPageView() override;
@@ -195,6 +197,9 @@ private:
     void updateCurrentPage();
     QRectF pageViewRect(int index) const;
     void requestRender(int index, QSize pixels);
+    // Where a page of this view rectangle is painted: its corner on a whole device pixel and its
+    // size that of its full-size image, so the image is copied without scaling.
+    QRectF paperRect(const QRectF &viewRect) const;
     // The pixel size a page is rendered at for the present zoom (bounded by kMaxImagePixels).
     QSize renderPixels(const QRectF &viewRect) const;
     void markFirstFrame();

@@ -147,6 +147,56 @@ private slots:
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 6);
     }
 
+    // A shown page: its image on white paper, covering the page's pixels exactly, and the drop
+    // shadow right of and below it in four layers of black at 54 % ÷ 4 on the background.
+    void aPageIsItsImageOnWhitePaperWithItsShadowOnTheBackground()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        bool painted = false;
+        options.onViewerReady = [&](PdfPageView *view) {
+            QObject::connect(view, &PdfPageView::pagePainted, view, [&](int page) { painted = painted || page == 1; });
+        };
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(painted, 20000);
+        PdfPageView *view = viewer->pageView();
+        const QRectF page(view->documentToView(view->pageRects().first().topLeft()),
+                          view->pageRects().first().size() * view->zoom());
+        const QImage image = view->viewport()->grab().toImage();
+        const int left = qRound(page.left());
+        const int top = qRound(page.top());
+        const int right = left + static_cast<int>(std::ceil(page.width())); // the first column right of it
+        const int y = top + 200;
+        QCOMPARE(image.pixelColor(left + 2, top + 2), QColor(Qt::white));
+        int darkest = 255;
+        for (int x = left; x < right; ++x) {
+            for (int row = top; row < std::min(image.height(), top + 300); ++row) {
+                darkest = std::min(darkest, qGray(image.pixel(x, row)));
+            }
+        }
+        QVERIFY2(darkest < 100, QByteArray::number(darkest).constData());
+        const QColor background = PdfPageView::kBackground;
+        const auto under = [&](int layers) {
+            const double keep = std::pow(1 - 34 / 255.0, layers);
+            return QColor(qRound(background.red() * keep), qRound(background.green() * keep),
+                          qRound(background.blue() * keep));
+        };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        // Columns right of the page and the layers over them (layer k reaches 6 − k px out).
+        const QList<QPair<int, int>> columns{{0, 4}, {1, 4}, {2, 4}, {3, 3}, {4, 2}, {5, 1}, {6, 0}};
+        for (const auto &[out, layers] : columns) {
+            const QColor seen = image.pixelColor(right + out, y);
+            QVERIFY2(near(seen, under(layers)),
+                     qPrintable(QStringLiteral("%1 px out: %2, not %3").arg(out).arg(seen.name(), under(layers).name())));
+        }
+        // Nothing left of or above the page.
+        QCOMPARE(image.pixelColor(left - 1, y), background);
+        QCOMPARE(image.pixelColor(left + 20, top - 1), background);
+    }
+
     void thePageKeepsFittingTheWidthUntilAZoomIsAskedFor()
     {
         SecureDocumentViewerOptions options;

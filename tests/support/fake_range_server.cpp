@@ -5,6 +5,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/uio.h>
+#endif
+
 namespace vardek::test {
 
 namespace {
@@ -135,9 +140,14 @@ void FakeRangeServer::onNewConnection()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
         buffers_.insert(socket, {});
+        serials_.insert(socket, ++accepted_);
+        // As a document server does: a body's last short segment is not held back until the
+        // segments before it are acknowledged.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             buffers_.remove(socket);
+            serials_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -160,6 +170,7 @@ void FakeRangeServer::onReadable(QTcpSocket *socket)
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         Request request;
+        request.connection = serials_.value(socket);
         request.method = requestLine.value(0);
         request.path = requestLine.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -211,7 +222,8 @@ FakeRangeServer::Reply FakeRangeServer::documentReply(const Request &request, co
             return reply;
         }
         reply.status = 206;
-        reply.body = document.mid(first, last - first + 1);
+        // The document's own bytes, not a copy (the socket's write copies them once).
+        reply.body = QByteArray::fromRawData(document.constData() + first, last - first + 1);
         if (knobs_.shortBy > 0) {
             reply.body.chop(std::min<qint64>(knobs_.shortBy, reply.body.size()));
         }
@@ -262,6 +274,35 @@ void FakeRangeServer::answer(QTcpSocket *socket, const Request &request)
     write(socket, request, documentReply(request, *document));
 }
 
+void FakeRangeServer::sendNow(QTcpSocket *socket, const QByteArray &head, const QByteArray &body)
+{
+#ifdef Q_OS_UNIX
+    // As a document server does (writev, sendfile): the head and the body's own bytes go to the
+    // kernel in one call, without a copy into the socket's buffer first; only what the kernel
+    // does not take now is buffered, and goes when the socket can take more.
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0) {
+        iovec parts[2] = {{const_cast<char *>(head.constData()), static_cast<size_t>(head.size())},
+                          {const_cast<char *>(body.constData()), static_cast<size_t>(body.size())}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = body.isEmpty() ? 1 : 2;
+        const ssize_t n = ::sendmsg(static_cast<int>(socket->socketDescriptor()), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? n : 0;
+    }
+    if (sent < head.size()) {
+        socket->write(head.constData() + sent, head.size() - sent);
+        socket->write(body);
+    } else if (const qint64 fromBody = sent - head.size(); fromBody < body.size()) {
+        socket->write(body.constData() + fromBody, body.size() - fromBody);
+    }
+#else
+    socket->write(head);
+    socket->write(body);
+#endif
+    socket->flush();
+}
+
 void FakeRangeServer::write(QTcpSocket *socket, const Request &request, const Reply &reply)
 {
     if (reply.hang) {
@@ -284,8 +325,8 @@ void FakeRangeServer::write(QTcpSocket *socket, const Request &request, const Re
         head += "Content-Length: " + QByteArray::number(reply.contentLength.value_or(reply.body.size())) + "\r\n";
     }
     head += "\r\n";
-    socket->write(head);
     if (request.method == "HEAD") {
+        sendNow(socket, head, {});
         return;
     }
     QByteArray body = reply.body;
@@ -294,9 +335,9 @@ void FakeRangeServer::write(QTcpSocket *socket, const Request &request, const Re
         body = body.left(*cut);
     }
     if (chunked && !body.isEmpty()) {
-        socket->write(QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n");
+        sendNow(socket, head + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n", {});
     } else {
-        socket->write(body);
+        sendNow(socket, head, body);
     }
     bodyBytesSent_ += body.size();
     if (reply.dropAfter && !reply.stallAfter) {

@@ -33,6 +33,8 @@ public:
         QByteArray method;
         QByteArray path;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // The connection it came on: 1 for the first accepted, and so on.
+        int connection = 0;
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;
     };
@@ -94,8 +96,9 @@ public:
     QList<QByteArray> ranges() const;
     qint64 bodyBytesSent() const { return bodyBytesSent_; }
     void clearRecord();
-    // Open connections (stalled ones included).
+    // Open connections (stalled ones included), and every connection accepted so far.
     int openConnections() const;
+    int acceptedConnections() const { return accepted_; }
     // Closes every connection (stalled ones included).
     void dropAll();
 
@@ -111,6 +114,7 @@ private:
     void onReadable(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     void write(QTcpSocket *socket, const Request &request, const Reply &reply);
+    void sendNow(QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
 
     QTcpServer *server_ = nullptr;
     QHash<QByteArray, QByteArray> documents_;
@@ -119,6 +123,8 @@ private:
     Knobs knobs_;
     QList<Request> requests_;
     QHash<QTcpSocket *, QByteArray> buffers_;
+    QHash<QTcpSocket *, int> serials_;
+    int accepted_ = 0;
     qint64 bodyBytesSent_ = 0;
 };
 

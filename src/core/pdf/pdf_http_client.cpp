@@ -28,7 +28,9 @@ struct PdfHttpClient::Exchange {
     std::function<void()> onData;
     std::shared_ptr<qint64> bytesReceived;
 
-    // Stops the transfer from the event loop (never inside the reply's own signal).
+    // Stops the transfer from the event loop (never inside the reply's own signal). A reply
+    // whose body has come whole has ended on the network thread by then, so its connection
+    // stays in the pool for the next request.
     void stop()
     {
         stoppedByReader = true;
@@ -309,8 +311,15 @@ QCoro::Task<QByteArray> PdfHttpAnswer::readBounded(qint64 expected, std::chrono:
         const QByteArray chunk = e->takeAvailable();
         if (!chunk.isEmpty()) {
             const qint64 missing = expected - held->size();
-            if (missing > 0) {
-                held->append(chunk.left(missing));
+            if (held->isEmpty() && chunk.size() <= missing) {
+                // The first piece is kept as it came (no copy); later ones are appended to room
+                // for the whole body, made once.
+                *held = chunk;
+            } else if (missing > 0) {
+                if (held->capacity() < expected) {
+                    held->reserve(expected);
+                }
+                held->append(chunk.constData(), std::min<qint64>(missing, chunk.size()));
             }
             if (held->size() >= expected) {
                 e->onData = nullptr;

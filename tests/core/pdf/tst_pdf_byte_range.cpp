@@ -499,6 +499,46 @@ private slots:
         QCOMPARE(inFlightMax, 1);
     }
 
+    // The probe and the blocks after it go over one kept-alive connection; only a transfer cut
+    // short (a server that ignored the range and sends the whole file) gives its connection up.
+    void requestsShareOneConnection_data()
+    {
+        QTest::addColumn<int>("headStatus");
+        QTest::addColumn<bool>("ignoreRangeOfBlock0");
+        QTest::addColumn<QList<int>>("connections"); // of every request, in order
+        QTest::newRow("HEAD, blocks") << 200 << false << QList<int>{1, 1, 1, 1, 1};
+        QTest::newRow("HEAD 405, GET probe, blocks") << 405 << false << QList<int>{1, 1, 1, 1, 1, 1};
+        QTest::newRow("whole file for block 0") << 200 << true << QList<int>{1, 1, 2, 2, 2};
+    }
+
+    void requestsShareOneConnection()
+    {
+        QFETCH(int, headStatus);
+        QFETCH(bool, ignoreRangeOfBlock0);
+        QFETCH(QList<int>, connections);
+        const QByteArray document = documentOf(3 * kBlock + 100);
+        server_->addDocument("/doc.pdf", document);
+        server_->knobs().headStatus = headStatus;
+        auto reader = session();
+        await(reader->open());
+        auto buffer = std::make_shared<QByteArray>(8, '\0');
+        for (qint64 block = 0; block < 4; ++block) {
+            // The whole file: the first block's bytes come, the rest is still on its way.
+            server_->knobs().ignoreRange = ignoreRangeOfBlock0 && block == 0;
+            server_->knobs().stallAfter =
+                server_->knobs().ignoreRange ? std::optional<qint64>(kBlock + 10) : std::nullopt;
+            QCOMPARE(await(readInto(reader, buffer, block * kBlock, 8)), qint64(8));
+            QCOMPARE(*buffer, document.mid(block * kBlock, 8));
+        }
+        QList<int> seen;
+        for (const auto &request : server_->requests()) {
+            seen.append(request.connection);
+        }
+        QCOMPARE(seen, connections);
+        QCOMPARE(server_->acceptedConnections(), connections.last());
+        QTRY_COMPARE(server_->openConnections(), 1);
+    }
+
     void shortBufferIsARangeError()
     {
         server_->addDocument("/doc.pdf", documentOf(100));
