@@ -12,6 +12,7 @@
 // --no-selection leaves out the dense page (its every-character figure takes half a minute);
 // --poll waits by polling the event loop instead of sleeping in it (see pollingWaits).
 
+#include "bench_goals.h"
 #include "core/pdf/pdf_byte_range.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/secure_document_viewer.h"
@@ -44,20 +45,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-double rssMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 // The child: makes the file (once) and serves it until stdin closes.
@@ -389,7 +376,7 @@ int main(int argc, char *argv[])
             }
         }
         const double scrollSeconds = scroll.nsecsElapsed() / 1e9;
-        const double rss = rssMegabytes();
+        const double rss = vardek::bench::rssMegabytes();
         const double cacheMb = view->cachedImageBytes() / 1048576.0;
         const double readMb = viewer->reader()->bytesReceived() / 1048576.0;
         out() << "Scrolled through 50 pages in " << QString::number(scrollSeconds, 'f', 1) << " s: read "
