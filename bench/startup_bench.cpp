@@ -157,7 +157,8 @@ int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
 // ---- The benchmark --------------------------------------------------------------------------
 
 struct ChildReport {
-    std::optional<qint64> firstFrameMs;
+    // From the launch to the first frame's report, in microseconds.
+    std::optional<qint64> firstFrameUs;
     std::optional<qint64> residentKb;
     std::optional<bool> webEngineMapped;
     QString failure; // empty when the child reported what it was asked for
@@ -173,6 +174,7 @@ ChildReport runChild(const QString &program, const QStringList &arguments, const
     ChildReport report;
     QProcess process;
     process.setProcessEnvironment(environment);
+    const qint64 launchedAt = monotonicMicroseconds();
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) {
         report.failure = QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
@@ -180,7 +182,7 @@ ChildReport runChild(const QString &program, const QStringList &arguments, const
     }
     QDeadlineTimer deadline(kChildLimit);
     const auto done = [&] {
-        return waitFor == WaitFor::firstFrame ? report.firstFrameMs.has_value()
+        return waitFor == WaitFor::firstFrame ? report.firstFrameUs.has_value()
                                               : process.state() == QProcess::NotRunning;
     };
     while (!done() && !deadline.hasExpired()) {
@@ -188,8 +190,8 @@ ChildReport runChild(const QString &program, const QStringList &arguments, const
         while (process.canReadLine()) {
             const QList<QByteArray> words = process.readLine().trimmed().split(' ');
             const QByteArray value = words.value(1);
-            if (words.value(0) == "first-frame" && value.toLongLong() >= 0) {
-                report.firstFrameMs = value.toLongLong();
+            if (words.value(0) == "first-frame" && words.value(2).toLongLong() > launchedAt) {
+                report.firstFrameUs = words.value(2).toLongLong() - launchedAt;
             } else if (words.value(0) == "rss-kb" && value.toLongLong() > 0) {
                 report.residentKb = value.toLongLong();
             } else if (words.value(0) == "web-engine") {
@@ -206,7 +208,7 @@ ChildReport runChild(const QString &program, const QStringList &arguments, const
         process.waitForFinished(5000);
     }
     const bool complete = waitFor == WaitFor::firstFrame
-                              ? report.firstFrameMs.has_value()
+                              ? report.firstFrameUs.has_value()
                               : finished && process.exitCode() == 0 && report.residentKb.has_value();
     if (!complete) {
         report.failure = QStringLiteral("%1 %2: %3; its messages:\n%4")
@@ -389,9 +391,9 @@ int main(int argc, char *argv[])
             }
         }
         if (measured) {
-            floorFrames.append(*bare.firstFrameMs);
+            floorFrames.append(*bare.firstFrameUs);
             floorResident.append(*bare.residentKb);
-            programFrames.append(*app.firstFrameMs);
+            programFrames.append(*app.firstFrameUs);
             signedInResident.append(*signedIn.residentKb);
             webEngineRuns += signedIn.webEngineMapped.value_or(true) ? 1 : 0;
         }
@@ -401,7 +403,7 @@ int main(int argc, char *argv[])
     const Summary programFrame = summarize(programFrames);
     const Summary floorMemory = summarize(floorResident);
     const Summary signedInMemory = summarize(signedInResident);
-    const auto ms = [](qint64 value) { return QString::number(value) + QStringLiteral(" ms"); };
+    const auto ms = [](qint64 microseconds) { return QString::number(double(microseconds) / 1000.0, 'f', 1) + QStringLiteral(" ms"); };
     const double ratio = floorFrame.median > 0 ? double(programFrame.median) / double(floorFrame.median) : 0.0;
 
     std::printf("\n  %-44s %12s %12s\n", "", "median", "max");
@@ -410,13 +412,13 @@ int main(int argc, char *argv[])
     printRow("memory, bare window (floor)", megabytes(floorMemory.median), megabytes(floorMemory.max));
     printRow("memory, student signed in at /home", megabytes(signedInMemory.median), megabytes(signedInMemory.max));
     std::printf("  web engine mapped after sign-in: %d of %d runs\n", webEngineRuns, runs);
-    std::printf("  (first frames count from process start in 10 ms clock ticks; memory is VmRSS %lld ms\n"
+    std::printf("  (first frames count from the launch of the process on the monotonic clock; memory is VmRSS %lld ms\n"
                 "   after the first frame or after reaching /home)\n",
                 static_cast<long long>(kSettle.count()));
 
     std::printf("\nGoals\n");
     bool met = true;
-    met &= printGoal("first frame <= 300 ms (median)", ms(programFrame.median), programFrame.median <= kFirstFrameGoalMs);
+    met &= printGoal("first frame <= 300 ms (median)", ms(programFrame.median), programFrame.median <= kFirstFrameGoalMs * 1000);
     met &= printGoal("first frame <= 2 x floor (median)", QString::number(ratio, 'f', 2) + QStringLiteral(" x"),
                      ratio > 0.0 && ratio <= kFloorRatioGoal);
     met &= printGoal("memory signed in <= 120 MB (median)", megabytes(signedInMemory.median),

@@ -72,6 +72,13 @@ std::optional<qint64> millisecondsSinceProcessStart()
     return nowMs - startTicks * 1000 / ticksPerSecond;
 }
 
+qint64 monotonicMicroseconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void onFirstFrame(QWidget &window, std::function<void()> report)
 {
     new FirstPaintWatcher(window, std::move(report));
@@ -84,7 +91,8 @@ bool reportFirstFrameWhenAsked(QWidget &window)
     }
     onFirstFrame(window, [] {
         const auto elapsed = millisecondsSinceProcessStart();
-        std::printf("first-frame %lld\n", elapsed ? static_cast<long long>(*elapsed) : -1LL);
+        std::printf("first-frame %lld %lld\n", elapsed ? static_cast<long long>(*elapsed) : -1LL,
+                    static_cast<long long>(monotonicMicroseconds()));
         std::fflush(stdout);
     });
     return true;

@@ -96,6 +96,7 @@ private Q_SLOTS:
         program.setProcessEnvironment(programEnvironment(home));
         QElapsedTimer sinceStart;
         sinceStart.start();
+        const qint64 launchedAt = monotonicMicroseconds();
         program.start(QStringLiteral(VARDEK_PROGRAM), QStringList());
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
 
@@ -116,9 +117,15 @@ private Q_SLOTS:
 
         QVERIFY2(line.startsWith("first-frame "),
                  (line + '\n' + program.readAllStandardError().right(2000)).constData());
+        const QList<QByteArray> fields = line.split(' ');
+        QCOMPARE(fields.size(), 3);
         bool ok = false;
-        const qint64 reported = line.mid(12).toLongLong(&ok);
+        const qint64 reported = fields.at(1).toLongLong(&ok);
         QVERIFY(ok);
+        // The report's moment on the monotonic clock lies between the launch and now.
+        const qint64 reportedAt = fields.at(2).toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY(reportedAt >= launchedAt && reportedAt <= monotonicMicroseconds());
         QVERIFY2(reported >= 0 && reported <= seen + 15, qPrintable(QStringLiteral("%1 ms reported, %2 ms seen")
                                                                        .arg(reported)
                                                                        .arg(seen)));
