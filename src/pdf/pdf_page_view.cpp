@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vardek::pdf {
@@ -24,6 +25,30 @@ constexpr qint64 kMaxImagePixels = 40LL * 1000 * 1000;
 QString imageKey(int index, QSize pixels)
 {
     return QStringLiteral("%1:%2x%3").arg(index).arg(pixels.width()).arg(pixels.height());
+}
+
+// Rows painted in one pass of a scaled image: fewer than the raster engine spreads over its
+// threads.
+constexpr int kBandRows = 60;
+
+// The background under `layers` steps of the page's shadow (black at 54 % / 4 each), opaque.
+QColor shadowColour(int layers)
+{
+    static const std::array<QColor, 5> colours = [] {
+        std::array<QColor, 5> made;
+        const int alpha = static_cast<int>(255 * 0.54 / 4);
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(PdfPageView::kBackground);
+        made[0] = PdfPageView::kBackground;
+        for (int n = 1; n < 5; ++n) {
+            QPainter painter(&pixel);
+            painter.fillRect(QRect(0, 0, 1, 1), QColor(0, 0, 0, alpha));
+            painter.end();
+            made[n] = QColor::fromRgb(pixel.pixel(0, 0));
+        }
+        return made;
+    }();
+    return colours.at(static_cast<std::size_t>(std::clamp(layers, 0, 4)));
 }
 
 bool textPointLess(const PdfTextPoint &a, const PdfTextPoint &b)
@@ -53,6 +78,8 @@ PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *p
     viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->setAutoFillBackground(false);
+    // Every pixel of the viewport is painted (paintEvent): nothing behind it is painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     selectionColor_ = QColor(0x1F, 0x5E, 0xFF, 102);
     relayout();
@@ -383,45 +410,81 @@ void PdfPageView::refitWidthIfFitting()
 void PdfPageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), kBackground);
+    const QRect area = viewport()->rect();
     if (!ready_) {
+        painter.fillRect(area, kBackground);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double dpr = devicePixelRatioF();
     const QRectF visible = visibleRect();
+    QList<int> shown;
     for (int i = 0; i < layout_.pageRects.size(); ++i) {
-        if (!layout_.pageRects.at(i).intersects(visible)) {
-            continue;
+        if (layout_.pageRects.at(i).intersects(visible)) {
+            shown.append(i);
         }
+    }
+    // Every pixel is painted once where it can be: the background only around the pages, the
+    // shadow only beside and below its page, the paper only under a page without an image. Large
+    // fills are what a frame costs most (each is spread over the raster engine's threads).
+    QRegion background(area);
+    for (const int i : shown) {
         const QRectF rect = pageViewRect(i);
-        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2.
+        background -= QRect(QPoint(static_cast<int>(std::ceil(rect.left())), static_cast<int>(std::ceil(rect.top()))),
+                            QPoint(static_cast<int>(std::floor(rect.right())) - 1,
+                                   static_cast<int>(std::floor(rect.bottom())) - 1));
+    }
+    for (const QRect &r : background) {
+        painter.fillRect(r, kBackground);
+    }
+    for (const int i : shown) {
+        const QRectF rect = pageViewRect(i);
+        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2, in four steps, each step's
+        // rectangle inside the one before; the page covers all of it but the strips right of and
+        // below it, which lie on the background. Each step is filled with its colour over the
+        // background laid on already, opaque: a solid fill is one pass, a translucent one is
+        // spread over the raster engine's threads and waits for them.
         for (int step = 0; step < 4; ++step) {
             const double grow = 2 + 4 - step;
-            painter.fillRect(rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2),
-                             QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4)));
+            const QRectF shadow = rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2);
+            const QColor colour = shadowColour(step + 1);
+            const double under = 1; // reaching a pixel under the page, which is painted over it
+            painter.fillRect(QRectF(QPointF(rect.right() - under, shadow.top()), QPointF(shadow.right(), shadow.bottom())),
+                             colour);
+            painter.fillRect(QRectF(QPointF(shadow.left(), rect.bottom() - under),
+                                    QPointF(rect.right() - under, shadow.bottom())),
+                             colour);
         }
-        painter.fillRect(rect, Qt::white);
         const QSize pixels = renderPixels(rect);
         const QImage *image = images_.object(imageKey(i, pixels));
-        if (!image) {
+        if (image) {
+            // The image made for this size: copied pixel for pixel, at the page's nearest pixel.
+            const QPointF corner(std::round(rect.left() * dpr) / dpr, std::round(rect.top() * dpr) / dpr);
+            painter.drawImage(QRectF(corner, QSizeF(image->size()) / dpr), *image);
+        } else {
             requestRender(i, pixels);
-            // Meanwhile the best image of the page at another size, scaled.
-            for (const QString &key : images_.keys()) {
-                if (key.startsWith(QString::number(i) + QLatin1Char(':'))) {
-                    image = images_.object(key);
-                    break;
+            // Meanwhile the page's image at the nearest other size, scaled.
+            image = standInImage(i, pixels);
+            if (image) {
+                // In bands of rows, so that no pass is spread over the raster engine's threads
+                // (the frame would wait for them).
+                const QRectF shown = rect.intersected(QRectF(area));
+                for (double top = std::floor(shown.top()); top < shown.bottom(); top += kBandRows) {
+                    painter.save();
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.setClipRect(QRectF(shown.left(), top, shown.width(), kBandRows));
+                    painter.drawImage(rect, *image);
+                    painter.restore();
                 }
+            } else {
+                painter.fillRect(rect, Qt::white);
             }
         }
-        if (image) {
-            painter.drawImage(rect, *image);
-            if (!painted_.contains(i)) {
-                painted_.insert(i);
-                emit pagePainted(i + 1);
-                // After this paint has ended (a slot may delete the view).
-                if (!firstFrameShown_) {
-                    QMetaObject::invokeMethod(this, &PdfPageView::markFirstFrame, Qt::QueuedConnection);
-                }
+        if (image && !painted_.contains(i)) {
+            painted_.insert(i);
+            emit pagePainted(i + 1);
+            // After this paint has ended (a slot may delete the view).
+            if (!firstFrameShown_) {
+                QMetaObject::invokeMethod(this, &PdfPageView::markFirstFrame, Qt::QueuedConnection);
             }
         }
         paintSelection(painter, i, rect);
@@ -432,6 +495,27 @@ void PdfPageView::paintEvent(QPaintEvent *)
             painter.restore();
         }
     }
+}
+
+const QImage *PdfPageView::standInImage(int index, QSize pixels)
+{
+    const QString prefix = QString::number(index) + QLatin1Char(':');
+    const QImage *best = nullptr;
+    for (const QString &key : images_.keys()) {
+        if (!key.startsWith(prefix)) {
+            continue;
+        }
+        const QImage *image = images_.object(key);
+        // The nearest width, a larger image before a smaller one as near.
+        const auto distance = [pixels](const QImage *candidate) {
+            const int d = candidate->width() - pixels.width();
+            return d >= 0 ? 2 * d : -3 * d;
+        };
+        if (image && (!best || distance(image) < distance(best))) {
+            best = image;
+        }
+    }
+    return best;
 }
 
 void PdfPageView::requestRender(int index, QSize pixels)
