@@ -27,10 +27,6 @@ QString imageKey(int index, QSize pixels)
     return QStringLiteral("%1:%2x%3").arg(index).arg(pixels.width()).arg(pixels.height());
 }
 
-// Rows painted in one pass of a scaled image: fewer than the raster engine spreads over its
-// threads.
-constexpr int kBandRows = 60;
-
 // The background under `layers` steps of the page's shadow (black at 54 % / 4 each), opaque.
 QColor shadowColour(int layers)
 {
@@ -465,16 +461,10 @@ void PdfPageView::paintEvent(QPaintEvent *)
             // Meanwhile the page's image at the nearest other size, scaled.
             image = standInImage(i, pixels);
             if (image) {
-                // In bands of rows, so that no pass is spread over the raster engine's threads
-                // (the frame would wait for them).
-                const QRectF shown = rect.intersected(QRectF(area));
-                for (double top = std::floor(shown.top()); top < shown.bottom(); top += kBandRows) {
-                    painter.save();
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                    painter.setClipRect(QRectF(shown.left(), top, shown.width(), kBandRows));
-                    painter.drawImage(rect, *image);
-                    painter.restore();
-                }
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(rect, *image);
+                painter.restore();
             } else {
                 painter.fillRect(rect, Qt::white);
             }

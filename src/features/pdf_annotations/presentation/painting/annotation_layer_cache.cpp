@@ -86,8 +86,10 @@ private:
     bool running_ = false;
 };
 
-// Rows put on a page in one pass: fewer than the raster engine spreads over its threads.
-constexpr int kBandRows = 60;
+// Rows put on a page in one pass, each band only as wide as its marks. Bands of a hundred rows
+// or more are spread over the raster engine's threads, which is what a quiet machine wants (one
+// thread alone takes about 8 ms for 1280 × 800 pixels).
+constexpr int kBandRows = 256;
 
 // The part of the painter's logical coordinates that reaches its device.
 QRectF visibleArea(const QPainter &painter)
@@ -610,9 +612,8 @@ void AnnotationLayerCache::putOn(QPainter &painter, const Layer &layer, const Ge
         if (part.isEmpty()) {
             return;
         }
-        // In bands of rows, each as wide as its marks: a page's few marks cost a few small
-        // passes, and no pass is spread over the raster engine's threads (the frame would wait
-        // for them), which it does from about a hundred rows on.
+        // In bands of rows, each as wide as its marks, bands without marks left out: a page's few
+        // marks cost a few small passes.
         painter.save();
         painter.resetTransform();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -664,14 +665,8 @@ void AnnotationLayerCache::putOn(QPainter &painter, const Layer &layer, const Ge
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    const QRectF target((cell + scaled.topLeft()) / dpr, scaled.size() / dpr);
-    for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
-        const QRect band(QPoint(shown.left(), top), QPoint(shown.right(), std::min(top + kBandRows - 1, shown.bottom())));
-        painter.save();
-        painter.setClipRect(QRectF((cell + QPointF(band.topLeft())) / dpr, QSizeF(band.size()) / dpr), Qt::IntersectClip);
-        painter.drawImage(target, images.white);
-        painter.restore();
-    }
+    painter.setClipRect(QRectF((cell + QPointF(shown.topLeft())) / dpr, QSizeF(shown.size()) / dpr), Qt::IntersectClip);
+    painter.drawImage(QRectF((cell + scaled.topLeft()) / dpr, scaled.size() / dpr), images.white);
     painter.restore();
 }
 
