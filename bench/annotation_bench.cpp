@@ -392,12 +392,12 @@ int main(int argc, char **argv)
         note(("  its marks on after, " + label).constData(), summarise(firstMade));
         ok &= report(("  the same, marks made before, " + label).constData(), summarise(madeFrames), 8);
         note(("  its marks on after, " + label).constData(), summarise(madeAfter));
-        const QList<PdfAnnotationRecord> light = page.mid(0, 30);
+        const QList<PdfAnnotationRecord> light = page.mid(0, 20);
         QList<double> lightFrames;
         for (int run = 0; run < std::max(3, runs / 6); ++run) {
             lightFrames.append(paintFrames(light, zoom, 1, /*throughLayer=*/true).first);
         }
-        ok &= report(("first frame, 30 marks (direct), " + label).constData(), summarise(lightFrames), 8);
+        ok &= report(("page's first frame, 20 marks, " + label).constData(), summarise(lightFrames), 8);
         const PaintFigures layered = paintFrames(page, zoom, runs, /*throughLayer=*/true);
         ok &= report(("paint through the layer, " + label).constData(), layered.frames, 8);
         const ZoomStepFigures steps = zoomSteps(page, zoom, runs);

@@ -341,11 +341,11 @@ QList<PdfAnnotationRecord> recordsOfPage(const QList<PdfAnnotationRecord> &recor
 }
 
 // Whether the page's marks may be painted directly in a frame while its first layer is made: a
-// few marks, their bounds covering the view eight times at most (a stroke fills a part of its
+// few marks, their bounds covering the view five times at most (a stroke fills a part of its
 // bounds), made already but for a few short outlines (outlining costs about 30 µs a point).
-constexpr int kDirectMarks = 48;
+constexpr int kDirectMarks = 24;
 constexpr qsizetype kDirectPointsToOutline = 64;
-constexpr double kDirectCover = 8.0;
+constexpr double kDirectCover = 5.0;
 
 bool cheapToPaintDirectly(const Geometry &g, const QRect &need, const QList<PdfAnnotationRecord> &records)
 {
