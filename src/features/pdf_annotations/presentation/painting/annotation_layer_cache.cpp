@@ -86,10 +86,8 @@ private:
     bool running_ = false;
 };
 
-// Rows put on a page in one pass, each band only as wide as its marks. Bands of a hundred rows
-// or more are spread over the raster engine's threads, which is what a quiet machine wants (one
-// thread alone takes about 8 ms for 1280 × 800 pixels).
-constexpr int kBandRows = 256;
+// Rows without marks that end a band of the layer put on a page.
+constexpr int kGapRows = 64;
 
 // The part of the painter's logical coordinates that reaches its device.
 QRectF visibleArea(const QPainter &painter)
@@ -612,25 +610,40 @@ void AnnotationLayerCache::putOn(QPainter &painter, const Layer &layer, const Ge
         if (part.isEmpty()) {
             return;
         }
-        // In bands of rows, each as wide as its marks, bands without marks left out: a page's few
-        // marks cost a few small passes.
+        // In bands of marked rows, each as wide as its marks; runs of 64 rows or more without
+        // marks are left out, so a page's few marks cost a few small passes and a page full of
+        // them one (which the raster engine spreads over its threads).
         painter.save();
         painter.resetTransform();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QPoint corner = images.region.topLeft();
-        for (int top = part.top(); top <= part.bottom(); top += kBandRows) {
-            const int bottom = std::min(top + kBandRows - 1, part.bottom());
-            int first = part.right() + 1;
-            int end = part.left();
-            for (int y = top; y <= bottom; ++y) {
-                const auto &row = images.marked[static_cast<std::size_t>(y - corner.y())];
-                first = std::min(first, row.first + corner.x());
-                end = std::max(end, row.second + corner.x());
-            }
-            const QRect band = QRect(QPoint(first, top), QPoint(end - 1, bottom)).intersected(part);
-            if (band.isEmpty()) {
+        const auto columns = [&](int y) {
+            const auto &row = images.marked[static_cast<std::size_t>(y - corner.y())];
+            return std::pair<int, int>(std::max(row.first + corner.x(), part.left()),
+                                       std::min(row.second + corner.x(), part.right() + 1));
+        };
+        int top = part.top();
+        while (top <= part.bottom()) {
+            if (const auto [first, end] = columns(top); first >= end) {
+                ++top;
                 continue;
             }
+            int bottom = top;
+            int first = part.right() + 1;
+            int end = part.left();
+            for (int y = top, gap = 0; y <= part.bottom() && gap < kGapRows; ++y) {
+                const auto [from, to] = columns(y);
+                if (from >= to) {
+                    ++gap;
+                    continue;
+                }
+                gap = 0;
+                bottom = y;
+                first = std::min(first, from);
+                end = std::max(end, to);
+            }
+            const QRect band(QPoint(first, top), QPoint(end - 1, bottom));
+            top = bottom + 1;
             const QRectF target((cell + QPointF(band.topLeft())) / dpr, QSizeF(band.size()) / dpr);
             const QRectF source(band.translated(-corner));
             if (images.anyFactor) {
