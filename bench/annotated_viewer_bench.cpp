@@ -1,8 +1,10 @@
 // The annotated document viewer as a whole: the real viewer (vardek_pdf) over a 12-page PDF served
 // by the range-serving fake, its session loaded from the fake provider service with one page full
-// of marks (500 ink and marker strokes of 40 points, 200 text highlights). Measures a full frame of
-// the page view (page images, marks through their layer, the e-mail stamp) at 100 % and 400 %
-// zoom, with and without the marks, and the frame right after a zoom step of 10 %; the highlighter's page-text warm-up (three pages); and the
+// of marks (500 ink and marker strokes of 40 points, 200 text highlights; so are pages 4 to 12).
+// Measures a full frame of the page view (page images, marks through their layer, the e-mail
+// stamp) at 100 % and 400 % zoom, with and without the marks, the frame right after a zoom step of
+// 10 %, and the first frame of a page scrolled into view for the first time, its marks never made
+// (and the time until they are on); the highlighter's page-text warm-up (three pages); and the
 // commit of a one-line text highlight (character boxes asked of the engine, tight rectangles, the
 // record shown). Prints medians and worst runs and the goals (a frame at most 8 ms, the warm-up
 // at most 150 ms, a line's highlight shown within 150 ms); exits with 1 when one is missed.
@@ -41,9 +43,21 @@ namespace {
 const QString kCourse = QStringLiteral("bench-course");
 const QString kLesson = QStringLiteral("bench-lesson");
 
-QList<QJsonObject> pageFullOfMarks(const QString &userId)
+QList<QJsonObject> pageFullOfMarks(const QString &userId, int page);
+
+// The marked pages: page 1 and pages 4 to 12, each with a page full of marks of its own.
+QList<QJsonObject> pagesFullOfMarks(const QString &userId)
 {
-    QRandomGenerator random(7);
+    QList<QJsonObject> records;
+    for (const int page : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+        records.append(pageFullOfMarks(userId, page));
+    }
+    return records;
+}
+
+QList<QJsonObject> pageFullOfMarks(const QString &userId, int page)
+{
+    QRandomGenerator random(7 + page);
     QList<QJsonObject> records;
     for (int i = 0; i < 500; ++i) {
         QList<QPointF> points;
@@ -53,8 +67,8 @@ QList<QJsonObject> pageFullOfMarks(const QString &userId)
             points.append(p);
         }
         const bool marker = i % 3 == 0;
-        records.append(AnnotationsModule::record(QStringLiteral("s%1").arg(i), userId,
-                                                 marker ? QStringLiteral("HIGHLIGHT") : QStringLiteral("DRAWING"), 1,
+        records.append(AnnotationsModule::record(QStringLiteral("s%1-%2").arg(page).arg(i), userId,
+                                                 marker ? QStringLiteral("HIGHLIGHT") : QStringLiteral("DRAWING"), page,
                                                  AnnotationsModule::strokePayload(points, marker ? 0xFFFFEB3B : 0xFFE53935,
                                                                                   marker ? 14 : 2, marker ? 0.45 : 1)));
     }
@@ -62,7 +76,7 @@ QList<QJsonObject> pageFullOfMarks(const QString &userId)
         const double x = random.bounded(400.0) + 54;
         const double y = random.bounded(650.0) + 80;
         records.append(AnnotationsModule::record(
-            QStringLiteral("h%1").arg(i), userId, QStringLiteral("HIGHLIGHT"), 1,
+            QStringLiteral("h%1-%2").arg(page).arg(i), userId, QStringLiteral("HIGHLIGHT"), page,
             AnnotationsModule::highlightPayload({{x, y + 11, x + 120, y}}, QStringLiteral("highlighted words"))));
     }
     return records;
@@ -94,6 +108,21 @@ double frameMs(PdfPageView *view)
     timer.start();
     view->viewport()->repaint();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Waits until the marks' layers of the page are made and put on.
+void settleMarks(AnnotatedDocumentViewer *viewer, int page)
+{
+    QDeadlineTimer deadline(20s);
+    while (!deadline.hasExpired()) {
+        while (viewer->annotationLayerPending(page) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        viewer->pageView()->viewport()->repaint();
+        if (!viewer->annotationLayerPending(page)) {
+            return;
+        }
+    }
 }
 
 // Waits until the page images for the current zoom are painted.
@@ -140,7 +169,7 @@ int main(int argc, char *argv[])
     window.resize(1280, 800);
     const auto open = [&](bool withMarks) {
         annotations.setRecords(kCourse, withMarks ? kLesson : kLesson + QStringLiteral("-bare"),
-                               withMarks ? pageFullOfMarks(app.student().id) : QList<QJsonObject>{});
+                               withMarks ? pagesFullOfMarks(app.student().id) : QList<QJsonObject>{});
         DocumentViewerOptions options;
         options.courseId = kCourse;
         options.lessonId = withMarks ? kLesson : kLesson + QStringLiteral("-bare");
@@ -153,25 +182,30 @@ int main(int argc, char *argv[])
         window.show();
         waitFor([viewer, withMarks] {
             return viewer->pageView() && viewer->pageView()->isReady() && viewer->totalPages() == 12
-                   && (!withMarks || viewer->sessionState().annotations.size() == 700);
+                   && (!withMarks || viewer->sessionState().annotations.size() == 7000);
         });
         settle(viewer->pageView());
         return viewer;
     };
 
     bool ok = true;
-    std::printf("annotated viewer, 1280 x 800, page 1 with 500 strokes and 200 highlights (%d runs)\n", runs);
+    std::printf("annotated viewer, 1280 x 800, pages 1 and 4-12 with 500 strokes and 200 highlights each (%d runs)\n",
+                runs);
     std::printf("%-34s %10s %10s %10s\n", "", "median ms", "worst ms", "goal ms");
     for (const bool withMarks : {false, true}) {
         AnnotatedDocumentViewer *viewer = open(withMarks);
-        if (withMarks && viewer->sessionState().annotations.size() != 700) {
+        if (withMarks && viewer->sessionState().annotations.size() != 7000) {
             std::fprintf(stderr, "the session did not load\n");
             return 2;
         }
         for (const int zoom : {100, 400}) {
+            viewer->pageView()->goToPage(1);
+            settle(viewer->pageView());
             viewer->setZoomPercent(zoom);
             settle(viewer->pageView());
-            frameMs(viewer->pageView()); // the marks' layer is made here
+            if (withMarks) {
+                settleMarks(viewer, 1);
+            }
             QList<double> samples;
             for (int i = 0; i < runs; ++i) {
                 samples.append(frameMs(viewer->pageView()));
@@ -194,9 +228,32 @@ int main(int argc, char *argv[])
                 const Figures z = figures(steps);
                 std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", "zoom step's frame", zoom, z.median, z.worst, "8");
                 ok = ok && z.median <= 8;
+                // Pages scrolled into view for the first time, full of marks never made: the
+                // frame that shows each first (its image and marks' layer asked for, an earlier
+                // image scaled or the paper meanwhile), and the time until its marks are on.
+                QList<double> firsts;
+                QList<double> marksOn;
+                for (const int page : zoom == 100 ? QList<int>{4, 6, 8, 10, 12} : QList<int>{5, 7, 9, 11}) {
+                    viewer->pageView()->goToPage(page);
+                    QElapsedTimer since;
+                    since.start();
+                    firsts.append(frameMs(viewer->pageView()));
+                    waitFor([viewer, page] { return !viewer->annotationLayerPending(page); });
+                    marksOn.append(since.nsecsElapsed() / 1e6);
+                    settle(viewer->pageView());
+                    settleMarks(viewer, page);
+                }
+                const Figures first = figures(firsts);
+                const Figures on = figures(marksOn);
+                std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", "a page's first frame", zoom, first.median, first.worst,
+                            "8");
+                std::printf("%-28s %4d %% %10.2f %10.2f %10s\n", "  its marks on after", zoom, on.median, on.worst, "");
+                ok = ok && first.median <= 8;
             }
         }
         if (withMarks) {
+            viewer->pageView()->goToPage(1);
+            settle(viewer->pageView());
             viewer->setZoomPercent(100);
             settle(viewer->pageView());
             // The highlighter's warm-up of the pages around the current one.

@@ -1,7 +1,8 @@
 // Annotations: the painting of one page full of marks at 100 % and 400 % zoom (directly, and
-// through the page's layer as the viewer paints it), the frames of a zoom step and of a mark
-// added or erased on that page, and the session controller's first load of a lesson with 5,000
-// records. Prints the median and the worst of the runs and the goals (every frame through the
+// through the page's layer as the viewer paints it), the page's first frame (its layer started on
+// the worker, with the marks never made and made before, and a light page's marks painted
+// directly) and the time until its marks are on, the frames of a zoom step and of a mark added or
+// erased on that page, and the session controller's first load of a lesson with 5,000 records. Prints the median and the worst of the runs and the goals (every frame through the
 // layer at most 8 ms, a load at most 50 ms); exits with 1 when a goal is missed.
 //
 //   ninja -C build annotation_bench && ./build/bench/annotation_bench [--runs N]
@@ -106,11 +107,13 @@ Figures summarise(QList<double> samples)
 
 // The viewport of a page view, 1280 × 800, showing the page at the zoom: at 100 % the whole page,
 // at 400 % its middle. Each frame starts from the page (here white paper) and paints the marks:
-// directly, or through the page's layer (AnnotationLayerCache), which the first frame makes and the
-// others only put on the page. `first` is the first frame's time (the payloads read, the layer
-// made); the figures are those of the frames after it.
+// directly, or through the page's layer (AnnotationLayerCache). Through the layer, the first
+// frame starts the page's first layer on the worker (and paints the marks directly when that is
+// cheap); `first` is that frame's time and `made` the time until the frame that puts it on (the
+// view's; the one with the margin follows); the figures are those of the frames after both.
 struct PaintFigures {
     double first = 0;
+    double made = 0;
     Figures frames;
 };
 
@@ -125,7 +128,7 @@ PaintFigures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom,
     AnnotationLayerCache layer;
     PaintFigures figures;
     QList<double> samples;
-    for (int run = 0; run < runs + 1; ++run) {
+    const auto paintFrame = [&] {
         frame.fill(Qt::white);
         QElapsedTimer timer;
         timer.start();
@@ -137,19 +140,38 @@ PaintFigures paintFrames(const QList<PdfAnnotationRecord> &records, double zoom,
             paintPageAnnotations(painter, pageRect, page, records);
         }
         painter.end();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (run == 0) {
-            figures.first = ms;
-        } else {
-            samples.append(ms);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    figures.first = paintFrame();
+    while (layer.layerPending()) {
+        layer.waitForLayer();
+        paintFrame();
+        if (figures.made == 0) {
+            figures.made = sinceFirst.nsecsElapsed() / 1e6;
         }
     }
-    if (throughLayer && layer.layerPaints() != 1) {
+    for (int run = 0; run < runs; ++run) {
+        samples.append(paintFrame());
+    }
+    if (throughLayer && (layer.layerPaints() < 1 || layer.layerPaints() > 2)) {
         std::fprintf(stderr, "the layer was made %d times\n", layer.layerPaints());
         std::exit(2);
     }
     figures.frames = summarise(samples);
     return figures;
+}
+
+// Copies of the records with payloads of their own: marks never made, as after a load.
+QList<PdfAnnotationRecord> freshCopies(const QList<PdfAnnotationRecord> &records)
+{
+    QList<PdfAnnotationRecord> copies;
+    for (PdfAnnotationRecord record : records) {
+        record.setData(QJsonObject(record.data()));
+        copies.append(record);
+    }
+    return copies;
 }
 
 // The page's frame for the zoom: 1280 × 800, at 100 % the whole page, at 400 % its middle.
@@ -174,6 +196,16 @@ double frameThrough(AnnotationLayerCache &layer, QImage &frame, const QRectF &pa
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The first frames until the page's layers are made and put on.
+void settle(AnnotationLayerCache &layer, QImage &frame, const QRectF &pageRect, const QList<PdfAnnotationRecord> &records)
+{
+    frameThrough(layer, frame, pageRect, records);
+    while (layer.layerPending()) {
+        layer.waitForLayer();
+        frameThrough(layer, frame, pageRect, records);
+    }
+}
+
 // Zoom steps of 10 % up and back down from the zoom, on a page whose layer is made: the frame of
 // the step (the earlier layer scaled, the new one started off the paint path), the time until the
 // new layer is made, and the frame that puts it on.
@@ -187,7 +219,7 @@ ZoomStepFigures zoomSteps(const QList<PdfAnnotationRecord> &records, double zoom
 {
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
     AnnotationLayerCache layer;
-    frameThrough(layer, frame, pageRectAt(zoom), records);
+    settle(layer, frame, pageRectAt(zoom), records);
     QList<double> steps;
     QList<double> made;
     QList<double> putOn;
@@ -220,7 +252,8 @@ ChangeFigures markChanges(const QList<PdfAnnotationRecord> &page, double zoom, i
     const QRectF pageRect = pageRectAt(zoom);
     AnnotationLayerCache layer;
     QList<PdfAnnotationRecord> records = page;
-    frameThrough(layer, frame, pageRect, records);
+    settle(layer, frame, pageRect, records);
+    const int layers = layer.layerPaints();
     QRandomGenerator random(23);
     QList<double> added;
     for (int run = 0; run < runs; ++run) {
@@ -234,7 +267,7 @@ ChangeFigures markChanges(const QList<PdfAnnotationRecord> &page, double zoom, i
         records.removeAt(random.bounded(static_cast<int>(records.size())));
         erased.append(frameThrough(layer, frame, pageRect, records));
     }
-    if (layer.layerPaints() != 1 || layer.partialPaints() != 2 * runs) {
+    if (layer.layerPaints() != layers || layer.partialPaints() != 2 * runs) {
         std::fprintf(stderr, "the layer was made %d times and changed %d times\n", layer.layerPaints(),
                      layer.partialPaints());
         std::exit(2);
@@ -308,8 +341,7 @@ Figures loadSessions(int runs)
 
 void inform(const char *what, const PaintFigures &figures)
 {
-    std::printf("%-40s median %7.2f ms   worst %7.2f ms   first frame %7.2f ms\n", what, figures.frames.median,
-                figures.frames.worst, figures.first);
+    std::printf("%-40s median %7.2f ms   worst %7.2f ms\n", what, figures.frames.median, figures.frames.worst);
 }
 
 void note(const char *what, const Figures &figures)
@@ -342,9 +374,31 @@ int main(int argc, char **argv)
     for (const double zoom : {1.0, 4.0}) {
         const QByteArray label = QByteArray::number(zoom * 100) + " %";
         const PaintFigures direct = paintFrames(page, zoom, runs, /*throughLayer=*/false);
-        const PaintFigures layered = paintFrames(page, zoom, runs, /*throughLayer=*/true);
         inform(("paint directly, " + label).constData(), direct);
-        inform(("layer made and put on, " + label).constData(), layered);
+        // The page's first frame, its marks never made (as after a load), then with them made.
+        QList<double> firstFrames;
+        QList<double> firstMade;
+        QList<double> madeFrames;
+        QList<double> madeAfter;
+        for (int run = 0; run < std::max(3, runs / 6); ++run) {
+            const PaintFigures fresh = paintFrames(freshCopies(page), zoom, 1, /*throughLayer=*/true);
+            firstFrames.append(fresh.first);
+            firstMade.append(fresh.made);
+            const PaintFigures made = paintFrames(page, zoom, 1, /*throughLayer=*/true);
+            madeFrames.append(made.first);
+            madeAfter.append(made.made);
+        }
+        ok &= report(("page's first frame, " + label).constData(), summarise(firstFrames), 8);
+        note(("  its marks on after, " + label).constData(), summarise(firstMade));
+        ok &= report(("  the same, marks made before, " + label).constData(), summarise(madeFrames), 8);
+        note(("  its marks on after, " + label).constData(), summarise(madeAfter));
+        const QList<PdfAnnotationRecord> light = page.mid(0, 20);
+        QList<double> lightFrames;
+        for (int run = 0; run < std::max(3, runs / 6); ++run) {
+            lightFrames.append(paintFrames(light, zoom, 1, /*throughLayer=*/true).first);
+        }
+        ok &= report(("page's first frame, 20 marks, " + label).constData(), summarise(lightFrames), 8);
+        const PaintFigures layered = paintFrames(page, zoom, runs, /*throughLayer=*/true);
         ok &= report(("paint through the layer, " + label).constData(), layered.frames, 8);
         const ZoomStepFigures steps = zoomSteps(page, zoom, runs);
         ok &= report(("zoom step's frame, " + label).constData(), steps.step, 8);

@@ -1125,6 +1125,12 @@ void AnnotatedDocumentViewer::paintPage(QPainter &painter, const QRectF &pageRec
     }
 }
 
+bool AnnotatedDocumentViewer::annotationLayerPending(int page) const
+{
+    const auto layer = paint_->layers.find(page);
+    return layer != paint_->layers.end() && layer->second.cache && layer->second.cache->layerPending();
+}
+
 void AnnotatedDocumentViewer::repaint_()
 {
     if (controller_) {

@@ -88,6 +88,8 @@ public:
     bool loadErrorShown() const;
     int pageTextCacheSize() const { return static_cast<int>(pageTexts_.size()); }
     bool pageTextCached(int page) const { return pageTexts_.contains(page); }
+    // Whether a layer of the page's marks is being made off the paint path (tests, benchmarks).
+    bool annotationLayerPending(int page) const;
     const PageEmailWatermark *pageWatermark() const { return watermark_.get(); }
     pdf_annotations::PdfAnnotationsSessionState sessionState() const;
     AnnotationToolbar *toolbar() const { return toolbar_; }

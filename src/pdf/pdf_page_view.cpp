@@ -72,7 +72,7 @@ PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *p
     viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->setAutoFillBackground(false);
-    // Every paint covers the whole viewport (background, pages): nothing under it is painted.
+    // Every pixel of the viewport is painted (paintEvent): nothing behind it is painted first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     selectionColor_ = QColor(0x1F, 0x5E, 0xFF, 102);
@@ -185,13 +185,6 @@ void PdfPageView::becomeReadyIfPossible()
     viewport()->update();
     emit ready();
     emit changed();
-}
-
-QRectF PdfPageView::paperRect(const QRectF &viewRect) const
-{
-    const double dpr = devicePixelRatioF();
-    return QRectF(std::round(viewRect.x() * dpr) / dpr, std::round(viewRect.y() * dpr) / dpr,
-                  std::ceil(viewRect.width() * dpr) / dpr, std::ceil(viewRect.height() * dpr) / dpr);
 }
 
 QSize PdfPageView::renderPixels(const QRectF &viewRect) const
@@ -411,55 +404,75 @@ void PdfPageView::refitWidthIfFitting()
 void PdfPageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), kBackground);
+    const QRect area = viewport()->rect();
     if (!ready_) {
+        painter.fillRect(area, kBackground);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double dpr = devicePixelRatioF();
     const QRectF visible = visibleRect();
+    QList<int> shown;
     for (int i = 0; i < layout_.pageRects.size(); ++i) {
-        if (!layout_.pageRects.at(i).intersects(visible)) {
-            continue;
+        if (layout_.pageRects.at(i).intersects(visible)) {
+            shown.append(i);
         }
+    }
+    // Every pixel is painted once where it can be: the background only around the pages, the
+    // shadow only beside and below its page, the paper only under a page without an image. Large
+    // fills are what a frame costs most (each is spread over the raster engine's threads).
+    QRegion background(area);
+    for (const int i : shown) {
         const QRectF rect = pageViewRect(i);
-        const QSize pixels = renderPixels(rect);
-        const QRectF paper = paperRect(rect);
-        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2, as four nested layers of a
-        // quarter each. The shadow falls only right of and below the page, on the plain
-        // background, so each ring is painted in its composed colour (opaque, which is several
-        // times faster for the tall strips than blending) and only where the page does not
-        // cover it.
+        background -= QRect(QPoint(static_cast<int>(std::ceil(rect.left())), static_cast<int>(std::ceil(rect.top()))),
+                            QPoint(static_cast<int>(std::floor(rect.right())) - 1,
+                                   static_cast<int>(std::floor(rect.bottom())) - 1));
+    }
+    for (const QRect &r : background) {
+        painter.fillRect(r, kBackground);
+    }
+    for (const int i : shown) {
+        const QRectF rect = pageViewRect(i);
+        // Drop shadow: black at 54 %, offset (2, 2), blur 4, spread 2, in four steps, each step's
+        // rectangle inside the one before; the page covers all of it but the strips right of and
+        // below it, which lie on the background. Each step is filled with its colour over the
+        // background laid on already, opaque: a solid fill is one pass, a translucent one is
+        // spread over the raster engine's threads and waits for them.
         for (int step = 0; step < 4; ++step) {
             const double grow = 2 + 4 - step;
-            const QRectF shadow = paper.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2);
-            for (const QRectF &part : rectMinusRect(shadow, paper)) {
-                painter.fillRect(part, shadowColour(step + 1));
-            }
+            const QRectF shadow = rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 4 + 2, grow - 4 + 2);
+            const QColor colour = shadowColour(step + 1);
+            const double under = 1; // reaching a pixel under the page, which is painted over it
+            painter.fillRect(QRectF(QPointF(rect.right() - under, shadow.top()), QPointF(shadow.right(), shadow.bottom())),
+                             colour);
+            painter.fillRect(QRectF(QPointF(shadow.left(), rect.bottom() - under),
+                                    QPointF(rect.right() - under, shadow.bottom())),
+                             colour);
         }
+        const QSize pixels = renderPixels(rect);
         const QImage *image = images_.object(imageKey(i, pixels));
-        if (!image) {
+        if (image) {
+            // The image made for this size: copied pixel for pixel, at the page's nearest pixel.
+            const QPointF corner(std::round(rect.left() * dpr) / dpr, std::round(rect.top() * dpr) / dpr);
+            painter.drawImage(QRectF(corner, QSizeF(image->size()) / dpr), *image);
+        } else {
             requestRender(i, pixels);
-            // Meanwhile the best image of the page at another size, scaled.
-            for (const QString &key : images_.keys()) {
-                if (key.startsWith(QString::number(i) + QLatin1Char(':'))) {
-                    image = images_.object(key);
-                    break;
-                }
+            // Meanwhile the page's image at the nearest other size, scaled.
+            image = standInImage(i, pixels);
+            if (image) {
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(rect, *image);
+                painter.restore();
+            } else {
+                painter.fillRect(rect, Qt::white);
             }
         }
-        if (!image) {
-            painter.fillRect(paper, Qt::white);
-        } else {
-            // The page's own image covers the paper pixel for pixel and is copied as it is; a
-            // stand-in of another size is scaled.
-            painter.drawImage(paper, *image);
-            if (!painted_.contains(i)) {
-                painted_.insert(i);
-                emit pagePainted(i + 1);
-                // After this paint has ended (a slot may delete the view).
-                if (!firstFrameShown_) {
-                    QMetaObject::invokeMethod(this, &PdfPageView::markFirstFrame, Qt::QueuedConnection);
-                }
+        if (image && !painted_.contains(i)) {
+            painted_.insert(i);
+            emit pagePainted(i + 1);
+            // After this paint has ended (a slot may delete the view).
+            if (!firstFrameShown_) {
+                QMetaObject::invokeMethod(this, &PdfPageView::markFirstFrame, Qt::QueuedConnection);
             }
         }
         paintSelection(painter, i, rect);
@@ -470,6 +483,27 @@ void PdfPageView::paintEvent(QPaintEvent *)
             painter.restore();
         }
     }
+}
+
+const QImage *PdfPageView::standInImage(int index, QSize pixels)
+{
+    const QString prefix = QString::number(index) + QLatin1Char(':');
+    const QImage *best = nullptr;
+    for (const QString &key : images_.keys()) {
+        if (!key.startsWith(prefix)) {
+            continue;
+        }
+        const QImage *image = images_.object(key);
+        // The nearest width, a larger image before a smaller one as near.
+        const auto distance = [pixels](const QImage *candidate) {
+            const int d = candidate->width() - pixels.width();
+            return d >= 0 ? 2 * d : -3 * d;
+        };
+        if (image && (!best || distance(image) < distance(best))) {
+            best = image;
+        }
+    }
+    return best;
 }
 
 void PdfPageView::requestRender(int index, QSize pixels)

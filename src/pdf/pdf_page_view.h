@@ -87,6 +87,7 @@ public:
     bool isSelectable() const { return selectable_; }
     void setSelectionColor(QColor color);
     void setPagePainters(QList<PagePainter> painters);
+    const QList<PagePainter> &pagePainters() const { return painters_; }
     // Asked first for every key press; true consumes it.
     void setKeyHook(std::function<bool(QKeyEvent *)> hook) { keyHook_ = std::move(hook); }
     // Clicks and double clicks are handled outside (multi-click selection): the view neither
@@ -197,9 +198,8 @@ private:
     void updateCurrentPage();
     QRectF pageViewRect(int index) const;
     void requestRender(int index, QSize pixels);
-    // Where a page of this view rectangle is painted: its corner on a whole device pixel and its
-    // size that of its full-size image, so the image is copied without scaling.
-    QRectF paperRect(const QRectF &viewRect) const;
+    // An image of the page at another size to show scaled while the right one is rendered.
+    const QImage *standInImage(int index, QSize pixels);
     // The pixel size a page is rendered at for the present zoom (bounded by kMaxImagePixels).
     QSize renderPixels(const QRectF &viewRect) const;
     void markFirstFrame();

@@ -7,28 +7,6 @@
 
 namespace vardek::pdf {
 
-QList<QRectF> rectMinusRect(const QRectF &outer, const QRectF &hole)
-{
-    const QRectF meet = outer.intersected(hole);
-    if (outer.isEmpty() || meet.isEmpty()) {
-        return outer.isEmpty() ? QList<QRectF>() : QList<QRectF>{outer};
-    }
-    QList<QRectF> parts;
-    if (outer.top() < meet.top()) {
-        parts.append(QRectF(QPointF(outer.left(), outer.top()), QPointF(outer.right(), meet.top())));
-    }
-    if (meet.bottom() < outer.bottom()) {
-        parts.append(QRectF(QPointF(outer.left(), meet.bottom()), QPointF(outer.right(), outer.bottom())));
-    }
-    if (outer.left() < meet.left()) {
-        parts.append(QRectF(QPointF(outer.left(), meet.top()), QPointF(meet.left(), meet.bottom())));
-    }
-    if (meet.right() < outer.right()) {
-        parts.append(QRectF(QPointF(meet.right(), meet.top()), QPointF(outer.right(), meet.bottom())));
-    }
-    return parts;
-}
-
 double documentMargin(double windowWidth)
 {
     if (windowWidth < 600) {

@@ -18,11 +18,6 @@
 
 namespace vardek::pdf {
 
-// The parts of `outer` outside `hole`, as at most four rectangles that do not overlap (a band above
-// the hole, one below it, and the pieces left and right of it between them); `outer` itself when
-// they do not meet. A page's drop shadow is painted only where the page does not cover it.
-QList<QRectF> rectMinusRect(const QRectF &outer, const QRectF &hole);
-
 // 16 below 600 px of window width, 48 below 840, else 180.
 double documentMargin(double windowWidth);
 

@@ -2,13 +2,15 @@
 // against the fake provider service: the highlight commit timing on a manual clock, selections
 // across pages, the page and zoom fields, notes through the note dialog, strokes and erasing
 // through the ink layer, the save-failure notice and the load-failure row, full screen and
-// Escape, the pages sidebar's placement, the e-mail stamp and the page-text warm-up.
+// Escape, the pages sidebar's placement, the e-mail stamp, the page-text warm-up, and a page's
+// marks when it is first seen.
 
 #include "core/documents/document_viewer.h"
 #include "core/state/providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/pdf_annotations/application/pdf_annotations_providers.h"
 #include "features/pdf_annotations/application/pdf_annotations_session.h"
+#include "features/pdf_annotations/presentation/painting/annotation_painter.h"
 #include "features/pdf_annotations/presentation/widgets/note_editor_dialog.h"
 #include "core/widgets/documents/content_email_watermark.h"
 #include "pdf/annotated_document_viewer.h"
@@ -26,7 +28,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 using namespace vardek;
@@ -44,6 +50,23 @@ const QByteArray &readingPdf()
 {
     static const QByteArray bytes = makeDemoPdf(DemoPdfRecipe{QStringLiteral("Reading"), 12, 20, 0});
     return bytes;
+}
+
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
 }
 
 struct DialogCall {
@@ -405,6 +428,81 @@ private slots:
         await(f.viewer->handleTap(1, QPointF(100, 100), AnnotationTool::note, 612, 792));
         QCOMPARE(f.dialogCalls.size(), 4);
         QCOMPARE(f.countOf(PdfAnnotationType::note), 1);
+    }
+
+    // A page seen for the first time asks for its marks' layer off the paint path: its first
+    // frame shows the marks painted directly when they are few (else none of them), and once the
+    // layer is on, the frame is that of the page with every mark painted directly.
+    void aPageSeenFirstShowsItsMarksOnceTheirLayerComes_data()
+    {
+        QTest::addColumn<bool>("few");
+        QTest::newRow("a page of a few highlights") << true;
+        QTest::newRow("a page of many long strokes") << false;
+    }
+
+    void aPageSeenFirstShowsItsMarksOnceTheirLayerComes()
+    {
+        QFETCH(bool, few);
+        Fixture f;
+        const int page = 5;
+        QList<QJsonObject> records;
+        if (few) {
+            for (int i = 0; i < 3; ++i) {
+                const double top = 700 - 60 * i;
+                records.append(AnnotationsModule::record(
+                    QStringLiteral("h%1").arg(i), f.app.student().id, QStringLiteral("HIGHLIGHT"), page,
+                    AnnotationsModule::highlightPayload({{72, top, 300, top - 12}}, QStringLiteral("words"))));
+            }
+        } else {
+            for (int i = 0; i < 80; ++i) {
+                QList<QPointF> points;
+                for (int k = 0; k < 40; ++k) {
+                    points.append(QPointF(60 + (i * 7 + k * 11) % 480, 80 + (i * 13 + k * 5) % 640));
+                }
+                records.append(AnnotationsModule::record(QStringLiteral("s%1").arg(i), f.app.student().id,
+                                                         i % 4 == 0 ? QStringLiteral("HIGHLIGHT") : QStringLiteral("DRAWING"),
+                                                         page, AnnotationsModule::strokePayload(points)));
+            }
+        }
+        f.annotations->setRecords(kCourse, kLesson, records);
+        QVERIFY(f.openReady());
+        QTRY_COMPARE(f.records().size(), records.size());
+        const QList<PdfAnnotationRecord> marks = f.records();
+        PdfPageView *view = f.viewer->pageView();
+        QSignalSpy painted(view, &PdfPageView::pagePainted);
+        const PageEmailWatermark *stamp = f.viewer->pageWatermark();
+        QVERIFY(stamp);
+        // The frame now, then the same frame with the stamp alone and with the marks painted
+        // directly under it.
+        const QList<PagePainter> painters = view->pagePainters();
+        const auto frameWith = [&](QList<PagePainter> with) {
+            view->setPagePainters(std::move(with));
+            const QImage frame = view->viewport()->grab().toImage();
+            view->setPagePainters(painters);
+            return frame;
+        };
+        const PagePainter stampAlone = [stamp](QPainter &painter, const QRectF &rect, const pdf::PdfPageInfo &info) {
+            stamp->paintPageBox(painter, rect, info.size);
+        };
+        const PagePainter everything = [stamp, &marks](QPainter &painter, const QRectF &rect, const pdf::PdfPageInfo &info) {
+            paintPageAnnotations(painter, rect, annotationPageInfo(info), marks);
+            stamp->paintPageBox(painter, rect, info.size);
+        };
+        view->goToPage(page);
+        const QImage first = view->viewport()->grab().toImage();
+        QVERIFY(f.viewer->annotationLayerPending(page));
+        if (few) {
+            QVERIFY(largestChannelDifference(first, frameWith({everything})) <= 3);
+        } else {
+            QCOMPARE(first, frameWith({stampAlone}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!f.viewer->annotationLayerPending(page), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(painted.contains(QVariantList{page}), 20000); // its image
+        const QImage settled = view->viewport()->grab().toImage();
+        const QImage expected = frameWith({everything});
+        QVERIFY(expected != frameWith({stampAlone}));
+        QVERIFY2(largestChannelDifference(settled, expected) <= 3,
+                 qPrintable(QString::number(largestChannelDifference(settled, expected))));
     }
 
     void strokesAreDrawnOnTheirPageAndErased()

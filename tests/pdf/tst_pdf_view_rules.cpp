@@ -69,40 +69,6 @@ private slots:
         QCOMPARE(layout.documentSize.height(), 12 + 792 + 12 + 595 + 12.0);
     }
 
-    // What is left of a rectangle outside another: parts that cover exactly that, without
-    // overlapping each other or the hole.
-    void rectMinusRect_data()
-    {
-        QTest::addColumn<QRectF>("outer");
-        QTest::addColumn<QRectF>("hole");
-        QTest::addColumn<int>("parts");
-        QTest::newRow("page shadow, right and below") << QRectF(100, 50, 546, 705) << QRectF(100, 50, 540, 699) << 2;
-        QTest::newRow("shifted layer") << QRectF(103, 53, 540, 699) << QRectF(100, 50, 540, 699) << 2;
-        QTest::newRow("hole inside, fractional") << QRectF(0.5, 0.5, 100, 80) << QRectF(10.25, 20.75, 30, 10) << 4;
-        QTest::newRow("apart") << QRectF(0, 0, 10, 10) << QRectF(20, 20, 5, 5) << 1;
-        QTest::newRow("covered") << QRectF(10, 10, 5, 5) << QRectF(0, 0, 50, 50) << 0;
-    }
-
-    void rectMinusRect()
-    {
-        QFETCH(QRectF, outer);
-        QFETCH(QRectF, hole);
-        QFETCH(int, parts);
-        const QList<QRectF> left = vardek::pdf::rectMinusRect(outer, hole);
-        QCOMPARE(left.size(), parts);
-        const auto area = [](const QRectF &r) { return r.isEmpty() ? 0.0 : r.width() * r.height(); };
-        double sum = 0;
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            QVERIFY(outer.contains(left[i]));
-            QVERIFY(area(left[i].intersected(hole)) == 0);
-            for (qsizetype j = i + 1; j < left.size(); ++j) {
-                QVERIFY(area(left[i].intersected(left[j])) == 0);
-            }
-            sum += area(left[i]);
-        }
-        QVERIFY(qFuzzyCompare(1 + sum, 1 + area(outer) - area(outer.intersected(hole))));
-    }
-
     void zoomLimits_data()
     {
         QTest::addColumn<QSizeF>("view");

@@ -17,7 +17,12 @@
 #include "support/manual_clock.h"
 
 #include <QClipboard>
+#include <QPainter>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 using namespace vardek;
 using namespace vardek::pdf;
@@ -219,6 +224,77 @@ private slots:
         viewer->setGeometry(0, 0, 900, 700);
         QTRY_COMPARE(view->viewSize().width(), 900);
         QCOMPARE(view->zoom(), chosen);
+    }
+
+    // A frame of the page view: the background, each visible page's shadow (black at 54 % in four
+    // steps, offset (2, 2)) and its image of the frame's size, copied at the page's nearest pixel.
+    void theFrameShowsTheBackgroundTheShadowsAndThePages_data()
+    {
+        QTest::addColumn<double>("zoom"); // 0: the width fitted
+        QTest::newRow("the width fitted") << 0.0;
+        QTest::newRow("two pages in view") << 0.45;
+        QTest::newRow("a page larger than the view") << 2.2;
+    }
+
+    void theFrameShowsTheBackgroundTheShadowsAndThePages()
+    {
+        QFETCH(double, zoom);
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/reading.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
+        PdfPageView *view = viewer->pageView();
+        if (zoom > 0) {
+            view->setZoomAround(zoom, view->centerPosition());
+        }
+        QList<int> pages;
+        QList<QRectF> rects;
+        for (int i = 0; i < view->pageRects().size(); ++i) {
+            const QRectF rect(view->documentToView(view->pageRects().at(i).topLeft()), view->pageRects().at(i).size() * view->zoom());
+            if (rect.intersects(QRectF(view->viewport()->rect()))) {
+                pages.append(i);
+                rects.append(rect);
+            }
+        }
+        QVERIFY(!pages.isEmpty());
+        QList<QImage> images;
+        for (int k = 0; k < pages.size(); ++k) {
+            const QSize pixels(static_cast<int>(std::ceil(rects.at(k).width())), static_cast<int>(std::ceil(rects.at(k).height())));
+            images.append(await(view->document()->render(pages.at(k), pixels)));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() >= pages.size(), 20000);
+        QImage expected(view->viewport()->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), PdfPageView::kBackground);
+            for (int k = 0; k < pages.size(); ++k) {
+                const QRectF &rect = rects.at(k);
+                for (int step = 0; step < 4; ++step) {
+                    const double grow = 6 - step;
+                    painter.fillRect(rect.translated(2, 2).adjusted(-grow + 4, -grow + 4, grow - 2, grow - 2),
+                                     QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4)));
+                }
+                painter.drawImage(QPointF(std::round(rect.left()), std::round(rect.top())), images.at(k));
+            }
+        }
+        QImage frame;
+        const QRect compared(0, 0, expected.width() - 24, expected.height()); // the edge scrollbar aside
+        int largest = 256;
+        QDeadlineTimer deadline(20s);
+        while (largest > 2 && !deadline.hasExpired()) { // until every image of this size is in
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            frame = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            largest = 0;
+            for (int y = compared.top(); y <= compared.bottom(); ++y) {
+                for (int x = compared.left(); x <= compared.right(); ++x) {
+                    const QRgb a = frame.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     }
 
     void urlChangeDuringTheProbeDropsTheFirstLoad()

@@ -69,6 +69,20 @@ QList<PdfAnnotationRecord> marks()
     };
 }
 
+// `count` strokes of `points` points each, across the page, none made yet.
+QList<PdfAnnotationRecord> strokes(int count, int points, quint32 argb = 0xFF1E88E5)
+{
+    QList<PdfAnnotationRecord> records;
+    for (int i = 0; i < count; ++i) {
+        QList<QPointF> line;
+        for (int p = 0; p < points; ++p) {
+            line.append(QPointF(10 + (i * 37 + p * 5) % 180, 20 + (i * 23 + p * 3) % 220));
+        }
+        records.append(record(PdfAnnotationType::drawing, strokeData(line, argb, 3, 1)));
+    }
+    return records;
+}
+
 // A frame of a page view: a coloured page with dark lines of "text", then the marks.
 struct Frame {
     QSize viewport{320, 300};
@@ -173,7 +187,13 @@ PdfAnnotationRecord withSamePayloadAgain(PdfAnnotationRecord r)
 
 } // namespace
 
+enum class FirstFrame {
+    marks,   // painted directly
+    nothing, // the page alone until the layer comes
+};
+
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(FirstFrame)
 Q_DECLARE_METATYPE(Taken)
 
 class AnnotationLayerCacheTest : public QObject {
@@ -212,13 +232,93 @@ private slots:
 
         AnnotationLayerCache cache;
         const QImage direct = paintDirectly(frame, records);
-        const QImage layered = paintThrough(cache, frame, records);
+        const QImage layered = settled(cache, frame, records);
         QVERIFY(direct != background(frame)); // the marks are in view
         QVERIFY2(largestChannelDifference(direct, layered) <= 3,
                  qPrintable(QString::number(largestChannelDifference(direct, layered))));
         // From the layer as painted before.
+        const int layers = cache.layerPaints();
         QVERIFY2(largestChannelDifference(direct, paintThrough(cache, frame, records)) <= 3, "second frame");
+        QCOMPARE(cache.layerPaints(), layers);
+        QVERIFY(!cache.layerPending());
+    }
+
+    // A page's first layer is made on the worker. Its first frames show the marks painted directly
+    // when they are few, made and small, and the page alone otherwise, never a part of them; once
+    // the layer is put on, the frame is the direct painting's.
+    void aPagesFirstLayerIsMadeOffThePaintPath_data()
+    {
+        QTest::addColumn<int>("fixtureMarks"); // the fixture's marks of page 1, made before
+        QTest::addColumn<int>("strokeCount");  // more strokes, never made
+        QTest::addColumn<int>("strokePoints");
+        QTest::addColumn<FirstFrame>("first");
+        QTest::newRow("a few marks") << 6 << 0 << 0 << FirstFrame::marks;
+        QTest::newRow("a few short strokes to outline") << 6 << 4 << 8 << FirstFrame::marks;
+        QTest::newRow("long strokes to outline") << 6 << 3 << 40 << FirstFrame::nothing;
+        QTest::newRow("many marks") << 6 << 60 << 2 << FirstFrame::nothing;
+        QTest::newRow("many long strokes") << 0 << 120 << 40 << FirstFrame::nothing;
+    }
+
+    void aPagesFirstLayerIsMadeOffThePaintPath()
+    {
+        QFETCH(int, fixtureMarks);
+        QFETCH(int, strokeCount);
+        QFETCH(int, strokePoints);
+        QFETCH(FirstFrame, first);
+        QList<PdfAnnotationRecord> records = marks().mid(0, fixtureMarks);
+        for (const PdfAnnotationRecord &r : records) {
+            annotationMarkOf(r);
+        }
+        const QList<PdfAnnotationRecord> more = strokes(strokeCount, strokePoints);
+        records.append(more);
+        Frame frame;
+        const QImage direct = paintDirectly(frame, records);
+        for (const PdfAnnotationRecord &r : more) {
+            r.paintCache().reset(); // as loaded: the direct painting above made them
+        }
+        AnnotationLayerCache cache;
+        int readyCalls = 0;
+        cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
+        const QImage shown = paintThrough(cache, frame, records);
+        QVERIFY(cache.layerPending());
+        QCOMPARE(cache.layerPaints(), 0);
+        if (first == FirstFrame::marks) {
+            QVERIFY(largestChannelDifference(direct, shown) <= 3);
+        } else {
+            QCOMPARE(shown, background(frame));
+        }
+        cache.waitForLayer();
+        QTRY_COMPARE(readyCalls, 1);
+        QVERIFY(largestChannelDifference(direct, paintThrough(cache, frame, records)) <= 3);
         QCOMPARE(cache.layerPaints(), 1);
+        // The marks the worker made are the records' own from then on.
+        for (const PdfAnnotationRecord &r : records) {
+            QVERIFY(madeAnnotationMark(r));
+        }
+    }
+
+    // Marks once painted directly stay until the layer is put on, even when so many are added
+    // before it comes that they would not have been painted directly at first.
+    void marksShownDirectlyStayUntilTheLayerComes()
+    {
+        // Something long on the worker's queue first, so that the page's layer is still being made.
+        AnnotationLayerCache busy;
+        Frame wide;
+        wide.pageRect = QRectF(0, 0, kW * 4, kH * 4);
+        paintThrough(busy, wide, strokes(400, 40));
+        QVERIFY(busy.layerPending());
+
+        Frame frame;
+        QList<PdfAnnotationRecord> records = marks();
+        AnnotationLayerCache cache;
+        QVERIFY(largestChannelDifference(paintDirectly(frame, records), paintThrough(cache, frame, records)) <= 3);
+        records.append(strokes(60, 2, 0xFF43A047));
+        const QImage direct = paintDirectly(frame, records);
+        const QImage meanwhile = paintThrough(cache, frame, records);
+        QVERIFY(cache.layerPending());
+        QVERIFY(largestChannelDifference(direct, meanwhile) <= 3);
+        QVERIFY(largestChannelDifference(direct, settled(cache, frame, records)) <= 3);
+        busy.waitForLayer();
     }
 
     void aPageWithoutMarksIsLeftAlone()
@@ -263,10 +363,11 @@ private slots:
         QList<PdfAnnotationRecord> records = marks();
         AnnotationLayerCache cache;
         int readyCalls = 0;
-        cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
-        paintThrough(cache, frame, records);
-        QCOMPARE(cache.layerPaints(), 1);
+        settled(cache, frame, records);
+        const int layers = cache.layerPaints(); // the view's, then the margin's
         QVERIFY(!cache.layerPending());
+        QCoreApplication::processEvents(); // the first layers' calls
+        cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
 
         QList<PdfAnnotationRecord> next = records;
         switch (change) {
@@ -294,7 +395,7 @@ private slots:
         }
         const QImage direct = paintDirectly(frame, next);
         const QImage meanwhile = paintThrough(cache, frame, next);
-        QCOMPARE(cache.layerPaints(), taken == Taken::madeNow ? 2 : 1);
+        QCOMPARE(cache.layerPaints(), layers + (taken == Taken::madeNow ? 1 : 0));
         QCOMPARE(cache.partialPaints(), taken == Taken::inPlace ? 1 : 0);
         QCOMPARE(cache.layerPending(), taken == Taken::madeLater);
         if (taken != Taken::madeLater || change == Change::scrollNearTheEdge) {
@@ -309,7 +410,7 @@ private slots:
             QTRY_COMPARE(readyCalls, 1);
         }
         const QImage after = settled(cache, frame, next);
-        QCOMPARE(cache.layerPaints(), taken == Taken::madeNow || taken == Taken::madeLater ? 2 : 1);
+        QCOMPARE(cache.layerPaints(), layers + (taken == Taken::madeNow || taken == Taken::madeLater ? 1 : 0));
         QVERIFY(largestChannelDifference(direct, after) <= 3);
     }
 
@@ -360,12 +461,13 @@ private slots:
             frame.pageRect = QRectF(10.5, 12.25, kW * 1.3, kH * 1.3);
         }
         AnnotationLayerCache cache;
-        paintThrough(cache, frame, pick(before));
+        settled(cache, frame, pick(before));
+        const int layers = cache.layerPaints();
         const QImage changed = paintThrough(cache, frame, pick(after));
-        QCOMPARE(cache.layerPaints(), 1);
+        QCOMPARE(cache.layerPaints(), layers);
         QCOMPARE(cache.partialPaints(), 1);
         AnnotationLayerCache fresh;
-        const QImage anew = paintThrough(fresh, frame, pick(after));
+        const QImage anew = settled(fresh, frame, pick(after));
         QCOMPARE(changed, anew);
     }
 
@@ -374,7 +476,7 @@ private slots:
         Frame frame;
         const QList<PdfAnnotationRecord> records = marks();
         AnnotationLayerCache cache;
-        paintThrough(cache, frame, records);
+        settled(cache, frame, records);
         for (const double zoom : {1.1, 1.2, 1.3, 1.4}) {
             frame.pageRect.setSize(QSizeF(kW, kH) * zoom);
             QVERIFY(paintThrough(cache, frame, records) != background(frame));
@@ -392,14 +494,15 @@ private slots:
         Frame frame;
         const QList<PdfAnnotationRecord> records = marks();
         AnnotationLayerCache cache;
-        const QImage first = paintThrough(cache, frame, records);
+        const QImage first = settled(cache, frame, records);
+        const int layers = cache.layerPaints();
         Frame zoomed = frame;
         zoomed.pageRect.setSize(frame.pageRect.size() * 1.5);
         paintThrough(cache, zoomed, records);
         cache.waitForLayer();
         // Back at the first zoom before the layer for the other was put on.
         QCOMPARE(paintThrough(cache, frame, records), first);
-        QCOMPARE(cache.layerPaints(), 1);
+        QCOMPARE(cache.layerPaints(), layers);
         QVERIFY(!cache.layerPending());
     }
 
@@ -410,16 +513,18 @@ private slots:
         int readyCalls = 0;
         {
             AnnotationLayerCache cache;
+            settled(cache, frame, records);
+            QCoreApplication::processEvents(); // the first layer's call, to nobody
             cache.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
-            paintThrough(cache, frame, records);
             frame.pageRect.setSize(frame.pageRect.size() * 2);
             paintThrough(cache, frame, records);
             QVERIFY(cache.layerPending());
             cache.waitForLayer();
         }
         AnnotationLayerCache other;
+        settled(other, frame, records);
+        QCoreApplication::processEvents();
         other.setLayerReadyCallback([&readyCalls] { ++readyCalls; });
-        paintThrough(other, frame, records);
         frame.pageRect.setSize(frame.pageRect.size() / 2);
         paintThrough(other, frame, records);
         QTRY_COMPARE(readyCalls, 1); // the second cache's only
@@ -453,10 +558,13 @@ private slots:
         Frame frame;
         const QList<PdfAnnotationRecord> records = marks();
         AnnotationLayerCache cache;
-        paintThrough(cache, frame, records);
+        settled(cache, frame, records);
+        const int layers = cache.layerPaints();
         cache.clear();
-        paintThrough(cache, frame, records);
-        QCOMPARE(cache.layerPaints(), 2);
+        QVERIFY(paintThrough(cache, frame, records) != background(frame)); // few marks: painted directly
+        QVERIFY(cache.layerPending());
+        settled(cache, frame, records);
+        QCOMPARE(cache.layerPaints(), 2 * layers);
     }
 };
 

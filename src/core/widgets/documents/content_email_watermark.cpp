@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vardek {
 
@@ -49,7 +51,14 @@ bool isDarkScheme(const QWidget &widget)
 
 void paintEmailTiles(QPainter &painter, QSizeF area, const QStaticText &stamp, double textWidth)
 {
+    // Tiles wholly outside the clip are not drawn (a page at a high zoom shows a few of them).
+    const std::optional<QRectF> clip =
+        painter.hasClipping() ? std::optional<QRectF>(painter.clipBoundingRect()) : std::nullopt;
+    const QSizeF size(std::max(stamp.size().width(), textWidth), stamp.size().height());
     for (const QPointF &origin : EmailTileGeometry::tileOrigins(area, textWidth)) {
+        if (clip && !clip->intersects(QRectF(origin, size).adjusted(-4, -4, 4, 4))) {
+            continue;
+        }
         painter.drawStaticText(origin, stamp);
     }
 }

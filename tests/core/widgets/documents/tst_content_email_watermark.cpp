@@ -147,6 +147,39 @@ private slots:
         QCOMPARE(inkedPixels(image, QRect(254, 0, 146, 400)), 0);
     }
 
+    // A view onto a part of a page at 400 % (a few tiles of the stamp in it) shows the pixels of
+    // that part of the whole page's stamp, in the tiles' rows cut by its edges too.
+    void pageStampInAViewLooksLikeTheWholePagesPart_data()
+    {
+        QTest::addColumn<QPoint>("viewCorner"); // on the page, device pixels
+        QTest::newRow("at the left edge") << QPoint(0, 1800);
+        QTest::newRow("at the top edge") << QPoint(1064, 0);
+        QTest::newRow("middle") << QPoint(1100, 1400);
+        QTest::newRow("at the bottom-right corner") << QPoint(2448 - 640, 3168 - 480);
+    }
+
+    void pageStampInAViewLooksLikeTheWholePagesPart()
+    {
+        QFETCH(QPoint, viewCorner);
+        const PageEmailWatermark stamp(QStringLiteral("student@halvora.example"), stampStyle(false));
+        const QSizeF page(612, 792);
+        QImage whole(2448, 3168, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        {
+            QPainter painter(&whole);
+            stamp.paintPageBox(painter, QRectF(QPointF(0, 0), page * 4), page);
+        }
+        QImage view(640, 480, QImage::Format_RGB32); // across more than a row pitch
+        view.fill(Qt::white);
+        {
+            QPainter painter(&view);
+            stamp.paintPageBox(painter, QRectF(-QPointF(viewCorner), page * 4), page);
+        }
+        const QImage part = whole.copy(QRect(viewCorner, view.size()));
+        QVERIFY(inkedPixels(part, part.rect()) > 0);
+        QCOMPARE(view, part);
+    }
+
     void pageStampPaintsNothingOnEmptyPages_data()
     {
         QTest::addColumn<QRectF>("rect");

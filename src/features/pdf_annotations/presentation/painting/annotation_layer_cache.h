@@ -15,11 +15,16 @@
 //
 // A new layer is made when the page's size on screen (zoom), the device pixel ratio or the page's
 // position within a device pixel changes, or the view nears the edge of the painted region (a
-// margin around the view). While an earlier layer of the page exists, the new one is made off the
-// paint path, on a worker thread, and the earlier one is put on the page meanwhile, scaled to the
-// page's new size; when it is ready the owner is told (setLayerReadyCallback) and the next frame
-// puts it on. Without one (the page's first frame, another rotation) the layer is made at once.
-// A painter with more than a translation (scaled, turned) is painted directly, without the layer.
+// margin around the view). Layers are made off the paint path, on one worker thread, which also
+// makes the marks that were never made (a stroke's outline), spread over the free threads of the
+// pool. While an earlier layer of the page exists, it is put on the page meanwhile, scaled to the
+// page's new size; when the new one is ready the owner is told (setLayerReadyCallback) and the
+// next frame puts it on. The page's first layer covers the view alone, so that it comes soon (the
+// margin follows); until it comes, the marks are painted directly when they are few, made and
+// small (and then in every frame until the layer is put on, so that they never go once shown),
+// otherwise not at all: never some of them. Only another rotation, where nothing can stand in for
+// the marks shown, makes the layer in the frame. A painter with more than a translation (scaled,
+// turned) is painted directly, without the layer.
 
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"
 #include "features/pdf_annotations/presentation/painting/page_mapping.h"
@@ -33,6 +38,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QRegion;
@@ -51,7 +58,7 @@ public:
     AnnotationLayerCache &operator=(const AnnotationLayerCache &) = delete;
 
     // Called on this thread, after the frame that started it, when a layer made off the paint path
-    // is ready; the owner paints the page again.
+    // is ready (unless a frame has put it on by then); the owner paints the page again.
     void setLayerReadyCallback(std::function<void()> callback);
 
     // Draws the page's records (paintPageAnnotations) through the layer.
@@ -60,7 +67,7 @@ public:
     // Drops the layer (its memory too) and any layer being made; the next paint makes it again.
     void clear();
 
-    // Whole layers painted (on the paint path or off it) and changes painted into a layer in
+    // Whole layers put on (made on the paint path or off it) and changes painted into a layer in
     // place, for tests and the benchmarks.
     int layerPaints() const { return layerPaints_; }
     int partialPaints() const { return partialPaints_; }
@@ -85,6 +92,9 @@ public:
         QImage factor;
         bool anyFactor = false; // some a is not 1
         bool anyAddend = false; // some b is not 0
+        // For each row of the region, the columns [first, end) outside which a is 1 and b is 0
+        // (first ≥ end: none); never narrower than the marks, sometimes wider after changes.
+        std::vector<std::pair<int, int>> marked;
     };
     struct Build;
 
@@ -97,8 +107,6 @@ private:
     struct Pending {
         std::shared_ptr<Build> build;
         Geometry geometry;
-        QRect region;
-        QList<PdfAnnotationRecord> records;
     };
 
     void dropPending();
@@ -106,20 +114,18 @@ private:
     void update(Layer &layer, const QList<PdfAnnotationRecord> &records);
     void putOn(QPainter &painter, const Layer &layer, const Geometry &geometry, QPointF cell, const QRect &need);
 
-    // The earlier layer scaled to the page's present size, while the new one is made.
-    struct StandIn {
-        Geometry geometry;
-        QRect need;
-        int version = 0;
-        QRect shown; // device pixels from the page's corner pixel
-        QImage image;
-    };
-
     std::optional<Layer> layer_;
-    std::optional<StandIn> standIn_;
-    int layerVersion_ = 0; // counts every change of layer_
+    // The marks were painted directly in a frame while the page had no layer yet.
+    bool shownDirectly_ = false;
     std::optional<Pending> pending_;
-    std::shared_ptr<std::function<void()>> ready_;
+    // The owner's call, and the build it waits for (0: none): a build put on or dropped before
+    // its call arrives calls nobody.
+    struct Ready {
+        std::function<void()> callback;
+        quint64 awaited = 0;
+        quint64 builds = 0;
+    };
+    std::shared_ptr<Ready> ready_;
     int layerPaints_ = 0;
     int partialPaints_ = 0;
 };

@@ -74,11 +74,10 @@ AnnotationMark strokeMark(const PdfStrokePayload &stroke, bool highlighter)
     return mark;
 }
 
-AnnotationMark makeMark(const PdfAnnotationRecord &record)
+AnnotationMark makeMark(PdfAnnotationType type, const ParsedAnnotationPayload &payload)
 {
-    const ParsedAnnotationPayload &payload = record.parsedPayload();
     AnnotationMark mark;
-    switch (record.type) {
+    switch (type) {
     case PdfAnnotationType::highlight:
         if (const auto *highlight = std::get_if<PdfTextHighlightPayload>(&payload)) {
             mark.kind = AnnotationMark::Kind::rects;
@@ -214,20 +213,32 @@ const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record)
     if (const auto *cached = std::any_cast<AnnotationMark>(&cache)) {
         return *cached;
     }
-    cache = makeMark(record);
+    cache = makeMark(record.type, record.parsedPayload());
     return *std::any_cast<AnnotationMark>(&cache);
 }
 
-AnnotationMark workerCopy(const AnnotationMark &mark)
+const AnnotationMark *madeAnnotationMark(const PdfAnnotationRecord &record)
 {
-    AnnotationMark copy = mark;
-    copy.outline = mark.workerOutline;
-    copy.workerOutline = QPainterPath();
-    return copy;
+    return std::any_cast<AnnotationMark>(&record.paintCache());
+}
+
+AnnotationMark makeAnnotationMark(PdfAnnotationType type, const QJsonObject &data)
+{
+    return makeMark(type, parseAnnotationPayload(type, data));
+}
+
+const AnnotationMark &adoptAnnotationMark(const PdfAnnotationRecord &record, AnnotationMark &&mark)
+{
+    std::any &cache = record.paintCache();
+    if (const auto *cached = std::any_cast<AnnotationMark>(&cache)) {
+        return *cached;
+    }
+    cache = std::move(mark);
+    return *std::any_cast<AnnotationMark>(&cache);
 }
 
 void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const AnnotationMark &mark, double pageHeight,
-                         const QRectF &visible)
+                         const QRectF &visible, MarkOutline outline)
 {
     switch (mark.kind) {
     case AnnotationMark::Kind::none: return;
@@ -246,7 +257,7 @@ void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const An
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark.color);
     painter.setTransform(toScreen, /*combine=*/true);
-    painter.drawPath(mark.outline);
+    painter.drawPath(outline == MarkOutline::worker ? mark.workerOutline : mark.outline);
     painter.restore();
 }
 

@@ -109,12 +109,20 @@ struct AnnotationMark {
 
 // The record's mark, made once per payload object and shared like its reading.
 const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record);
-// The mark as the layers' worker paints it: with the worker's own outline.
-AnnotationMark workerCopy(const AnnotationMark &mark);
+// The record's mark when it is made already; none otherwise (nothing is made).
+const AnnotationMark *madeAnnotationMark(const PdfAnnotationRecord &record);
+// A mark made from a record's type and payload alone, on any thread (it reads no cache and fills
+// none); adoptAnnotationMark makes it the record's mark unless the record has one by then. Both
+// marks of one payload are alike.
+AnnotationMark makeAnnotationMark(PdfAnnotationType type, const QJsonObject &data);
+const AnnotationMark &adoptAnnotationMark(const PdfAnnotationRecord &record, AnnotationMark &&mark);
+// Which of a mark's two outlines a painting uses: the page view's thread paints `outline`, the
+// layers' worker `workerOutline`.
+enum class MarkOutline { gui, worker };
 // Draws the mark on the page; an outline whose bounds miss `visible` (painter coordinates) is
 // skipped. `pageHeight` is the displayed page's height in PDF units (a note's default anchor).
 void paintAnnotationMark(QPainter &painter, const PageMapping &mapping, const AnnotationMark &mark,
-                         double pageHeight, const QRectF &visible);
+                         double pageHeight, const QRectF &visible, MarkOutline outline = MarkOutline::gui);
 // A rectangle in painter coordinates that holds every pixel the mark touches (its antialiased
 // edges included); empty when it draws nothing.
 QRectF annotationMarkBounds(const PageMapping &mapping, const AnnotationMark &mark, double pageHeight);
