@@ -35,6 +35,7 @@
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_tab_providers.h"
+#include "support/demo_client.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
@@ -203,17 +204,8 @@ private Q_SLOTS:
                 admin_ = account;
             }
         }
-        SecureStorage::Options storageOptions;
-        storageOptions.appSupportDirectory = appData_.path();
-        auto storage = std::make_shared<SecureStorage>(std::make_shared<test::MemoryKeychainBackend>(), storageOptions);
-        ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service_.apiBaseUrl();
         container_ = std::make_unique<state::Container>();
-        container_->overrideWithValue(secureStorageProvider, storage);
-        container_->overrideWithValue(apiClientProvider, std::make_shared<ApiClient>(storage, apiOptions));
-        container_->overrideWithValue(deviceInfoSourceProvider,
-                                      std::shared_ptr<DeviceInfoSource>(
-                                          std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+        test::overrideDemoClient(*container_, service_, std::make_shared<test::MemoryKeychainBackend>(), appData_.path());
         view_ = std::make_unique<app::VardekApp>(*container_);
         view_->resize(1280, 800);
         view_->show();

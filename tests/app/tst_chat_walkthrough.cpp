@@ -39,6 +39,7 @@
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 #include "features/murvex/presentation/chat/media/chat_media_viewers.h"
+#include "support/demo_client.h"
 #include "support/await.h"
 #include "support/demo_chat.h"
 #include "support/demo_data.h"
@@ -89,16 +90,7 @@ struct AppRun {
         if (overrides) {
             overrides(container);
         }
-        auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-        SecureStorage::Options storageOptions;
-        storageOptions.appSupportDirectory = appData;
-        auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-        ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service.apiBaseUrl();
-        container.overrideWithValue(secureStorageProvider, storage);
-        container.overrideWithValue(apiClientProvider, std::make_shared<ApiClient>(storage, apiOptions));
-        container.overrideWithValue(deviceInfoSourceProvider, std::shared_ptr<DeviceInfoSource>(
-                                                                  std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+        test::overrideDemoClient(container, service, std::make_shared<test::MemoryKeychainBackend>(), appData);
         container.overrideWithValue(murvexBaseUrlProvider, service.origin());
         container.overrideWithValue(chatMediaPlayersProvider, players.factory());
         view = std::make_unique<app::VardekApp>(container);

@@ -48,6 +48,7 @@
 #include "features/course_content/presentation/widgets/course_module_list.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/shell/application/shell_tab_providers.h"
+#include "support/demo_client.h"
 #include "support/admin_courses_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -289,17 +290,8 @@ private Q_SLOTS:
         demo::installDemoChat(*service_, *chat_);
         QVERIFY(service_->listen());
 
-        SecureStorage::Options storageOptions;
-        storageOptions.appSupportDirectory = appData_.path();
-        auto storage = std::make_shared<SecureStorage>(std::make_shared<test::MemoryKeychainBackend>(), storageOptions);
-        ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service_->apiBaseUrl();
         container_ = std::make_unique<state::Container>();
-        container_->overrideWithValue(secureStorageProvider, storage);
-        container_->overrideWithValue(apiClientProvider, std::make_shared<ApiClient>(storage, apiOptions));
-        container_->overrideWithValue(deviceInfoSourceProvider,
-                                      std::shared_ptr<DeviceInfoSource>(
-                                          std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+        test::overrideDemoClient(*container_, *service_, std::make_shared<test::MemoryKeychainBackend>(), appData_.path());
         view_ = std::make_unique<app::VardekApp>(*container_);
         view_->resize(1280, 800);
         view_->show();

@@ -28,6 +28,7 @@
 #include "features/administration/users/presentation/administrator_users_screen.h"
 #include "features/administration/users/presentation/bulk_user_dialogs.h"
 #include "features/auth/application/auth_controller.h"
+#include "support/demo_client.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/enrollments_module.h"
@@ -94,19 +95,8 @@ private Q_SLOTS:
         service_ = std::make_unique<test::FakeProviderService>();
         demo::installDemoData(*service_);
         QVERIFY(service_->listen());
-        auto keychain = std::make_shared<test::MemoryKeychainBackend>();
-        SecureStorage::Options storageOptions;
-        storageOptions.appSupportDirectory = appData_.path();
-        auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-        ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service_->apiBaseUrl();
-        auto api = std::make_shared<ApiClient>(storage, apiOptions);
         container_ = std::make_unique<state::Container>();
-        container_->overrideWithValue(secureStorageProvider, storage);
-        container_->overrideWithValue(apiClientProvider, api);
-        container_->overrideWithValue(deviceInfoSourceProvider,
-                                      std::shared_ptr<DeviceInfoSource>(
-                                          std::make_shared<test::FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+        test::overrideDemoClient(*container_, *service_, std::make_shared<test::MemoryKeychainBackend>(), appData_.path());
         const test::FakeUser admin = administrator();
         test::await(state::notifierOf(*container_, auth::authControllerProvider).login(admin.email, admin.password));
     }

@@ -31,6 +31,7 @@
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_tab_providers.h"
+#include "support/demo_client.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
@@ -150,19 +151,9 @@ private Q_SLOTS:
         QVERIFY(service.listen());
         // The app's wiring over the demo service, as the program has it.
         QTemporaryDir appData;
-        auto keychain = std::make_shared<MemoryKeychainBackend>();
-        SecureStorage::Options storageOptions;
-        storageOptions.appSupportDirectory = appData.path();
-        auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-        ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service.apiBaseUrl();
-        auto api = std::make_shared<ApiClient>(storage, apiOptions);
         auto owned = std::make_unique<state::Container>();
         state::Container &container = *owned;
-        container.overrideWithValue(secureStorageProvider, storage);
-        container.overrideWithValue(apiClientProvider, api);
-        container.overrideWithValue(deviceInfoSourceProvider, std::shared_ptr<DeviceInfoSource>(
-                                                                  std::make_shared<FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+        overrideDemoClient(container, service, std::make_shared<MemoryKeychainBackend>(), appData.path());
         app::useShellTabPages(container);
         // The HTML tabs of the editors: the visual tab's web engine is not started here.
         container.overrideWithValue(webEngineLibraryProvider, WebEngineLibrary{nullptr, QStringLiteral("Not here."), nullptr});

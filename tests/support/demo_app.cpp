@@ -1,3 +1,4 @@
+#include "support/demo_client.h"
 #include "support/demo_app.h"
 
 #include "app/shell_tab_pages.h"
@@ -70,19 +71,8 @@ course_content::LegacySite DemoApp::legacySite()
 void DemoApp::start(QSize size)
 {
     size_ = size;
-    SecureStorage::Options storageOptions;
-    storageOptions.appSupportDirectory = platform.directories->applicationSupport();
-    auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
-    auto api = std::make_shared<ApiClient>(storage, apiOptions);
-
     container_ = std::make_unique<state::Container>();
-    container_->overrideWithValue(secureStorageProvider, storage);
-    container_->overrideWithValue(apiClientProvider, api);
-    container_->overrideWithValue(deviceInfoSourceProvider,
-                                  std::shared_ptr<DeviceInfoSource>(
-                                      std::make_shared<FakeDeviceInfoSource>(QStringLiteral("Demo computer"))));
+    overrideDemoClient(*container_, service, keychain, platform.directories->applicationSupport());
     container_->overrideWithValue(course_content::legacySiteProvider, legacySite());
     app::useShellTabPages(*container_);
 
