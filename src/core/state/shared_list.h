@@ -13,6 +13,8 @@
 //   after it (what a model appends as new rows).
 // The list is read-only through its iterators; changes go through append, replace and removeAt.
 
+#include "core/utils/indexed_iterator.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -40,41 +41,8 @@ public:
     using const_reference = const T &;
     using reference = const T &;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = T;
-        using difference_type = qsizetype;
-        using pointer = const T *;
-        using reference = const T &;
-
-        const_iterator() = default;
-
-        const T &operator*() const { return store_->items[std::size_t(index_)]; }
-        const T *operator->() const { return &**this; }
-        const T &operator[](qsizetype n) const { return store_->items[std::size_t(index_ + n)]; }
-
-        const_iterator &operator++() { ++index_; return *this; }
-        const_iterator operator++(int) { const_iterator was = *this; ++index_; return was; }
-        const_iterator &operator--() { --index_; return *this; }
-        const_iterator operator--(int) { const_iterator was = *this; --index_; return was; }
-        const_iterator &operator+=(qsizetype n) { index_ += n; return *this; }
-        const_iterator &operator-=(qsizetype n) { index_ -= n; return *this; }
-        friend const_iterator operator+(const_iterator it, qsizetype n) { return it += n; }
-        friend const_iterator operator+(qsizetype n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, qsizetype n) { return it -= n; }
-        friend qsizetype operator-(const const_iterator &a, const const_iterator &b) { return a.index_ - b.index_; }
-        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.index_ <=> b.index_; }
-
-    private:
-        friend class SharedList;
-        const_iterator(const Store *store, qsizetype index) : store_(store), index_(index) {}
-
-        // By index, not by the deque's iterator, which growing the store would invalidate.
-        const Store *store_ = nullptr;
-        qsizetype index_ = 0;
-    };
+    // By position: a list that grows in place keeps its iterators valid.
+    using const_iterator = IndexedIterator<SharedList, T>;
     using iterator = const_iterator;
 
     SharedList() = default;
@@ -116,8 +84,8 @@ public:
     const T &back() const { return last(); }
     T value(qsizetype i, const T &fallback = T{}) const { return i >= 0 && i < size_ ? at(i) : fallback; }
 
-    const_iterator begin() const { return const_iterator(store_.get(), 0); }
-    const_iterator end() const { return const_iterator(store_.get(), size_); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size_); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 

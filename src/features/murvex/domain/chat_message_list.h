@@ -10,14 +10,13 @@
 // Each block knows the ids it holds, so finding a message by id looks into one block, not the
 // whole transcript.
 
+#include "core/utils/indexed_iterator.h"
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include <compare>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,37 +26,7 @@ class ChatMessageList {
 public:
     static constexpr qsizetype kBlockSize = 256;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = MurvexMessage;
-        using difference_type = qsizetype;
-        using pointer = const MurvexMessage *;
-        using reference = const MurvexMessage &;
-
-        const_iterator() = default;
-        const_iterator(const ChatMessageList *list, qsizetype index) : list_(list), index_(index) {}
-
-        reference operator*() const { return list_->at(index_); }
-        pointer operator->() const { return &list_->at(index_); }
-        reference operator[](difference_type n) const { return list_->at(index_ + n); }
-        const_iterator &operator++() { ++index_; return *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
-        const_iterator &operator--() { --index_; return *this; }
-        const_iterator operator--(int) { const_iterator old = *this; --index_; return old; }
-        const_iterator &operator+=(difference_type n) { index_ += n; return *this; }
-        const_iterator &operator-=(difference_type n) { index_ -= n; return *this; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator &a, const const_iterator &b) { return a.index_ - b.index_; }
-        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.index_ <=> b.index_; }
-
-    private:
-        const ChatMessageList *list_ = nullptr;
-        qsizetype index_ = 0;
-    };
+    using const_iterator = IndexedIterator<ChatMessageList, MurvexMessage>;
     using iterator = const_iterator;
     using value_type = MurvexMessage;
     using size_type = qsizetype;
