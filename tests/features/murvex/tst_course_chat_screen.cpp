@@ -94,6 +94,17 @@ void addCourse(ChatTestApp &t, const QString &id, const QJsonValue &groupId, con
     t.app.service.module<CatalogModule>()->addCourse(course);
 }
 
+
+// Signs the student in to a course "c1" whose chat (group "g1") holds `messages` messages;
+// answers the student's id.
+QString studentWithChat(ChatTestApp &t, int messages)
+{
+    const QString me = t.signInStudent();
+    t.groupWith(QStringLiteral("g1"), me, messages);
+    addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+    return me;
+}
+
 } // namespace
 
 class TestCourseChatScreen : public QObject {
@@ -187,9 +198,7 @@ private slots:
     void scrollingUpLoadsEarlierPages()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 120);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 120);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_COMPARE(page.messageIds().size(), 50);
@@ -256,9 +265,7 @@ private slots:
     void selectionModeCopiesAndCloses()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_COMPARE(page.messageIds().size(), 3);
@@ -415,9 +422,7 @@ private slots:
     void emojiPopoverInsertsAndRemembers()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         CourseChatComposer *composer = page.thread()->composer();
@@ -534,9 +539,7 @@ private slots:
     {
         // As from the outline, which has read the course before the chat page opens.
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         const auto watch = t.c().listen(catalog::courseDetailProvider(QStringLiteral("c1")), [](const auto *, const auto &) {});
         QTRY_VERIFY(t.c().read(catalog::courseDetailProvider(QStringLiteral("c1"))).isData());
         ChatPage page(t);
@@ -548,9 +551,7 @@ private slots:
     {
         FakePlatformServices platform;
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         const QList<int> summary{courseChatCourseNotificationId(QStringLiteral("c1"))};
         ChatPage page(t);
         QTRY_COMPARE(platform.notifier->closeRequests().count(summary), 1);
@@ -582,9 +583,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, registrations);
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         int asked = 0;
         const std::optional<QString> answer = token.isNull() ? std::nullopt : std::optional<QString>(token);
         t.c().overrideWithValue(courseChatNotificationPermissionProvider,
@@ -617,9 +616,7 @@ private slots:
     void openingRefreshesTheMutes()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         // The mutes stay loaded for the run; a chat page opened later reads them again.
         const auto watch = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
         {
@@ -841,9 +838,7 @@ private slots:
     void muteButtonTogglesTheGroup()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         ChatIconButton *mute = page.thread()->header()->muteButton();
@@ -864,9 +859,7 @@ private slots:
     void menuChoicesAct()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_COMPARE(page.messageIds().size(), 3);
@@ -935,9 +928,7 @@ private slots:
     void searchAndJump()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 160);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 160);
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_COMPARE(page.messageIds().size(), 50);
@@ -1010,9 +1001,7 @@ private slots:
     void chatButtonShowsTheBadgeAndReadsItAgainAfterTheChat()
     {
         ChatTestApp t;
-        const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
-        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        studentWithChat(t, 3);
         addCourse(t, QStringLiteral("c2"), QStringLiteral("g1"), QStringLiteral("ARCHIVED"));
         addCourse(t, QStringLiteral("c3"), QString());
         QWidget window;
