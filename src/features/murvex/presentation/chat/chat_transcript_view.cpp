@@ -12,7 +12,6 @@
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 #include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
-#include "features/murvex/presentation/chat/chat_emoji_font.h"
 #include "features/murvex/presentation/chat/chat_markdown.h"
 #include "features/murvex/presentation/chat/chat_text_picture.h"
 #include "features/murvex/presentation/chat/speech_bubble.h"
@@ -91,7 +90,11 @@ struct TextRuns {
     QString text;
     QList<QTextLayout::FormatRange> formats;
     QList<std::pair<QPair<int, int>, QString>> links; // [start, end) -> address
+    QList<ChatEmojiSpot> emoji;                        // the stand-ins of the emoji in `text`
 };
+
+// The pixel size emoji are drawn at in a message text.
+constexpr int kEmojiPixelSize = 18;
 
 TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &viewerId);
 
@@ -123,14 +126,15 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
     const QColor accent = AppColors::accent;
     for (const ChatTextRun &run : chatContentRuns(visibleChatText(m), viewerId)) {
         const int start = int(out.text.size());
+        if (run.kind == ChatTextRun::Kind::emoji) {
+            out.emoji += appendChatEmojiStandIns(out.text, run.text);
+            continue;
+        }
         out.text += run.text;
         QTextCharFormat format;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: continue;
-        case ChatTextRun::Kind::emoji:
-            format.setProperty(QTextFormat::FontPixelSize, 18);
-            format.setFontFamilies(chatEmojiFont(QFont(), 18).families());
-            break;
+        case ChatTextRun::Kind::emoji: break;
         case ChatTextRun::Kind::person:
         case ChatTextRun::Kind::everyone:
             if (run.addressedToViewer) {
@@ -158,7 +162,8 @@ QSizeF layOut(QTextLayout &layout, const TextRuns &runs, const QFont &font, doub
 {
     layout.setText(runs.text);
     layout.setFont(font);
-    layout.setFormats(runs.formats);
+    layout.setFormats(runs.emoji.isEmpty() ? runs.formats
+                                           : runs.formats + chatEmojiStandInFormats(runs.emoji, font, kEmojiPixelSize));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(direction);
@@ -797,7 +802,8 @@ const ChatEntryDelegate::RowPaint &ChatEntryDelegate::rowPaint(const ChatEntry &
         const TextRuns &runs = textRuns(m, context_->viewerId);
         paint->links = runs.links;
         paint->picture = std::make_shared<ChatTextPicture>(
-            chatTextPicture(*paint->text, runs.formats, m.isDeleted() ? AppColors::textMuted : kMessageInk));
+            chatTextPicture(*paint->text, runs.formats, m.isDeleted() ? AppColors::textMuted : kMessageInk, runs.emoji,
+                            kEmojiPixelSize));
     }
     heights_.insert(key, int(std::ceil(paint->layout.height)));
     layouts_.insert(key, paint);
@@ -997,6 +1003,32 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 namespace {
 
+// A rounded box with an optional 1 px drop shadow and an optional pen inside its edge, stamped on
+// the row's `background` (see stamped_shape.h; a translucent background paints it directly).
+void paintRoundedBox(QPainter *painter, const QRectF &box, double radius, const QColor &fill, std::optional<QColor> pen,
+                     double penWidth, std::optional<QColor> shadow, const QColor &background)
+{
+    StampedShape shape;
+    shape.key = QStringLiteral("box ") + QString::number(radius) + QLatin1Char(' ') + QString::number(fill.rgba(), 16)
+                + QLatin1Char(' ') + (pen ? QString::number(pen->rgba(), 16) + QLatin1Char('/') + QString::number(penWidth) : QStringLiteral("-"))
+                + QLatin1Char(' ') + (shadow ? QString::number(shadow->rgba(), 16) : QStringLiteral("-"));
+    shape.outside = QMarginsF(1, 1, 1, shadow ? 2 : 1);
+    shape.corners = QMarginsF(radius + 1, radius + 1, radius + 1, radius + 1);
+    shape.paint = [radius, fill, pen, penWidth, shadow](QPainter &p, QSizeF size) {
+        const QRectF outline(QPointF(0, 0), size);
+        if (shadow) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(*shadow);
+            p.drawRoundedRect(outline.translated(0, 1), radius, radius);
+        }
+        const double inset = pen ? penWidth / 2 : 0;
+        p.setPen(pen ? QPen(*pen, penWidth) : QPen(Qt::NoPen));
+        p.setBrush(fill);
+        p.drawRoundedRect(outline.adjusted(inset, inset, -inset, -inset), radius, radius);
+    };
+    paintStamped(*painter, box, shape, background);
+}
+
 // The status line: the time and state, the state's icon, and the tick of a sent own message.
 void paintFooter(QPainter *painter, const MurvexMessage &m, bool own, const QRectF &box, bool onMedia, bool compact,
                  bool hoveredRetry, const QFont &font, bool use24Hour)
@@ -1146,6 +1178,8 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     const bool selected = context_->selectedIds.contains(m.id);
     const bool hovered = context_->hoveredId == m.id;
     const BubbleLayout &layout = rowPainted.layout;
+    // What lies under the row's shapes: the canvas, or the selection's tint (painted directly).
+    const QColor background = selected ? QColor(Qt::transparent) : kChatCanvas;
     if (selected) {
         painter->fillRect(row, alpha(AppColors::accent, 0.08));
     }
@@ -1157,9 +1191,16 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     if (!layout.avatar.isNull()) {
         const QRectF avatar = layout.avatar.translated(row.topLeft());
         const bool tutor = draft || look.assistant;
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(tutor ? AppColors::accent : alpha(AppColors::accent, 0.14));
-        painter->drawEllipse(avatar);
+        const QColor disc = tutor ? AppColors::accent : alpha(AppColors::accent, 0.14);
+        StampedShape circle;
+        circle.key = QStringLiteral("avatar ") + QString::number(disc.rgba(), 16);
+        circle.corners = QMarginsF(avatar.width() / 2, avatar.height() / 2, avatar.width() / 2, avatar.height() / 2);
+        circle.paint = [disc](QPainter &p, QSizeF size) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(disc);
+            p.drawEllipse(QRectF(QPointF(0, 0), size));
+        };
+        paintStamped(*painter, avatar, circle, background);
         painter->setFont(sized(font, 11, QFont::DemiBold));
         painter->setPen(tutor ? AppColors::white : AppColors::accent);
         painter->drawText(avatar, Qt::AlignCenter, tutor ? QStringLiteral("T") : initialsFor(look.displayName));
@@ -1197,16 +1238,9 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
             bubblePainter.borderColor = border;
             bubblePainter.borderWidth = borderWidth;
             bubblePainter.shadowColor = shadow;
-            bubblePainter.paint(*painter, bubble.size());
+            paintStamped(*painter, shape, bubblePainter.stamp(), background);
         } else if (!look.fileBatch) {
-            if (shadow) {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(*shadow);
-                painter->drawRoundedRect(shape.translated(0, 1), 12, 12);
-            }
-            painter->setPen(border ? QPen(*border, borderWidth) : Qt::NoPen);
-            painter->setBrush(fill);
-            painter->drawRoundedRect(shape.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
+            paintRoundedBox(painter, shape, 12, fill, border, borderWidth, shadow, background);
         }
     }
     if (layout.mediaBody) {
@@ -1215,14 +1249,8 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         // One card per document, in the card colour with the bubble's border and shadow.
         const QColor card = look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white;
         for (const QRectF &box : layout.cards) {
-            if (!highlighted) {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(chatBubbleShadowColor());
-                painter->drawRoundedRect(box.translated(0, 1), 12, 12);
-            }
-            painter->setPen(border ? QPen(*border, borderWidth) : Qt::NoPen);
-            painter->setBrush(card);
-            painter->drawRoundedRect(box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 12, 12);
+            paintRoundedBox(painter, box, 12, card, border, borderWidth,
+                            highlighted ? std::nullopt : std::optional<QColor>(chatBubbleShadowColor()), background);
         }
         if (!layout.name.isNull()) {
             painter->setFont(sized(font, 13, QFont::DemiBold));
@@ -1302,9 +1330,11 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         for (int i = 0; i < layout.chips.size() && i < reactions.size(); ++i) {
             const ChatReactionBadge &badge = reactions.at(i);
             const QRectF chip = layout.chips.at(i).first.translated(row.topLeft());
-            painter->setPen(QPen(alpha(AppColors::border, badge.mine ? 0.95 : 0.65), badge.mine ? 1.5 : 1));
-            painter->setBrush(badge.mine ? AppColors::surfaceHigh : AppColors::white);
-            painter->drawRoundedRect(chip, 12, 12);
+            // The chip's pen on its edge, as drawn unstamped before: the box is the pen's middle.
+            const double penWidth = badge.mine ? 1.5 : 1;
+            paintRoundedBox(painter, chip.adjusted(-penWidth / 2, -penWidth / 2, penWidth / 2, penWidth / 2), 12,
+                            badge.mine ? AppColors::surfaceHigh : AppColors::white, alpha(AppColors::border, badge.mine ? 0.95 : 0.65),
+                            penWidth, std::nullopt, background);
             painter->setPen(kMessageInk);
             painter->drawText(chip, Qt::AlignCenter, chatReactionChipText(badge.emoji, badge.count));
         }

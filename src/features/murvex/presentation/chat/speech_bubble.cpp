@@ -35,6 +35,25 @@ QPainterPath speechBubblePath(QSizeF size, bool outgoing)
     return path;
 }
 
+StampedShape SpeechBubblePainter::stamp() const
+{
+    StampedShape shape;
+    shape.key = QStringLiteral("speech-bubble ") + QString::number(fill.rgba(), 16) + QLatin1Char(outgoing ? 'o' : 'i')
+                + (borderColor ? QString::number(borderColor->rgba(), 16) + QLatin1Char('/') + QString::number(borderWidth)
+                               : QStringLiteral("-"))
+                + QLatin1Char(' ') + (shadowColor ? QString::number(shadowColor->rgba(), 16) : QStringLiteral("-"));
+    // The tail reaches 6.35 beyond its side, the shadow 1.5 below, the pen half its width out.
+    const double pen = borderColor ? borderWidth / 2 : 0;
+    const double tail = 6.35 + pen;
+    shape.outside = QMarginsF((outgoing ? 0 : tail) + pen, pen, (outgoing ? tail : 0) + pen, 1.5 + pen);
+    // The corners' radius, the tail's 9 up its side and 3 along the bottom within it.
+    shape.corners = QMarginsF(12 + pen, 12 + pen, 12 + pen, 12 + pen);
+    // Smaller bubbles get a shorter tail or none.
+    shape.minimum = QSizeF(36, 32);
+    shape.paint = [copy = *this](QPainter &painter, QSizeF size) { copy.paint(painter, size); };
+    return shape;
+}
+
 void SpeechBubblePainter::paint(QPainter &painter, QSizeF size) const
 {
     const QPainterPath path = speechBubblePath(size, outgoing);

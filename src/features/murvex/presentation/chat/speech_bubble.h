@@ -4,6 +4,8 @@
 // for the viewer's own messages, left for everyone else's), and the painter that shadows, fills
 // and outlines it.
 
+#include "core/widgets/base/stamped_shape.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QSizeF>
@@ -25,6 +27,8 @@ struct SpeechBubblePainter {
 
     // Paints the outline of `size` with its top left at the painter's origin.
     void paint(QPainter &painter, QSizeF size) const;
+    // The same bubble as a stamped shape, for painting many of them on one background.
+    StampedShape stamp() const;
     bool shouldRepaint(const SpeechBubblePainter &previous) const { return !(*this == previous); }
     friend bool operator==(const SpeechBubblePainter &, const SpeechBubblePainter &) = default;
 };
