@@ -260,6 +260,15 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
     return saved;
 }
 
+// Whether `--only PREFIX` can want a picture of a group whose names start with one of `names`.
+bool groupWanted(const QString &only, std::initializer_list<const char *> names)
+{
+    return only.isEmpty() || std::any_of(names.begin(), names.end(), [&only](const char *name) {
+               const QString start = QLatin1String(name);
+               return start.startsWith(only) || only.startsWith(start);
+           });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -602,13 +611,19 @@ int main(int argc, char *argv[])
     // device identity as the student's scenes.
     const QString quizData = home.filePath(QStringLiteral("app-") + account(false)->email);
     QDir().mkpath(quizData);
-    failures += screenshots::shootQuizScenes(service, quizData, out);
+    if (groupWanted(only, {"quiz-attempt", "quiz-matching", "quiz-time-up", "quiz-result"})) {
+        failures += screenshots::shootQuizScenes(service, quizData, out);
+    }
     // The grading pages, signed in as the administrator.
     const QString adminData = home.filePath(QStringLiteral("app-") + account(true)->email);
     QDir().mkpath(adminData);
-    failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
+    if (groupWanted(only, {"question-", "grading-", "quiz-questions"})) {
+        failures += screenshots::shootGradingScenes(service, *account(true), adminData, out);
+    }
     // The people pages, signed in as the administrator.
-    failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
+    if (groupWanted(only, {"admin-user"})) {
+        failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
+    }
     // The chat's photo viewer, zoomed in.
     if (only.isEmpty() || QStringLiteral("chat-photo-zoomed").startsWith(only)) {
         failures += screenshots::shootChatMediaScenes(out);
