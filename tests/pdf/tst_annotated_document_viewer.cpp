@@ -22,6 +22,7 @@
 #include "support/await.h"
 #include "support/demo_pdfs.h"
 #include "support/fake_range_server.h"
+#include "support/image_difference.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
@@ -50,23 +51,6 @@ const QByteArray &readingPdf()
 {
     static const QByteArray bytes = makeDemoPdf(DemoPdfRecipe{QStringLiteral("Reading"), 12, 20, 0});
     return bytes;
-}
-
-int largestChannelDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size()) {
-        return 256;
-    }
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 struct DialogCall {

@@ -35,6 +35,16 @@ QTextLine layOut(QTextLayout &layout, const QString &text, const QList<QTextLayo
     return line;
 }
 
+// Lays out "a", the stand-ins of `emoji` and "b"; answers the stand-ins.
+QList<ChatEmojiSpot> layOutBetweenLetters(QTextLayout &layout, const QString &emoji)
+{
+    QString text = QStringLiteral("a");
+    const QList<ChatEmojiSpot> spots = appendChatEmojiStandIns(text, emoji);
+    text += QStringLiteral("b");
+    layOut(layout, text, chatEmojiStandInFormats(spots, textFont(), 18));
+    return spots;
+}
+
 double colourAdvance(const QString &cluster)
 {
     QTextLayout layout(cluster, chatEmojiFont(QFont(), 18));
@@ -95,11 +105,9 @@ private slots:
 
     void standInsTakeTheColourEmojisRoom()
     {
-        QString text = QStringLiteral("a");
-        const QList<ChatEmojiSpot> spots = appendChatEmojiStandIns(text, QStringLiteral("🎉👍🏽"));
-        text += QStringLiteral("b");
         QTextLayout layout;
-        const QTextLine line = layOut(layout, text, chatEmojiStandInFormats(spots, textFont(), 18));
+        const QList<ChatEmojiSpot> spots = layOutBetweenLetters(layout, QStringLiteral("🎉👍🏽"));
+        const QTextLine line = layout.lineAt(0);
         for (const ChatEmojiSpot &spot : spots) {
             const double room = line.cursorToX(spot.start + spot.length) - line.cursorToX(spot.start);
             QVERIFY2(std::abs(room - colourAdvance(spot.cluster)) < 0.5,
@@ -112,11 +120,9 @@ private slots:
 
     void thePictureDrawsTheEmojiInPlaceOfTheStandIn()
     {
-        QString text = QStringLiteral("a");
-        const QList<ChatEmojiSpot> spots = appendChatEmojiStandIns(text, QStringLiteral("🎉"));
-        text += QStringLiteral("b");
         QTextLayout layout;
-        const QTextLine line = layOut(layout, text, chatEmojiStandInFormats(spots, textFont(), 18));
+        const QList<ChatEmojiSpot> spots = layOutBetweenLetters(layout, QStringLiteral("🎉"));
+        const QTextLine line = layout.lineAt(0);
         const QRect place = QRectF(line.cursorToX(1), 0, line.cursorToX(2) - line.cursorToX(1), line.height()).toAlignedRect();
 
         const ChatTextPicture picture = chatTextPicture(layout, {}, Qt::black, spots, 18);

@@ -6,6 +6,7 @@
 
 #include "features/pdf_annotations/presentation/painting/annotation_layer_cache.h"
 #include "features/pdf_annotations/presentation/painting/annotation_painter.h"
+#include "support/image_difference.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 using namespace vardek;
+using vardek::test::largestChannelDifference;
 using namespace vardek::pdf_annotations;
 
 namespace {
@@ -123,21 +125,6 @@ QImage paintThrough(AnnotationLayerCache &cache, const Frame &frame, const QList
     painter.translate(frame.scroll);
     cache.paint(painter, frame.pageRect, frame.page, records);
     return image;
-}
-
-int largestChannelDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(lineA[x]) - qRed(lineB[x])),
-                                std::abs(qGreen(lineA[x]) - qGreen(lineB[x])),
-                                std::abs(qBlue(lineA[x]) - qBlue(lineB[x]))});
-        }
-    }
-    return largest;
 }
 
 enum class Change {

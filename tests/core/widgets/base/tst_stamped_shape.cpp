@@ -4,6 +4,7 @@
 // follow (a rotation, partial opacity) get the shape painted directly.
 
 #include "core/widgets/base/stamped_shape.h"
+#include "support/image_difference.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <cmath>
 
 using namespace vardek;
+using vardek::test::largestChannelDifference;
 
 namespace {
 
@@ -87,19 +89,6 @@ QImage canvas(QSize size, double ratio)
     return image;
 }
 
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
 
 } // namespace
 
@@ -150,8 +139,8 @@ private slots:
             p.setRenderHint(QPainter::Antialiasing);
             paintStamped(p, box, shape, kBackground);
         }
-        QVERIFY2(largestDifference(direct, stamped) <= tolerance,
-                 qPrintable(QStringLiteral("largest difference %1").arg(largestDifference(direct, stamped))));
+        QVERIFY2(largestChannelDifference(direct, stamped) <= tolerance,
+                 qPrintable(QStringLiteral("largest difference %1").arg(largestChannelDifference(direct, stamped))));
         // The second shape of the look comes from the kept picture, the same again.
         QImage again = canvas(size, ratio);
         {
