@@ -182,6 +182,8 @@ QCoro::Task<qint64> PdfAuthorizedRangeSession::open()
     if (closed_) {
         throw PdfClientClosedError();
     }
+    // The connection is made while the headers are asked (a token may be refreshed first).
+    self->client_->connectAhead(self->uri_);
     self->headers_ = co_await self->headersProvider_();
     const qint64 size = co_await probe(self);
     std::weak_ptr<PdfAuthorizedRangeSession> weak = self;
