@@ -360,6 +360,12 @@ void PdfHttpClient::onReadable(const std::shared_ptr<Connection> &connection)
         exchange->answer = std::move(head);
         exchange->framing = *framing;
         exchange->bodyLeft = framing->length;
+        if (framing->kind == PdfHttpBodyFraming::Kind::length && framing->length > 0 && bodyRoom_) {
+            QByteArray room = bodyRoom_(framing->length);
+            if (room.capacity() >= framing->length) {
+                exchange->body = std::move(room);
+            }
+        }
         exchange->headArrived = true;
         exchange->headTimer.reset();
         headCame = true;

@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -61,6 +62,11 @@ public:
                                                      std::optional<QByteArray> range,
                                                      std::chrono::milliseconds timeout);
 
+    // Gives, for a body of the given length (Content-Length), an empty array with room for it
+    // that the body is read into, or a null array (the body then gets new memory as it comes).
+    using BodyRoom = std::function<QByteArray(qint64 length)>;
+    void setBodyRoom(BodyRoom room) { bodyRoom_ = std::move(room); }
+
     // Starts the connection to the address's origin, when none is open, so that the first
     // request finds it ready; sends nothing. Ignored for an address the reader refuses and once
     // closed.
@@ -95,6 +101,7 @@ private:
 
     Clock &clock_;
     QString legacySiteOrigin_;
+    BodyRoom bodyRoom_;
     bool closed_ = false;
     qint64 requestCount_ = 0;
     std::shared_ptr<qint64> bytesReceived_ = std::make_shared<qint64>(0);
