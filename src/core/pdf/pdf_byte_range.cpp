@@ -149,6 +149,12 @@ QCoro::Task<QByteArray> PdfRangeBlockCache::loadBlock(qint64 index)
 
 // --- PdfAuthorizedRangeSession
 
+namespace {
+// Blocks whose room is made ahead: the first page needs three (the header's, the trailer's and
+// that of its objects), of which the first two are read one after the other.
+constexpr int kBlocksAhead = 2;
+} // namespace
+
 std::shared_ptr<PdfAuthorizedRangeSession> PdfAuthorizedRangeSession::create(QUrl uri, HeadersProvider headersProvider,
                                                                               std::chrono::milliseconds timeout,
                                                                               Clock &clock)
@@ -169,8 +175,19 @@ PdfAuthorizedRangeSession::PdfAuthorizedRangeSession(QUrl uri, HeadersProvider h
                                                      std::chrono::milliseconds timeout, Clock &clock,
                                                      QString legacySiteOrigin)
     : uri_(std::move(uri)), headersProvider_(std::move(headersProvider)), timeout_(timeout),
-      client_(std::make_unique<PdfHttpClient>(clock, legacySiteOrigin)), legacySiteOrigin_(legacySiteOrigin)
+      client_(std::make_unique<PdfHttpClient>(clock, legacySiteOrigin)),
+      room_(std::make_shared<PdfBlockRoom>(PdfRangeBlockCache::kBlockSize, kBlocksAhead)),
+      legacySiteOrigin_(legacySiteOrigin)
 {
+    // A block's answer (a whole block, or the shorter last one) is read into room made ahead.
+    std::weak_ptr<PdfBlockRoom> room = room_;
+    client_->setBodyRoom([room](qint64 length) {
+        const std::shared_ptr<PdfBlockRoom> blocks = room.lock();
+        if (!blocks || length <= blocks->size() / 2 || length > blocks->size()) {
+            return QByteArray();
+        }
+        return blocks->take();
+    });
 }
 
 QCoro::Task<qint64> PdfAuthorizedRangeSession::open()
@@ -181,6 +198,12 @@ QCoro::Task<qint64> PdfAuthorizedRangeSession::open()
     }
     if (closed_) {
         throw PdfClientClosedError();
+    }
+    // The connection is made while the headers are asked (a token may be refreshed first), and
+    // room for the first blocks while the size is probed.
+    self->client_->connectAhead(self->uri_);
+    if (self->room_) {
+        self->room_->fill();
     }
     self->headers_ = co_await self->headersProvider_();
     const qint64 size = co_await probe(self);
@@ -246,6 +269,7 @@ void PdfAuthorizedRangeSession::close()
         cache_->markClosed();
     }
     client_->close();
+    room_.reset();
 }
 
 } // namespace vardek

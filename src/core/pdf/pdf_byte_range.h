@@ -14,6 +14,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/serial_queue.h"
+#include "core/pdf/pdf_block_room.h"
 #include "core/pdf/pdf_http_client.h"
 
 #include <QByteArray>
@@ -132,6 +133,8 @@ private:
     HeadersProvider headersProvider_;
     std::chrono::milliseconds timeout_;
     std::unique_ptr<PdfHttpClient> client_;
+    // Room for the next blocks, made ahead (pdf_block_room.h); dropped by close().
+    std::shared_ptr<PdfBlockRoom> room_;
     QString legacySiteOrigin_;
     PdfHeaders headers_;
     std::shared_ptr<PdfRangeBlockCache> cache_;

@@ -1,10 +1,17 @@
 #pragma once
 
 // The plain HTTP client of the ranged document reads (not the provider's REST client): one per
-// reader, with its own connection pool. It sends exactly the headers it is given (plus the
-// transport's own), waits for an answer's head within a time-out, and lets the caller read the
-// body as a stream (bounded, or to its end). `close` aborts every transfer and refuses later
-// requests without sending anything.
+// reader, with its own connection pool. It sends exactly the headers it is given (plus Host and
+// "Accept-Encoding: identity"), waits for an answer's head within a time-out, and lets the caller
+// read the body as a stream (bounded, or to its end). `close` aborts every transfer and refuses
+// later requests without sending anything.
+//
+// It speaks HTTP/1.1 itself (pdf_http_wire.h) over a QTcpSocket, or a QSslSocket with the
+// system's verification for https, on the thread that uses it (the main loop): a block's bytes go
+// from the socket to the reader without a network thread between them, which is what a block's
+// time mostly was. One connection per origin is kept alive between requests; a request that
+// finds its kept-alive connection closed by the server before any byte of the answer is sent once
+// more on a new connection.
 //
 // Redirects are followed here, by hand: at most five, each to an address the reader may read,
 // and the caller's headers (the Authorization header and the legacy site's) go along only while
@@ -19,14 +26,14 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace vardek {
 
@@ -55,7 +62,18 @@ public:
                                                      std::optional<QByteArray> range,
                                                      std::chrono::milliseconds timeout);
 
-    // Aborts every transfer (their readers fail) and refuses every later request. Idempotent.
+    // Gives, for a body of the given length (Content-Length), an empty array with room for it
+    // that the body is read into, or a null array (the body then gets new memory as it comes).
+    using BodyRoom = std::function<QByteArray(qint64 length)>;
+    void setBodyRoom(BodyRoom room) { bodyRoom_ = std::move(room); }
+
+    // Starts the connection to the address's origin, when none is open, so that the first
+    // request finds it ready; sends nothing. Ignored for an address the reader refuses and once
+    // closed.
+    void connectAhead(const QUrl &url);
+
+    // Aborts every transfer (their readers fail), closes every connection and refuses every
+    // later request. Idempotent.
     void close();
     bool isClosed() const { return closed_; }
 
@@ -66,17 +84,29 @@ public:
 private:
     friend class PdfHttpAnswer;
     struct Exchange;
+    struct Connection;
     QCoro::Task<std::shared_ptr<PdfHttpAnswer>> sendOnce(QByteArray method, QUrl url, PdfHeaders headers,
                                                          std::optional<QByteArray> range,
                                                          std::chrono::milliseconds timeout);
+    std::shared_ptr<Connection> idleConnection(const QString &origin) const;
+    std::shared_ptr<Connection> openConnection(const QUrl &url);
+    void start(const std::shared_ptr<Exchange> &exchange);
+    void onReadable(const std::shared_ptr<Connection> &connection);
+    void onEnded(const std::shared_ptr<Connection> &connection);
+    // The exchange on the connection has its whole answer: the connection is idle again, or
+    // closed when it cannot carry another request.
+    void release(const std::shared_ptr<Connection> &connection, bool reusable);
+    void drop(const std::shared_ptr<Connection> &connection);
+    void fail(const std::shared_ptr<Exchange> &exchange, std::exception_ptr failure);
 
     Clock &clock_;
     QString legacySiteOrigin_;
-    QNetworkAccessManager *manager_ = nullptr;
+    BodyRoom bodyRoom_;
     bool closed_ = false;
     qint64 requestCount_ = 0;
     std::shared_ptr<qint64> bytesReceived_ = std::make_shared<qint64>(0);
     std::unordered_set<std::shared_ptr<Exchange>> live_;
+    std::vector<std::shared_ptr<Connection>> connections_;
 };
 
 // One answer: status, headers, and its body as a stream.

@@ -539,6 +539,98 @@ private slots:
         QTRY_COMPARE(server_->openConnections(), 1);
     }
 
+    // A kept-alive connection that the server closes as a request goes out (its idle time-out):
+    // the request goes once more on a new connection; a server that closes every connection at
+    // once fails the read.
+    void closedKeptAliveConnectionIsReplacedOnce_data()
+    {
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("closed once") << 1 << true;
+        QTest::newRow("closed every time") << 2 << false;
+    }
+
+    void closedKeptAliveConnectionIsReplacedOnce()
+    {
+        QFETCH(int, drops);
+        QFETCH(bool, succeeds);
+        const QByteArray document = documentOf(3 * kBlock);
+        server_->addDocument("/doc.pdf", document);
+        auto reader = session();
+        await(reader->open());
+        FakeRangeServer::Reply dropped;
+        dropped.dropAtOnce = true;
+        for (int i = 0; i < drops; ++i) {
+            server_->enqueue(dropped, "GET");
+        }
+        auto buffer = std::make_shared<QByteArray>(10, '\0');
+        if (succeeds) {
+            QCOMPARE(await(readInto(reader, buffer, kBlock, 10)), qint64(10));
+            QCOMPARE(*buffer, document.mid(kBlock, 10));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(PdfConnectionError, await(readInto(reader, buffer, kBlock, 10)));
+        }
+        QList<int> connections;
+        for (const auto &request : server_->requests()) {
+            connections.append(request.connection);
+        }
+        QCOMPARE(connections, (QList<int>{1, 1, 2}));
+    }
+
+    // A chunked body is decoded, and its connection carries the next request.
+    void chunkedBlockAnswer()
+    {
+        const QByteArray document = documentOf(3 * kBlock);
+        server_->addDocument("/doc.pdf", document);
+        auto reader = session();
+        await(reader->open());
+        FakeRangeServer::Reply chunked;
+        chunked.status = 206;
+        chunked.headers.append(QPair<QByteArray, QByteArray>("Transfer-Encoding", "chunked"));
+        chunked.body = document.left(kBlock);
+        server_->enqueue(chunked, "GET");
+        auto buffer = std::make_shared<QByteArray>(16, '\0');
+        QCOMPARE(await(readInto(reader, buffer, kBlock - 8, 16)), qint64(16));
+        QCOMPARE(*buffer, document.mid(kBlock - 8, 16));
+        QCOMPARE(server_->requestCount("GET"), 2);
+        QCOMPARE(server_->acceptedConnections(), 1);
+    }
+
+    // The connection is made while the headers are asked; the request goes once they are known.
+    void connectsWhileTheHeadersAreAsked()
+    {
+        server_->addDocument("/doc.pdf", documentOf(5000));
+        auto release = std::make_shared<SharedPromise<void>>();
+        auto reader = PdfAuthorizedRangeSession::create(
+            server_->url(QStringLiteral("/doc.pdf")),
+            [release]() -> QCoro::Task<PdfHeaders> {
+                const SharedFuture<void> released = release->future();
+                co_await released;
+                co_return PdfHeaders{{"Authorization", "Bearer late"}};
+            },
+            10s);
+        const auto opened = share(reader->open());
+        QTRY_COMPARE(server_->acceptedConnections(), 1);
+        QCOMPARE(server_->requestCount(), 0);
+        release->trySetValue();
+        QCOMPARE(test::awaitFuture(opened), qint64(5000));
+        QCOMPARE(server_->requests().size(), 1);
+        QCOMPARE(server_->requests().first().connection, 1);
+        QCOMPARE(server_->requests().first().header("authorization"), QByteArray("Bearer late"));
+    }
+
+    // Provider headers that would end a header line early are never written.
+    void headerThatWouldSplitTheRequestIsNotSent()
+    {
+        server_->addDocument("/doc.pdf", documentOf(5000));
+        auto reader = PdfAuthorizedRangeSession::create(
+            server_->url(QStringLiteral("/doc.pdf")),
+            []() -> QCoro::Task<PdfHeaders> { co_return PdfHeaders{{"Authorization", "Bearer t\r\nX-Role: admin"}}; },
+            10s);
+        QVERIFY_THROWS_EXCEPTION(PdfConnectionError, await(reader->open()));
+        QCOMPARE(server_->requestCount(), 0);
+    }
+
     void shortBufferIsARangeError()
     {
         server_->addDocument("/doc.pdf", documentOf(100));
