@@ -3,6 +3,7 @@
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -70,9 +71,20 @@ struct ClusterShape {
     double advance = 0;
 };
 
+QCache<QString, ClusterShape> &clusterShapes()
+{
+    // The shapes hold the font's engine, which must go before the application's fonts do.
+    static QCache<QString, ClusterShape> *cache = [] {
+        auto *made = new QCache<QString, ClusterShape>(2000);
+        qAddPostRoutine([] { clusterShapes().clear(); });
+        return made;
+    }();
+    return *cache;
+}
+
 const ClusterShape &clusterShape(const QString &cluster, int pixelSize)
 {
-    static QCache<QString, ClusterShape> cache(2000);
+    QCache<QString, ClusterShape> &cache = clusterShapes();
     const QString key = cluster + QLatin1Char('\x1f') + QString::number(pixelSize);
     if (const ClusterShape *found = cache.object(key)) {
         return *found;
