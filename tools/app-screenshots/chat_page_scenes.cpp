@@ -133,10 +133,6 @@ AppModalRoute *openRoute()
     return nullptr;
 }
 
-bool wanted(const QString &only, const QString &name)
-{
-    return only.isEmpty() || name.startsWith(only) || only.startsWith(name);
-}
 
 } // namespace
 
@@ -176,7 +172,7 @@ int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatServic
 
     bool student = false;
     for (const char *name : {"chat-student", "chat-mention-menu", "chat-emoji-popover", "chat-search", "chat-delete-dialog"}) {
-        student = student || wanted(only, QLatin1String(name));
+        student = student || pictureWanted(only, QLatin1String(name));
     }
     if (student) {
         auto container = signedIn(service, QStringLiteral("student@halvora.example"), QStringLiteral("Student#2026"), studentData);
@@ -197,11 +193,11 @@ int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatServic
             return 1;
         }
         murvex::CourseChatComposer *composer = thread->composer();
-        if (wanted(only, QStringLiteral("chat-student"))) {
+        if (pictureWanted(only, QStringLiteral("chat-student"))) {
             failures += saveScene(screen, out, QStringLiteral("chat-student"), settle) ? 0 : 1;
         }
 
-        if (wanted(only, QStringLiteral("chat-mention-menu"))) {
+        if (pictureWanted(only, QStringLiteral("chat-mention-menu"))) {
             composer->field()->setFocus();
             composer->field()->insertPlainText(QStringLiteral("Thanks @B"));
             waitForScene([&] { return composer->mentionMenu()->count() > 0 && composer->mentionMenu()->isVisible(); }, 10s);
@@ -209,13 +205,13 @@ int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatServic
             composer->field()->clear();
         }
 
-        if (wanted(only, QStringLiteral("chat-emoji-popover"))) {
+        if (pictureWanted(only, QStringLiteral("chat-emoji-popover"))) {
             composer->toggleEmoji();
             failures += saveScene(screen, out, QStringLiteral("chat-emoji-popover"), settle) ? 0 : 1;
             composer->collapseEmoji();
         }
 
-        if (wanted(only, QStringLiteral("chat-search"))) {
+        if (pictureWanted(only, QStringLiteral("chat-search"))) {
             (void)thread->openSearch();
             murvex::ChatSearchPanel *panel = nullptr;
             waitForScene(
@@ -240,7 +236,7 @@ int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatServic
             test::processEventsFor(400ms);
         }
 
-        if (wanted(only, QStringLiteral("chat-delete-dialog"))) {
+        if (pictureWanted(only, QStringLiteral("chat-delete-dialog"))) {
             auto &controller = state::notifierOf(*container, murvex::courseChatControllerProvider(groupId));
             const QString text = QStringLiteral("See you all at the lab on Thursday!");
             test::await(controller.send({}, text, std::nullopt));

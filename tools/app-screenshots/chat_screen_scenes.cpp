@@ -67,26 +67,22 @@ void settle()
     test::processEventsFor(1500ms);
 }
 
-bool wanted(const QString &only, const QString &name)
-{
-    return only.isEmpty() || name.startsWith(only) || only.startsWith(name);
-}
 
 } // namespace
 
 int shootChatScreenScenes(test::FakeProviderService &service, const test::FakeUser &admin, const QString &adminData,
                           const QString &only, const QDir &out)
 {
-    if (!wanted(only, QStringLiteral("chat-"))) {
+    if (!pictureWanted(only, QStringLiteral("chat-"))) {
         return 0;
     }
     int failures = 0;
-    if (wanted(only, QStringLiteral("chat-admin")) || wanted(only, QStringLiteral("chat-hidden"))) {
+    if (pictureWanted(only, QStringLiteral("chat-admin")) || pictureWanted(only, QStringLiteral("chat-hidden"))) {
         auto container = signedIn(service, adminData, admin.email, admin.password);
         if (!container) {
             return failures + 1;
         }
-        if (wanted(only, QStringLiteral("chat-admin"))) {
+        if (pictureWanted(only, QStringLiteral("chat-admin"))) {
             murvex::CourseChatScreen screen(*container, kCourse);
             if (!openChat(screen, *container)) {
                 sceneErrors() << "app-screenshots: the administrator's course chat did not open\n";
@@ -116,7 +112,7 @@ int shootChatScreenScenes(test::FakeProviderService &service, const test::FakeUs
                 }) ? 0 : 1;
             }
         }
-        if (wanted(only, QStringLiteral("chat-hidden"))) {
+        if (pictureWanted(only, QStringLiteral("chat-hidden"))) {
             QString archived;
             for (const QJsonValue &course : service.module<test::CatalogModule>()->courses()) {
                 if (course[u"status"].toString() == QLatin1String("ARCHIVED") && !course[u"murvexGroupId"].toString().isEmpty()) {

@@ -263,10 +263,8 @@ bool shoot(test::FakeProviderService &service, const Scene &scene, const QString
 // Whether `--only PREFIX` can want a picture of a group whose names start with one of `names`.
 bool groupWanted(const QString &only, std::initializer_list<const char *> names)
 {
-    return only.isEmpty() || std::any_of(names.begin(), names.end(), [&only](const char *name) {
-               const QString start = QLatin1String(name);
-               return start.startsWith(only) || only.startsWith(start);
-           });
+    return std::any_of(names.begin(), names.end(),
+                       [&only](const char *name) { return screenshots::pictureWanted(only, QLatin1String(name)); });
 }
 
 } // namespace
@@ -625,24 +623,26 @@ int main(int argc, char *argv[])
         failures += screenshots::shootPeopleScenes(service, *account(true), adminData, out);
     }
     // The chat's photo viewer, zoomed in.
-    if (only.isEmpty() || QStringLiteral("chat-photo-zoomed").startsWith(only)) {
+    if (groupWanted(only, {"chat-photo-zoomed"})) {
         failures += screenshots::shootChatMediaScenes(out);
     }
     // The Reports tab, signed in as the administrator.
-    failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
+    if (groupWanted(only, {"admin-report"})) {
+        failures += screenshots::shootReportScenes(service, *account(true), adminData, out);
+    }
     // The chat page as the student (with the emoji popover and search hits) and the administrator
     // (the Tutor's draft), and an archived course's hidden chat.
-    if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
+    if (groupWanted(only, {"chat-"})) {
         // The same computer as the other scenes of the account (the account's device limit).
         failures += screenshots::shootChatScreenScenes(service, *account(true), adminData, only, out);
     }
     // The chat composer with files on their way and while recording, as the student.
-    if (only.isEmpty() || only.startsWith(QLatin1String("chat-composer")) || QStringLiteral("chat-composer").startsWith(only)) {
+    if (groupWanted(only, {"chat-composer"})) {
         failures += screenshots::shootChatComposerScenes(service, chat, quizData, out);
     }
     // The chat page: the student's chat, the mention menu, the emoji popover, the search and the
     // delete dialog.
-    if (only.isEmpty() || only.startsWith(QLatin1String("chat-")) || QStringLiteral("chat-").startsWith(only)) {
+    if (groupWanted(only, {"chat-"})) {
         const QString chatStudent = home.filePath(QStringLiteral("chat-page-student"));
         QDir().mkpath(chatStudent);
         failures += screenshots::shootChatPageScenes(service, chat, chatStudent, only, out);

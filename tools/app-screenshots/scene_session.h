@@ -25,4 +25,11 @@ std::unique_ptr<state::Container> sceneContainer(test::FakeProviderService &serv
 // service refuses.
 bool signInForScene(state::Container &container, const QString &email, const QString &password);
 
+// Whether `--only PREFIX` (empty: every picture) can want the pictures whose names start with
+// `name`.
+inline bool pictureWanted(const QString &only, const QString &name)
+{
+    return only.isEmpty() || name.startsWith(only) || only.startsWith(name);
+}
+
 } // namespace vardek::screenshots
