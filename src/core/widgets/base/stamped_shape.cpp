@@ -89,6 +89,11 @@ void paintDirectly(QPainter &painter, const QRectF &box, const StampedShape &sha
 
 } // namespace
 
+QString stampKey(const std::optional<QColor> &colour)
+{
+    return colour ? QString::number(colour->rgba(), 16) : QStringLiteral("-");
+}
+
 void paintStamped(QPainter &painter, const QRectF &box, const StampedShape &shape, const QColor &background)
 {
     const QTransform device = painter.deviceTransform();
@@ -112,7 +117,7 @@ void paintStamped(QPainter &painter, const QRectF &box, const StampedShape &shap
         return;
     }
 
-    const QString key = shape.key + QLatin1Char('\x1f') + QString::number(background.rgba(), 16) + QLatin1Char('\x1f')
+    const QString key = shape.key + QLatin1Char('\x1f') + stampKey(background) + QLatin1Char('\x1f')
                         + QString::number(scale) + QLatin1Char('\x1f') + QString::number(x.kept) + QLatin1Char(',')
                         + QString::number(x.fractionLo) + QLatin1Char(',') + QString::number(x.fractionHi) + QLatin1Char('\x1f')
                         + QString::number(y.kept) + QLatin1Char(',') + QString::number(y.fractionLo) + QLatin1Char(',')

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QRectF;
@@ -34,6 +35,9 @@ struct StampedShape {
     // Paints the shape for a box of the given size with its top left at the origin.
     std::function<void(QPainter &, QSizeF)> paint;
 };
+
+// A colour as part of a key: its ARGB in hexadecimal, "-" for none.
+QString stampKey(const std::optional<QColor> &colour);
 
 // Paints `shape` for `box` (in the painter's coordinates). `background` must be the opaque colour
 // already under the box and its margins. Where a picture would not be exact (a painter that

@@ -54,6 +54,17 @@ const RenderedGlyph &renderedGlyph(const QRawFont &font, quint32 index, qreal ra
     return *glyphCache().object(key);
 }
 
+// Draws the glyphs of `run` from the cache of rendered glyphs, the run placed at `at`.
+void paintRenderedGlyphs(QPainter &painter, QPointF at, const QGlyphRun &run, qreal ratio)
+{
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+        const RenderedGlyph &glyph = renderedGlyph(run.rawFont(), indexes.at(i), ratio);
+        painter.drawImage(at + positions.at(i) + glyph.offset, glyph.image);
+    }
+}
+
 bool isColorEmojiFont(const QRawFont &font)
 {
     return font.familyName().contains(QLatin1String("emoji"), Qt::CaseInsensitive);
@@ -214,21 +225,11 @@ void paintChatTextPicture(QPainter &painter, QPointF at, const ChatTextPicture &
             painter.drawGlyphRun(at, run.glyphs);
             continue;
         }
-        const QList<quint32> indexes = run.glyphs.glyphIndexes();
-        const QList<QPointF> positions = run.glyphs.positions();
-        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-            const RenderedGlyph &glyph = renderedGlyph(run.glyphs.rawFont(), indexes.at(i), ratio);
-            painter.drawImage(at + positions.at(i) + glyph.offset, glyph.image);
-        }
+        paintRenderedGlyphs(painter, at, run.glyphs, ratio);
     }
     for (const ChatTextPicture::Emoji &emoji : picture.emoji) {
         for (const QGlyphRun &run : clusterShape(emoji.cluster, picture.emojiPixelSize).runs) {
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const RenderedGlyph &glyph = renderedGlyph(run.rawFont(), indexes.at(i), ratio);
-                painter.drawImage(at + emoji.origin + positions.at(i) + glyph.offset, glyph.image);
-            }
+            paintRenderedGlyphs(painter, at + emoji.origin, run, ratio);
         }
     }
 }

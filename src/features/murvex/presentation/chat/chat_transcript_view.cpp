@@ -1009,9 +1009,8 @@ void paintRoundedBox(QPainter *painter, const QRectF &box, double radius, const 
                      double penWidth, std::optional<QColor> shadow, const QColor &background)
 {
     StampedShape shape;
-    shape.key = QStringLiteral("box ") + QString::number(radius) + QLatin1Char(' ') + QString::number(fill.rgba(), 16)
-                + QLatin1Char(' ') + (pen ? QString::number(pen->rgba(), 16) + QLatin1Char('/') + QString::number(penWidth) : QStringLiteral("-"))
-                + QLatin1Char(' ') + (shadow ? QString::number(shadow->rgba(), 16) : QStringLiteral("-"));
+    shape.key = QStringLiteral("box ") + QString::number(radius) + QLatin1Char(' ') + stampKey(fill) + QLatin1Char(' ')
+                + stampKey(pen) + QLatin1Char('/') + QString::number(penWidth) + QLatin1Char(' ') + stampKey(shadow);
     shape.outside = QMarginsF(1, 1, 1, shadow ? 2 : 1);
     shape.corners = QMarginsF(radius + 1, radius + 1, radius + 1, radius + 1);
     shape.paint = [radius, fill, pen, penWidth, shadow](QPainter &p, QSizeF size) {
@@ -1193,7 +1192,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         const bool tutor = draft || look.assistant;
         const QColor disc = tutor ? AppColors::accent : alpha(AppColors::accent, 0.14);
         StampedShape circle;
-        circle.key = QStringLiteral("avatar ") + QString::number(disc.rgba(), 16);
+        circle.key = QStringLiteral("avatar ") + stampKey(disc);
         circle.corners = QMarginsF(avatar.width() / 2, avatar.height() / 2, avatar.width() / 2, avatar.height() / 2);
         circle.paint = [disc](QPainter &p, QSizeF size) {
             p.setPen(Qt::NoPen);

@@ -38,10 +38,8 @@ QPainterPath speechBubblePath(QSizeF size, bool outgoing)
 StampedShape SpeechBubblePainter::stamp() const
 {
     StampedShape shape;
-    shape.key = QStringLiteral("speech-bubble ") + QString::number(fill.rgba(), 16) + QLatin1Char(outgoing ? 'o' : 'i')
-                + (borderColor ? QString::number(borderColor->rgba(), 16) + QLatin1Char('/') + QString::number(borderWidth)
-                               : QStringLiteral("-"))
-                + QLatin1Char(' ') + (shadowColor ? QString::number(shadowColor->rgba(), 16) : QStringLiteral("-"));
+    shape.key = QStringLiteral("speech-bubble ") + stampKey(fill) + QLatin1Char(outgoing ? 'o' : 'i') + stampKey(borderColor)
+                + QLatin1Char('/') + QString::number(borderWidth) + QLatin1Char(' ') + stampKey(shadowColor);
     // The tail reaches 6.35 beyond its side, the shadow 1.5 below, the pen half its width out.
     const double pen = borderColor ? borderWidth / 2 : 0;
     const double tail = 6.35 + pen;
