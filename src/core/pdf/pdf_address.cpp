@@ -15,18 +15,29 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-int effectivePort(const QUrl &url)
+} // namespace
+
+int defaultDocumentPort(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
 }
 
-} // namespace
+int documentPort(const QUrl &url)
+{
+    return url.port(defaultDocumentPort(url));
+}
+
+QString documentOrigin(const QUrl &url)
+{
+    return url.scheme().toLower() + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
+           + QString::number(documentPort(url));
+}
 
 bool isSameDocumentOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && documentPort(a) == documentPort(b);
 }
 
 bool isAllowedDocumentAddress(const QUrl &url, const QString &legacySiteOrigin)

@@ -98,13 +98,6 @@ std::exception_ptr unreadableAnswer()
     return std::make_exception_ptr(PdfConnectionError(QStringLiteral("The document server's answer could not be read.")));
 }
 
-QString originOf(const QUrl &url)
-{
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
-    return url.scheme() + QLatin1String("://") + url.host(QUrl::FullyEncoded) + QLatin1Char(':') +
-           QString::number(url.port(defaultPort));
-}
-
 } // namespace
 
 PdfHttpClient::PdfHttpClient(Clock &clock, QString legacySiteOrigin)
@@ -152,7 +145,7 @@ void PdfHttpClient::close()
 
 void PdfHttpClient::connectAhead(const QUrl &url)
 {
-    if (closed_ || !isAllowedDocumentAddress(url, legacySiteOrigin_) || idleConnection(originOf(url))) {
+    if (closed_ || !isAllowedDocumentAddress(url, legacySiteOrigin_) || idleConnection(documentOrigin(url))) {
         return;
     }
     openConnection(url);
@@ -171,7 +164,7 @@ std::shared_ptr<PdfHttpClient::Connection> PdfHttpClient::idleConnection(const Q
 std::shared_ptr<PdfHttpClient::Connection> PdfHttpClient::openConnection(const QUrl &url)
 {
     auto connection = std::make_shared<Connection>();
-    connection->origin = originOf(url);
+    connection->origin = documentOrigin(url);
     const bool secure = url.scheme() == QLatin1String("https");
     QTcpSocket *socket = nullptr;
 #if QT_CONFIG(ssl)
@@ -207,7 +200,7 @@ std::shared_ptr<PdfHttpClient::Connection> PdfHttpClient::openConnection(const Q
             onEnded(c);
         }
     });
-    const int port = url.port(secure ? 443 : 80);
+    const int port = documentPort(url);
 #if QT_CONFIG(ssl)
     if (secure) {
         static_cast<QSslSocket *>(socket)->connectToHostEncrypted(url.host(), static_cast<quint16>(port));
@@ -287,7 +280,7 @@ void PdfHttpClient::fail(const std::shared_ptr<Exchange> &exchange, std::excepti
 
 void PdfHttpClient::start(const std::shared_ptr<Exchange> &exchange)
 {
-    std::shared_ptr<Connection> connection = idleConnection(originOf(exchange->url));
+    std::shared_ptr<Connection> connection = idleConnection(documentOrigin(exchange->url));
     exchange->mayResend = connection != nullptr && !exchange->resent;
     if (!connection) {
         connection = openConnection(exchange->url);

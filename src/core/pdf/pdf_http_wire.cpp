@@ -1,5 +1,7 @@
 #include "core/pdf/pdf_http_wire.h"
 
+#include "core/pdf/pdf_address.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -128,8 +130,7 @@ std::optional<QByteArray> pdfHttpRequest(const QByteArray &method, const QUrl &u
     if (host.contains(':')) {
         host = '[' + host + ']';
     }
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
-    if (const int port = url.port(defaultPort); port != defaultPort) {
+    if (const int port = documentPort(url); port != defaultDocumentPort(url)) {
         host += ':' + QByteArray::number(port);
     }
     if (!isSafeValue(host) || host.contains(' ')) {
