@@ -96,6 +96,12 @@ struct PdfEngineDocument::State {
     QHash<int, PageTextCache> pages;
     // QtPdf text calls made for this document (each loads the page and its text).
     std::atomic<int> textCalls{0};
+    // Page images rendered for this document.
+    std::atomic<int> renders{0};
+    // The first page's image size asked at the open (engine thread), and whether its render is
+    // still wanted (a render of another size drops it before it starts).
+    QSize openingPixels;
+    std::atomic<bool> openingDropped{false};
 
     bool isClosed()
     {
@@ -355,6 +361,7 @@ namespace {
 struct OpenResult {
     int pageCount = 0;
     QSizeF firstPage;
+    QSize openingPixels;
 };
 
 QSizeF pageSizeOn(QPdfDocument &document, int index)
@@ -362,10 +369,18 @@ QSizeF pageSizeOn(QPdfDocument &document, int index)
     return document.pagePointSize(index);
 }
 
+// On the engine thread, with the document open.
+QImage renderOnPaper(PdfEngineDocument::State &state, int index, QSize pixelSize)
+{
+    ++state.renders;
+    return onWhitePaper(state.document->render(index, pixelSize, QPdfDocumentRenderOptions()), pixelSize);
+}
+
 } // namespace
 
 QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<PdfRangeBlockCache> cache,
-                                                                QString documentId, std::function<void()> onDispose)
+                                                                QString documentId, std::function<void()> onDispose,
+                                                                OpeningImageSize openingImage)
 {
     auto state = std::make_shared<PdfEngineDocument::State>();
     state->cache = cache;
@@ -380,7 +395,7 @@ QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<
     handle->state_ = state;
     handle->onDispose_ = std::move(onDispose);
 
-    const SharedFuture<OpenResult> opened = impl_->run<OpenResult>([state, length]() -> OpenResult {
+    const SharedFuture<OpenResult> opened = impl_->run<OpenResult>([state, length, openingImage]() -> OpenResult {
         if (state->isClosed()) {
             throw PdfEngineError("The document was closed.");
         }
@@ -391,8 +406,24 @@ QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<
         if (state->document->status() != QPdfDocument::Status::Ready || state->document->pageCount() <= 0) {
             throw PdfEngineError("The engine could not open the document.");
         }
-        return OpenResult{state->document->pageCount(), pageSizeOn(*state->document, 0)};
+        OpenResult result{state->document->pageCount(), pageSizeOn(*state->document, 0), {}};
+        if (openingImage && !result.firstPage.isEmpty()) {
+            result.openingPixels = openingImage(result.pageCount, result.firstPage);
+            state->openingPixels = result.openingPixels;
+        }
+        return result;
     });
+    // Queued behind the open, so the engine goes on to it at once, and done only when the open
+    // has asked for it and nobody has asked for another size since.
+    SharedFuture<QImage> opening;
+    if (openingImage) {
+        opening = impl_->run<QImage>([state]() -> QImage {
+            if (state->isClosed() || !state->document || state->openingPixels.isEmpty() || state->openingDropped) {
+                return QImage();
+            }
+            return renderOnPaper(*state, 0, state->openingPixels);
+        });
+    }
     OpenResult result;
     try {
         result = co_await opened;
@@ -405,6 +436,10 @@ QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<
     handle->sizes_ = QList<QSizeF>(result.pageCount, first);
     handle->loaded_ = QList<bool>(result.pageCount, false);
     handle->loaded_[0] = true;
+    if (!result.openingPixels.isEmpty()) {
+        handle->openingPixels_ = result.openingPixels;
+        handle->openingImage_ = opening;
+    }
     co_return handle;
 }
 
@@ -468,13 +503,22 @@ QCoro::Task<QImage> PdfEngineDocument::render(int index, QSize pixelSize)
         throw PdfEngineError("No such page.");
     }
     const auto state = state_;
+    if (openingImage_.isValid() && index == 0) {
+        const SharedFuture<QImage> opening = std::exchange(openingImage_, {});
+        if (pixelSize == openingPixels_) {
+            const QImage image = co_await opening;
+            if (!image.isNull()) {
+                co_return image;
+            }
+        } else {
+            state->openingDropped = true;
+        }
+    }
     const SharedFuture<QImage> rendered = PdfEngine::instance().impl_->run<QImage>([state, index, pixelSize]() -> QImage {
         if (state->isClosed() || !state->document) {
             throw PdfEngineError("The document was closed.");
         }
-        QImage page = state->document->render(index, pixelSize, QPdfDocumentRenderOptions());
-        QImage paper = onWhitePaper(std::move(page), pixelSize);
-        return paper;
+        return renderOnPaper(*state, index, pixelSize);
     });
     co_return co_await rendered;
 }
@@ -898,6 +942,11 @@ std::shared_ptr<const PdfPageText> PdfEngineDocument::cachedPageText(int index) 
 int PdfEngineDocument::engineTextCalls() const
 {
     return state_ ? state_->textCalls.load() : 0;
+}
+
+int PdfEngineDocument::engineRenders() const
+{
+    return state_ ? state_->renders.load() : 0;
 }
 
 QCoro::Task<QList<PdfRect>> PdfEngineDocument::characterBoxes(int index, int first, int end)

@@ -19,6 +19,7 @@
 //
 // No QtPdf header is included here.
 
+#include "core/async/shared_future.h"
 #include "pdf/pdf_text_rules.h"
 
 #include <QHash>
@@ -58,11 +59,18 @@ public:
     // The process's engine (its thread starts on first use and ends with the application).
     static PdfEngine &instance();
 
+    // The pixel size the first page's image is wanted at, from the page count and the first
+    // page's size in points (an empty size: none). Called on the engine thread.
+    using OpeningImageSize = std::function<QSize(int pageCount, QSizeF firstPage)>;
+
     // Opens a document from a block cache. Only the first pages' information is loaded at open.
     // onDispose runs (on the main thread) once when the document is closed. Fails with
-    // PdfEngineError when the engine cannot open it.
+    // PdfEngineError when the engine cannot open it. With openingImage, the engine goes on from
+    // the open to the first page's image at that size, while the caller builds its view: the
+    // document's first render of page 0 at that size is served by it.
     QCoro::Task<std::shared_ptr<PdfEngineDocument>> open(std::shared_ptr<PdfRangeBlockCache> cache,
-                                                         QString documentId, std::function<void()> onDispose);
+                                                         QString documentId, std::function<void()> onDispose,
+                                                         OpeningImageSize openingImage = {});
 
     // Engine work queued or running (for tests and benchmarks).
     int pendingJobs() const;
@@ -118,6 +126,8 @@ public:
     // QtPdf text calls made so far for this document (for tests and benchmarks: each one loads
     // the page and its text).
     int engineTextCalls() const;
+    // Page images the engine has rendered so far for this document (for tests and benchmarks).
+    int engineRenders() const;
 
     // Releases a read the engine waits for with −1, closes the document on the engine thread, then
     // runs the disposal hook. Idempotent.
@@ -138,6 +148,10 @@ private:
     QList<QSizeF> sizes_;
     QList<bool> loaded_;
     QHash<int, std::shared_ptr<const PdfPageText>> texts_;
+    // The first page's image the engine renders right after the open, and its pixel size, until
+    // a render of page 0 asks for it (or for another size, which drops it).
+    QSize openingPixels_;
+    SharedFuture<QImage> openingImage_;
     std::shared_ptr<State> state_;
     std::function<void()> onDispose_;
     bool closed_ = false;

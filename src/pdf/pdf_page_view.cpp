@@ -19,9 +19,6 @@ namespace vardek::pdf {
 
 namespace {
 
-// The largest page image rendered, in pixels (a page at zoom 5 on a 2× screen stays under it).
-constexpr qint64 kMaxImagePixels = 40LL * 1000 * 1000;
-
 QString imageKey(int index, QSize pixels)
 {
     return QStringLiteral("%1:%2x%3").arg(index).arg(pixels.width()).arg(pixels.height());
@@ -166,8 +163,8 @@ void PdfPageView::becomeReadyIfPossible()
     if (ready_ || !document_ || pageCount() == 0 || !isVisible() || viewSize().isEmpty() || layout_.pageRects.isEmpty()) {
         return;
     }
-    const std::optional<double> fit = fitWidthZoom(1);
-    zoom_ = limits().clamp(fit.value_or(1));
+    // The zoom of the first page's image the engine renders as it opens the document.
+    zoom_ = openingZoom(QSizeF(viewSize()), margin_, layout_);
     // The column centred: at the fit-width zoom the page stands the margin in from both edges.
     offset_ = clampOffset(QPointF((layout_.documentSize.width() - viewSize().width() / zoom_) / 2, 0), QSizeF(viewSize()),
                           layout_.documentSize, zoom_);
@@ -189,14 +186,7 @@ void PdfPageView::becomeReadyIfPossible()
 
 QSize PdfPageView::renderPixels(const QRectF &viewRect) const
 {
-    const double dpr = devicePixelRatioF();
-    QSize pixels(static_cast<int>(std::ceil(viewRect.width() * dpr)), static_cast<int>(std::ceil(viewRect.height() * dpr)));
-    if (static_cast<qint64>(pixels.width()) * pixels.height() > kMaxImagePixels) {
-        const double shrink =
-            std::sqrt(static_cast<double>(kMaxImagePixels) / (static_cast<double>(pixels.width()) * pixels.height()));
-        pixels = QSize(static_cast<int>(pixels.width() * shrink), static_cast<int>(pixels.height() * shrink));
-    }
-    return pixels;
+    return pageImagePixels(viewRect.size(), devicePixelRatioF());
 }
 
 void PdfPageView::markFirstFrame()
@@ -401,7 +391,7 @@ void PdfPageView::refitWidthIfFitting()
     offset_.setX((layout_.documentSize.width() - viewSize().width() / zoom_) / 2);
 }
 
-void PdfPageView::paintEvent(QPaintEvent *)
+void PdfPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
@@ -411,9 +401,11 @@ void PdfPageView::paintEvent(QPaintEvent *)
     }
     const double dpr = devicePixelRatioF();
     const QRectF visible = visibleRect();
+    // The pages this paint reaches (their shadows reach a few pixels beyond them).
+    const QRect reached = event->rect().adjusted(-8, -8, 8, 8);
     QList<int> shown;
     for (int i = 0; i < layout_.pageRects.size(); ++i) {
-        if (layout_.pageRects.at(i).intersects(visible)) {
+        if (layout_.pageRects.at(i).intersects(visible) && pageViewRect(i).intersects(reached)) {
             shown.append(i);
         }
     }
@@ -544,7 +536,9 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
                                self->layout_.pageRects.at(index).intersects(self->visibleRect()) &&
                                pixels == self->renderPixels(self->pageViewRect(index));
         if (waitedFor) {
-            self->viewport()->repaint();
+            // Only the page's rectangle (with whatever else is waiting to be painted): the
+            // background and shadow around it stand as painted.
+            self->viewport()->repaint(self->pageViewRect(index).toAlignedRect());
             if (!self) {
                 co_return;
             }

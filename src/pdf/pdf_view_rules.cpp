@@ -65,6 +65,36 @@ ZoomLimits zoomLimits(QSizeF viewSize, QSizeF documentSize, QSizeF pageSize, dou
     return limits;
 }
 
+double openingZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout)
+{
+    if (layout.pageRects.isEmpty()) {
+        return 1;
+    }
+    const QSizeF firstPage = layout.pageRects.first().size();
+    const double fit = fitWidthZoom(viewSize.width(), margin, firstPage.width()).value_or(1);
+    return zoomLimits(viewSize, layout.documentSize, firstPage, margin).clamp(fit);
+}
+
+QSize pageImagePixels(QSizeF shown, double dpr)
+{
+    QSize pixels(static_cast<int>(std::ceil(shown.width() * dpr)), static_cast<int>(std::ceil(shown.height() * dpr)));
+    const double area = static_cast<double>(pixels.width()) * pixels.height();
+    if (area > static_cast<double>(kMaxImagePixels)) {
+        const double shrink = std::sqrt(static_cast<double>(kMaxImagePixels) / area);
+        pixels = QSize(static_cast<int>(pixels.width() * shrink), static_cast<int>(pixels.height() * shrink));
+    }
+    return pixels;
+}
+
+QSize openingImagePixels(int pageCount, QSizeF firstPage, double margin, QSizeF viewSize, double dpr)
+{
+    if (pageCount <= 0 || firstPage.isEmpty() || viewSize.isEmpty()) {
+        return {};
+    }
+    const PdfDocumentLayout layout = layoutPages(QList<QSizeF>(pageCount, firstPage), margin);
+    return pageImagePixels(layout.pageRects.first().size() * openingZoom(viewSize, margin, layout), dpr);
+}
+
 QPointF clampOffset(QPointF wanted, QSizeF viewSize, QSizeF documentSize, double zoom)
 {
     if (zoom <= 0) {

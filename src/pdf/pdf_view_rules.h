@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 #include <cstdint>
@@ -47,6 +48,22 @@ struct ZoomLimits {
 // which the page with its margins fits whole, never below 0.1; the upper is 5. When the lower
 // limit would exceed 5 (tiny pages in a big view) it is 5: the limits never invert.
 ZoomLimits zoomLimits(QSizeF viewSize, QSizeF documentSize, QSizeF pageSize, double margin);
+
+// The zoom a view opens a document at: the first page fitted to the view's width (1 when it
+// cannot be), within the zoom limits of that page.
+double openingZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout);
+
+// The largest page image rendered, in pixels (a page at zoom 5 on a 2× screen stays under it).
+constexpr std::int64_t kMaxImagePixels = 40LL * 1000 * 1000;
+
+// The pixels of the image of a page shown `shown` view pixels large on a screen of `dpr` device
+// pixels per view pixel: whole device pixels rounded up, shrunk in proportion to stay within
+// kMaxImagePixels.
+QSize pageImagePixels(QSizeF shown, double dpr);
+
+// The pixels of the first page's image in a view of viewSize that opens a document of pageCount
+// pages, before any page but the first is loaded (each stands at the first one's size).
+QSize openingImagePixels(int pageCount, QSizeF firstPage, double margin, QSizeF viewSize, double dpr);
 
 // The allowed top-left corner of the view (document coordinates) for a wanted one. Along an axis
 // where the document is at least as large as the view the offset stays within 0 .. size − visible;

@@ -56,7 +56,11 @@ private:
 };
 
 // Starts fetching the blocks every engine open reads, as soon as the size is known: the first
-// (the document's header) and the last (the trailer that points to the cross-reference table).
+// (the document's header) and the last (the trailer that points to the cross-reference table),
+// then the second. The engine's open checks that the first two pages are there, and writers put
+// a document's objects in page order after its header, so a first page of more than a block
+// (a scan, a photograph) leaves the second page's objects in the second block; it is fetched
+// while the engine parses the cross-reference table, when the connection would stand idle.
 // They go through the cache's read chain like any read, so the reader still has one request in
 // flight and serves reads in call order; the engine's own first reads then wait behind these
 // instead of starting them, and the engine thread's start overlaps the first block's transfer.
@@ -78,6 +82,13 @@ QCoro::Task<> warmUpOpeningBlocks(std::shared_ptr<PdfRangeBlockCache> cache)
     }
     try {
         co_await cache->read(buffer, lastBlockStart, 1);
+    } catch (...) {
+    }
+    if (lastBlockStart == PdfRangeBlockCache::kBlockSize) {
+        co_return;
+    }
+    try {
+        co_await cache->read(buffer, PdfRangeBlockCache::kBlockSize, 1);
     } catch (...) {
     }
 }
@@ -106,18 +117,19 @@ SecureDocumentViewer::SecureDocumentViewer(SecureDocumentViewerOptions options, 
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     loadingView_ = new BusyIndicator;
-    errorView_ = new ErrorView(kLoadErrorText, [this] { reload(); });
     documentHost_ = new QWidget;
     auto *hostLayout = new QVBoxLayout(documentHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(loadingView_);
-    stack_->addWidget(errorView_);
     stack_->addWidget(documentHost_);
 
     pill_ = new PdfPagePill(this);
     pill_->hide();
     scrollbar_ = new PdfEdgeScrollbar(this);
     scrollbar_->hide();
+
+    // The document is asked for first: the rest is built while the request is on its way.
+    load();
 
     coastTicker_ = new QTimer(this);
     coastTicker_->setInterval(16);
@@ -130,7 +142,6 @@ SecureDocumentViewer::SecureDocumentViewer(SecureDocumentViewerOptions options, 
     if (options_.selectable) {
         guard_->primeRestore();
     }
-    load();
 }
 
 SecureDocumentViewer::~SecureDocumentViewer()
@@ -275,6 +286,7 @@ QCoro::Task<> SecureDocumentViewer::openInEngine(QPointer<SecureDocumentViewer> 
                                                  std::shared_ptr<PdfAuthorizedRangeSession> reader, QString documentId)
 {
     std::shared_ptr<PdfEngineDocument> document;
+    const auto opening = self ? self->openingImageSize() : nullptr;
     try {
         std::weak_ptr<PdfAuthorizedRangeSession> weakReader = reader;
         auto dispose = [weakReader] {
@@ -282,7 +294,7 @@ QCoro::Task<> SecureDocumentViewer::openInEngine(QPointer<SecureDocumentViewer> 
                 r->close();
             }
         };
-        document = co_await PdfEngine::instance().open(reader->sharedCache(), documentId, dispose);
+        document = co_await PdfEngine::instance().open(reader->sharedCache(), documentId, dispose, opening);
     } catch (...) {
         document.reset();
     }
@@ -299,6 +311,20 @@ QCoro::Task<> SecureDocumentViewer::openInEngine(QPointer<SecureDocumentViewer> 
         co_return;
     }
     self->attachPageView(document);
+}
+
+std::function<QSize(int, QSizeF)> SecureDocumentViewer::openingImageSize() const
+{
+    // The page view fills the viewer; its first zoom and margin are those of a view that size.
+    const QSizeF view = contentsRect().size();
+    if (!isVisible() || view.isEmpty()) {
+        return {};
+    }
+    const double margin = documentMargin(window()->width());
+    const double dpr = devicePixelRatioF();
+    return [view, margin, dpr](int pageCount, QSizeF firstPage) {
+        return openingImagePixels(pageCount, firstPage, margin, view, dpr);
+    };
 }
 
 void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> document)
@@ -393,13 +419,24 @@ void SecureDocumentViewer::showLoading()
 
 void SecureDocumentViewer::showLoadError()
 {
-    errorView_->setMessage(kLoadErrorText);
-    stack_->setCurrentWidget(errorView_);
+    showError(kLoadErrorText);
 }
 
 void SecureDocumentViewer::showOpenError()
 {
-    errorView_->setMessage(kOpenErrorText);
+    showError(kOpenErrorText);
+}
+
+void SecureDocumentViewer::showError(const QString &text)
+{
+    // Made when first needed: most documents open, and building it costs a large part of a
+    // millisecond before the document is asked for.
+    if (!errorView_) {
+        errorView_ = new ErrorView(text, [this] { reload(); });
+        stack_->addWidget(errorView_);
+    } else {
+        errorView_->setMessage(text);
+    }
     stack_->setCurrentWidget(errorView_);
 }
 

@@ -139,6 +139,9 @@ private:
     void showLoading();
     void showLoadError();
     void showOpenError();
+    void showError(const QString &text);
+    // The first page's image size for the engine to render at the open (none while hidden).
+    std::function<QSize(int pageCount, QSizeF firstPage)> openingImageSize() const;
     void attachPageView(std::shared_ptr<PdfEngineDocument> document);
     void dropDocument();
     void onViewReady();

@@ -95,6 +95,51 @@ private slots:
         QCOMPARE(limits.clamp(0.01), limits.min);
     }
 
+    // The first page's image size at the open: the page fitted to the view's width within the
+    // zoom limits, in whole device pixels rounded up.
+    void openingImagePixels_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<double>("windowWidth");
+        QTest::addColumn<QSizeF>("view");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<QSize>("pixels");
+        const QSizeF letter(612, 792);
+        // 540 / 612 × 792 = 698.8
+        QTest::newRow("letter, wide window") << 100 << letter << 900.0 << QSizeF(900, 800) << 1.0 << QSize(540, 699);
+        QTest::newRow("twice the pixels") << 100 << letter << 900.0 << QSizeF(900, 800) << 2.0 << QSize(1080, 1398);
+        // Margin 16: the fit (468 / 612) is below the smallest zoom, at which the page with its
+        // margins fits whole (500 / 644): 475.2 × 614.9.
+        QTest::newRow("narrow window") << 3 << letter << 500.0 << QSizeF(500, 700) << 1.0 << QSize(476, 615);
+        // The fit (540 / 50) is above the largest zoom, 5.
+        QTest::newRow("tiny page") << 1 << QSizeF(50, 40) << 900.0 << QSizeF(900, 800) << 1.0 << QSize(250, 200);
+        // The fit (540 / 7200) is below the smallest zoom, 800 / 7560: 761.9.
+        QTest::newRow("huge page") << 2 << QSizeF(7200, 7200) << 900.0 << QSizeF(900, 800) << 1.0 << QSize(762, 762);
+        QTest::newRow("no view") << 3 << letter << 900.0 << QSizeF() << 1.0 << QSize();
+        QTest::newRow("no pages") << 0 << letter << 900.0 << QSizeF(900, 800) << 1.0 << QSize();
+    }
+
+    void openingImagePixels()
+    {
+        QFETCH(int, pages);
+        QFETCH(QSizeF, page);
+        QFETCH(double, windowWidth);
+        QFETCH(QSizeF, view);
+        QFETCH(double, dpr);
+        QFETCH(QSize, pixels);
+        QCOMPARE(vardek::pdf::openingImagePixels(pages, page, documentMargin(windowWidth), view, dpr), pixels);
+    }
+
+    void pageImagesStayWithinTheLargestImage()
+    {
+        QCOMPARE(pageImagePixels(QSizeF(100.2, 50), 1.5), QSize(151, 75));
+        // 10,000 × 10,000 device pixels shrink by √0.4 to 40 million at most.
+        const QSize shrunk = pageImagePixels(QSizeF(5000, 5000), 2);
+        QCOMPARE(shrunk, QSize(6324, 6324));
+        QVERIFY(static_cast<qint64>(shrunk.width()) * shrunk.height() <= kMaxImagePixels);
+    }
+
     void fitWidth()
     {
         QCOMPARE(fitWidthZoom(1000, 180, 640).value(), 1.0);

@@ -152,6 +152,52 @@ private slots:
         QTRY_COMPARE(viewer->document()->loadedPageCount(), 6);
     }
 
+    // The engine renders the first page's image as it opens the document, at the size the page
+    // view then asks for, so no image is rendered twice; and the blocks every open reads (the
+    // header's, the trailer's, then the second) are asked for first.
+    void theFirstPageImageIsRenderedAsTheDocumentOpens_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(900, 700);
+        QTest::newRow("narrow") << QSize(520, 640);
+        QTest::newRow("low") << QSize(1400, 420);
+    }
+
+    void theFirstPageImageIsRenderedAsTheDocumentOpens()
+    {
+        QFETCH(QSize, window);
+        window_->resize(window);
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        options.headersProvider = bearer();
+        bool painted = false;
+        options.onViewerReady = [&](PdfPageView *view) {
+            QObject::connect(view, &PdfPageView::pagePainted, view, [&](int page) { painted = painted || page == 1; });
+        };
+        auto *viewer = new SecureDocumentViewer(std::move(options), window_.get());
+        viewer->setGeometry(QRect(QPoint(0, 0), window));
+        viewer->show();
+        QTRY_VERIFY_WITH_TIMEOUT(painted, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(PdfEngine::instance().pendingJobs(), 0, 20000);
+        PdfPageView *view = viewer->pageView();
+        const std::shared_ptr<PdfEngineDocument> document = view->document();
+        const QSize asked = pageImagePixels(view->pageRects().first().size() * view->zoom(), view->devicePixelRatioF());
+        QCOMPARE(openingImagePixels(document->pageCount(), document->pageSize(0), documentMargin(window.width()),
+                                    QSizeF(viewer->contentsRect().size()), viewer->devicePixelRatioF()),
+                 asked);
+        QVERIFY(view->renderCount() >= 1);
+        QCOMPARE(document->engineRenders(), view->renderCount());
+
+        const qint64 size = largePdf().size();
+        const qint64 lastStart = (size - 1) / PdfRangeBlockCache::kBlockSize * PdfRangeBlockCache::kBlockSize;
+        const QList<QByteArray> ranges = server_->ranges();
+        QVERIFY(ranges.size() >= 3);
+        QCOMPARE(ranges.mid(0, 3), (QList<QByteArray>{pdfByteRangeHeader(0, PdfRangeBlockCache::kBlockSize - 1),
+                                                     pdfByteRangeHeader(lastStart, size - 1),
+                                                     pdfByteRangeHeader(PdfRangeBlockCache::kBlockSize,
+                                                                        2 * PdfRangeBlockCache::kBlockSize - 1)}));
+    }
+
     // A shown page: its image on white paper, covering the page's pixels exactly, and the drop
     // shadow right of and below it in four layers of black at 54 % ÷ 4 on the background.
     void aPageIsItsImageOnWhitePaperWithItsShadowOnTheBackground()
