@@ -2,11 +2,11 @@
 
 #include "core/async/shared_future.h"
 #include "core/pdf/pdf_byte_range.h"
+#include "pdf/page_paper.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QIODevice>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
@@ -37,37 +37,6 @@ void onMainThread(F fn)
     if (QCoreApplication *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
     }
-}
-
-} // namespace
-
-namespace {
-
-// The engine's page image (transparent where the page shows nothing) put on white paper, as an
-// opaque image, in place: premultiplied (Qt's vectorised conversion), a pixel on white is its
-// premultiplied colour plus white × (1 − alpha) in every channel, which a plain loop adds (no
-// carries: a premultiplied channel is at most the alpha). No second image of the page's size is
-// made, and no painter.
-QImage onWhitePaper(QImage page, QSize pixelSize)
-{
-    if (page.isNull() || page.size() != pixelSize || !page.hasAlphaChannel() || page.depth() != 32) {
-        QImage paper(pixelSize, QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, page);
-        return paper;
-    }
-    page.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int width = page.width();
-    for (int y = 0; y < page.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(page.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 pixel = line[x];
-            line[x] = pixel + (255 - (pixel >> 24)) * 0x01010101u;
-        }
-    }
-    page.reinterpretAsFormat(QImage::Format_RGB32);
-    return page;
 }
 
 } // namespace
