@@ -537,8 +537,9 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
                                pixels == self->renderPixels(self->pageViewRect(index));
         if (waitedFor) {
             // Only the page's rectangle (with whatever else is waiting to be painted): the
-            // background and shadow around it stand as painted.
-            self->viewport()->repaint(self->pageViewRect(index).toAlignedRect());
+            // background and shadow around it stand as painted. The image lands on the page's
+            // nearest device pixel and is rounded up, so it may reach a pixel past the rectangle.
+            self->viewport()->repaint(self->pageViewRect(index).toAlignedRect().adjusted(-1, -1, 2, 2));
             if (!self) {
                 co_return;
             }
