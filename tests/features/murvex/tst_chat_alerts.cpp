@@ -77,6 +77,28 @@ private Q_SLOTS:
         QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
     }
 
+    // The mutes built again (as when the session changes) while a mute the notifier before sent
+    // is on its way: the new build does not load until the mute is answered, so no answer from
+    // before it lands.
+    void aNewBuildWaitsForAMuteOnItsWay()
+    {
+        ChatTestApp t;
+        prepareStudent(t);
+        auto sub = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY(t.c().read(chatMutesProvider).isData());
+        auto &mutes = state::notifierOf(t.c(), chatMutesProvider);
+        t.app.service.script("PUT", QStringLiteral("/chat/mutes"), FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(2000)));
+        auto muting = share(mutes.setMuted(kGroup, true));
+        QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/chat/mutes")), 1);
+        t.c().invalidate(chatMutesProvider);
+        QTest::qWait(300);
+        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(muting.isReady(), 10000);
+        QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 2);
+        QTRY_VERIFY(t.c().read(chatMutesProvider).isData());
+        QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
+    }
+
     void aRefreshWhileAMuteIsOnItsWayDoesNotUndoIt()
     {
         ChatTestApp t;

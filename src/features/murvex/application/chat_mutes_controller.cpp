@@ -61,6 +61,31 @@ void ChatMuteFocus::fire()
     }
 }
 
+void ChatMuteChanges::sent()
+{
+    if (inFlight_++ == 0) {
+        settled_ = SharedPromise<void>();
+    }
+    ++made_;
+}
+
+void ChatMuteChanges::answered()
+{
+    if (inFlight_ > 0 && --inFlight_ == 0) {
+        settled_.trySetValue();
+    }
+}
+
+SharedFuture<void> ChatMuteChanges::settled() const
+{
+    if (inFlight_ == 0) {
+        SharedPromise<void> ready;
+        ready.trySetValue();
+        return ready.future();
+    }
+    return settled_.future();
+}
+
 QCoro::Task<ChatMuteSnapshot> ChatMutesController::build()
 {
     const auto self = keepAlive();
@@ -69,6 +94,7 @@ QCoro::Task<ChatMuteSnapshot> ChatMutesController::build()
     built_ = SharedPromise<void>();
     clock_ = ref().read(clockProvider);
     api_ = ref().read(chatMutesApiProvider);
+    changes_ = ref().read(chatMuteChangesProvider);
     focus_ = std::make_unique<ChatMuteFocus>(*clock_, [this] {
         if (ready_ && !disposed_) {
             refresh();
@@ -88,7 +114,17 @@ QCoro::Task<ChatMuteSnapshot> ChatMutesController::build()
     }
     std::optional<ChatMuteSnapshot> loaded;
     try {
-        loaded = co_await load();
+        // A load that overlapped a change (this build's, or one the notifier before it sent) is
+        // dropped; then the build waits for the changes to be answered and loads again.
+        const auto changes = changes_;
+        for (int attempt = 0; attempt < 3 && !loaded && !disposed_; ++attempt) {
+            const SharedFuture<void> settled = changes->settled();
+            co_await settled;
+            if (disposed_) {
+                break;
+            }
+            loaded = co_await load();
+        }
     } catch (...) {
     }
     ready_ = true;
@@ -99,11 +135,14 @@ QCoro::Task<ChatMuteSnapshot> ChatMutesController::build()
 QCoro::Task<std::optional<ChatMuteSnapshot>> ChatMutesController::load()
 {
     const int number = ++loadCounter_;
-    // With a change still on its way the service may answer from before it.
-    const bool changeUnderWay = changesInFlight_ > 0;
+    // With a change still on its way, or one made before the answer comes, the service may
+    // answer from before it.
+    const auto changes = changes_;
+    const bool changeUnderWay = changes->inFlight() > 0;
+    const int changesBefore = changes->made();
     auto api = api_;
     const QStringList ids = co_await api->list();
-    if (number != loadCounter_ || changeUnderWay || disposed_) {
+    if (number != loadCounter_ || changeUnderWay || changes->made() != changesBefore || disposed_) {
         co_return std::nullopt;
     }
     co_return ChatMuteSnapshot{QSet<QString>(ids.cbegin(), ids.cend()), clock_->nowUtc()};
@@ -178,16 +217,16 @@ QCoro::Task<> ChatMutesController::setMuted(QString groupId, bool muted)
     } else {
         next.groupIds.remove(groupId);
     }
-    ++loadCounter_;
     next.loadedAt = clock_->nowUtc();
     setData(next);
     auto api = api_;
-    ++changesInFlight_;
+    const auto changes = changes_;
+    changes->sent();
     try {
         co_await api->set(groupId, muted);
-        --changesInFlight_;
+        changes->answered();
     } catch (...) {
-        --changesInFlight_;
+        changes->answered();
         if (!disposed_ && mounted()) {
             setData(before);
         }

@@ -2,8 +2,9 @@
 
 // The signed-in user's muted chat groups, kept from the provider's service. Loads follow the
 // session (the build watches the session owner); a local change always wins over a load that
-// started before it or while the change was on its way; refreshes are single-flight; returning to the app refreshes (at most once
-// per 2 s).
+// started before it or while the change was on its way (a build waits for the changes the
+// notifier before it sent); refreshes are single-flight; returning to the app refreshes (at most
+// once per 2 s).
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
@@ -48,6 +49,25 @@ private:
     QObject context_;
 };
 
+// The mute changes of a session, kept across the mutes' builds (each build has a notifier of its
+// own, and a change its notifier sent may still be on its way when the next build loads): a load
+// that overlapped a change may answer from before it.
+class ChatMuteChanges {
+public:
+    int made() const { return made_; }
+    int inFlight() const { return inFlight_; }
+    // A change is sent; then answered (or failed).
+    void sent();
+    void answered();
+    // Ready once no change is on its way.
+    SharedFuture<void> settled() const;
+
+private:
+    int made_ = 0;
+    int inFlight_ = 0;
+    SharedPromise<void> settled_;
+};
+
 class ChatMutesController final : public state::AsyncNotifier<ChatMuteSnapshot> {
 public:
     QCoro::Task<ChatMuteSnapshot> build() override;
@@ -66,8 +86,7 @@ private:
     QCoro::Task<> runRefresh();
 
     int loadCounter_ = 0;
-    // Mute changes sent and not answered yet: a load started meanwhile does not land.
-    int changesInFlight_ = 0;
+    std::shared_ptr<ChatMuteChanges> changes_;
     std::optional<SharedFuture<void>> refreshInFlight_;
     bool ready_ = false;
     bool disposed_ = false;

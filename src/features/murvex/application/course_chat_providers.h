@@ -147,6 +147,9 @@ inline const state::StateProviderFamily<QString, std::optional<QString>> courseC
 inline const state::StateProviderFamily<QString, int> courseChatReactionPulseProvider{
     [](state::Ref &, const QString &) { return 0; }, {.name = "courseChatReactionPulseProvider"}};
 
+// The mute changes made so far, kept across the mutes' builds.
+inline const state::Provider<std::shared_ptr<ChatMuteChanges>> chatMuteChangesProvider{
+    [](state::Ref &) { return std::make_shared<ChatMuteChanges>(); }, {.name = "chatMuteChangesProvider"}};
 // The muted chat groups of the signed-in user (follows the session through its build).
 inline const state::AsyncNotifierProvider<ChatMutesController> chatMutesProvider{{.name = "chatMutesProvider"}};
 
