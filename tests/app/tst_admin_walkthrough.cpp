@@ -42,6 +42,7 @@
 #include "support/fake_platform_services.h"
 #include "support/memory_keychain.h"
 #include "support/user_workbook.h"
+#include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -59,12 +60,7 @@ namespace {
 template <typename T>
 T *shown(QWidget &root)
 {
-    for (T *widget : root.findChildren<T *>()) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
+    return vardek::test::firstShown<T>(root);
 }
 
 QList<AppModalRoute *> openRoutes()

@@ -152,13 +152,8 @@ T *shown(QWidget &view)
     T *found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
-            for (T *candidate : view.findChildren<T *>()) {
-                if (candidate->isVisible()) {
-                    found = candidate;
-                    return true;
-                }
-            }
-            return false;
+            found = vardek::test::firstShown<T>(view);
+            return found != nullptr;
         },
         kWait);
     return found;

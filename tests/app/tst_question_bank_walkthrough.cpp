@@ -32,6 +32,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/demo_client.h"
+#include "support/open_dialogs.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/fake_device_info_source.h"
@@ -58,17 +59,12 @@ using namespace vardek::test;
 
 namespace {
 
+// A dialog that closes still shows while its exit plays, maybe beside the next one opened: its
+// widgets do not count.
 template <typename T>
 T *findShown(const QString &name = {})
 {
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        for (T *found : top->findChildren<T *>(name)) {
-            if (found->isVisible()) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
+    return firstShownAnywhere<T>(name);
 }
 
 AppButton *shownButton(const QString &label)

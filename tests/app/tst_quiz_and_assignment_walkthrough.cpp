@@ -20,6 +20,7 @@
 #include "features/quizzes/presentation/quiz_result_view.h"
 #include "support/demo_app.h"
 #include "support/quizzes_module.h"
+#include "support/open_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +41,7 @@ constexpr int waitMs = 30000;
 template <typename T>
 T *shown(QWidget &root)
 {
-    for (T *candidate : root.findChildren<T *>()) {
-        if (candidate->isVisible()) {
-            return candidate;
-        }
-    }
-    return nullptr;
+    return vardek::test::firstShown<T>(root);
 }
 
 std::optional<course_content::OutlineLessonProgress> outlineProgress(state::Container &container, const QString &courseId,

@@ -24,6 +24,7 @@
 #include "pdf/annotated_document_viewer.h"
 #include "pdf/pdf_page_view.h"
 #include "support/demo_app.h"
+#include "support/open_dialogs.h"
 #include "core/widgets/web_engine_test_main.h"
 
 #include <QFile>
@@ -48,12 +49,7 @@ const QString kHandout = QStringLiteral("lesson-001-34");
 template <typename T>
 T *shown(QWidget &root)
 {
-    for (T *candidate : root.findChildren<T *>()) {
-        if (candidate->isVisible()) {
-            return candidate;
-        }
-    }
-    return nullptr;
+    return vardek::test::firstShown<T>(root);
 }
 
 std::optional<OutlineLessonProgress> outlineProgress(state::Container &container, const QString &lessonId)

@@ -9,6 +9,15 @@
 
 namespace vardek::test {
 
+bool isShownAndLive(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    const AppModalRoute *route = AppModalRoute::of(widget);
+    return !route || !route->isClosing();
+}
+
 AppModalRoute *openDialogRoute(const QString &withTitle)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -2,9 +2,9 @@
 
 // The dialogs a test has open: the app's modal routes are windows of their own.
 
+#include <QApplication>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace vardek {
 class AppButton;
@@ -26,5 +26,34 @@ AppModalRoute *openDialogRouteIn(QWidget *window);
 
 // The visible button of that label under root, or null.
 AppButton *buttonLabelled(QWidget *root, const QString &label);
+
+// Whether a widget is visible and not in a route that is closing (a closed dialog stays visible
+// while its exit plays, maybe beside the next one opened, and takes no input).
+bool isShownAndLive(const QWidget *widget);
+
+// The first widget of type T (with that object name, when one is given) under root that is
+// shown and live, or null.
+template <typename T>
+T *firstShown(const QObject &root, const QString &name = {})
+{
+    for (T *candidate : root.findChildren<T *>(name)) {
+        if (isShownAndLive(candidate)) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// The same under every top-level widget.
+template <typename T>
+T *firstShownAnywhere(const QString &name = {})
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (T *found = firstShown<T>(*top, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace vardek::test
