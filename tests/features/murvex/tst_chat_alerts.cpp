@@ -4,6 +4,7 @@
 
 #include "support/chat_test_app.h"
 
+#include "core/network/network_providers.h"
 #include "features/enrollments/application/enrollment_providers.h"
 #include "platform/freedesktop_notifier.h"
 #include "support/enrollments_module.h"
@@ -82,21 +83,28 @@ private Q_SLOTS:
     // before it lands.
     void aNewBuildWaitsForAMuteOnItsWay()
     {
-        ChatTestApp t;
+        ManualClock clock;
+        ChatTestApp t(&clock);
         prepareStudent(t);
         auto sub = t.c().listen(chatMutesProvider, [](const auto *, const auto &) {});
         QTRY_VERIFY(t.c().read(chatMutesProvider).isData());
         auto &mutes = state::notifierOf(t.c(), chatMutesProvider);
-        t.app.service.script("PUT", QStringLiteral("/chat/mutes"), FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(2000)));
+        // The mute's answer is held until the clock moves on.
+        t.app.service.script("PUT", QStringLiteral("/chat/mutes"), FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(1000)));
         auto muting = share(mutes.setMuted(kGroup, true));
         QTRY_COMPARE(t.app.service.count("PUT", QStringLiteral("/chat/mutes")), 1);
         t.c().invalidate(chatMutesProvider);
-        QTest::qWait(300);
-        QCOMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(muting.isReady(), 10000);
-        QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 2);
+        // A read of the test's own through the same client: once it is back, a load the new build
+        // had sent at once has reached the service too.
+        const auto api = t.c().read(apiClientProvider);
+        await(api->get(QStringLiteral("/chat/mutes")));
+        const QDateTime muteAnswered = clock.nowUtc().addMSecs(1000);
+        clock.advance(std::chrono::milliseconds(1000));
+        QTRY_VERIFY(muting.isReady());
         QTRY_VERIFY(t.c().read(chatMutesProvider).isData());
         QVERIFY(t.c().read(chatMutesProvider).valueOrNull()->contains(kGroup));
+        // The new build's load came after the mute's answer.
+        QVERIFY(t.app.service.last("GET", QStringLiteral("/chat/mutes"))->receivedAt >= muteAnswered);
     }
 
     void aRefreshWhileAMuteIsOnItsWayDoesNotUndoIt()
