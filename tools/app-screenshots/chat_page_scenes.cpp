@@ -133,7 +133,6 @@ AppModalRoute *openRoute()
     return nullptr;
 }
 
-
 } // namespace
 
 int shootChatPageScenes(test::FakeProviderService &service, test::FakeChatService &chat, const QString &studentData,

@@ -67,7 +67,6 @@ void settle()
     test::processEventsFor(1500ms);
 }
 
-
 } // namespace
 
 int shootChatScreenScenes(test::FakeProviderService &service, const test::FakeUser &admin, const QString &adminData,

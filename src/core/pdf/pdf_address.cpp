@@ -36,8 +36,7 @@ QString documentOrigin(const QUrl &url)
 
 bool isSameDocumentOrigin(const QUrl &a, const QUrl &b)
 {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && documentPort(a) == documentPort(b);
+    return documentOrigin(a) == documentOrigin(b);
 }
 
 bool isAllowedDocumentAddress(const QUrl &url, const QString &legacySiteOrigin)

@@ -150,8 +150,8 @@ QCoro::Task<QByteArray> PdfRangeBlockCache::loadBlock(qint64 index)
 // --- PdfAuthorizedRangeSession
 
 namespace {
-// Blocks whose room is made ahead: the first page needs three (the header's, the trailer's and
-// that of its objects), of which the first two are read one after the other.
+// Blocks whose room is made ahead: an open reads three one after the other (the header's, the
+// trailer's and the second); taking a room starts the next, so two ahead keep up.
 constexpr int kBlocksAhead = 2;
 } // namespace
 

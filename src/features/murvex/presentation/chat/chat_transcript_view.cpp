@@ -134,7 +134,7 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
         QTextCharFormat format;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: continue;
-        case ChatTextRun::Kind::emoji: break;
+        case ChatTextRun::Kind::emoji: break; // appended as stand-ins above
         case ChatTextRun::Kind::person:
         case ChatTextRun::Kind::everyone:
             if (run.addressedToViewer) {
