@@ -248,7 +248,7 @@ int main(int argc, char *argv[])
         return serve(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
-    int runs = 3;
+    int runs = 7;
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size()) {
         runs = std::max(1, args.at(at + 1).toInt());
@@ -269,22 +269,25 @@ int main(int argc, char *argv[])
     out() << "Document: " << kPages << " pages, " << QString::number(size / 1048576.0, 'f', 1) << " MiB, served on 127.0.0.1:"
           << port << Qt::endl;
 
-    // Local disk: QPdfDocument from the file, the first page rendered at the viewer's size.
+    // Local disk: QPdfDocument from the file, the first page rendered at the viewer's size. Each
+    // viewer run below is paired with one of these, timed just before it with the engine idle, so
+    // both sides of the comparison see the machine in the same state.
     QList<double> localMs;
     QList<double> localOpenMs; // the part of it before the render (load and the page's size)
     QSize firstPagePixels;
-    for (int i = 0; i < runs; ++i) {
+    auto openFromDisk = [&] {
         QElapsedTimer timer;
         timer.start();
         QPdfDocument document;
         document.load(path);
         const QSizeF points = document.pagePointSize(0);
         const QSize pixels = (points * (900 - 2 * 180) / points.width()).toSize();
-        localOpenMs.append(timer.nsecsElapsed() / 1e6);
+        const double openMs = timer.nsecsElapsed() / 1e6;
         const QImage image = document.render(0, pixels);
-        localMs.append(timer.nsecsElapsed() / 1e6);
         firstPagePixels = image.size();
-    }
+        return std::pair{openMs, timer.nsecsElapsed() / 1e6};
+    };
+    openFromDisk(); // the page's size for the steps below, and the engine's first use in the process
 
     const bool selection = !args.contains(QStringLiteral("--no-selection"));
     pollingWaits() = args.contains(QStringLiteral("--poll"));
@@ -331,6 +334,9 @@ int main(int argc, char *argv[])
     }
     QList<Run> results;
     for (int i = 0; i < runs; ++i) {
+        const auto [localOpen, local] = openFromDisk();
+        localOpenMs.append(localOpen);
+        localMs.append(local);
         Run run;
         QElapsedTimer timer;
         bool painted = false;
