@@ -35,7 +35,7 @@ int fuzzLessonEditor(const uint8_t *data, size_t size)
                                                           QStringLiteral("pdf.legacy.example")});
     }
     const QString text = fuzz::text(data, size);
-    if (const std::optional<qint64> number = parseWholeNumber(text)) {
+    if (const std::optional<qint64> number = parseInt(text)) {
         VARDEK_FUZZ_CHECK(QString::number(*number) == (text.startsWith(u'+') ? text.mid(1) : text)
                           || text.contains(QRegularExpression(QStringLiteral("^[+-]?0"))));
     }

@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(qint64, value);
-        const std::optional<qint64> parsed = parseWholeNumber(text);
+        const std::optional<qint64> parsed = parseInt(text);
         QCOMPARE(parsed.has_value(), valid);
         if (valid) {
             QCOMPARE(*parsed, value);

@@ -20,10 +20,12 @@ namespace {
 struct Read {
     bool tooLarge = false;
     bool failed = false;
+    QString text;
     QString body;
 };
 
-Read readHtml(const QString &path)
+// The picked file's text: at most the limit's bytes, decoded strictly as UTF-8.
+Read readPickedText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -44,7 +46,7 @@ Read readHtml(const QString &path)
     if (!text) {
         return {.failed = true};
     }
-    return {.body = htmlBodyFromUploadedFile(*text)};
+    return {.text = *text};
 }
 
 } // namespace
@@ -55,7 +57,9 @@ QCoro::Task<HtmlFileImport> importHtmlFile(QString path)
     const QFuture<Read> reading = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
-        promise->addResult(readHtml(path));
+        Read read = readPickedText(path);
+        read.body = htmlBodyFromUploadedFile(read.text);
+        promise->addResult(std::move(read));
         promise->finish();
     });
     const Read read = co_await reading;

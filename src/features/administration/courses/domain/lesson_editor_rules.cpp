@@ -62,7 +62,7 @@ std::optional<qint64> readInteger(const QJsonObject &content, QStringView key)
 }
 
 // The reading rule of integers: only an integer value fills the field.
-QString readIntegerText(const QJsonObject &content, QStringView key)
+QString intText(const QJsonObject &content, QStringView key)
 {
     const std::optional<qint64> number = readInteger(content, key);
     return number ? QString::number(*number) : QString();
@@ -91,7 +91,7 @@ void addEntered(json::OrderedJsonObject &object, QStringView key, const QString 
     if (trimmed.isEmpty()) {
         return;
     }
-    if (const std::optional<qint64> number = parseWholeNumber(trimmed)) {
+    if (const std::optional<qint64> number = parseInt(trimmed)) {
         object.add(key, QJsonValue(*number));
     }
 }
@@ -127,25 +127,25 @@ void readLessonContent(LessonFormValues &values, const std::optional<QJsonObject
 {
     const QJsonObject content = stored.value_or(QJsonObject());
     values.text(Field::playerUrl) = readText(content, u"playerUrl");
-    values.text(Field::duration) = readIntegerText(content, u"durationSeconds");
+    values.text(Field::duration) = intText(content, u"durationSeconds");
     values.documentObjectKey = readKey(content, u"documentObjectKey");
     values.sourceUrl = readKey(content, u"sourceUrl");
-    values.text(Field::pageCount) = readIntegerText(content, u"pageCount");
+    values.text(Field::pageCount) = intText(content, u"pageCount");
     values.allowShare = readTrue(content, u"allowShare");
-    values.text(Field::slideCount) = readIntegerText(content, u"slideCount");
+    values.text(Field::slideCount) = intText(content, u"slideCount");
     values.text(Field::bodyHtml) = readText(content, u"bodyHtml");
-    values.text(Field::timeLimit) = readIntegerText(content, u"timeLimitSeconds");
-    values.text(Field::passingScore) = readIntegerText(content, u"passingScorePercent");
-    values.text(Field::maxAttempts) = readIntegerText(content, u"maxAttempts");
+    values.text(Field::timeLimit) = intText(content, u"timeLimitSeconds");
+    values.text(Field::passingScore) = intText(content, u"passingScorePercent");
+    values.text(Field::maxAttempts) = intText(content, u"maxAttempts");
     const qint64 perPage = readInteger(content, u"questionsPerPage").value_or(1);
     values.questionsPerPage = int(std::clamp<qint64>(perPage, 0, 10));
-    values.text(Field::randomQuestionCount) = readIntegerText(content, u"randomQuestionCount");
+    values.text(Field::randomQuestionCount) = intText(content, u"randomQuestionCount");
     values.shuffleQuestions = readTrue(content, u"shuffleQuestions");
     values.shuffleAnswers = readTrue(content, u"shuffleAnswers");
     const QJsonValue check = content.value(u"allowCheck");
     values.allowCheck = !(check.isBool() && !check.toBool());
     values.text(Field::assignmentDescription) = readText(content, u"description");
-    values.text(Field::maxScore) = readIntegerText(content, u"maxScore");
+    values.text(Field::maxScore) = intText(content, u"maxScore");
     values.dueAt = readDueAt(content.value(u"dueAt"));
     values.allowLateSubmission = readTrue(content, u"allowLateSubmission");
 }
@@ -159,7 +159,7 @@ LessonFormValues lessonFormValuesOf(LessonType type, const QString &title, const
     return values;
 }
 
-std::optional<qint64> parseWholeNumber(const QString &text)
+std::optional<qint64> parseInt(const QString &text)
 {
     qsizetype index = 0;
     bool negative = false;
@@ -213,7 +213,7 @@ std::optional<QString> playerUrlError(const QString &url)
 std::optional<QString> wholeNumberFieldError(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || parseWholeNumber(trimmed)) {
+    if (trimmed.isEmpty() || parseInt(trimmed)) {
         return std::nullopt;
     }
     return QStringLiteral("Enter a whole number");

@@ -72,7 +72,7 @@ void readLessonContent(LessonFormValues &values, const std::optional<QJsonObject
 LessonFormValues lessonFormValuesOf(LessonType type, const QString &title, const std::optional<QJsonObject> &content);
 
 // A whole number: an optional sign and ASCII digits only, within the 64-bit range. No trimming.
-std::optional<qint64> parseWholeNumber(const QString &text);
+std::optional<qint64> parseInt(const QString &text);
 
 // Validation messages, or none when the value passes.
 inline constexpr int kLessonTitleLimit = 200;

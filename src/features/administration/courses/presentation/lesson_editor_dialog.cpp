@@ -135,16 +135,16 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     }
     auto *titleField = new AdminTextField(
         {.label = QStringLiteral("Title"), .maxLength = kLessonTitleLimit, .showCounter = true});
-    fields_[std::size_t(Field::title)] = titleField;
+    titleController_ = titleField;
     column->addWidget(titleField);
 
-    panels_[std::size_t(LessonType::video)] = buildVideoPanel();
-    panels_[std::size_t(LessonType::pdf)] = buildDocumentPanel(LessonType::pdf);
-    panels_[std::size_t(LessonType::powerPoint)] = buildDocumentPanel(LessonType::powerPoint);
-    panels_[std::size_t(LessonType::quiz)] = buildQuizPanel();
-    panels_[std::size_t(LessonType::assignment)] = buildAssignmentPanel();
-    panels_[std::size_t(LessonType::text)] = buildTextPanel();
-    for (QWidget *panel : panels_) {
+    typeFields_[std::size_t(LessonType::video)] = buildVideoPanel();
+    typeFields_[std::size_t(LessonType::pdf)] = buildDocumentPanel(LessonType::pdf);
+    typeFields_[std::size_t(LessonType::powerPoint)] = buildDocumentPanel(LessonType::powerPoint);
+    typeFields_[std::size_t(LessonType::quiz)] = buildQuizPanel();
+    typeFields_[std::size_t(LessonType::assignment)] = buildAssignmentPanel();
+    typeFields_[std::size_t(LessonType::text)] = buildTextPanel();
+    for (QWidget *panel : typeFields_) {
         column->addWidget(panel);
     }
     if (editing && link_->lesson.usageCount > 1) {
@@ -182,25 +182,65 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     layout->addWidget(guard_);
 
     applyValues(state_);
+    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
-        connect(fields_[std::size_t(index)], &AdminTextField::textChanged, this, [this, index](const QString &text) {
+        connect(controllers[std::size_t(index)], &AdminTextField::textChanged, this, [this, index](const QString &text) {
             state_.texts[std::size_t(index)] = text;
             syncDirty();
         });
     }
-    baseline_ = state_;
+    baselineSignature_ = state_;
     refreshKind();
     refreshBusy();
     QTimer::singleShot(0, titleField, [titleField] { titleField->focusInput(); });
 }
 
-AdminTextField *LessonEditorForm::makeField(Field field, const QString &label, bool number)
+std::array<AdminTextField *, kLessonTextFieldCount> LessonEditorForm::textControllers() const
+{
+    return {titleController_,        playerUrlController_,          durationController_,
+            pageCountController_,    slideCountController_,         bodyHtmlController_,
+            timeLimitController_,    passingScoreController_,       maxAttemptsController_,
+            randomQuestionCountController_, assignmentDescriptionController_, maxScoreController_};
+}
+
+AdminTextField *LessonEditorForm::intField(Field field, const QString &label)
 {
     auto *input = new AdminTextField({.label = label});
-    if (number && input->lineEdit()) {
+    if (input->lineEdit()) {
         input->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
-    fields_[std::size_t(field)] = input;
+    switch (field) {
+    case Field::duration:
+        durationController_ = input;
+        break;
+    case Field::pageCount:
+        pageCountController_ = input;
+        break;
+    case Field::slideCount:
+        slideCountController_ = input;
+        break;
+    case Field::timeLimit:
+        timeLimitController_ = input;
+        break;
+    case Field::passingScore:
+        passingScoreController_ = input;
+        break;
+    case Field::maxAttempts:
+        maxAttemptsController_ = input;
+        break;
+    case Field::randomQuestionCount:
+        randomQuestionCountController_ = input;
+        break;
+    case Field::maxScore:
+        maxScoreController_ = input;
+        break;
+    case Field::title:
+    case Field::playerUrl:
+    case Field::bodyHtml:
+    case Field::assignmentDescription:
+        Q_ASSERT_X(false, "intField", "not a whole-number field");
+        break;
+    }
     return input;
 }
 
@@ -220,14 +260,15 @@ QWidget *LessonEditorForm::buildVideoPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto *url = makeField(Field::playerUrl, QStringLiteral("Player URL"));
+    auto *url = new AdminTextField({.label = QStringLiteral("Player URL")});
+    playerUrlController_ = url;
     url->lineEdit()->setPlaceholderText(QStringLiteral("https://player.example.com/v/..."));
     url->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
     preview->setObjectName(QStringLiteral("video-preview"));
     connect(preview, &QToolButton::clicked, this, [this] { previewVideo(); });
     column->addWidget(withTrailing(url, preview));
-    column->addWidget(makeField(Field::duration, QStringLiteral("Duration in seconds (optional)"), true));
+    column->addWidget(intField(Field::duration, QStringLiteral("Duration in seconds (optional)")));
     return panel;
 }
 
@@ -239,6 +280,20 @@ QWidget *LessonEditorForm::buildDocumentPanel(LessonType type)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
+    column->addWidget(documentPicker(type));
+    if (slides) {
+        column->addWidget(intField(Field::slideCount, QStringLiteral("Slide count (optional)")));
+    } else {
+        allowShare_ = makeSwitch(QStringLiteral("Allow students to share and save this PDF"), &state_.allowShare);
+        column->addWidget(allowShare_);
+        column->addWidget(intField(Field::pageCount, QStringLiteral("Page count (optional)")));
+    }
+    return panel;
+}
+
+QWidget *LessonEditorForm::documentPicker(LessonType type)
+{
+    const bool slides = type == LessonType::powerPoint;
     LessonDocumentBox &box = slides ? slidesBox_ : pdfBox_;
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
@@ -258,15 +313,7 @@ QWidget *LessonEditorForm::buildDocumentPanel(LessonType type)
     connect(box.upload, &AppButton::clicked, this, [this] { pickDocument(); });
     line->addWidget(box.upload);
     box.box = outlinedBox(slides ? QStringLiteral("PowerPoint document") : QStringLiteral("PDF document"), row);
-    column->addWidget(box.box);
-    if (slides) {
-        column->addWidget(makeField(Field::slideCount, QStringLiteral("Slide count (optional)"), true));
-    } else {
-        allowShare_ = makeSwitch(QStringLiteral("Allow students to share and save this PDF"), &state_.allowShare);
-        column->addWidget(allowShare_);
-        column->addWidget(makeField(Field::pageCount, QStringLiteral("Page count (optional)"), true));
-    }
-    return panel;
+    return box.box;
 }
 
 QWidget *LessonEditorForm::buildQuizPanel()
@@ -275,23 +322,23 @@ QWidget *LessonEditorForm::buildQuizPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(makeField(Field::timeLimit, QStringLiteral("Time limit in seconds (optional)"), true));
-    column->addWidget(makeField(Field::passingScore, QStringLiteral("Passing score % (optional, default 60)"), true));
-    column->addWidget(makeField(Field::maxAttempts, QStringLiteral("Max attempts (optional, default 1)"), true));
+    column->addWidget(intField(Field::timeLimit, QStringLiteral("Time limit in seconds (optional)")));
+    column->addWidget(intField(Field::passingScore, QStringLiteral("Passing score % (optional, default 60)")));
+    column->addWidget(intField(Field::maxAttempts, QStringLiteral("Max attempts (optional, default 1)")));
     QList<AppSelectOption> options;
     for (int count = 0; count <= 10; ++count) {
         options.append({QVariant(count), questionsPerPageLabel(count)});
     }
-    perPage_ = new AppSelect(options);
-    perPage_->setObjectName(QStringLiteral("questions-per-page"));
-    perPage_->setLabel(QStringLiteral("Questions per page"));
-    perPage_->setMenuMaxHeight(287);
-    connect(perPage_, &AppSelect::changed, this, [this](const QVariant &value) {
+    questionsPerPageDropdown_ = new AppSelect(options);
+    questionsPerPageDropdown_->setObjectName(QStringLiteral("questions-per-page"));
+    questionsPerPageDropdown_->setLabel(QStringLiteral("Questions per page"));
+    questionsPerPageDropdown_->setMenuMaxHeight(287);
+    connect(questionsPerPageDropdown_, &AppSelect::changed, this, [this](const QVariant &value) {
         state_.questionsPerPage = value.toInt();
         syncDirty();
     });
-    column->addWidget(perPage_);
-    column->addWidget(makeField(Field::randomQuestionCount, QStringLiteral("Random question count (optional)"), true));
+    column->addWidget(questionsPerPageDropdown_);
+    column->addWidget(intField(Field::randomQuestionCount, QStringLiteral("Random question count (optional)")));
     auto *switches = new QWidget;
     auto *stack = new QVBoxLayout(switches);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -314,9 +361,9 @@ QWidget *LessonEditorForm::buildAssignmentPanel()
     column->setSpacing(16);
     auto *description = new AdminTextField(
         {.label = QStringLiteral("Description (optional)"), .multiLine = true, .lines = 2});
-    fields_[std::size_t(Field::assignmentDescription)] = description;
+    assignmentDescriptionController_ = description;
     column->addWidget(description);
-    column->addWidget(makeField(Field::maxScore, QStringLiteral("Max score (optional, default 100)"), true));
+    column->addWidget(intField(Field::maxScore, QStringLiteral("Max score (optional, default 100)")));
     auto *due = new QWidget;
     auto *dueColumn = new QVBoxLayout(due);
     dueColumn->setContentsMargins(0, 0, 0, 0);
@@ -349,7 +396,22 @@ QWidget *LessonEditorForm::buildTextPanel()
                              AppTheme::textStyle(AppTextRole::bodySmall));
     note->setWordWrap(true);
     column->addWidget(note);
+    column->addWidget(htmlFilePicker());
 
+    auto *bodyField = new AdminTextField({.label = QStringLiteral("Body (HTML)"), .multiLine = true, .lines = 6});
+    bodyHtmlController_ = bodyField;
+    if (QPlainTextEdit *edit = bodyField->textEdit()) {
+        edit->setMaximumHeight(edit->fontMetrics().lineSpacing() * 16 + 16);
+    }
+    auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
+    preview->setObjectName(QStringLiteral("html-preview"));
+    connect(preview, &QToolButton::clicked, this, [this] { previewHtml(); });
+    column->addWidget(withTrailing(bodyField, preview));
+    return panel;
+}
+
+QWidget *LessonEditorForm::htmlFilePicker()
+{
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -369,18 +431,7 @@ QWidget *LessonEditorForm::buildTextPanel()
     chooseHtml_->setObjectName(QStringLiteral("html-choose"));
     connect(chooseHtml_, &AppButton::clicked, this, [this] { pickHtmlFile(); });
     line->addWidget(chooseHtml_);
-    column->addWidget(outlinedBox(QStringLiteral("HTML file"), row));
-
-    auto *bodyField = new AdminTextField({.label = QStringLiteral("Body (HTML)"), .multiLine = true, .lines = 6});
-    fields_[std::size_t(Field::bodyHtml)] = bodyField;
-    if (QPlainTextEdit *edit = bodyField->textEdit()) {
-        edit->setMaximumHeight(edit->fontMetrics().lineSpacing() * 16 + 16);
-    }
-    auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
-    preview->setObjectName(QStringLiteral("html-preview"));
-    connect(preview, &QToolButton::clicked, this, [this] { previewHtml(); });
-    column->addWidget(withTrailing(bodyField, preview));
-    return panel;
+    return outlinedBox(QStringLiteral("HTML file"), row);
 }
 
 void LessonEditorForm::applyValues(const LessonFormValues &values)
@@ -388,8 +439,9 @@ void LessonEditorForm::applyValues(const LessonFormValues &values)
     const LessonType type = state_.type;
     const ContentEditStrategy strategy = state_.strategy;
     state_ = values;
+    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
-        AdminTextField *field = fields_[std::size_t(index)];
+        AdminTextField *field = controllers[std::size_t(index)];
         const QSignalBlocker blocker(field);
         field->setText(values.texts[std::size_t(index)]);
     }
@@ -406,7 +458,7 @@ void LessonEditorForm::applyValues(const LessonFormValues &values)
     for (QCheckBox *toggle : {allowShare_, shuffleQuestions_, shuffleAnswers_, allowCheck_, allowLate_}) {
         toggle->blockSignals(false);
     }
-    perPage_->setValue(state_.questionsPerPage);
+    questionsPerPageDropdown_->setValue(state_.questionsPerPage);
     refreshDocumentBoxes();
     refreshHtmlBox();
     refreshDueDate();
@@ -421,7 +473,7 @@ bool LessonEditorForm::isDirty() const
 {
     // The same rule as comparing the signatures (every value of the signature, and nothing
     // else, is compared), without joining a text of every value at each keystroke.
-    return !(state_ == baseline_);
+    return !(state_ == baselineSignature_);
 }
 
 void LessonEditorForm::syncDirty()
@@ -435,7 +487,7 @@ void LessonEditorForm::syncDirty()
 
 void LessonEditorForm::markClean()
 {
-    baseline_ = state_;
+    baselineSignature_ = state_;
     syncDirty();
 }
 
@@ -468,7 +520,7 @@ void LessonEditorForm::chooseType(LessonType type)
 void LessonEditorForm::refreshKind()
 {
     for (const LessonType::Value kind : LessonType::values) {
-        panels_[std::size_t(kind)]->setVisible(kind == state_.type);
+        typeFields_[std::size_t(kind)]->setVisible(kind == state_.type);
     }
 }
 
@@ -541,6 +593,7 @@ QCoro::Task<> LessonEditorForm::submit()
     }
     const LessonFormValues current = values();
     const QList<LessonFieldError> errors = lessonFormErrors(current);
+    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
         std::optional<QString> message;
         for (const LessonFieldError &error : errors) {
@@ -548,18 +601,17 @@ QCoro::Task<> LessonEditorForm::submit()
                 message = error.message;
             }
         }
-        fields_[std::size_t(index)]->setError(message);
+        controllers[std::size_t(index)]->setError(message);
     }
     if (!errors.isEmpty()) {
         co_return;
     }
-    const LessonPayloadResult payload = buildLessonPayload(current);
-    if (const auto *refusal = std::get_if<LessonPayloadRefusal>(&payload)) {
-        showNotice(this, refusal->notice);
+    std::optional<json::OrderedJsonObject> payload = buildPayloadOrError(current);
+    if (!payload) {
         co_return;
     }
     LessonDraft draft{.type = current.type, .title = current.text(Field::title).trimmed()};
-    draft.orderedPayload = std::get<json::OrderedJsonObject>(payload);
+    draft.orderedPayload = std::move(*payload);
     const QPointer<LessonEditorForm> self(this);
     state::Container &container = container_;
     const auto repository = container.read(adminCourseStructureRepositoryProvider);
@@ -593,6 +645,26 @@ QCoro::Task<> LessonEditorForm::submit()
     }
 }
 
+std::optional<json::OrderedJsonObject> LessonEditorForm::buildPayloadOrError(const LessonFormValues &values)
+{
+    LessonPayloadResult payload = buildLessonPayload(values);
+    if (const auto *refusal = std::get_if<LessonPayloadRefusal>(&payload)) {
+        showNotice(this, refusal->notice);
+        return std::nullopt;
+    }
+    return std::get<json::OrderedJsonObject>(std::move(payload));
+}
+
+void LessonEditorForm::applyRestored(const AdminLesson &restored)
+{
+    // The kind, the strategy and the picked file names stay as they were.
+    LessonFormValues next = values();
+    next.text(Field::title) = restored.title;
+    readLessonContent(next, restored.content);
+    applyValues(next);
+    markClean();
+}
+
 QCoro::Task<> LessonEditorForm::openHistory()
 {
     if (!link_ || saving_) {
@@ -615,12 +687,7 @@ QCoro::Task<> LessonEditorForm::openHistory()
         if (!self) {
             co_return;
         }
-        // The kind, the strategy and the picked file names stay as they were.
-        LessonFormValues next = values();
-        next.text(Field::title) = restored.title;
-        readLessonContent(next, restored.content);
-        applyValues(next);
-        markClean();
+        applyRestored(restored);
         container.invalidate(sectionLessonsProvider(sectionId));
         AppFeedback::showSuccess(this, QStringLiteral("Lesson restored."));
     } catch (...) {

@@ -80,8 +80,8 @@ public:
 
     AppDialogFrame *frame() const { return frame_; }
     AppSelect *typeSelect() const { return typeSelect_; }
-    admin_shared::AdminTextField *field(LessonTextField field) const { return fields_[std::size_t(field)]; }
-    QWidget *kindPanel(LessonType type) const { return panels_[std::size_t(LessonType::Value(type))]; }
+    admin_shared::AdminTextField *field(LessonTextField field) const { return textControllers()[std::size_t(field)]; }
+    QWidget *kindPanel(LessonType type) const { return typeFields_[std::size_t(LessonType::Value(type))]; }
     const LessonDocumentBox &documentBox(LessonType type) const
     {
         return type == LessonType::powerPoint ? slidesBox_ : pdfBox_;
@@ -90,7 +90,7 @@ public:
     QToolButton *removeHtmlButton() const { return removeHtml_; }
     AppButton *chooseHtmlButton() const { return chooseHtml_; }
     QCheckBox *allowShareSwitch() const { return allowShare_; }
-    AppSelect *questionsPerPageSelect() const { return perPage_; }
+    AppSelect *questionsPerPageSelect() const { return questionsPerPageDropdown_; }
     QCheckBox *shuffleQuestionsSwitch() const { return shuffleQuestions_; }
     QCheckBox *shuffleAnswersSwitch() const { return shuffleAnswers_; }
     QCheckBox *allowCheckSwitch() const { return allowCheck_; }
@@ -117,22 +117,36 @@ private:
     void refreshHtmlBox();
     void refreshDueDate();
     void applyValues(const LessonFormValues &values);
+    // A restored revision: the title and every kind value read again from its content; the kind,
+    // the strategy and the picked file names stay. The result is the new clean state.
+    void applyRestored(const AdminLesson &restored);
+    // The kind's content object, or none once the notice that refuses it is shown.
+    std::optional<json::OrderedJsonObject> buildPayloadOrError(const LessonFormValues &values);
+    // The twelve text fields in the order of the signature.
+    std::array<admin_shared::AdminTextField *, kLessonTextFieldCount> textControllers() const;
     QWidget *buildVideoPanel();
     QWidget *buildDocumentPanel(LessonType type);
+    // The outlined box of PDF and PowerPoint lessons: status, preview on edits, "Upload".
+    QWidget *documentPicker(LessonType type);
+    // The outlined "HTML file" box of text lessons: name, "Remove file", "Choose".
+    QWidget *htmlFilePicker();
     QWidget *buildQuizPanel();
     QWidget *buildAssignmentPanel();
     QWidget *buildTextPanel();
     QCheckBox *makeSwitch(const QString &label, bool *state);
-    admin_shared::AdminTextField *makeField(LessonTextField field, const QString &label, bool number = false);
+    // A whole-number field: the number keyboard; validation accepts an empty text or an integer.
+    admin_shared::AdminTextField *intField(LessonTextField field, const QString &label);
 
     state::Container &container_;
     QString courseId_;
     QString sectionId_;
     std::optional<SectionLesson> link_;
     QPointer<admin_shared::DirtyFlag> dirty_;
-    // What the form holds (the texts follow the fields) and its clean state.
+    // What the form holds (the texts follow the fields) and its clean state: the form is dirty
+    // exactly while the signature of `state_` differs from that of `baselineSignature_`, which
+    // is compared value by value rather than as one joined text at each keystroke.
     LessonFormValues state_;
-    LessonFormValues baseline_;
+    LessonFormValues baselineSignature_;
     std::optional<QString> pickedDocumentName_;
     std::optional<QString> htmlFileName_;
     bool saving_ = false;
@@ -140,8 +154,20 @@ private:
     bool readingHtml_ = false;
     bool syncQueued_ = false;
 
-    std::array<admin_shared::AdminTextField *, kLessonTextFieldCount> fields_{};
-    std::array<QWidget *, 6> panels_{};
+    admin_shared::AdminTextField *titleController_ = nullptr;
+    admin_shared::AdminTextField *playerUrlController_ = nullptr;
+    admin_shared::AdminTextField *durationController_ = nullptr;
+    admin_shared::AdminTextField *pageCountController_ = nullptr;
+    admin_shared::AdminTextField *slideCountController_ = nullptr;
+    admin_shared::AdminTextField *bodyHtmlController_ = nullptr;
+    admin_shared::AdminTextField *timeLimitController_ = nullptr;
+    admin_shared::AdminTextField *passingScoreController_ = nullptr;
+    admin_shared::AdminTextField *maxAttemptsController_ = nullptr;
+    admin_shared::AdminTextField *randomQuestionCountController_ = nullptr;
+    admin_shared::AdminTextField *assignmentDescriptionController_ = nullptr;
+    admin_shared::AdminTextField *maxScoreController_ = nullptr;
+    // The fields of each kind, by kind; only the chosen kind's are shown.
+    std::array<QWidget *, 6> typeFields_{};
     AppSelect *typeSelect_ = nullptr;
     LessonDocumentBox pdfBox_;
     LessonDocumentBox slidesBox_;
@@ -149,7 +175,7 @@ private:
     QToolButton *removeHtml_ = nullptr;
     AppButton *chooseHtml_ = nullptr;
     QCheckBox *allowShare_ = nullptr;
-    AppSelect *perPage_ = nullptr;
+    AppSelect *questionsPerPageDropdown_ = nullptr;
     QCheckBox *shuffleQuestions_ = nullptr;
     QCheckBox *shuffleAnswers_ = nullptr;
     QCheckBox *allowCheck_ = nullptr;
