@@ -224,7 +224,7 @@ private Q_SLOTS:
     void aCardTwoCoursesUseIsNotDeleted()
     {
         AdminCourseModules *cards = panel();
-        auto done = cards->deleteFromLibrary(cards->rows().at(0));
+        auto done = cards->deleteLibrary(cards->rows().at(0));
         QTRY_VERIFY(test::openDialogRoute("Card is still in use"));
         QVERIFY(shows("Card is still in use", "Remove it from these courses first: Anatomy, Physiology"));
         QVERIFY(!test::openDialogRoute("Delete card?"));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         // Unlinked from its only course, the card stays in the library until deleted.
         const QJsonObject extras = cards->rows().at(1);
         service().script("GET", "/modules/m-alone/usages", test::FakeProviderService::ok(QJsonArray{}));
-        auto done = cards->deleteFromLibrary(extras);
+        auto done = cards->deleteLibrary(extras);
         QTRY_VERIFY(test::openDialogRoute("Delete card?"));
         QVERIFY(shows("Delete card?", "Permanently delete \"Extras\"? Its sections and lessons stay in the library."));
         QVERIFY(press("Delete card?", "Cancel"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         service().script("GET", "/modules/m-alone/usages", test::FakeProviderService::ok(QJsonArray{}));
         // The fake refuses a card in use; the usage answer above stands in for an unlinked card.
         service().script("DELETE", "/modules/m-alone", test::FakeProviderService::ok());
-        auto again = cards->deleteFromLibrary(extras);
+        auto again = cards->deleteLibrary(extras);
         QTRY_VERIFY(test::openDialogRoute("Delete card?"));
         QVERIFY(press("Delete card?", "Delete"));
         test::await(std::move(again));
@@ -301,7 +301,7 @@ private Q_SLOTS:
             if (operation == "remove") {
                 return cards->detach(extras);
             }
-            return cards->deleteFromLibrary(extras);
+            return cards->deleteLibrary(extras);
         }();
         const QString confirm = operation == "add" ? "New card" : operation == "remove" ? "Remove card?" : "Delete card?";
         if (!(method == "GET")) {

@@ -47,6 +47,23 @@ namespace vardek::admin_courses {
 
 namespace {
 
+// The page's service calls: the course operations and the section operations.
+std::shared_ptr<AdminCoursesRepository> coursesRepo(state::Container &container)
+{
+    return container.read(adminCoursesRepositoryProvider);
+}
+
+std::shared_ptr<AdminCourseStructureRepository> structureRepo(state::Container &container)
+{
+    return container.read(adminCourseStructureRepositoryProvider);
+}
+
+// The published courses the enrolment dialogs offer are read again.
+void invalidateEnrollmentCoursePicker(state::Container &container)
+{
+    container.invalidate(admin_enrollments::publishedCoursesForEnrollmentProvider);
+}
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -372,7 +389,7 @@ void AdminCourseDetailBody::renderHeader()
     factsLayout->addLayout(coverColumn);
     auto *text = new QVBoxLayout;
     text->setSpacing(0);
-    const StatusChipLook look = courseStatusChip(course_.status);
+    const CourseStatusChip look = courseStatusChip(course_.status);
     auto *chip = new StatusPill(look.label, PillTone(look.tone));
     chip->setObjectName(QStringLiteral("builder-status"));
     text->addWidget(chip, 0, Qt::AlignLeft);
@@ -487,11 +504,12 @@ void AdminCourseDetailBody::renderSections()
                     card->deleteLater();
                 }
                 card = new AdminSectionCard(container_, course_.id, link, i, isFirst, isLast);
-                connect(card, &AdminSectionCard::editRequested, this, [this, card] { editSection(card->courseSection()); });
-                connect(card, &AdminSectionCard::moveUpRequested, this, [this, card] { moveSection(card->index(), -1); });
-                connect(card, &AdminSectionCard::moveDownRequested, this, [this, card] { moveSection(card->index(), 1); });
-                connect(card, &AdminSectionCard::removeRequested, this,
-                        [this, card] { detachSection(card->courseSection()); });
+                card->setActions({
+                    .onEdit = [this, card] { editSection(card->courseSection()); },
+                    .onMoveUp = [this, card] { moveSection(card->index(), -1); },
+                    .onMoveDown = [this, card] { moveSection(card->index(), 1); },
+                    .onRemove = [this, card] { detachSection(card->courseSection()); },
+                });
             }
             sectionsLayout_->addWidget(card);
             cards_.append(card);
@@ -536,7 +554,7 @@ QCoro::Task<> AdminCourseDetailBody::runCourseMutation(Call call, QString succes
         // The open page holds its own copy: a page opened later reads the course again.
         container.invalidate(adminCourseByIdProvider(courseId));
         co_await refreshList();
-        container.invalidate(admin_enrollments::publishedCoursesForEnrollmentProvider);
+        invalidateEnrollmentCoursePicker(container);
         if (self) {
             self->course_ = updated;
             AppFeedback::showSuccess(self, success);
@@ -561,7 +579,7 @@ QCoro::Task<> AdminCourseDetailBody::publish()
     if (!confirmed || !self) {
         co_return;
     }
-    auto repository = container_.read(adminCoursesRepositoryProvider);
+    auto repository = coursesRepo(container_);
     const QString id = course_.id;
     const Call call = [repository, id] { return repository->publish(id); };
     co_await self->runCourseMutation(call, QStringLiteral("Course published."));
@@ -576,7 +594,7 @@ QCoro::Task<> AdminCourseDetailBody::archive()
     if (!confirmed || !self) {
         co_return;
     }
-    auto repository = container_.read(adminCoursesRepositoryProvider);
+    auto repository = coursesRepo(container_);
     const QString id = course_.id;
     const Call call = [repository, id] { return repository->archive(id); };
     co_await self->runCourseMutation(call, QStringLiteral("Course archived."));
@@ -594,13 +612,13 @@ QCoro::Task<> AdminCourseDetailBody::remove()
     }
     state::Container &container = container_;
     const QString id = course_.id;
-    auto repository = container.read(adminCoursesRepositoryProvider);
+    auto repository = coursesRepo(container);
     setBusy(true);
     try {
         co_await repository->remove(id);
         container.invalidate(adminCourseByIdProvider(id));
         co_await refreshList();
-        container.invalidate(admin_enrollments::publishedCoursesForEnrollmentProvider);
+        invalidateEnrollmentCoursePicker(container);
     } catch (...) {
         if (self) {
             self->setBusy(false);
@@ -624,7 +642,7 @@ QCoro::Task<> AdminCourseDetailBody::edit()
     state::Container &container = container_;
     const AdminCourse course = course_;
     co_await showAdminCourseFormDialog(this, container, course);
-    auto repository = container.read(adminCoursesRepositoryProvider);
+    auto repository = coursesRepo(container);
     try {
         const AdminCourse fresh = co_await repository->getById(course.id);
         container.invalidate(adminCourseByIdProvider(course.id));
@@ -687,7 +705,7 @@ QCoro::Task<> AdminCourseDetailBody::uploadCover()
 
 QCoro::Task<> AdminCourseDetailBody::sendCover(QString filePath)
 {
-    auto repository = container_.read(adminCoursesRepositoryProvider);
+    auto repository = coursesRepo(container_);
     const QString id = course_.id;
     const Call call = [repository, id, filePath] { return repository->uploadCoverImage(id, filePath); };
     co_await runCourseMutation(call, QStringLiteral("Cover image updated."));
@@ -745,7 +763,7 @@ QCoro::Task<> AdminCourseDetailBody::attachSections(QList<AdminSection> chosen)
     const QPointer<AdminCourseDetailBody> self(this);
     state::Container &container = container_;
     const QString courseId = course_.id;
-    auto repository = container.read(adminCourseStructureRepositoryProvider);
+    auto repository = structureRepo(container);
     QStringList titles;
     try {
         for (const AdminSection &section : chosen) {
@@ -776,7 +794,7 @@ QCoro::Task<> AdminCourseDetailBody::createSection()
     if (!result) {
         co_return;
     }
-    auto repository = container.read(adminCourseStructureRepositoryProvider);
+    auto repository = structureRepo(container);
     try {
         co_await repository->createSection(courseId, result->title, result->description, result->backgroundColorKey,
                                            result->badgeColorKey);
@@ -804,7 +822,7 @@ QCoro::Task<> AdminCourseDetailBody::editSection(CourseSection link)
     if (!result) {
         co_return;
     }
-    auto repository = container.read(adminCourseStructureRepositoryProvider);
+    auto repository = structureRepo(container);
     try {
         co_await repository->updateCourseSection(courseId, link.id, result->title, result->description,
                                                  result->backgroundColorKey, result->badgeColorKey, result->strategy);
@@ -831,7 +849,7 @@ QCoro::Task<> AdminCourseDetailBody::moveSection(int index, int delta)
     const QPointer<AdminCourseDetailBody> self(this);
     state::Container &container = container_;
     const QString courseId = course_.id;
-    auto repository = container.read(adminCourseStructureRepositoryProvider);
+    auto repository = structureRepo(container);
     try {
         co_await repository->reorderSections(courseId, sectionReorderEntries(*moved));
     } catch (...) {
@@ -856,7 +874,7 @@ QCoro::Task<> AdminCourseDetailBody::detachSection(CourseSection link)
     }
     state::Container &container = container_;
     const QString courseId = course_.id;
-    auto repository = container.read(adminCourseStructureRepositoryProvider);
+    auto repository = structureRepo(container);
     try {
         co_await repository->detachSection(courseId, link.id);
         container.invalidate(courseSectionsProvider(courseId));

@@ -30,11 +30,12 @@ QVariant categoryValue(const std::optional<QString> &id)
 AdminCourseFormScreen::AdminCourseFormScreen(state::Container &container, std::optional<AdminCourse> course,
                                              admin_shared::DirtyFlag *dirty, QWidget *parent)
     : QWidget(parent), container_(container), course_(std::move(course)), dirty_(dirty),
-      initial_(courseFormStart(course_)), categoryId_(initial_.categoryId)
+      categoryId_(courseFormStart(course_).categoryId)
 {
+    const CourseFormValues start = courseFormStart(course_);
     const bool editing = course_.has_value();
-    title_ = new AdminTextField({.label = QStringLiteral("Title"), .maxLength = courseTitleLimit});
-    description_ = new AdminTextField({.label = QStringLiteral("Description (optional)"),
+    titleController_ = new AdminTextField({.label = QStringLiteral("Title"), .maxLength = courseTitleLimit});
+    descriptionController_ = new AdminTextField({.label = QStringLiteral("Description (optional)"),
                                        .maxLength = courseDescriptionLimit,
                                        .multiLine = true,
                                        .lines = 4,
@@ -43,21 +44,25 @@ AdminCourseFormScreen::AdminCourseFormScreen(state::Container &container, std::o
     category_->setLabel(QStringLiteral("Category (optional)"));
     category_->setNoneLabel(QStringLiteral("None"));
     const bool bound = course_ && course_->murvexGroupId.has_value();
-    bot_ = new AdminTextField({.label = QStringLiteral("Murvex bot id"),
+    murvexBotIdController_ = new AdminTextField({.label = QStringLiteral("Murvex bot id"),
                                .hint = QStringLiteral("Required before chat can sync"),
                                .helper = bound ? QStringLiteral("Bound for this course’s lifetime")
                                                : QStringLiteral("One bot per course group"),
                                .maxLength = courseBotIdLimit});
-    title_->setText(initial_.title);
-    description_->setText(initial_.description);
-    bot_->setText(initial_.murvexBotId);
-    bot_->setReadOnly(bound);
+    titleController_->setText(start.title);
+    descriptionController_->setText(start.description);
+    murvexBotIdController_->setText(start.murvexBotId);
+    initialTitle_ = titleController_->text();
+    initialDescription_ = descriptionController_->text();
+    initialMurvexBotId_ = murvexBotIdController_->text();
+    initialCategoryId_ = categoryId_;
+    murvexBotIdController_->setReadOnly(bound);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    for (QWidget *field : QList<QWidget *>{title_, description_, category_, bot_}) {
+    for (QWidget *field : QList<QWidget *>{titleController_, descriptionController_, category_, murvexBotIdController_}) {
         column->addWidget(field);
     }
 
@@ -77,9 +82,9 @@ AdminCourseFormScreen::AdminCourseFormScreen(state::Container &container, std::o
     layout->addWidget(guard_);
     setSaving(false);
 
-    connect(title_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
-    connect(description_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
-    connect(bot_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
+    connect(titleController_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
+    connect(descriptionController_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
+    connect(murvexBotIdController_, &AdminTextField::textChanged, this, &AdminCourseFormScreen::syncDirty);
     connect(category_, &AppSelect::changed, this, [this](const QVariant &value) {
         categoryId_ = value.isValid() && !value.toString().isEmpty() ? std::optional<QString>(value.toString())
                                                                       : std::nullopt;
@@ -102,22 +107,23 @@ AdminCourseFormScreen::AdminCourseFormScreen(state::Container &container, std::o
                     }
                     category_->setValue(known ? categoryValue(categoryId_) : QVariant());
                 });
-    QTimer::singleShot(0, title_, [field = title_] { field->focusInput(); });
+    QTimer::singleShot(0, titleController_, [field = titleController_] { field->focusInput(); });
 }
 
 CourseFormValues AdminCourseFormScreen::values() const
 {
     return CourseFormValues{
-        .title = title_->text(),
-        .description = description_->text(),
-        .murvexBotId = bot_->text(),
+        .title = titleController_->text(),
+        .description = descriptionController_->text(),
+        .murvexBotId = murvexBotIdController_->text(),
         .categoryId = categoryId_,
     };
 }
 
 void AdminCourseFormScreen::syncDirty()
 {
-    const bool dirty = values() != initial_;
+    const bool dirty = titleController_->text() != initialTitle_ || descriptionController_->text() != initialDescription_
+                       || murvexBotIdController_->text() != initialMurvexBotId_ || categoryId_ != initialCategoryId_;
     if (dirty_ && dirty_->value() != dirty) {
         dirty_->setValue(dirty);
     }
@@ -137,9 +143,9 @@ void AdminCourseFormScreen::submit()
         return;
     }
     const CourseFormValues current = values();
-    title_->setError(courseTitleError(current.title));
-    description_->setError(courseDescriptionError(current.description));
-    if (title_->error() || description_->error()) {
+    titleController_->setError(courseTitleError(current.title));
+    descriptionController_->setError(courseDescriptionError(current.description));
+    if (titleController_->error() || descriptionController_->error()) {
         return;
     }
     setSaving(true);

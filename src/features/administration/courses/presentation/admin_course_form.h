@@ -43,9 +43,9 @@ public:
     bool isSaving() const { return saving_; }
     void submit();
 
-    admin_shared::AdminTextField *titleField() const { return title_; }
-    admin_shared::AdminTextField *descriptionField() const { return description_; }
-    admin_shared::AdminTextField *botField() const { return bot_; }
+    admin_shared::AdminTextField *titleField() const { return titleController_; }
+    admin_shared::AdminTextField *descriptionField() const { return descriptionController_; }
+    admin_shared::AdminTextField *botField() const { return murvexBotIdController_; }
     AppSelect *categoryField() const { return category_; }
     AppButton *cancelButton() const { return cancel_; }
     AppButton *saveButton() const { return save_; }
@@ -62,14 +62,18 @@ private:
     state::Container &container_;
     std::optional<AdminCourse> course_;
     QPointer<admin_shared::DirtyFlag> dirty_;
-    CourseFormValues initial_;
+    // The values the form opened with, used only for the dirty test (raw texts, blanks included).
+    QString initialTitle_;
+    QString initialDescription_;
+    QString initialMurvexBotId_;
+    std::optional<QString> initialCategoryId_;
     std::optional<QString> categoryId_;
     QList<std::pair<QString, int>> categoryIds_;
     bool saving_ = false;
-    admin_shared::AdminTextField *title_;
-    admin_shared::AdminTextField *description_;
+    admin_shared::AdminTextField *titleController_;
+    admin_shared::AdminTextField *descriptionController_;
     AppSelect *category_;
-    admin_shared::AdminTextField *bot_;
+    admin_shared::AdminTextField *murvexBotIdController_;
     AppButton *cancel_;
     AppButton *save_;
     AppDialogFrame *frame_;

@@ -15,7 +15,7 @@
 
 namespace vardek::admin_courses {
 
-StatusChipLook courseStatusChip(CourseStatus status)
+CourseStatusChip courseStatusChip(CourseStatus status)
 {
     switch (status) {
     case CourseStatus::draft:
@@ -103,7 +103,7 @@ QSizeF coverBox(bool compact)
 
 } // namespace
 
-AdminCourseTileDelegate::AdminCourseTileDelegate(QAbstractItemView *view)
+AdminCourseTile::AdminCourseTile(QAbstractItemView *view)
     : QStyledItemDelegate(view), covers_(new CourseCoverImages(this))
 {
     // About sixty rows of a wide window (in KiB).
@@ -116,7 +116,7 @@ AdminCourseTileDelegate::AdminCourseTileDelegate(QAbstractItemView *view)
     });
 }
 
-QSize AdminCourseTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize AdminCourseTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (index.data(AdminCourseListModel::spinnerRole).toBool()) {
         return {option.rect.width(), 56};
@@ -124,7 +124,7 @@ QSize AdminCourseTileDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     return {option.rect.width(), compact_ ? 76 : 84};
 }
 
-void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void AdminCourseTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (index.data(AdminCourseListModel::spinnerRole).toBool()) {
         painter->save();
@@ -191,7 +191,7 @@ void AdminCourseTileDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     }
 }
 
-void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+void AdminCourseTile::paintTile(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                                         const QImage &cover, bool generated) const
 {
     const AppColorScheme scheme = AppTheme::colorScheme();
@@ -246,7 +246,7 @@ void AdminCourseTileDelegate::paintTile(QPainter *painter, const QStyleOptionVie
     x = coverRect.right() + 14;
 
     // The status pill at the right.
-    const StatusChipLook chip = courseStatusChip(CourseStatus::Value(index.data(AdminCourseListModel::statusRole).toInt()));
+    const CourseStatusChip chip = courseStatusChip(CourseStatus::Value(index.data(AdminCourseListModel::statusRole).toInt()));
     const PillColors colors = statusPillColors(PillTone(chip.tone), AppTonesContext::tones(option.widget));
     static const QFont pillFont = AppTheme::ui(12, StatusPillMetrics::labelWeight).font;
     static const QFontMetricsF pillMetrics(pillFont);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The rows of the Courses tab as a model, drawn by AdminCourseTileDelegate: the sorted courses
+// The rows of the Courses tab as a model, drawn by AdminCourseTile: the sorted courses
 // with their category names and selection, and a last spinner row while a next page loads.
 
 #include "features/administration/courses/domain/admin_course.h"
@@ -52,10 +52,10 @@ class CourseCoverImages;
 // cover through the image cache of the view's window (empty while it loads), and the generated
 // cover of the course id when the course has none or its cover fails to load; a row drawn before
 // its cover arrived is drawn again when it does. The delegate's parent is the view it draws.
-class AdminCourseTileDelegate : public QStyledItemDelegate {
+class AdminCourseTile : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit AdminCourseTileDelegate(QAbstractItemView *view);
+    explicit AdminCourseTile(QAbstractItemView *view);
 
     // The rows' uploaded covers (tests and tools give them a cache of their own).
     CourseCoverImages &covers() const { return *covers_; }
@@ -78,11 +78,11 @@ private:
     mutable QCache<QString, QPixmap> rows_;
 };
 
-// "Draft" warning, "Published" success, "Archived" neutral.
-struct StatusChipLook {
+// The status pill of a course: "Draft" warning, "Published" success, "Archived" neutral.
+struct CourseStatusChip {
     QString label;
     int tone; // PillTone
 };
-StatusChipLook courseStatusChip(CourseStatus status);
+CourseStatusChip courseStatusChip(CourseStatus status);
 
 } // namespace vardek::admin_courses

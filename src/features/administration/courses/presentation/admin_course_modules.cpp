@@ -140,7 +140,7 @@ void AdminCourseModules::rebuild()
         auto *menu = new QMenu(more);
         menu->addAction(QStringLiteral("Edit card"), this, [this, row, i] { edit(row, i); });
         menu->addAction(QStringLiteral("Remove from this course"), this, [this, row] { detach(row); });
-        menu->addAction(QStringLiteral("Delete card"), this, [this, row] { deleteFromLibrary(row); });
+        menu->addAction(QStringLiteral("Delete card"), this, [this, row] { deleteLibrary(row); });
         more->setMenu(menu);
         menus_.append(menu);
         layout->addWidget(more);
@@ -254,7 +254,7 @@ QCoro::Task<> AdminCourseModules::detach(QJsonObject row)
     }
 }
 
-QCoro::Task<> AdminCourseModules::deleteFromLibrary(QJsonObject row)
+QCoro::Task<> AdminCourseModules::deleteLibrary(QJsonObject row)
 {
     const QPointer<AdminCourseModules> self(this);
     const QString moduleId = moduleOf(row).value(u"id").toString();

@@ -47,7 +47,7 @@ public:
     QCoro::Task<> create();
     QCoro::Task<> edit(QJsonObject row, int index);
     QCoro::Task<> detach(QJsonObject row);
-    QCoro::Task<> deleteFromLibrary(QJsonObject row);
+    QCoro::Task<> deleteLibrary(QJsonObject row);
 
     AppButton *addButton() const { return add_; }
     // The menu of the card row at `index` ("Edit card", "Remove from this course", "Delete card").

@@ -148,7 +148,7 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
     model_ = new AdminCourseListModel(this);
     list_ = new KeyboardListView;
     list_->setModel(model_);
-    list_->setItemDelegate(new AdminCourseTileDelegate(list_));
+    list_->setItemDelegate(new AdminCourseTile(list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
@@ -244,7 +244,7 @@ void AdministratorCoursesScreen::resizeEvent(QResizeEvent *event)
         compact_ = compact;
         layoutHeader();
     }
-    auto *delegate = static_cast<AdminCourseTileDelegate *>(list_->itemDelegate());
+    auto *delegate = static_cast<AdminCourseTile *>(list_->itemDelegate());
     const bool compactTile = list_->viewport()->width() < compactTileWidth;
     if (delegate->isCompact() != compactTile) {
         delegate->setCompact(compactTile);

@@ -16,7 +16,7 @@ constexpr int swatchesPerRow = 6;
 } // namespace
 
 ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &keys, std::optional<QString> value,
-                                       ColorOf colorOf, std::function<void(std::optional<QString>)> onChanged,
+                                       ColorFor colorFor, std::function<void(std::optional<QString>)> onChanged,
                                        bool allowNone, QWidget *parent)
     : QWidget(parent), keys_(keys), value_(std::move(value)), onChanged_(std::move(onChanged))
 {
@@ -47,7 +47,7 @@ ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &
         if (key.isEmpty()) {
             swatch->setText(QStringLiteral("No color"));
         } else {
-            const QColor color = colorOf(key).value_or(QColor(Qt::white));
+            const QColor color = colorFor(key).value_or(QColor(Qt::white));
             swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid rgba(0,0,0,40); "
                                                  "border-radius: 16px; padding: 0; min-width: 32px; max-width: 32px; "
                                                  "min-height: 32px; max-height: 32px; } QToolButton:checked { border: 3px solid %2; }")

@@ -19,9 +19,9 @@ namespace vardek::admin_courses {
 class ContentColorPicker : public QWidget {
     Q_OBJECT
 public:
-    using ColorOf = std::function<std::optional<QColor>(const QString &key)>;
+    using ColorFor = std::function<std::optional<QColor>(const QString &key)>;
 
-    ContentColorPicker(const QString &label, const QStringList &keys, std::optional<QString> value, ColorOf colorOf,
+    ContentColorPicker(const QString &label, const QStringList &keys, std::optional<QString> value, ColorFor colorFor,
                        std::function<void(std::optional<QString>)> onChanged, bool allowNone = true,
                        QWidget *parent = nullptr);
 

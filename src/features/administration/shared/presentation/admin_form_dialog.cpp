@@ -24,8 +24,9 @@ SharedFuture<std::optional<QVariant>> openGuardedDialog(QWidget *context, const 
         if (dirty) {
             dirty->setParent(&route);
             route.setBarrierDismissible(!dirty->value());
-            QObject::connect(dirty, &DirtyFlag::changed, &route,
-                             [route = &route](bool isDirty) { route->setBarrierDismissible(!isDirty); });
+            // Each change of the flag makes the route read the barrier's dismissibility again.
+            const auto onDirty = [route = &route](bool isDirty) { route->setBarrierDismissible(!isDirty); };
+            QObject::connect(dirty, &DirtyFlag::changed, &route, onDirty);
         }
         return builder(route);
     };
