@@ -200,7 +200,7 @@ private Q_SLOTS:
         BulkJobPoller<BulkExportResult> poller(
             clock_, [repository, jobId] { return repository->getBulkExportStatus(jobId); },
             [&](const BulkJobStatus<BulkExportResult> &status) { seen.append(status.state); });
-        poller.start();
+        poller.startPolling();
         QTRY_COMPARE(seen.size(), 1);
         QCOMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 1);
         clock_.advance(1999ms);
@@ -234,7 +234,7 @@ private Q_SLOTS:
                 co_return co_await pending;
             },
             [&](const BulkJobStatus<BulkExportResult> &status) { seen.append(status.state); });
-        poller.start();
+        poller.startPolling();
         QCOMPARE(poller.readings(), 1);
         clock_.advance(4000ms);
         QCOMPARE(poller.readings(), 1);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         auto poller = std::make_unique<BulkJobPoller<BulkExportResult>>(
             clock_, [repository, jobId] { return repository->getBulkExportStatus(jobId); },
             [&](const BulkJobStatus<BulkExportResult> &) { ++seen; });
-        poller->start();
+        poller->startPolling();
         QTRY_COMPARE(seen, 1);
         QVERIFY(!poller->isReading());
         clock_.advance(2000ms);

@@ -164,6 +164,19 @@ AdministratorDevicesScreen::AdministratorDevicesScreen(state::Container &contain
     stages_ = new QStackedWidget(this);
     page->addWidget(stages_, 1);
 
+    stages_->addWidget(stageScroll(buildSearch(), stages_));
+
+    // The device stage: rebuilt for each selected user.
+    auto *deviceContent = new QWidget;
+    deviceHost_ = new QVBoxLayout(deviceContent);
+    deviceHost_->setContentsMargins(24, 8, 24, 24);
+    stages_->addWidget(stageScroll(deviceContent, stages_));
+
+    buildResults();
+}
+
+QWidget *AdministratorDevicesScreen::buildSearch()
+{
     // The search stage: the header, the search field, then the state of the query.
     auto *searchContent = new QWidget;
     auto *searchColumn = new QVBoxLayout(searchContent);
@@ -193,15 +206,12 @@ AdministratorDevicesScreen::AdministratorDevicesScreen(state::Container &contain
     resultsHost_->addWidget(findUser_);
     searchColumn->addWidget(entering(results, 80, searchContent));
     searchColumn->addStretch(1);
-    stages_->addWidget(stageScroll(searchContent, stages_));
+    return searchContent;
+}
 
-    // The device stage: rebuilt for each selected user.
-    auto *deviceContent = new QWidget;
-    deviceHost_ = new QVBoxLayout(deviceContent);
-    deviceHost_->setContentsMargins(24, 8, 24, 24);
-    stages_->addWidget(stageScroll(deviceContent, stages_));
-
-    showQuery();
+QString AdministratorDevicesScreen::deviceSortLabel() const
+{
+    return sort_.label();
 }
 
 AdministratorDevicesScreen::~AdministratorDevicesScreen() = default;
@@ -231,12 +241,12 @@ void AdministratorDevicesScreen::onSearchChanged(const QString &text)
     debounce_ = clock->schedule(400ms, [self, text] {
         if (self) {
             self->query_ = text.trimmed();
-            self->showQuery();
+            self->buildResults();
         }
     });
 }
 
-void AdministratorDevicesScreen::showQuery()
+void AdministratorDevicesScreen::buildResults()
 {
     // The lookup of the earlier query is released with its view.
     discard(resultsView_);
@@ -306,7 +316,7 @@ void AdministratorDevicesScreen::selectUser(const admin_users::AdminUser &user)
     resultsView_ = nullptr;
     appBar_->setTitleText(appBarTitle());
     stages_->setCurrentIndex(1);
-    showDeviceStage();
+    buildDeviceList();
 }
 
 void AdministratorDevicesScreen::clearSelection()
@@ -324,19 +334,19 @@ void AdministratorDevicesScreen::clearSelection()
     deviceRows_ = nullptr;
     appBar_->setTitleText(appBarTitle());
     stages_->setCurrentIndex(0);
-    showQuery();
+    buildResults();
 }
 
 void AdministratorDevicesScreen::toggleSort(DeviceSortField field)
 {
     sort_ = sort_.toggled(field);
     if (sortLabel_) {
-        setStyledText(sortLabel_, sort_.label(), sortLabelStyle());
+        setStyledText(sortLabel_, deviceSortLabel(), sortLabelStyle());
     }
     renderDeviceRows();
 }
 
-void AdministratorDevicesScreen::showDeviceStage()
+void AdministratorDevicesScreen::buildDeviceList()
 {
     clearLayout(deviceHost_);
     devices_.reset();
@@ -402,7 +412,7 @@ void AdministratorDevicesScreen::showDeviceStage()
     sortIcon->setPixmap(tintedPixmap(QIcon(QStringLiteral(":/admin_devices/sort.svg")), 18,
                                      AppTheme::colorScheme().onSurfaceVariant, devicePixelRatioF()));
     sortRow->addWidget(sortIcon);
-    sortLabel_ = styledLabel(sort_.label(), sortLabelStyle(), sortFace);
+    sortLabel_ = styledLabel(deviceSortLabel(), sortLabelStyle(), sortFace);
     sortLabel_->setObjectName(QStringLiteral("devices-sort-label"));
     sortRow->addWidget(sortLabel_);
     QPointer<AdministratorDevicesScreen> self(this);

@@ -65,8 +65,14 @@ public:
 
 private:
     void onSearchChanged(const QString &text);
-    void showQuery();
-    void showDeviceStage();
+    // The search stage: the header, the search field and the host of the query's results.
+    QWidget *buildSearch();
+    // The query's results, or "Find a user" while the query is empty.
+    void buildResults();
+    // The selected user's devices.
+    void buildDeviceList();
+    // The sort's field label, " · " and its direction.
+    QString deviceSortLabel() const;
     void showDevices(const QList<AdminDevice> &devices);
     void renderDeviceRows();
 

@@ -91,9 +91,9 @@ RosterPill rosterPill(EnrollmentStatus status)
 
 // One roster row: the 44 px avatar, the full name (bold) and the e-mail, the status pill and the
 // footer, and the actions' "more" mark at the right.
-class RosterRowDelegate : public QStyledItemDelegate {
+class EnrollmentRosterTile : public QStyledItemDelegate {
 public:
-    RosterRowDelegate(PagedItemsModel<AdminEnrollment> &model, QObject *parent)
+    EnrollmentRosterTile(PagedItemsModel<AdminEnrollment> &model, QObject *parent)
         : QStyledItemDelegate(parent), model_(model)
     {
     }
@@ -248,7 +248,7 @@ CourseEnrollmentsScreen::CourseEnrollmentsScreen(state::Container &container, QS
     list_->setObjectName(QStringLiteral("roster-list"));
     list_->setPadding(QMargins(0, 8, 0, 16));
     list_->setModel(model_);
-    list_->setItemDelegate(new RosterRowDelegate(*model_, list_));
+    list_->setItemDelegate(new EnrollmentRosterTile(*model_, list_));
     list_->listView()->setMouseTracking(true);
     connect(list_, &PaginatedListView::itemActivated, this, &CourseEnrollmentsScreen::openRowMenu);
     connect(list_, &PaginatedListView::loadMoreRequested, this,

@@ -33,11 +33,11 @@ public:
     BulkJobPoller(const BulkJobPoller &) = delete;
     BulkJobPoller &operator=(const BulkJobPoller &) = delete;
 
-    void start()
+    void startPolling()
     {
         stop();
         running_ = std::make_shared<Run>();
-        tick(running_);
+        checkStatus(running_);
     }
 
     void stop()
@@ -60,12 +60,12 @@ private:
         bool reading = false;
     };
 
-    void tick(std::shared_ptr<Run> running)
+    void checkStatus(std::shared_ptr<Run> running)
     {
         if (!running->active) {
             return;
         }
-        timer_ = clock_.schedule(bulkJobPollInterval, [this, running] { tick(running); });
+        timer_ = clock_.schedule(bulkJobPollInterval, [this, running] { checkStatus(running); });
         if (running->reading) {
             return;
         }

@@ -71,7 +71,7 @@ QCoro::Task<> BulkImportJob::upload(QString path)
     poller_ = std::make_unique<BulkJobPoller<BulkImportResult>>(
         *clock, [repository, jobId] { return repository->getBulkImportStatus(jobId); },
         [this](const BulkJobStatus<BulkImportResult> &status) { onStatus(status); });
-    poller_->start();
+    poller_->startPolling();
 }
 
 void BulkImportJob::onStatus(const BulkJobStatus<BulkImportResult> &status)
@@ -143,7 +143,7 @@ QCoro::Task<> BulkExportJob::start()
             status_ = status;
             emit changed();
         });
-    poller_->start();
+    poller_->startPolling();
 }
 
 } // namespace vardek::admin_users

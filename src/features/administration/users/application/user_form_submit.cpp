@@ -5,6 +5,26 @@
 
 namespace vardek::admin_users {
 
+namespace {
+
+// Enrols the new user in the chosen courses, in selection order, one at a time, each with its
+// own expiry; a failed enrolment is skipped. The number that succeeded.
+QCoro::Task<int> enrollInSelectedCourses(std::shared_ptr<admin_enrollments::AdminEnrollmentsRepository> enrollments,
+                                         QString userId, QList<CourseChoice> courses)
+{
+    int enrolled = 0;
+    for (const CourseChoice &course : courses) {
+        try {
+            (void)co_await enrollments->enroll(course.courseId, userId, course.expiresAt);
+            ++enrolled;
+        } catch (...) {
+        }
+    }
+    co_return enrolled;
+}
+
+} // namespace
+
 AdminUserInput userInputFrom(const UserFormValues &values, const QStringList &roleIds)
 {
     const QString phone = values.phone.trimmed();
@@ -37,13 +57,8 @@ QCoro::Task<UserFormOutcome> submitUserForm(state::Container &container, UserFor
         int enrolled = 0;
         const int selected = enrols ? int(submission.courses.size()) : 0;
         if (enrols) {
-            for (const CourseChoice &course : submission.courses) {
-                try {
-                    (void)co_await enrollments->enroll(course.courseId, outcome.saved->id, course.expiresAt);
-                    ++enrolled;
-                } catch (...) {
-                }
-            }
+            const QString userId = outcome.saved->id;
+            enrolled = co_await enrollInSelectedCourses(enrollments, userId, submission.courses);
         }
         outcome.message = userFormSuccessMessage(false, selected, enrolled);
     }

@@ -48,8 +48,9 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
                              QWidget *parent)
     : QWidget(parent), container_(container), user_(std::move(user)), dirty_(dirty)
 {
-    initial_ = initialFormValues(user_);
-    roleName_ = initial_.roleName;
+    const UserFormValues start = initialFormValues(user_);
+    initialRoleName_ = start.roleName;
+    selectedRoleName_ = initialRoleName_;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The fields show once the role list has loaded; before that the kit's placeholders, and for a
@@ -66,32 +67,36 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
         errors_.insert(name, error);
         layout->addWidget(error);
     };
-    email_ = lineEdit(fields, QStringLiteral("user-email"), initial_.email, 0);
-    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    firstName_ = lineEdit(fields, QStringLiteral("user-first-name"), initial_.firstName, 100);
-    lastName_ = lineEdit(fields, QStringLiteral("user-last-name"), initial_.lastName, 100);
-    phone_ = lineEdit(fields, QStringLiteral("user-phone"), initial_.phone, 30);
-    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    for (QLineEdit *edit : {email_, firstName_, lastName_, phone_}) {
+    emailController_ = lineEdit(fields, QStringLiteral("user-email"), start.email, 0);
+    emailController_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    firstNameController_ = lineEdit(fields, QStringLiteral("user-first-name"), start.firstName, 100);
+    lastNameController_ = lineEdit(fields, QStringLiteral("user-last-name"), start.lastName, 100);
+    phoneController_ = lineEdit(fields, QStringLiteral("user-phone"), start.phone, 30);
+    initialEmail_ = emailController_->text();
+    initialFirstName_ = firstNameController_->text();
+    initialLastName_ = lastNameController_->text();
+    initialPhone_ = phoneController_->text();
+    phoneController_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    for (QLineEdit *edit : {emailController_, firstNameController_, lastNameController_, phoneController_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { syncDirty(); });
     }
     // Return moves on to the next field; in the last one it only leaves the field (it never saves).
-    connect(email_, &QLineEdit::returnPressed, firstName_, qOverload<>(&QWidget::setFocus));
-    connect(firstName_, &QLineEdit::returnPressed, lastName_, qOverload<>(&QWidget::setFocus));
-    connect(lastName_, &QLineEdit::returnPressed, phone_, qOverload<>(&QWidget::setFocus));
-    connect(phone_, &QLineEdit::returnPressed, phone_, &QWidget::clearFocus);
+    connect(emailController_, &QLineEdit::returnPressed, firstNameController_, qOverload<>(&QWidget::setFocus));
+    connect(firstNameController_, &QLineEdit::returnPressed, lastNameController_, qOverload<>(&QWidget::setFocus));
+    connect(lastNameController_, &QLineEdit::returnPressed, phoneController_, qOverload<>(&QWidget::setFocus));
+    connect(phoneController_, &QLineEdit::returnPressed, phoneController_, &QWidget::clearFocus);
 
     auto *emailBlock = new QVBoxLayout;
     emailBlock->setSpacing(4);
     emailBlock->addWidget(new QLabel(QStringLiteral("Email"), fields));
-    emailBlock->addWidget(email_);
+    emailBlock->addWidget(emailController_);
     addError(emailBlock, QStringLiteral("user-email"));
     column->addLayout(emailBlock);
     // First and last name share a row, 12 px apart.
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
-    for (const auto &[label, edit, name] : {std::tuple{QStringLiteral("First name"), firstName_, QStringLiteral("user-first-name")},
-                                            std::tuple{QStringLiteral("Last name"), lastName_, QStringLiteral("user-last-name")}}) {
+    for (const auto &[label, edit, name] : {std::tuple{QStringLiteral("First name"), firstNameController_, QStringLiteral("user-first-name")},
+                                            std::tuple{QStringLiteral("Last name"), lastNameController_, QStringLiteral("user-last-name")}}) {
         auto *half = new QVBoxLayout;
         half->setSpacing(4);
         half->addWidget(new QLabel(label, fields));
@@ -104,7 +109,7 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
     auto *phoneBlock = new QVBoxLayout;
     phoneBlock->setSpacing(4);
     phoneBlock->addWidget(new QLabel(QStringLiteral("Phone (optional)"), fields));
-    phoneBlock->addWidget(phone_);
+    phoneBlock->addWidget(phoneController_);
     addError(phoneBlock, QStringLiteral("user-phone"));
     column->addLayout(phoneBlock);
 
@@ -155,7 +160,7 @@ AdminUserForm::AdminUserForm(state::Container &container, std::optional<AdminUse
         renderRoles();
         if (first) {
             // The e-mail takes the focus once the fields are there (the dialog's first frame).
-            QMetaObject::invokeMethod(email_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(emailController_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         }
     });
     rolesView_ = rolesView;
@@ -178,17 +183,22 @@ UserFormValues AdminUserForm::values() const
     for (const auto &course : courses_) {
         ids.append(course.first);
     }
-    return UserFormValues{.email = email_->text(),
-                          .firstName = firstName_->text(),
-                          .lastName = lastName_->text(),
-                          .phone = phone_->text(),
-                          .roleName = roleName_,
+    return UserFormValues{.email = emailController_->text(),
+                          .firstName = firstNameController_->text(),
+                          .lastName = lastNameController_->text(),
+                          .phone = phoneController_->text(),
+                          .roleName = selectedRoleName_,
                           .courseIds = ids};
 }
 
 bool AdminUserForm::isDirty() const
 {
-    return isFormDirty(initial_, values());
+    const UserFormValues initial{.email = initialEmail_,
+                                 .firstName = initialFirstName_,
+                                 .lastName = initialLastName_,
+                                 .phone = initialPhone_,
+                                 .roleName = initialRoleName_};
+    return isFormDirty(initial, values());
 }
 
 void AdminUserForm::syncDirty()
@@ -200,11 +210,11 @@ void AdminUserForm::syncDirty()
 
 void AdminUserForm::chooseRole(const QString &roleName)
 {
-    if (roleName == roleName_) {
+    if (roleName == selectedRoleName_) {
         return;
     }
-    roleName_ = roleName;
-    if (roleName_ != studentRoleName) {
+    selectedRoleName_ = roleName;
+    if (selectedRoleName_ != studentRoleName) {
         courses_.clear();
         expiries_.clear();
     }
@@ -232,7 +242,7 @@ void AdminUserForm::renderRoles()
             continue;
         }
         const QString name = role.name;
-        auto *chip = new AppChoiceChip(name, name == roleName_, [this, name] { chooseRole(name); }, roleRow_);
+        auto *chip = new AppChoiceChip(name, name == selectedRoleName_, [this, name] { chooseRole(name); }, roleRow_);
         chip->setObjectName(QStringLiteral("role-") + name);
         row->insertWidget(at++, chip);
     }
@@ -270,9 +280,14 @@ QList<CourseChoice> AdminUserForm::courses() const
     return out;
 }
 
+bool AdminUserForm::showCourseEnrollment() const
+{
+    return !user_ && selectedRoleName_ == studentRoleName;
+}
+
 void AdminUserForm::renderCourses()
 {
-    const bool shown = !user_ && roleName_ == studentRoleName;
+    const bool shown = showCourseEnrollment();
     courseSection_->setVisible(shown);
     selectCourses_->setLabel(courses_.isEmpty() ? QStringLiteral("Select courses")
                                                 : QStringLiteral("Select courses (%1)").arg(courses_.size()));
@@ -312,7 +327,7 @@ void AdminUserForm::renderCourses()
                 }
                 const QString action = value.toString();
                 if (action == u"setExpiry") {
-                    self->pickExpiry(id);
+                    self->pickCourseExpiry(id);
                 } else if (action == u"clearExpiry") {
                     self->setCourseExpiry(id, std::nullopt);
                 } else if (action == u"remove") {
@@ -328,7 +343,7 @@ void AdminUserForm::renderCourses()
     }
 }
 
-QCoro::Task<> AdminUserForm::pickExpiry(QString courseId)
+QCoro::Task<> AdminUserForm::pickCourseExpiry(QString courseId)
 {
     QPointer<AdminUserForm> self(this);
     const auto current = expiries_.contains(courseId) ? std::optional<QDateTime>(expiries_.value(courseId)) : std::nullopt;
@@ -405,12 +420,12 @@ bool AdminUserForm::validate()
         label->setVisible(message.has_value());
         ok = ok && !message;
     };
-    show(QStringLiteral("user-email"), Validators::email(email_->text()));
+    show(QStringLiteral("user-email"), Validators::email(emailController_->text()));
     show(QStringLiteral("user-first-name"),
-         Validators::requiredField(firstName_->text(), QStringLiteral("First name is required"), 100));
+         Validators::requiredField(firstNameController_->text(), QStringLiteral("First name is required"), 100));
     show(QStringLiteral("user-last-name"),
-         Validators::requiredField(lastName_->text(), QStringLiteral("Last name is required"), 100));
-    show(QStringLiteral("user-phone"), Validators::maxLength(phone_->text(), 30));
+         Validators::requiredField(lastNameController_->text(), QStringLiteral("Last name is required"), 100));
+    show(QStringLiteral("user-phone"), Validators::maxLength(phoneController_->text(), 30));
     return ok;
 }
 
@@ -421,7 +436,7 @@ QCoro::Task<> AdminUserForm::submit()
     }
     QPointer<AdminUserForm> self(this);
     UserFormSubmission submission{.user = user_,
-                                  .initialRole = initial_.roleName,
+                                  .initialRole = initialRoleName_,
                                   .values = values(),
                                   .roles = *roles_,
                                   .courses = courses()};
@@ -458,19 +473,29 @@ QCoro::Task<> AdminUserForm::submit()
     }
 }
 
+AdminUserFormScreen::AdminUserFormScreen(state::Container &container, std::optional<AdminUser> user,
+                                         admin_shared::DirtyFlag *dirty, QWidget *parent)
+    : QWidget(parent)
+{
+    const bool editing = user.has_value();
+    form_ = new AdminUserForm(container, std::move(user), dirty);
+    auto *frame = new AppDialogFrame(editing ? QStringLiteral("Edit user") : QStringLiteral("Create user"), form_,
+                                     {form_->cancelButton(), form_->primaryButton()});
+    frame->setIcon(kitGlyph(KitGlyph::person));
+    frame->setMaxWidth(520);
+    frame->setHeightFactor(0.75);
+    auto *guard = new admin_shared::DirtyFormGuard(frame, dirty);
+    form_->setGuard(guard);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(guard);
+}
+
 QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &container, std::optional<AdminUser> user)
 {
     auto *dirty = new admin_shared::DirtyFlag;
     const AppModalBuilder builder = [&container, user, dirty](AppModalRoute &) -> QWidget * {
-        auto *form = new AdminUserForm(container, user, dirty);
-        auto *frame = new AppDialogFrame(user ? QStringLiteral("Edit user") : QStringLiteral("Create user"), form,
-                                         {form->cancelButton(), form->primaryButton()});
-        frame->setIcon(kitGlyph(KitGlyph::person));
-        frame->setMaxWidth(520);
-        frame->setHeightFactor(0.75);
-        auto *guard = new admin_shared::DirtyFormGuard(frame, dirty);
-        form->setGuard(guard);
-        return guard;
+        return new AdminUserFormScreen(container, user, dirty);
     };
     QPointer<QWidget> caller(context);
     const std::optional<QString> message = co_await admin_shared::showAdminFormDialog<QString>(context, builder, dirty);

@@ -61,23 +61,31 @@ private:
     void renderRoles();
     void renderCourses();
     bool validate();
-    QCoro::Task<> pickExpiry(QString courseId);
+    // Creating a user with "Student" chosen: the course enrolments are offered.
+    bool showCourseEnrollment() const;
+    QCoro::Task<> pickCourseExpiry(QString courseId);
 
     state::Container &container_;
     std::optional<AdminUser> user_;
     admin_shared::DirtyFlag *dirty_;
     admin_shared::DirtyFormGuard *guard_ = nullptr;
-    UserFormValues initial_;
-    QString roleName_;
+    // The values the form opened with, used only for the dirty test.
+    QString initialRoleName_;
+    QString initialEmail_;
+    QString initialFirstName_;
+    QString initialLastName_;
+    QString initialPhone_;
+    // Always "Administrator" or "Student" when the form opens.
+    QString selectedRoleName_;
     std::optional<QList<RoleSummary>> roles_;
     QList<std::pair<QString, QString>> courses_;
     QMap<QString, QDateTime> expiries_;
     bool saving_ = false;
 
-    QLineEdit *email_ = nullptr;
-    QLineEdit *firstName_ = nullptr;
-    QLineEdit *lastName_ = nullptr;
-    QLineEdit *phone_ = nullptr;
+    QLineEdit *emailController_ = nullptr;
+    QLineEdit *firstNameController_ = nullptr;
+    QLineEdit *lastNameController_ = nullptr;
+    QLineEdit *phoneController_ = nullptr;
     QMap<QString, QLabel *> errors_;
     QWidget *roleRow_ = nullptr;
     QLabel *roleError_ = nullptr;
@@ -88,6 +96,20 @@ private:
     QVBoxLayout *courseRowsLayout_ = nullptr;
     AppButton *primary_ = nullptr;
     AppButton *cancel_ = nullptr;
+};
+
+// The dialog's content: the form of the user being edited (none: a new user) in its dialog frame,
+// behind the guard of the dirty notifier.
+class AdminUserFormScreen : public QWidget {
+    Q_OBJECT
+public:
+    AdminUserFormScreen(state::Container &container, std::optional<AdminUser> user, admin_shared::DirtyFlag *dirty,
+                        QWidget *parent = nullptr);
+
+    AdminUserForm *form() const { return form_; }
+
+private:
+    AdminUserForm *form_;
 };
 
 QCoro::Task<> showAdminUserFormDialog(QWidget *context, state::Container &container,

@@ -195,7 +195,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     cards_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     cards_->setMouseTracking(true);
     cards_->viewport()->setCursor(Qt::PointingHandCursor);
-    cardDelegate_ = new UserCardDelegate(cards_);
+    cardDelegate_ = new AdminUserTile(cards_);
     cards_->setItemDelegate(cardDelegate_);
     cards_->setModel(rowsModel_);
     connect(cards_, &QListView::clicked, this, [this](const QModelIndex &index) {
@@ -379,12 +379,17 @@ void AdministratorUsersScreen::onRowTapped(int row)
     if (selecting_) {
         setSelected(rows_.at(row).id, !selected_.contains(rows_.at(row).id));
     } else {
-        const AdminUser &user = rows_.at(row);
-        if (QWidget *focused = QApplication::focusWidget()) {
-            focused->clearFocus();
-        }
-        container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
+        openUser(rows_.at(row));
     }
+}
+
+void AdministratorUsersScreen::openUser(const AdminUser &user)
+{
+    // The workspace reloads the list itself when it changed something.
+    if (QWidget *focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    container_.read(routerProvider)->push(AppRoutes::adminUserDetailPath(user.id), QVariant::fromValue(user));
 }
 
 void AdministratorUsersScreen::pressRow(int row, bool onSwitch)
@@ -438,9 +443,9 @@ void AdministratorUsersScreen::layOutRows(int width)
     if (grid) {
         // The body less its 24 px margins and the scroll bar (the view may not have its new size yet).
         const int available = width - 48 - cards_->verticalScrollBar()->sizeHint().width();
-        const int perRow = std::max(1, (available + 12) / (UserCardDelegate::maxGridCardWidth + 12));
-        const int cardWidth = std::min(UserCardDelegate::maxGridCardWidth, (available - 12 * perRow) / perRow);
-        cards_->setGridSize(QSize(cardWidth + 12, UserCardDelegate::gridCardHeight + 12));
+        const int perRow = std::max(1, (available + 12) / (AdminUserTile::maxGridCardWidth + 12));
+        const int cardWidth = std::min(AdminUserTile::maxGridCardWidth, (available - 12 * perRow) / perRow);
+        cards_->setGridSize(QSize(cardWidth + 12, AdminUserTile::gridCardHeight + 12));
     } else {
         cards_->setGridSize({});
     }

@@ -42,7 +42,7 @@ class Container;
 
 namespace vardek::admin_users {
 
-class UserCardDelegate;
+class AdminUserTile;
 class UserRowsModel;
 class UserTableDelegate;
 
@@ -80,6 +80,8 @@ private:
     void showRoleChips();
     void showSortMenu(bool shown);
     void onRowTapped(int row);
+    // Focus leaves any text field; the user's workspace opens with the user as extra.
+    void openUser(const AdminUser &user);
     void layOutRows(int width);
     void applySort(UserSort sort);
     void loadMoreNearEnd(const QScrollBar *bar);
@@ -123,7 +125,7 @@ private:
     UserRowsModel *rowsModel_ = nullptr;
     QScrollArea *tableScroll_ = nullptr;
     QListView *cards_ = nullptr;
-    UserCardDelegate *cardDelegate_ = nullptr;
+    AdminUserTile *cardDelegate_ = nullptr;
     QLabel *tableMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;

@@ -19,15 +19,15 @@ constexpr int badgeHeight = userBadgeHeight;
 
 } // namespace
 
-UserCardDelegate::UserCardDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+AdminUserTile::AdminUserTile(QObject *parent) : QStyledItemDelegate(parent) {}
 
-void UserCardDelegate::setSelection(bool selecting, QStringList selectedIds)
+void AdminUserTile::setSelection(bool selecting, QStringList selectedIds)
 {
     selecting_ = selecting;
     selectedIds_ = std::move(selectedIds);
 }
 
-QSize UserCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize AdminUserTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     // A list card is as wide as the view; a grid card at most 360 px.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
@@ -41,7 +41,7 @@ QSize UserCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return {width, width >= wideCardWidth ? 12 + avatarSize + badgeHeight + 12 : 12 + avatarSize + 10 + badgeHeight + 12};
 }
 
-QRect UserCardDelegate::switchRect(const QRect &cardRect) const
+QRect AdminUserTile::switchRect(const QRect &cardRect) const
 {
     const QRect content = cardRect.adjusted(16, 12, -12, -12);
     const bool wide = content.width() + 28 >= wideCardWidth;
@@ -57,7 +57,7 @@ QRect UserCardDelegate::switchRect(const QRect &cardRect) const
                  AppSwitch::switchHeight);
 }
 
-void UserCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void AdminUserTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const UserRowsModel *>(index.model());
     if (!model || index.row() >= model->users().size()) {

@@ -11,7 +11,7 @@
 
 namespace vardek::admin_users {
 
-class UserCardDelegate : public QStyledItemDelegate {
+class AdminUserTile : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // The height of a card in the grid; list cards size to their layout.
@@ -19,7 +19,7 @@ public:
     static constexpr int maxGridCardWidth = 360;
     static constexpr int wideCardWidth = 340;
 
-    explicit UserCardDelegate(QObject *parent = nullptr);
+    explicit AdminUserTile(QObject *parent = nullptr);
 
     void setSelection(bool selecting, QStringList selectedIds);
     void setGrid(bool grid) { grid_ = grid; }
