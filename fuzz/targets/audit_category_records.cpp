@@ -34,7 +34,7 @@ int fuzzAuditCategoryRecords(const uint8_t *data, size_t size)
         attempt([&] {
             const QList<admin_categories::CategoryNode> tree = admin_categories::CategoryNode::treeFromJson(document.array());
             const QList<admin_categories::FlatCategory> rows = admin_categories::flattenCategoryTree(tree);
-            VARDEK_FUZZ_CHECK(rows.size() == admin_categories::countCategoryNodes(tree));
+            VARDEK_FUZZ_CHECK(rows.size() == admin_categories::countNodes(tree));
             VARDEK_FUZZ_CHECK(admin_categories::categoryCountLine(tree).contains(QStringLiteral(" categories · ")));
         });
         return 0;

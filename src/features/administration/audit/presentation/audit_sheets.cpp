@@ -45,16 +45,16 @@ AuditFilterSheet::AuditFilterSheet(AppModalRoute &route, const AuditFilters &fil
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     column->addWidget(title);
-    action_ = new admin_shared::AdminTextField({.label = QStringLiteral("Action"),
+    actionController_ = new admin_shared::AdminTextField({.label = QStringLiteral("Action"),
                                                 .hint = QStringLiteral("e.g. course.create (exact match)")},
                                                this);
-    action_->setText(filters.action.value_or(QString()));
-    column->addWidget(action_);
-    entityType_ = new admin_shared::AdminTextField({.label = QStringLiteral("Entity type"),
+    actionController_->setText(filters.action.value_or(QString()));
+    column->addWidget(actionController_);
+    entityTypeController_ = new admin_shared::AdminTextField({.label = QStringLiteral("Entity type"),
                                                     .hint = QStringLiteral("e.g. Course, Enrollment (exact match)")},
                                                    this);
-    entityType_->setText(filters.entityType.value_or(QString()));
-    column->addWidget(entityType_);
+    entityTypeController_->setText(filters.entityType.value_or(QString()));
+    column->addWidget(entityTypeController_);
 
     auto *dates = new QHBoxLayout;
     dates->setSpacing(12);
@@ -104,7 +104,7 @@ void AuditFilterSheet::setTo(QDate day)
 
 AuditFilters AuditFilterSheet::chosenFilters() const
 {
-    return AuditFilters{trimmedOrNone(action_->text()), trimmedOrNone(entityType_->text()), from_, to_};
+    return AuditFilters{trimmedOrNone(actionController_->text()), trimmedOrNone(entityTypeController_->text()), from_, to_};
 }
 
 void AuditFilterSheet::showBounds()

@@ -31,8 +31,8 @@ public:
     // `today` is the local day the pickers start on when no bound is chosen.
     AuditFilterSheet(AppModalRoute &route, const AuditFilters &filters, QDate today, QWidget *parent = nullptr);
 
-    admin_shared::AdminTextField *actionField() const { return action_; }
-    admin_shared::AdminTextField *entityTypeField() const { return entityType_; }
+    admin_shared::AdminTextField *actionField() const { return actionController_; }
+    admin_shared::AdminTextField *entityTypeField() const { return entityTypeController_; }
     AppButton *fromButton() const { return fromButton_; }
     AppButton *toButton() const { return toButton_; }
     AppButton *resetButton() const { return reset_; }
@@ -50,8 +50,8 @@ private:
 
     AppModalRoute &route_;
     QDate today_;
-    admin_shared::AdminTextField *action_;
-    admin_shared::AdminTextField *entityType_;
+    admin_shared::AdminTextField *actionController_;
+    admin_shared::AdminTextField *entityTypeController_;
     AppButton *fromButton_;
     AppButton *toButton_;
     AppButton *reset_;

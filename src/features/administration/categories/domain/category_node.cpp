@@ -142,7 +142,7 @@ QJsonObject CategoryInput::toUpdateJson() const
     return body;
 }
 
-int countCategoryNodes(const QList<CategoryNode> &roots)
+int countNodes(const QList<CategoryNode> &roots)
 {
     int count = 0;
     std::vector<const CategoryNode *> pending;
@@ -164,7 +164,7 @@ QString categoryCountLine(const QList<CategoryNode> &roots)
 {
     const qsizetype rootCount = roots.size();
     return QStringLiteral("%1 categories · %2 root%3")
-        .arg(countCategoryNodes(roots))
+        .arg(countNodes(roots))
         .arg(rootCount)
         .arg(rootCount == 1 ? QString() : QStringLiteral("s"));
 }

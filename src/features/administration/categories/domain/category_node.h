@@ -60,7 +60,7 @@ struct CategoryInput {
 };
 
 // The number of categories at every depth under these roots (the roots included).
-int countCategoryNodes(const QList<CategoryNode> &roots);
+int countNodes(const QList<CategoryNode> &roots);
 
 // The tree's summary line: the count at every depth, " categories · ", the roots, " root" and an
 // "s" unless there is exactly one root ("4 categories · 1 root"; "categories" stays plural).

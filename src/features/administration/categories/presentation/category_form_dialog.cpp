@@ -24,21 +24,21 @@ CategoryFormDialog::CategoryFormDialog(std::optional<CategoryNode> category, std
         initialName_ = category->name;
         initialDescription_ = category->description.value_or(QString());
     }
-    name_ = new AdminTextField({.label = QStringLiteral("Name"), .maxLength = categoryNameLimit, .showCounter = true});
-    description_ = new AdminTextField({.label = QStringLiteral("Description (optional)"),
+    nameController_ = new AdminTextField({.label = QStringLiteral("Name"), .maxLength = categoryNameLimit, .showCounter = true});
+    descriptionController_ = new AdminTextField({.label = QStringLiteral("Description (optional)"),
                                        .maxLength = categoryDescriptionLimit,
                                        .multiLine = true,
                                        .lines = 3,
                                        .showCounter = true});
-    name_->setText(typed ? typed->name : initialName_);
-    description_->setText(typed ? typed->description.value_or(QString()) : initialDescription_);
+    nameController_->setText(typed ? typed->name : initialName_);
+    descriptionController_->setText(typed ? typed->description.value_or(QString()) : initialDescription_);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(name_);
-    column->addWidget(description_);
+    column->addWidget(nameController_);
+    column->addWidget(descriptionController_);
 
     cancel_ = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary);
     cancel_->setActionEnabled(true);
@@ -57,15 +57,15 @@ CategoryFormDialog::CategoryFormDialog(std::optional<CategoryNode> category, std
 
     connect(cancel_, &AppButton::clicked, this, [this] { guard_->requestClose(); });
     connect(save_, &AppButton::clicked, this, &CategoryFormDialog::submit);
-    connect(name_, &AdminTextField::textChanged, this, &CategoryFormDialog::syncDirty);
-    connect(description_, &AdminTextField::textChanged, this, &CategoryFormDialog::syncDirty);
+    connect(nameController_, &AdminTextField::textChanged, this, &CategoryFormDialog::syncDirty);
+    connect(descriptionController_, &AdminTextField::textChanged, this, &CategoryFormDialog::syncDirty);
     syncDirty();
-    QTimer::singleShot(0, name_, [field = name_] { field->focusInput(); });
+    QTimer::singleShot(0, nameController_, [field = nameController_] { field->focusInput(); });
 }
 
 bool CategoryFormDialog::isDirty() const
 {
-    return name_->text() != initialName_ || description_->text() != initialDescription_;
+    return nameController_->text() != initialName_ || descriptionController_->text() != initialDescription_;
 }
 
 void CategoryFormDialog::syncDirty()
@@ -80,15 +80,15 @@ void CategoryFormDialog::syncDirty()
 void CategoryFormDialog::submit()
 {
     const std::optional<QString> nameError =
-        Validators::requiredField(name_->text(), QStringLiteral("Name is required"), categoryNameLimit);
-    const std::optional<QString> descriptionError = Validators::maxLength(description_->text(), categoryDescriptionLimit);
-    name_->setError(nameError);
-    description_->setError(descriptionError);
+        Validators::requiredField(nameController_->text(), QStringLiteral("Name is required"), categoryNameLimit);
+    const std::optional<QString> descriptionError = Validators::maxLength(descriptionController_->text(), categoryDescriptionLimit);
+    nameController_->setError(nameError);
+    descriptionController_->setError(descriptionError);
     if (nameError || descriptionError) {
         return;
     }
-    const QString description = description_->text().trimmed();
-    const CategoryInput input{name_->text().trimmed(),
+    const QString description = descriptionController_->text().trimmed();
+    const CategoryInput input{nameController_->text().trimmed(),
                               description.isEmpty() ? std::nullopt : std::optional<QString>(description), parentId_};
     if (AppModalRoute *route = AppModalRoute::of(this)) {
         route->closeWith(QVariant::fromValue(input));

@@ -35,8 +35,8 @@ public:
     CategoryFormDialog(std::optional<CategoryNode> category, std::optional<QString> parentId,
                        std::optional<CategoryInput> typed, admin_shared::DirtyFlag *dirty, QWidget *parent = nullptr);
 
-    admin_shared::AdminTextField *nameField() const { return name_; }
-    admin_shared::AdminTextField *descriptionField() const { return description_; }
+    admin_shared::AdminTextField *nameField() const { return nameController_; }
+    admin_shared::AdminTextField *descriptionField() const { return descriptionController_; }
     AppButton *cancelButton() const { return cancel_; }
     AppButton *saveButton() const { return save_; }
     AppDialogFrame *frame() const { return frame_; }
@@ -52,8 +52,8 @@ private:
     QString initialName_;
     QString initialDescription_;
     admin_shared::DirtyFlag *dirty_;
-    admin_shared::AdminTextField *name_;
-    admin_shared::AdminTextField *description_;
+    admin_shared::AdminTextField *nameController_;
+    admin_shared::AdminTextField *descriptionController_;
     AppButton *cancel_;
     AppButton *save_;
     AppDialogFrame *frame_;

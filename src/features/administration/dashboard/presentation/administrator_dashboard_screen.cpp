@@ -143,6 +143,21 @@ QLabel *text(const QString &content, int pixelSize, int weight, const QColor &co
     return label;
 }
 
+// In place of the activity feed when there is no recent activity.
+class EmptyActivityPlaceholder : public QLabel {
+public:
+    explicit EmptyActivityPlaceholder(QWidget *parent) : QLabel(QStringLiteral("No recent activity."), parent)
+    {
+        setObjectName(QStringLiteral("overview-no-activity"));
+        QFont face = font();
+        face.setPixelSize(14);
+        face.setWeight(QFont::Normal);
+        setFont(face);
+        setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(appColorScheme().onSurfaceVariant.name()));
+    }
+};
+
 QWidget *panel(const QString &heading, QWidget *link, QVBoxLayout **body, QWidget *parent)
 {
     const AppColorScheme scheme = appColorScheme();
@@ -420,9 +435,7 @@ void AdministratorDashboardScreen::showSummary(const dashboard::DashboardSummary
     }
     const QList<ActivityCluster> clusters = clusterActivity(d.recentActivity);
     if (clusters.isEmpty()) {
-        auto *empty = text(QStringLiteral("No recent activity."), 14, 400, scheme.onSurfaceVariant, activityPanel_);
-        empty->setObjectName(QStringLiteral("overview-no-activity"));
-        activityRowsLayout_->addWidget(empty);
+        activityRowsLayout_->addWidget(new EmptyActivityPlaceholder(activityPanel_));
     }
     const Clock &clock = *container_.read(clockProvider);
     for (int i = 0; i < clusters.size() && i < shownClusters; ++i) {

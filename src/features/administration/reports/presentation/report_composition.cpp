@@ -49,7 +49,7 @@ ReportComposition::ReportComposition(const AnyReport &report, bool tables, QWidg
     setObjectName(QStringLiteral("report-composition"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(16);
-    compose(report);
+    buildReport(report);
 }
 
 ReportSection *ReportComposition::section(const QString &title) const
@@ -118,7 +118,7 @@ void ReportComposition::growList(ListPart &part, const QList<Row> &rows)
     part.section->setCount(int(rows.size()));
 }
 
-void ReportComposition::compose(const AnyReport &report)
+void ReportComposition::buildReport(const AnyReport &report)
 {
     summary_ = new SummaryStrip(this);
     summary_->setItems(summaryItems(report));

@@ -48,7 +48,7 @@ private:
         AppDataTable *table = nullptr;
         qsizetype shown = 0;
     };
-    void compose(const AnyReport &report);
+    void buildReport(const AnyReport &report);
     template <typename Row>
     void addList(ListPart &part, const QString &title, const QStringList &columns, int minWidth, const QList<Row> &rows);
     template <typename Row>
