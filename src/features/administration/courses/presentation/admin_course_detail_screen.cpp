@@ -504,12 +504,11 @@ void AdminCourseDetailBody::renderSections()
                     card->deleteLater();
                 }
                 card = new AdminSectionCard(container_, course_.id, link, i, isFirst, isLast);
-                card->setActions({
-                    .onEdit = [this, card] { editSection(card->courseSection()); },
-                    .onMoveUp = [this, card] { moveSection(card->index(), -1); },
-                    .onMoveDown = [this, card] { moveSection(card->index(), 1); },
-                    .onRemove = [this, card] { detachSection(card->courseSection()); },
-                });
+                connect(card, &AdminSectionCard::editRequested, this, [this, card] { editSection(card->courseSection()); });
+                connect(card, &AdminSectionCard::moveUpRequested, this, [this, card] { moveSection(card->index(), -1); });
+                connect(card, &AdminSectionCard::moveDownRequested, this, [this, card] { moveSection(card->index(), 1); });
+                connect(card, &AdminSectionCard::removeRequested, this,
+                        [this, card] { detachSection(card->courseSection()); });
             }
             sectionsLayout_->addWidget(card);
             cards_.append(card);

@@ -53,49 +53,6 @@ AppButton *moveButton(const QString &glyph, const QString &name, bool enabled)
     return button;
 }
 
-// The actions of one lesson row. "Questions" is given for quizzes only, "Grading" for quizzes and
-// assignments only; the others always.
-struct LessonTileActions {
-    std::function<void()> onOpen;
-    std::function<void()> onEdit;
-    std::function<void()> onMoveUp;
-    std::function<void()> onMoveDown;
-    std::function<void()> onRemove;
-    std::function<void()> onQuestions;
-    std::function<void()> onGrade;
-};
-
-void run(const std::function<void()> &action)
-{
-    if (action) {
-        action();
-    }
-}
-
-void runLessonAction(const LessonTileActions &actions, RowAction action)
-{
-    switch (action) {
-    case RowAction::edit:
-        run(actions.onEdit);
-        break;
-    case RowAction::moveUp:
-        run(actions.onMoveUp);
-        break;
-    case RowAction::moveDown:
-        run(actions.onMoveDown);
-        break;
-    case RowAction::detach:
-        run(actions.onRemove);
-        break;
-    case RowAction::questions:
-        run(actions.onQuestions);
-        break;
-    case RowAction::grade:
-        run(actions.onGrade);
-        break;
-    }
-}
-
 AppPopupMenuButton *rowMenu(const QString &tooltip, std::function<QList<RowMenuEntry>()> entries)
 {
     auto *menu = new AppPopupMenuButton([entries = std::move(entries)] {
@@ -164,8 +121,8 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     headerRow->addWidget(count_);
     moveUp_ = moveButton(QStringLiteral("↑"), QStringLiteral("Move up"), !isFirst_);
     moveDown_ = moveButton(QStringLiteral("↓"), QStringLiteral("Move down"), !isLast_);
-    connect(moveUp_, &AppButton::clicked, this, [this] { run(actions_.onMoveUp); });
-    connect(moveDown_, &AppButton::clicked, this, [this] { run(actions_.onMoveDown); });
+    connect(moveUp_, &AppButton::clicked, this, &AdminSectionCard::moveUpRequested);
+    connect(moveDown_, &AppButton::clicked, this, &AdminSectionCard::moveDownRequested);
     headerRow->addWidget(moveUp_);
     headerRow->addWidget(moveDown_);
     menu_ = rowMenu(QStringLiteral("Section actions"), [this] { return sectionMenu(); });
@@ -379,34 +336,20 @@ QWidget *AdminSectionCard::lessonRow(int index, const SectionLesson &link)
     auto *open = new AppButton(QStringLiteral("Open"), AppButtonVariant::tertiary);
     open->setToolTip(QStringLiteral("Open"));
     open->setActionEnabled(true);
-    const LessonType type = link.lesson.type;
-    LessonTileActions actions{
-        .onOpen = [this, index] { openLesson(index); },
-        .onEdit = [this, index] { editLesson(index); },
-        .onMoveUp = [this, index] { moveLesson(index, -1); },
-        .onMoveDown = [this, index] { moveLesson(index, 1); },
-        .onRemove = [this, index] { removeLesson(index); },
-    };
-    if (type == LessonType::quiz) {
-        actions.onQuestions = [this, index] { openQuestions(index); };
-    }
-    if (type == LessonType::quiz || type == LessonType::assignment) {
-        actions.onGrade = [this, index] { openGrading(index); };
-    }
-    connect(open, &AppButton::clicked, this, actions.onOpen);
+    connect(open, &AppButton::clicked, this, [this, index] { openLesson(index); });
     layout->addLayout(texts, 1);
     layout->addWidget(open);
     const bool last = index == lessons_->size() - 1;
     AppButton *up = moveButton(QStringLiteral("↑"), QStringLiteral("Move up"), index > 0);
     AppButton *down = moveButton(QStringLiteral("↓"), QStringLiteral("Move down"), !last);
-    connect(up, &AppButton::clicked, this, actions.onMoveUp);
-    connect(down, &AppButton::clicked, this, actions.onMoveDown);
+    connect(up, &AppButton::clicked, this, [this, index] { moveLesson(index, -1); });
+    connect(down, &AppButton::clicked, this, [this, index] { moveLesson(index, 1); });
     layout->addWidget(up);
     layout->addWidget(down);
     rowMoveButtons_ << up << down;
     auto *menu = rowMenu(QStringLiteral("Lesson actions"), [this, index] { return lessonMenu(index); });
     connect(menu, &AppPopupMenuButton::selected, this,
-            [actions](const QVariant &value) { runLessonAction(actions, RowAction(value.toInt())); });
+            [this, index](const QVariant &value) { runRowAction(index, RowAction(value.toInt())); });
     layout->addWidget(menu);
     return row;
 }
@@ -415,19 +358,43 @@ void AdminSectionCard::runSectionAction(RowAction action)
 {
     switch (action) {
     case RowAction::edit:
-        run(actions_.onEdit);
+        Q_EMIT editRequested();
         break;
     case RowAction::moveUp:
-        run(actions_.onMoveUp);
+        Q_EMIT moveUpRequested();
         break;
     case RowAction::moveDown:
-        run(actions_.onMoveDown);
+        Q_EMIT moveDownRequested();
         break;
     case RowAction::detach:
-        run(actions_.onRemove);
+        Q_EMIT removeRequested();
         break;
     case RowAction::questions:
     case RowAction::grade:
+        break;
+    }
+}
+
+void AdminSectionCard::runRowAction(int index, RowAction action)
+{
+    switch (action) {
+    case RowAction::edit:
+        editLesson(index);
+        break;
+    case RowAction::moveUp:
+        moveLesson(index, -1);
+        break;
+    case RowAction::moveDown:
+        moveLesson(index, 1);
+        break;
+    case RowAction::detach:
+        removeLesson(index);
+        break;
+    case RowAction::questions:
+        openQuestions(index);
+        break;
+    case RowAction::grade:
+        openGrading(index);
         break;
     }
 }

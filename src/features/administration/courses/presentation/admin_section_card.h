@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -32,15 +31,6 @@ class Container;
 
 namespace vardek::admin_courses {
 
-// What the section's header asks of the page, which owns the order and removal of sections. An
-// action left empty does nothing.
-struct AdminSectionCardActions {
-    std::function<void()> onEdit;
-    std::function<void()> onMoveUp;
-    std::function<void()> onMoveDown;
-    std::function<void()> onRemove;
-};
-
 class AdminSectionCard : public QWidget {
     Q_OBJECT
 public:
@@ -53,8 +43,6 @@ public:
     // section stay the same (the title, description and usage may have changed). The card keeps
     // its own state (expanded or not, the lessons shown).
     void setPlacement(CourseSection courseSection, int index, bool isFirst, bool isLast);
-    const AdminSectionCardActions &actions() const { return actions_; }
-    void setActions(AdminSectionCardActions actions) { actions_ = std::move(actions); }
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     // Whether the header is wide enough for its move buttons.
@@ -84,6 +72,10 @@ public:
     QCoro::Task<> attachLessons(QList<AdminLesson> chosen);
 
 Q_SIGNALS:
+    void editRequested();
+    void moveUpRequested();
+    void moveDownRequested();
+    void removeRequested();
     // After every new value of the section's lessons.
     void lessonsChanged();
 
@@ -93,6 +85,7 @@ protected:
 
 private:
     void showLessons();
+    void runRowAction(int index, RowAction action);
     void runSectionAction(RowAction action);
     void updateWidth();
     void invalidateLessons();
@@ -104,7 +97,6 @@ private:
     int index_;
     bool isFirst_;
     bool isLast_;
-    AdminSectionCardActions actions_;
     bool expanded_ = true;
     bool loading_ = true;
     std::optional<QString> error_;
