@@ -557,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(!b->moveUpButton()->hasAction());
         QVERIFY(body->sectionCards().at(1)->moveUpButton()->hasAction());
         // Its buttons act on its new place: B down again.
-        b->actions().onMoveDown();
+        Q_EMIT b->moveDownRequested();
         QTRY_COMPARE(body->sectionCards().at(1), b);
         QCOMPARE(b->numberText(), QStringLiteral("SECTION 02"));
     }
