@@ -1779,16 +1779,20 @@ QCoro::Task<> showQuestionEditorDialog(QWidget *context, state::Container &conta
     co_await quizzes::QuizPageRoute::push(context, page, options);
 }
 
-QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context, QuestionType current)
-{
-    const bool wide = context && context->window()->width() >= kEditorLabelledSaveBreakpoint;
-    const AppModalBuilder builder = [current, wide](AppModalRoute &route) -> QWidget * {
-        auto *list = new QListWidget;
-        list->setObjectName(QStringLiteral("question-type-list"));
-        list->setFrameShape(QFrame::NoFrame);
-        list->setWordWrap(true);
+namespace {
+
+// The eight question types, one row each with its icon, label and description; the current one is
+// marked. A click on a row reports its type.
+class QuestionTypePickerList final : public QListWidget {
+public:
+    QuestionTypePickerList(QuestionType current, std::function<void(QuestionType)> onSelected, QWidget *parent = nullptr)
+        : QListWidget(parent)
+    {
+        setObjectName(QStringLiteral("question-type-list"));
+        setFrameShape(QFrame::NoFrame);
+        setWordWrap(true);
         for (const QuestionTypeInfo &info : questionTypeCatalog()) {
-            auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, list);
+            auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, this);
             item->setIcon(QIcon(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22,
                                              info.type == current ? QColor(0xFF1C65B4) : QColor(0xFF3D3D3D))));
             item->setData(Qt::UserRole, int(info.type));
@@ -1798,10 +1802,21 @@ QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context
                 item->setText(item->text() + QStringLiteral("  \u2713"));
             }
         }
-        list->setMinimumHeight(8 * 52);
-        QObject::connect(list, &QListWidget::itemClicked, &route, [route = &route](QListWidgetItem *item) {
-            route->closeWith(QVariant(item->data(Qt::UserRole).toInt()));
+        setMinimumHeight(8 * 52);
+        QObject::connect(this, &QListWidget::itemClicked, this, [onSelected = std::move(onSelected)](QListWidgetItem *item) {
+            onSelected(static_cast<QuestionType>(item->data(Qt::UserRole).toInt()));
         });
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context, QuestionType current)
+{
+    const bool wide = context && context->window()->width() >= kEditorLabelledSaveBreakpoint;
+    const AppModalBuilder builder = [current, wide](AppModalRoute &route) -> QWidget * {
+        auto *list = new QuestionTypePickerList(
+            current, [route = &route](QuestionType type) { route->closeWith(QVariant(int(type))); });
         if (!wide) {
             auto *sheet = new QWidget;
             auto *column = new QVBoxLayout(sheet);
