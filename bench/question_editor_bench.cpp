@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         photos.append(path);
     }
     platform.filePicker->answerFiles(photos);
-    await(screen->addPhotos(QStringLiteral("stem")));
+    await(screen->addPhotosTo(QStringLiteral("stem")));
     (void)QTest::qWaitForWindowExposed(&host);
     const int decodedBefore = screen->decodedThumbnailCount();
 

@@ -139,7 +139,7 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
             screen->questionPages().at(1)->choiceInput()->cards().at(1)->tap();
             screen->toggleFlag(QStringLiteral("ms-q03"));
             failures += save(page.window, out, QStringLiteral("quiz-attempt")) ? 0 : 1;
-            screen->leave();
+            screen->handleBack();
             waitFor([&] { return !page.window.findChild<quizzes::QuizPageRoute *>(); }, 10s);
         } else {
             err() << "app-screenshots: the timed quiz did not open\n";
@@ -163,7 +163,7 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
             chips.at(1)->tap();
             chips.at(2)->tap();
             failures += save(page.window, out, QStringLiteral("quiz-matching")) ? 0 : 1;
-            screen->leave();
+            screen->handleBack();
             waitFor([&] { return !page.window.findChild<quizzes::QuizPageRoute *>(); }, 10s);
         } else {
             err() << "app-screenshots: the untimed quiz did not open\n";

@@ -328,32 +328,10 @@ void QuizAttemptScreen::setMode(Mode mode)
         }, body_);
         modeWidget_ = error_;
         break;
-    case Mode::empty: {
-        empty_ = new QWidget(body_);
-        empty_->setObjectName(QStringLiteral("quiz-empty"));
-        auto *column = new QVBoxLayout(empty_);
-        column->setAlignment(Qt::AlignCenter);
-        column->setSpacing(12);
-        column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, empty_), 0,
-                          Qt::AlignHCenter);
-        auto *title = styledLabel(QStringLiteral("This quiz has no questions yet"),
-                                  AppTheme::textStyle(AppTextRole::titleLarge), empty_);
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        auto *text = styledLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
-                                 AppTheme::textStyle(AppTextRole::bodyMedium)
-                                     .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                                 empty_);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto *back = new AppButton(QStringLiteral("Go back"), AppButtonVariant::primary, [this] { close(std::nullopt); },
-                                   empty_);
-        back->setObjectName(QStringLiteral("quiz-empty-go-back"));
-        column->addWidget(back, 0, Qt::AlignHCenter);
+    case Mode::empty:
+        empty_ = buildEmptyQuestions();
         modeWidget_ = empty_;
         break;
-    }
     case Mode::result: {
         const QuizAttemptStatus status = state_->attempt.status;
         result_ = new QuizResultView(state_->attempt, [this, status] { close(status); });
@@ -374,6 +352,34 @@ void QuizAttemptScreen::setMode(Mode mode)
     watermark_->raise();
 }
 
+// An attempt without questions: the illustration, the two lines and "Go back".
+QWidget *QuizAttemptScreen::buildEmptyQuestions()
+{
+    auto *empty = new QWidget(body_);
+    empty->setObjectName(QStringLiteral("quiz-empty"));
+    auto *column = new QVBoxLayout(empty);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(12);
+    column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, empty), 0,
+                      Qt::AlignHCenter);
+    auto *title = styledLabel(QStringLiteral("This quiz has no questions yet"),
+                              AppTheme::textStyle(AppTextRole::titleLarge), empty);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *text = styledLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
+                             AppTheme::textStyle(AppTextRole::bodyMedium)
+                                 .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                             empty);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *back = new AppButton(QStringLiteral("Go back"), AppButtonVariant::primary, [this] { close(std::nullopt); },
+                               empty);
+    back->setObjectName(QStringLiteral("quiz-empty-go-back"));
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    return empty;
+}
+
 void QuizAttemptScreen::buildQuestionsMode()
 {
     auto *root = new QWidget(body_);
@@ -390,18 +396,7 @@ void QuizAttemptScreen::buildQuestionsMode()
     auto *narrow = new QVBoxLayout(narrowTop_);
     narrow->setContentsMargins(16, 10, 16, 6);
     narrow->setSpacing(8);
-    auto *headerRow = new QHBoxLayout;
-    progressText_ = styledLabel(QString(), AppTheme::textStyle(AppTextRole::labelLarge), narrowTop_);
-    progressCount_ = styledLabel(QString(), AppTheme::textStyle(AppTextRole::labelMedium)
-                                                .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                                 narrowTop_);
-    progressCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    progressCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    headerRow->addWidget(progressText_);
-    headerRow->addWidget(progressCount_, 1);
-    narrow->addLayout(headerRow);
-    progressBar_ = new AppProgressBar(0, 2, narrowTop_);
-    narrow->addWidget(progressBar_);
+    narrow->addWidget(buildProgressHeader(narrowTop_));
     stripSlot_ = new QVBoxLayout;
     stripSlot_->setContentsMargins(0, 4, 0, 0);
     narrow->addLayout(stripSlot_);
@@ -420,6 +415,29 @@ void QuizAttemptScreen::buildQuestionsMode()
     row->addWidget(navColumn_);
     column->addLayout(row, 1);
     modeWidget_ = root;
+}
+
+// The narrow body's progress header: "Question n of m" (or the page's range) and the answered
+// count in one row over a 2 px bar; renderQuestions fills it.
+QWidget *QuizAttemptScreen::buildProgressHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *headerRow = new QHBoxLayout;
+    progressText_ = styledLabel(QString(), AppTheme::textStyle(AppTextRole::labelLarge), header);
+    progressCount_ = styledLabel(QString(), AppTheme::textStyle(AppTextRole::labelMedium)
+                                                .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                 header);
+    progressCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    progressCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    headerRow->addWidget(progressText_);
+    headerRow->addWidget(progressCount_, 1);
+    column->addLayout(headerRow);
+    progressBar_ = new AppProgressBar(0, 2, header);
+    column->addWidget(progressBar_);
+    return header;
 }
 
 QWidget *QuizAttemptScreen::buildExpiryBanner()
@@ -485,7 +503,7 @@ void QuizAttemptScreen::renderQuestions()
     progressBar_->setValue(double(answered) / s.questionCount());
 
     renderNavigation();
-    renderQuestionArea();
+    buildQuestionSwitcher();
 }
 
 void QuizAttemptScreen::renderNavigation()
@@ -642,7 +660,7 @@ QWidget *QuizAttemptScreen::buildNavBar()
     return bar;
 }
 
-void QuizAttemptScreen::renderQuestionArea()
+void QuizAttemptScreen::buildQuestionSwitcher()
 {
     const QuizAttemptViewState &s = *state_;
     const QList<AttemptQuestion> page = s.questionsOnPage();
@@ -666,7 +684,7 @@ void QuizAttemptScreen::renderQuestionArea()
     navBarSignature_ = navBarSignature;
 
     QPointer<QuizAttemptScreen> self(this);
-    const auto configFor = [&](const AttemptQuestion &question, int index) {
+    const auto buildQuestionPage = [&](const AttemptQuestion &question, int index, QWidget *navigation, QWidget *parent) {
         QuizQuestionPage::Config config;
         config.question = question;
         config.enabled = enabled;
@@ -692,7 +710,8 @@ void QuizAttemptScreen::renderQuestionArea()
                 self->answerChanged(id, answer);
             }
         };
-        return config;
+        config.navigation = navigation;
+        return new QuizQuestionPage(config, parent);
     };
 
     if (sameQuestions) {
@@ -721,9 +740,7 @@ void QuizAttemptScreen::renderQuestionArea()
     pageKeys_ = keys;
     listPageStart_ = s.pageStart();
     if (single) {
-        QuizQuestionPage::Config config = configFor(page.first(), s.pageStart());
-        config.navigation = buildNavBar();
-        auto *questionPage = new QuizQuestionPage(config, questionArea_);
+        auto *questionPage = buildQuestionPage(page.first(), s.pageStart(), buildNavBar(), questionArea_);
         pages_ << questionPage;
         questionAreaLayout_->addWidget(questionPage);
         animateIn(questionPage);
@@ -741,11 +758,8 @@ void QuizAttemptScreen::renderQuestionArea()
     listLayout->setSpacing(8);
     for (int i = 0; i < page.size(); ++i) {
         const int index = s.pageStart() + i;
-        QuizQuestionPage::Config config = configFor(page.at(i), index);
-        if (index + 1 == s.pageEnd()) {
-            config.navigation = buildNavBar();
-        }
-        auto *questionPage = new QuizQuestionPage(config, content);
+        QWidget *navigation = index + 1 == s.pageEnd() ? buildNavBar() : nullptr;
+        auto *questionPage = buildQuestionPage(page.at(i), index, navigation, content);
         pages_ << questionPage;
         listLayout->addWidget(questionPage);
     }
@@ -1066,10 +1080,10 @@ QCoro::Task<> QuizAttemptScreen::flushDraftsThenReload()
 
 void QuizAttemptScreen::handleBackRequest()
 {
-    leave();
+    handleBack();
 }
 
-QCoro::Task<> QuizAttemptScreen::leave()
+QCoro::Task<> QuizAttemptScreen::handleBack()
 {
     QPointer<QuizAttemptScreen> self(this);
     if (leaving_) {

@@ -97,7 +97,7 @@ public:
     QCoro::Task<> saveDraftsAndConfirm();
     QCoro::Task<> checkAnswer(QString questionId);
     QCoro::Task<> toggleFlag(QString questionId);
-    QCoro::Task<> leave();
+    QCoro::Task<> handleBack();
 
 Q_SIGNALS:
     // The pending answers were restored from the draft store (after a read).
@@ -119,8 +119,10 @@ private:
     void buildQuestionsMode();
     void renderQuestions();
     void renderNavigation();
-    void renderQuestionArea();
+    void buildQuestionSwitcher();
     QWidget *buildNavBar();
+    QWidget *buildEmptyQuestions();
+    QWidget *buildProgressHeader(QWidget *parent);
     QWidget *buildExpiryBanner();
     void updateExpiryBanner();
     void close(const std::optional<QuizAttemptStatus> &status);

@@ -120,17 +120,17 @@ private Q_SLOTS:
         QFETCH(Options, options);
         QFETCH(Pairs, pairs);
         QFETCH(std::optional<QString>, message);
-        QCOMPARE(validateAnswers(type, options, pairs), message);
+        QCOMPARE(validateSemantics(type, options, pairs), message);
     }
 
     void seedingAndMarks()
     {
-        QCOMPARE(seedAnswersForType(QuestionType::trueFalse, nullptr).options,
+        QCOMPARE(seedOptionsForType(QuestionType::trueFalse, nullptr).options,
                  Options({answer("True"), answer("False")}));
-        QCOMPARE(seedAnswersForType(QuestionType::yesNo, nullptr).options, Options({answer("Yes"), answer("No")}));
-        QCOMPARE(seedAnswersForType(QuestionType::mcqMultiple, nullptr).options.size(), 2);
-        QCOMPARE(seedAnswersForType(QuestionType::dragDropMatching, nullptr).pairs, Pairs{QuestionEditorPair{}});
-        QVERIFY(seedAnswersForType(QuestionType::essay, nullptr).options.isEmpty());
+        QCOMPARE(seedOptionsForType(QuestionType::yesNo, nullptr).options, Options({answer("Yes"), answer("No")}));
+        QCOMPARE(seedOptionsForType(QuestionType::mcqMultiple, nullptr).options.size(), 2);
+        QCOMPARE(seedOptionsForType(QuestionType::dragDropMatching, nullptr).pairs, Pairs{QuestionEditorPair{}});
+        QVERIFY(seedOptionsForType(QuestionType::essay, nullptr).options.isEmpty());
 
         // A stored matching question: one pair per key, the third member of a group ignored.
         AdminQuestion stored;
@@ -143,7 +143,7 @@ private Q_SLOTS:
         };
         stored.options = {option("cat", "m0"), option("dog", "m1"), option("feline", "m0"), option("canine", "m1"),
                           option("kitten", "m0")};
-        QCOMPARE(seedAnswersForType(QuestionType::matching, &stored).pairs,
+        QCOMPARE(seedOptionsForType(QuestionType::matching, &stored).pairs,
                  Pairs({{"cat", "feline"}, {"dog", "canine"}}));
 
         Options options{answer("A"), answer("B"), answer("C")};

@@ -144,9 +144,9 @@ void typeInto(QLineEdit *field, const QString &text)
 }
 
 // The answer card and letter mark of answer `index` in the answers shown now.
-OptionTileFrame *tileOf(QuestionEditorScreen *screen, int index)
+QuestionOptionTile *tileOf(QuestionEditorScreen *screen, int index)
 {
-    return screen->answersView()->findChild<OptionTileFrame *>(QStringLiteral("option-tile-%1").arg(index));
+    return screen->answersView()->findChild<QuestionOptionTile *>(QStringLiteral("option-tile-%1").arg(index));
 }
 
 CorrectMark *markOf(QuestionEditorScreen *screen, int index)
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QuestionEditorScreen *screen = f.open();
         const QString picture = f.image("river.png");
         f.platform.filePicker->answerFiles({picture, f.image("canal.png")});
-        await(screen->addPhotos("stem"));
+        await(screen->addPhotosTo("stem"));
         QCOMPARE(f.platform.filePicker->openRequests().last().multiple, true);
         QCOMPARE(f.module().uploadCount(), 2);
         QCOMPARE(screen->controller().photos("stem").size(), 2);
@@ -450,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(tileOf(screen, 0)->currentLook().color, neutral);
         QCOMPARE(markOf(screen, 0)->progress(), 0.0);
         markOf(screen, 0)->click();
-        OptionTileFrame *tile = tileOf(screen, 0);
+        QuestionOptionTile *tile = tileOf(screen, 0);
         CorrectMark *mark = markOf(screen, 0);
         QCOMPARE(tile->targetLook().color, green);
         QCOMPARE(tile->targetLook().width, 1.6);
@@ -472,9 +472,9 @@ private Q_SLOTS:
         QCOMPARE(tile->currentLook().width, 1.0 + 0.6 * 0.875);
         QCOMPARE(mark->progress(), 0.5);
         // Answer B takes the mark half-way: A's new card starts where A's border and mark were.
-        const OptionTileFrame::Look halfway = tile->currentLook();
+        const QuestionOptionTile::Look halfway = tile->currentLook();
         markOf(screen, 1)->click();
-        OptionTileFrame *first = tileOf(screen, 0);
+        QuestionOptionTile *first = tileOf(screen, 0);
         QVERIFY(first != tile);
         QCOMPARE(first->currentLook().color, halfway.color);
         QCOMPARE(first->currentLook().width, halfway.width);
@@ -503,7 +503,7 @@ private Q_SLOTS:
         typeInto(screen->findChild<QLineEdit *>("option-text-0"), "Nile");
         screen->saveButton()->click();
         QTRY_VERIFY(screen->controller().isSubmitted());
-        OptionTileFrame *second = tileOf(screen, 1);
+        QuestionOptionTile *second = tileOf(screen, 1);
         QCOMPARE(second->targetLook().color, red);
         second->tween()->animation()->setCurrentTime(200);
         tileOf(screen, 2)->tween()->animation()->setCurrentTime(200);

@@ -183,6 +183,14 @@ private Q_SLOTS:
         QCOMPARE(feedbackSlotsFor(QuestionType::mcqSingle), (QStringList{"correct", "incorrect"}));
         QCOMPARE(feedbackSlotsFor(QuestionType::mcqMultiple), (QStringList{"correct", "incorrect", "partial"}));
         QCOMPARE(feedbackSlotsFor(QuestionType::dragDropMatching), (QStringList{"correct", "incorrect", "partial"}));
+        // Each slot name stands for one feedback slot; an upload slot of another field is none.
+        for (const QString &name : feedbackSlotsFor(QuestionType::mcqMultiple)) {
+            const std::optional<QuestionFeedbackSlot> slot = feedbackSlotNamed(name);
+            QVERIFY(slot);
+            QCOMPARE(feedbackSlotName(*slot), name);
+        }
+        QVERIFY(!feedbackSlotNamed(QStringLiteral("stem")));
+        QVERIFY(!feedbackSlotNamed(QStringLiteral("Correct")));
     }
 
     void advancedSummary_data()

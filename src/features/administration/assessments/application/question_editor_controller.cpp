@@ -38,7 +38,7 @@ QuestionEditorController::QuestionEditorController(state::Container &container, 
         partialPhotos_ = questionEditorPhotosFrom(question->partialFeedbackPhotos, question->partialFeedbackMediaObjectKey,
                                                   question->partialFeedbackMediaUrl);
     }
-    answers_ = seedAnswersForType(type_, question);
+    answers_ = seedOptionsForType(type_, question);
 }
 
 const AdminQuestion *QuestionEditorController::editedQuestion() const
@@ -92,7 +92,7 @@ const EditorPhotos &QuestionEditorController::photos(const QString &slot) const
     return found ? *found : none;
 }
 
-void QuestionEditorController::touch()
+void QuestionEditorController::onDraftChanged()
 {
     changed_ = true;
     Q_EMIT stateChanged();
@@ -112,20 +112,20 @@ void QuestionEditorController::setType(QuestionType type)
     }
     type_ = type;
     answerError_.reset();
-    answers_ = seedAnswersForType(type_, nullptr);
-    touch();
+    answers_ = seedOptionsForType(type_, nullptr);
+    onDraftChanged();
 }
 
 void QuestionEditorController::setText(const QString &html)
 {
     text_ = html;
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::setExplanation(const QString &html)
 {
     explanation_ = html;
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::setFeedback(const QString &slot, const QString &html)
@@ -139,13 +139,13 @@ void QuestionEditorController::setFeedback(const QString &slot, const QString &h
     } else {
         return;
     }
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::setPoints(const QString &typed)
 {
     points_ = typed;
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::setAdvancedExpanded(bool expanded)
@@ -157,7 +157,7 @@ void QuestionEditorController::setAdvancedExpanded(bool expanded)
 void QuestionEditorController::addOption()
 {
     answers_.options.append(QuestionEditorOption{});
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::removeOption(int index)
@@ -166,14 +166,14 @@ void QuestionEditorController::removeOption(int index)
         return;
     }
     answers_.options.removeAt(index);
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::setOptionText(int index, const QString &text)
 {
     if (index >= 0 && index < answers_.options.size()) {
         answers_.options[index].text = text;
-        touch();
+        onDraftChanged();
     }
 }
 
@@ -181,27 +181,27 @@ void QuestionEditorController::setOptionFeedback(int index, const QString &text)
 {
     if (index >= 0 && index < answers_.options.size()) {
         answers_.options[index].feedback = text;
-        touch();
+        onDraftChanged();
     }
 }
 
 void QuestionEditorController::selectCorrect(int index, bool value)
 {
     assessments::selectCorrect(type_, answers_.options, index, value);
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::addPair()
 {
     answers_.pairs.append(QuestionEditorPair{});
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::removePair(int index)
 {
     if (index >= 0 && index < answers_.pairs.size()) {
         answers_.pairs.removeAt(index);
-        touch();
+        onDraftChanged();
     }
 }
 
@@ -209,7 +209,7 @@ void QuestionEditorController::setPairText(int index, bool left, const QString &
 {
     if (index >= 0 && index < answers_.pairs.size()) {
         (left ? answers_.pairs[index].left : answers_.pairs[index].right) = text;
-        touch();
+        onDraftChanged();
     }
 }
 
@@ -217,14 +217,14 @@ void QuestionEditorController::chooseQuiz(const QString &lessonId, const QString
 {
     chosenLessonId_ = lessonId;
     chosenTitle_ = title;
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::clearQuiz()
 {
     chosenLessonId_.reset();
     chosenTitle_.reset();
-    touch();
+    onDraftChanged();
 }
 
 void QuestionEditorController::removePhoto(const QString &slot, int index)
@@ -235,7 +235,7 @@ void QuestionEditorController::removePhoto(const QString &slot, int index)
     }
     (*list)[index].clear();
     list->removeAt(index);
-    touch();
+    onDraftChanged();
 }
 
 int QuestionEditorController::roomFor(const QString &slot) const
@@ -285,7 +285,7 @@ QCoro::Task<PhotoUploadOutcome> QuestionEditorController::addPhotos(QString slot
         Q_EMIT stateChanged();
     }
     uploadingSlot_.reset();
-    touch();
+    onDraftChanged();
     co_return PhotoUploadOutcome{};
 }
 
@@ -316,7 +316,7 @@ QCoro::Task<QuestionSaveOutcome> QuestionEditorController::submit()
     submitted_ = true;
     stemError_ = stemError(text_);
     pointsError_ = pointsError(points_);
-    answerError_ = validateAnswers(type_, answers_.options, answers_.pairs);
+    answerError_ = validateSemantics(type_, answers_.options, answers_.pairs);
     if (pointsError_) {
         // Invalid points are shown where they are typed, never sent as 1.
         advancedExpanded_ = true;

@@ -147,7 +147,7 @@ Q_SIGNALS:
 
 private:
     EditorPhotos *photosFor(const QString &slot);
-    void touch();
+    void onDraftChanged();
     QuestionInput buildInput() const;
     const AdminQuestion *editedQuestion() const;
 

@@ -7,8 +7,8 @@ namespace vardek::assessments {
 
 namespace {
 
-QCoro::Task<QuestionBankListState> fetchFirstPage(std::shared_ptr<AdminQuestionsRepository> repository,
-                                                  std::optional<QString> search, std::optional<QuestionType> type)
+QCoro::Task<QuestionBankListState> fetchPage(std::shared_ptr<AdminQuestionsRepository> repository,
+                                             std::optional<QString> search, std::optional<QuestionType> type)
 {
     const QuestionSearch options{.limit = QuestionBankListController::pageSize, .type = type, .bankId = std::nullopt};
     QuestionBankListState list;
@@ -40,7 +40,7 @@ QuestionBankListState QuestionBankListState::copyWith(std::optional<SharedList<A
 QCoro::Task<QuestionBankListState> QuestionBankListController::build()
 {
     repository_ = ref().watch(adminQuestionsRepositoryProvider);
-    return fetchFirstPage(repository_, search_, type_);
+    return fetchPage(repository_, search_, type_);
 }
 
 QCoro::Task<> QuestionBankListController::setSearch(std::optional<QString> search)
@@ -58,7 +58,7 @@ QCoro::Task<> QuestionBankListController::setType(std::optional<QuestionType> ty
 QCoro::Task<> QuestionBankListController::reloadFirstPage()
 {
     auto fetch = [repository = repository_, search = search_, type = type_] {
-        return fetchFirstPage(repository, search, type);
+        return fetchPage(repository, search, type);
     };
     return readFirstPage(std::move(fetch));
 }

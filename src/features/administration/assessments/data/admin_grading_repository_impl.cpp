@@ -88,12 +88,12 @@ AdminGradingRepositoryImpl::gradeSubmission(QString assignmentId, QString submis
 
 QCoro::Task<QString> AdminGradingRepositoryImpl::resolveQuizId(QString lessonId)
 {
-    co_return co_await resolveLessonContentId(api_, lessonId, kNoAssessment);
+    co_return co_await resolveContentId(api_, lessonId, kNoAssessment);
 }
 
 QCoro::Task<QString> AdminGradingRepositoryImpl::resolveAssignmentId(QString lessonId)
 {
-    co_return co_await resolveLessonContentId(api_, lessonId, kNoAssessment);
+    co_return co_await resolveContentId(api_, lessonId, kNoAssessment);
 }
 
 } // namespace vardek::assessments

@@ -45,7 +45,7 @@ QCoro::Task<MultipartForm> questionFileForm(QString filePath)
     co_return form;
 }
 
-QCoro::Task<QString> resolveLessonContentId(std::shared_ptr<ApiClient> api, QString lessonId, QString message)
+QCoro::Task<QString> resolveContentId(std::shared_ptr<ApiClient> api, QString lessonId, QString message)
 {
     const QString path = QStringLiteral("/lessons/") + idSegment(lessonId);
     const QJsonValue data = co_await api->get(path);
@@ -194,7 +194,7 @@ QCoro::Task<> AdminQuestionsRepositoryImpl::reorderQuizQuestions(QString quizId,
 
 QCoro::Task<QString> AdminQuestionsRepositoryImpl::resolveQuizId(QString lessonId)
 {
-    co_return co_await resolveLessonContentId(api_, lessonId, QStringLiteral("This lesson has no quiz configuration."));
+    co_return co_await resolveContentId(api_, lessonId, QStringLiteral("This lesson has no quiz configuration."));
 }
 
 } // namespace vardek::assessments

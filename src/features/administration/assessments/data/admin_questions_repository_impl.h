@@ -40,7 +40,7 @@ private:
 
 // GET "/lessons/{lessonId}" and its "content" → "id"; MissingLessonContentError with `message`
 // when there is none.
-QCoro::Task<QString> resolveLessonContentId(std::shared_ptr<ApiClient> api, QString lessonId, QString message);
+QCoro::Task<QString> resolveContentId(std::shared_ptr<ApiClient> api, QString lessonId, QString message);
 
 // The multipart form of one local file as part "file"; QuestionFileProblem when it is too large
 // or cannot be read.

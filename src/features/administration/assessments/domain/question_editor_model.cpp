@@ -108,7 +108,7 @@ bool hasFixedTwoOptions(QuestionType type)
     return type == QuestionType::trueFalse || type == QuestionType::yesNo;
 }
 
-EditorAnswers seedAnswersForType(QuestionType type, const AdminQuestion *question)
+EditorAnswers seedOptionsForType(QuestionType type, const AdminQuestion *question)
 {
     EditorAnswers answers;
     if (quizzes::isTextKind(type)) {
@@ -164,8 +164,8 @@ void selectCorrect(QuestionType type, QList<QuestionEditorOption> &options, int 
     }
 }
 
-std::optional<QString> validateAnswers(QuestionType type, const QList<QuestionEditorOption> &options,
-                                       const QList<QuestionEditorPair> &pairs)
+std::optional<QString> validateSemantics(QuestionType type, const QList<QuestionEditorOption> &options,
+                                         const QList<QuestionEditorPair> &pairs)
 {
     if (quizzes::isTextKind(type)) {
         return std::nullopt;

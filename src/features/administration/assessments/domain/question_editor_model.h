@@ -95,14 +95,14 @@ struct EditorAnswers {
     QList<QuestionEditorPair> pairs;
     friend bool operator==(const EditorAnswers &, const EditorAnswers &) = default;
 };
-EditorAnswers seedAnswersForType(QuestionType type, const AdminQuestion *question);
+EditorAnswers seedOptionsForType(QuestionType type, const AdminQuestion *question);
 
 // Marks an answer: the only correct one for single-correct types, else the value.
 void selectCorrect(QuestionType type, QList<QuestionEditorOption> &options, int index, bool value);
 
 // The answer rules: one message or none.
-std::optional<QString> validateAnswers(QuestionType type, const QList<QuestionEditorOption> &options,
-                                       const QList<QuestionEditorPair> &pairs);
+std::optional<QString> validateSemantics(QuestionType type, const QList<QuestionEditorOption> &options,
+                                         const QList<QuestionEditorPair> &pairs);
 // The option bodies of a save.
 QList<QuestionOptionInput> buildOptions(QuestionType type, const QList<QuestionEditorOption> &options,
                                         const QList<QuestionEditorPair> &pairs);

@@ -41,6 +41,30 @@ QStringList feedbackSlotsFor(QuestionType type)
     return slotNames;
 }
 
+QString feedbackSlotName(QuestionFeedbackSlot slot)
+{
+    switch (slot) {
+    case QuestionFeedbackSlot::correct:
+        return QStringLiteral("correct");
+    case QuestionFeedbackSlot::incorrect:
+        return QStringLiteral("incorrect");
+    case QuestionFeedbackSlot::partial:
+        return QStringLiteral("partial");
+    }
+    return QStringLiteral("correct");
+}
+
+std::optional<QuestionFeedbackSlot> feedbackSlotNamed(const QString &name)
+{
+    for (const QuestionFeedbackSlot slot :
+         {QuestionFeedbackSlot::correct, QuestionFeedbackSlot::incorrect, QuestionFeedbackSlot::partial}) {
+        if (feedbackSlotName(slot) == name) {
+            return slot;
+        }
+    }
+    return std::nullopt;
+}
+
 QString advancedSummary(const QString &points, const QString &explanation)
 {
     const bool added = !htmlToPlainPreview(explanation).trimmed().isEmpty();

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace vardek::assessments {
 
 // The side preview shows from this window width; the save action has its label from 600 px.
@@ -25,6 +27,12 @@ QString questionEditorSaveLabel(bool createMode);
 QString answersMarkedText(QuestionType type, int marked);
 // "correct", "incorrect" and, for types with partial credit, "partial".
 QStringList feedbackSlotsFor(QuestionType type);
+// The feedback texts of a question, one tab each in the editor.
+enum class QuestionFeedbackSlot { correct, incorrect, partial };
+// "correct", "incorrect" or "partial": the slot's name in feedbackSlotsFor and photo uploads.
+QString feedbackSlotName(QuestionFeedbackSlot slot);
+// The slot of that name; none for any other text.
+std::optional<QuestionFeedbackSlot> feedbackSlotNamed(const QString &name);
 // "Points: 3 · Explanation: Added" (explanation as plain text, blank counts as not set).
 QString advancedSummary(const QString &points, const QString &explanation);
 // 42 % of the body clamped to 400..520 px.

@@ -4,8 +4,8 @@
 
 namespace vardek::assessments {
 
-bool bankQuestionInScope(const AdminQuestion &question, const std::optional<QString> &bankId,
-                         const std::optional<QString> &search)
+bool matchesScope(const AdminQuestion &question, const std::optional<QString> &bankId,
+                  const std::optional<QString> &search)
 {
     if (bankId && question.bankId != bankId) {
         return false;
@@ -21,7 +21,7 @@ QList<AdminQuestion> questionsOnQuiz(const BankPickerView &view)
 {
     QList<AdminQuestion> found;
     for (const AdminQuestion &question : view.quizQuestions) {
-        if (bankQuestionInScope(question, view.bankId, view.search)) {
+        if (matchesScope(question, view.bankId, view.search)) {
             found.append(question);
         }
     }

@@ -37,8 +37,8 @@ struct BankPickerView {
 
 // The bank's question under the chosen bank and search: the bank must match when one is chosen;
 // the search (lower-cased) must be in the text or in its plain text.
-bool bankQuestionInScope(const AdminQuestion &question, const std::optional<QString> &bankId,
-                         const std::optional<QString> &search);
+bool matchesScope(const AdminQuestion &question, const std::optional<QString> &bankId,
+                  const std::optional<QString> &search);
 // The quiz's questions in scope, in the quiz's order.
 QList<AdminQuestion> questionsOnQuiz(const BankPickerView &view);
 // "On this quiz": that list; "Not on this quiz": the loaded ones not attached; "All": the loaded

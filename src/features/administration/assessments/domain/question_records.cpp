@@ -71,7 +71,7 @@ bool present(const std::optional<QString> &text)
 
 } // namespace
 
-QStringList stringListOf(const QJsonValue &value)
+QStringList stringList(const QJsonValue &value)
 {
     QStringList out;
     if (!value.isArray()) {
@@ -121,8 +121,8 @@ QList<AdminQuestionStemPhoto> photosFromFields(const QJsonObject &json, const Ph
     if (single.isString() && !single.toString().isEmpty()) {
         objectKeys.append(single.toString());
     }
-    objectKeys.append(stringListOf(json.value(keys.extraKeys)));
-    const QStringList urls = stringListOf(json.value(keys.urls));
+    objectKeys.append(stringList(json.value(keys.extraKeys)));
+    const QStringList urls = stringList(json.value(keys.urls));
     const QJsonValue singleUrlValue = json.value(keys.singleUrl);
     const std::optional<QString> singleUrl =
         singleUrlValue.isString() ? std::optional<QString>(singleUrlValue.toString()) : std::nullopt;
@@ -139,8 +139,8 @@ QList<AdminQuestionStemPhoto> photosFromFields(const QJsonObject &json, const Ph
     return photos;
 }
 
-QStringList displayUrls(const QStringList &urls, const QList<AdminQuestionStemPhoto> &photos,
-                        const std::optional<QString> &singleUrl)
+QStringList urlsFrom(const QStringList &urls, const QList<AdminQuestionStemPhoto> &photos,
+                     const std::optional<QString> &singleUrl)
 {
     if (!urls.isEmpty()) {
         return urls;
@@ -171,7 +171,7 @@ AdminQuestionOption AdminQuestionOption::fromJson(const QJsonObject &json)
     option.feedback = optionalText(json, u"feedback");
     option.mediaObjectKey = optionalText(json, u"mediaObjectKey");
     option.mediaUrl = optionalText(json, u"mediaUrl");
-    option.mediaUrls = stringListOf(json.value(u"mediaUrls"));
+    option.mediaUrls = stringList(json.value(u"mediaUrls"));
     option.photos = photosFromFields(json, optionPhotoKeys);
     option.feedbackMediaObjectKey = optionalText(json, u"feedbackMediaObjectKey");
     option.feedbackMediaUrl = optionalText(json, u"feedbackMediaUrl");
@@ -192,7 +192,7 @@ AdminQuestion AdminQuestion::fromJson(const QJsonObject &json)
     question.partialFeedback = optionalText(json, u"partialFeedback");
     question.mediaObjectKey = optionalText(json, u"mediaObjectKey");
     question.mediaUrl = optionalText(json, u"mediaUrl");
-    question.mediaUrls = stringListOf(json.value(u"mediaUrls"));
+    question.mediaUrls = stringList(json.value(u"mediaUrls"));
     question.stemPhotos = photosFromFields(json, stemPhotoKeys);
     question.correctFeedbackMediaObjectKey = optionalText(json, u"correctFeedbackMediaObjectKey");
     question.incorrectFeedbackMediaObjectKey = optionalText(json, u"incorrectFeedbackMediaObjectKey");
@@ -242,7 +242,7 @@ AdminQuizQuestion AdminQuizQuestion::fromJson(const QJsonObject &json)
     return entry;
 }
 
-QStringList normalisedKeys(const QStringList &keys)
+QStringList stemKeys(const QStringList &keys)
 {
     QStringList out;
     for (const QString &key : keys) {
@@ -262,8 +262,8 @@ QuestionOptionInput QuestionOptionInput::make(Args args)
         .position = args.position,
         .matchKey = std::move(args.matchKey),
         .feedback = std::move(args.feedback),
-        .mediaObjectKeys = normalisedKeys(args.mediaObjectKeys),
-        .feedbackMediaObjectKeys = normalisedKeys(args.feedbackMediaObjectKeys),
+        .mediaObjectKeys = stemKeys(args.mediaObjectKeys),
+        .feedbackMediaObjectKeys = stemKeys(args.feedbackMediaObjectKeys),
     };
 }
 
@@ -303,10 +303,10 @@ QuestionInput QuestionInput::make(Args args)
         .correctFeedback = std::move(args.correctFeedback),
         .incorrectFeedback = std::move(args.incorrectFeedback),
         .partialFeedback = std::move(args.partialFeedback),
-        .mediaObjectKeys = normalisedKeys(args.mediaObjectKeys),
-        .correctFeedbackMediaObjectKeys = normalisedKeys(args.correctFeedbackMediaObjectKeys),
-        .incorrectFeedbackMediaObjectKeys = normalisedKeys(args.incorrectFeedbackMediaObjectKeys),
-        .partialFeedbackMediaObjectKeys = normalisedKeys(args.partialFeedbackMediaObjectKeys),
+        .mediaObjectKeys = stemKeys(args.mediaObjectKeys),
+        .correctFeedbackMediaObjectKeys = stemKeys(args.correctFeedbackMediaObjectKeys),
+        .incorrectFeedbackMediaObjectKeys = stemKeys(args.incorrectFeedbackMediaObjectKeys),
+        .partialFeedbackMediaObjectKeys = stemKeys(args.partialFeedbackMediaObjectKeys),
         .points = args.points,
         .options = std::move(args.options),
     };

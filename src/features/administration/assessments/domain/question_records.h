@@ -64,7 +64,7 @@ inline constexpr PhotoFamilyKeys optionFeedbackPhotoKeys{u"feedbackPhotos", u"fe
 
 // A JSON array's text members in order, each trimmed, the empty ones dropped; members of other
 // types skipped. Any other value gives an empty list. Never throws.
-QStringList stringListOf(const QJsonValue &value);
+QStringList stringList(const QJsonValue &value);
 
 // One family's photos: a non-empty photos array wins (its objects, those with an object key);
 // else the single key (non-empty, untrimmed) followed by the extra keys, each paired with the URL
@@ -74,8 +74,8 @@ QList<AdminQuestionStemPhoto> photosFromFields(const QJsonObject &json, const Ph
 
 // The addresses to show: the URL list when not empty; else the photos' non-empty URLs when any;
 // else the single URL when not empty; else none.
-QStringList displayUrls(const QStringList &urls, const QList<AdminQuestionStemPhoto> &photos,
-                        const std::optional<QString> &singleUrl);
+QStringList urlsFrom(const QStringList &urls, const QList<AdminQuestionStemPhoto> &photos,
+                     const std::optional<QString> &singleUrl);
 
 struct AdminQuestionOption {
     std::optional<QString> id;
@@ -93,8 +93,8 @@ struct AdminQuestionOption {
     QList<AdminQuestionStemPhoto> feedbackPhotos;
 
     static AdminQuestionOption fromJson(const QJsonObject &json);
-    // The option's addresses to show (displayUrls of its list, photos and single URL).
-    QStringList photoUrls() const { return displayUrls(mediaUrls, photos, mediaUrl); }
+    // The option's addresses to show (urlsFrom of its list, photos and single URL).
+    QStringList photoUrls() const { return urlsFrom(mediaUrls, photos, mediaUrl); }
 
     friend bool operator==(const AdminQuestionOption &, const AdminQuestionOption &) = default;
 };
@@ -125,7 +125,7 @@ struct AdminQuestion {
     QList<AdminQuestionOption> options;
 
     static AdminQuestion fromJson(const QJsonObject &json);
-    QStringList stemPhotoUrls() const { return displayUrls(mediaUrls, stemPhotos, mediaUrl); }
+    QStringList stemPhotoUrls() const { return urlsFrom(mediaUrls, stemPhotos, mediaUrl); }
 
     friend bool operator==(const AdminQuestion &, const AdminQuestion &) = default;
 };
@@ -153,7 +153,7 @@ struct AdminQuizQuestion {
 };
 
 // Trims each key and drops the empty ones, in order.
-QStringList normalisedKeys(const QStringList &keys);
+QStringList stemKeys(const QStringList &keys);
 
 struct QuestionOptionInput {
     QString text;

@@ -346,7 +346,7 @@ QuizAttemptGradingScreen::QuizAttemptGradingScreen(state::Container &container, 
     load();
 }
 
-void QuizAttemptGradingScreen::syncEntries(const quizzes::QuizAttempt &attempt)
+void QuizAttemptGradingScreen::syncControllers(const quizzes::QuizAttempt &attempt)
 {
     for (const quizzes::AttemptQuestion &question : attempt.questions) {
         if (!quizzes::isTextKind(question.type)) {
@@ -378,7 +378,7 @@ QCoro::Task<> QuizAttemptGradingScreen::load()
         if (!self) {
             co_return;
         }
-        syncEntries(attempt);
+        syncControllers(attempt);
         attempt_ = attempt;
     } catch (...) {
         if (!self) {
@@ -420,7 +420,7 @@ QCoro::Task<> QuizAttemptGradingScreen::grade(QString questionId)
         const quizzes::QuizAttempt updated = co_await repository->gradeQuizAnswer(quizId, attemptId_, questionId, *points);
         refreshQuizAttemptLists(*container, quizId);
         if (self) {
-            syncEntries(updated);
+            syncControllers(updated);
             attempt_ = updated;
             showPlainSnackBar(this, QStringLiteral("Answer graded."));
         }
@@ -806,22 +806,22 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         form->setObjectName(QStringLiteral("grade-submission-form"));
         auto *column = new QVBoxLayout(form);
         column->addWidget(label(QStringLiteral("Score")));
-        auto *score = new QLineEdit(form);
-        score->setObjectName(QStringLiteral("score"));
-        score->setInputMethodHints(Qt::ImhDigitsOnly);
-        score->setText(latest ? QString::number(latest->score) : QString());
-        column->addWidget(score);
+        auto *scoreController = new QLineEdit(form);
+        scoreController->setObjectName(QStringLiteral("score"));
+        scoreController->setInputMethodHints(Qt::ImhDigitsOnly);
+        scoreController->setText(latest ? QString::number(latest->score) : QString());
+        column->addWidget(scoreController);
         column->addWidget(label(QStringLiteral("Out of the assignment max score"), AppTextRole::bodySmall));
         auto *scoreError = label(QString(), AppTextRole::bodySmall, form);
         scoreError->setObjectName(QStringLiteral("score-error"));
         scoreError->hide();
         column->addWidget(scoreError);
         column->addWidget(label(QStringLiteral("Feedback (optional)")));
-        auto *feedback = new QPlainTextEdit(form);
-        feedback->setObjectName(QStringLiteral("feedback"));
-        feedback->setPlainText(latest ? latest->feedback.value_or(QString()) : QString());
-        feedback->setMaximumHeight(110);
-        column->addWidget(feedback);
+        auto *feedbackController = new QPlainTextEdit(form);
+        feedbackController->setObjectName(QStringLiteral("feedback"));
+        feedbackController->setPlainText(latest ? latest->feedback.value_or(QString()) : QString());
+        feedbackController->setMaximumHeight(110);
+        column->addWidget(feedbackController);
         auto *resubmit = new QCheckBox(QStringLiteral("Request resubmission"), form);
         resubmit->setObjectName(QStringLiteral("request-resubmission"));
         resubmit->setToolTip(QStringLiteral("Records the grade but asks the student to resubmit."));
@@ -829,14 +829,14 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         column->addWidget(label(QStringLiteral("Records the grade but asks the student to resubmit."), AppTextRole::bodySmall));
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
         auto *save = new AppButton(QStringLiteral("Save grade"), AppButtonVariant::primary,
-                                   [&route, score, scoreError, feedback, resubmit] {
-                                       const std::optional<qint64> value = parseSubmissionScore(score->text());
+                                   [&route, scoreController, scoreError, feedbackController, resubmit] {
+                                       const std::optional<qint64> value = parseSubmissionScore(scoreController->text());
                                        if (!value) {
                                            scoreError->setText(QStringLiteral("Enter a score of 0 or more"));
                                            scoreError->show();
                                            return;
                                        }
-                                       const QString text = feedback->toPlainText().trimmed();
+                                       const QString text = feedbackController->toPlainText().trimmed();
                                        GradeAssignmentResult result;
                                        result.score = *value;
                                        result.feedback = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -848,7 +848,7 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         frame->setIcon(kitGlyph(KitGlyph::grading));
         frame->setScrollable(true);
         frame->setMaxWidth(440);
-        QMetaObject::invokeMethod(score, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(scoreController, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         return frame;
     };
     co_return co_await showAppDialog<GradeAssignmentResult>(context, builder);

@@ -137,7 +137,7 @@ public:
     QCoro::Task<> grade(QString questionId);
 
 private:
-    void syncEntries(const quizzes::QuizAttempt &attempt);
+    void syncControllers(const quizzes::QuizAttempt &attempt);
     void render();
 
     state::Container &container_;

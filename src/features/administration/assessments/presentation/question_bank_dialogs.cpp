@@ -722,7 +722,7 @@ ImportQuestionsContent::ImportQuestionsContent(state::Container &container, AppB
     tabs_->setTabs({{QStringLiteral("GIFT")}, {QStringLiteral("Moodle XML")}, {QStringLiteral("Spreadsheet")}});
     connect(tabs_, &AppTabs::tabSelected, this, [this](int index) {
         tab_ = index;
-        refresh();
+        buildContent();
     });
     guide->addWidget(tabs_);
     hint_ = wrappedLabel(QString(), guide_, QStringLiteral("import-hint"));
@@ -781,7 +781,7 @@ ImportQuestionsContent::ImportQuestionsContent(state::Container &container, AppB
     errorRows_->setWordWrap(true);
     result->addWidget(errorRows_);
     column->addWidget(resultView_);
-    refresh();
+    buildContent();
 }
 
 ImportQuestionsContent::~ImportQuestionsContent() = default;
@@ -804,7 +804,7 @@ QCoro::Task<> ImportQuestionsContent::pickAndUpload()
     const auto repository = container_.read(adminQuestionsRepositoryProvider);
     uploading_ = true;
     errorText_.reset();
-    refresh();
+    buildContent();
     std::optional<QuestionImportResult> answer;
     std::exception_ptr failure;
     try {
@@ -828,10 +828,10 @@ QCoro::Task<> ImportQuestionsContent::pickAndUpload()
     } else {
         result_ = answer;
     }
-    refresh();
+    buildContent();
 }
 
-void ImportQuestionsContent::refresh()
+void ImportQuestionsContent::buildContent()
 {
     const auto format = static_cast<ImportFormat>(tab_);
     tabs_->setSelectedIndex(tab_);

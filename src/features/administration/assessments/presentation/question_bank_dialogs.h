@@ -185,7 +185,8 @@ public:
     QListWidget *errorRows() const { return errorRows_; }
 
 private:
-    void refresh();
+    // The body for the current state.
+    void buildContent();
 
     state::Container &container_;
     AppButton *close_;

@@ -26,7 +26,7 @@ QColor blend(const QColor &from, const QColor &to, qreal t)
 
 } // namespace
 
-int questionEditorAnimMs()
+int questionEditorAnim()
 {
     return shouldReduceMotion() ? 0 : kAnimMs;
 }
@@ -54,7 +54,7 @@ void EditorTween::animateTo(qreal target)
         return;
     }
     target_ = target;
-    const int length = questionEditorAnimMs();
+    const int length = questionEditorAnim();
     animation_->stop();
     if (length <= 0 || value_ == target) {
         set(target);
@@ -213,13 +213,13 @@ void HeightReveal::follow()
 
 // ---------------------------------------------------------------------------------------------
 
-OptionTileFrame::OptionTileFrame(Look look, QWidget *parent)
+QuestionOptionTile::QuestionOptionTile(Look look, QWidget *parent)
     : QFrame(parent), from_(look), to_(look), tween_(new EditorTween(QEasingCurve::OutCubic, 1, this))
 {
     connect(tween_, &EditorTween::valueChanged, this, [this] { update(); });
 }
 
-void OptionTileFrame::setLook(Look look)
+void QuestionOptionTile::setLook(Look look)
 {
     if (look.color == to_.color && look.width == to_.width) {
         return;
@@ -230,13 +230,13 @@ void OptionTileFrame::setLook(Look look)
     tween_->animateTo(1);
 }
 
-OptionTileFrame::Look OptionTileFrame::currentLook() const
+QuestionOptionTile::Look QuestionOptionTile::currentLook() const
 {
     const qreal t = tween_->value();
     return {blend(from_.color, to_.color, t), from_.width + (to_.width - from_.width) * t};
 }
 
-void OptionTileFrame::paintEvent(QPaintEvent *)
+void QuestionOptionTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

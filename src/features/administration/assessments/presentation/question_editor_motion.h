@@ -5,7 +5,7 @@
 // - EditorTween: a value between 0 and 1 that goes to a new end from where it is;
 // - TurningChevron: the advanced settings' chevron, a quarter turn from right to down;
 // - HeightReveal: a panel whose height opens from and closes to nothing, anchored at the top;
-// - OptionTileFrame: an answer's card whose border goes from one colour and width to another;
+// - QuestionOptionTile: an answer's card whose border goes from one colour and width to another;
 // - CorrectMark: an answer's letter, which fills green with a check when marked;
 // - EditorProgressRing: the small ring shown while a photo uploads or the question saves.
 // Each exposes its tween, whose animation a test moves with setCurrentTime.
@@ -22,7 +22,7 @@ class QVariantAnimation;
 namespace vardek::assessments {
 
 // The editor's animation length: 200 ms, or 0 while motion is reduced.
-int questionEditorAnimMs();
+int questionEditorAnim();
 
 class EditorTween final : public QObject {
     Q_OBJECT
@@ -105,14 +105,14 @@ private:
 };
 
 // An answer's card: white, 8 px corners, its border drawn in the current colour and width.
-class OptionTileFrame final : public QFrame {
+class QuestionOptionTile final : public QFrame {
     Q_OBJECT
 public:
     struct Look {
         QColor color;
         qreal width = 1;
     };
-    explicit OptionTileFrame(Look look, QWidget *parent = nullptr);
+    explicit QuestionOptionTile(Look look, QWidget *parent = nullptr);
     // Moves the border to `look` (ease-out cubic) from the border drawn now.
     void setLook(Look look);
     Look targetLook() const { return to_; }

@@ -72,43 +72,6 @@ QString small(const QString &color)
     return QStringLiteral("color: %1; font-size: 12px;").arg(color);
 }
 
-// A section heading: the title, an optional subtitle and a trailing text on the right.
-QWidget *sectionLabel(const QString &title, const QString &subtitle, const QString &trailing, QWidget *parent,
-                      const QString &name = {})
-{
-    auto *box = new QWidget(parent);
-    if (!name.isEmpty()) {
-        box->setObjectName(name);
-    }
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(title, box, QStringLiteral("font-weight: bold; font-size: 15px;")));
-    if (!subtitle.isEmpty()) {
-        texts->addWidget(textLabel(subtitle, box, small(kGrey)));
-    }
-    row->addLayout(texts, 1);
-    if (!trailing.isEmpty()) {
-        auto *end = textLabel(trailing, box, small(kGrey), QStringLiteral("section-trailing"));
-        end->setWordWrap(false);
-        row->addWidget(end, 0, Qt::AlignBottom);
-    }
-    return box;
-}
-
-QFrame *card(QWidget *parent, const QString &name, const QString &border = kBorder, double width = 1, int radius = 12)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2px solid %3; border-radius: %4px; }")
-                             .arg(name)
-                             .arg(width)
-                             .arg(border)
-                             .arg(radius));
-    return frame;
-}
-
 QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tooltip, const QString &glyph)
 {
     auto *button = new QToolButton(parent);
@@ -139,58 +102,562 @@ QString letterFor(int index)
     return QString(QChar(u'A' + (index % 26)));
 }
 
+// A section heading: the title bold at 15 px, an optional subtitle below it in small grey text
+// and an optional trailing text on the right of the last line; 16 px of room follow.
+class QuestionEditorSectionLabel final : public QWidget {
+public:
+    QuestionEditorSectionLabel(const QString &title, const QString &subtitle, const QString &trailing, QWidget *parent,
+                               const QString &name = {})
+        : QWidget(parent)
+    {
+        if (!name.isEmpty()) {
+            setObjectName(name);
+        }
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 16);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(textLabel(title, this, QStringLiteral("font-weight: bold; font-size: 15px;")));
+        if (!subtitle.isEmpty()) {
+            texts->addWidget(textLabel(subtitle, this, small(kGrey)));
+        }
+        row->addLayout(texts, 1);
+        if (!trailing.isEmpty()) {
+            auto *end = textLabel(trailing, this, small(kGrey), QStringLiteral("section-trailing"));
+            end->setWordWrap(false);
+            row->addWidget(end, 0, Qt::AlignBottom);
+        }
+    }
+};
+
+// The editor's white card: a 1 px neutral border and 12 px corners (8 px for the box inside an
+// answer).
+class QuestionEditorCard final : public QFrame {
+public:
+    QuestionEditorCard(QWidget *parent, const QString &name, int radius = 12) : QFrame(parent)
+    {
+        setObjectName(name);
+        setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
+                          .arg(name, kBorder)
+                          .arg(radius));
+    }
+};
+
 // A photo field's chip: outlined, aligned left, the add icon (a 14 px ring while busy) and the
 // label; it acts only while `enabled`.
-AppPressable *photoChip(QWidget *parent, const QString &name, const QString &label, const QString &tooltip, bool busy,
-                        bool enabled)
-{
-    auto *face = new QFrame;
-    face->setObjectName(name + QStringLiteral("-face"));
-    face->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(face->objectName(), kBorder));
-    auto *row = new QHBoxLayout(face);
-    row->setContentsMargins(10, 5, 12, 5);
-    row->setSpacing(6);
-    if (busy) {
-        row->addWidget(new EditorProgressRing(14, face));
-    } else {
-        auto *icon = new QLabel(face);
-        icon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::add), 14, QColor(0xFF3D3D3D), face->devicePixelRatioF()));
-        row->addWidget(icon);
+class QuestionEditorPhotoButton final : public AppPressable {
+public:
+    QuestionEditorPhotoButton(QWidget *parent, const QString &name, const QString &label, const QString &tooltip,
+                              bool busy, bool enabled)
+        : AppPressable(new QFrame, {}, parent)
+    {
+        QWidget *face = content();
+        face->setObjectName(name + QStringLiteral("-face"));
+        face->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
+                                .arg(face->objectName(), kBorder));
+        auto *row = new QHBoxLayout(face);
+        row->setContentsMargins(10, 5, 12, 5);
+        row->setSpacing(6);
+        if (busy) {
+            row->addWidget(new EditorProgressRing(14, face));
+        } else {
+            auto *icon = new QLabel(face);
+            icon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::add), 14, QColor(0xFF3D3D3D), face->devicePixelRatioF()));
+            row->addWidget(icon);
+        }
+        row->addWidget(new QLabel(label, face));
+        setObjectName(name);
+        setToolTip(tooltip);
+        setAccessibleName(label);
+        setTapEnabled(enabled);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    row->addWidget(new QLabel(label, face));
-    auto *chip = new AppPressable(face, {}, parent);
-    chip->setObjectName(name);
-    chip->setToolTip(tooltip);
-    chip->setAccessibleName(label);
-    chip->setTapEnabled(enabled);
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return chip;
-}
+};
 
 // A compact photo button: a picture icon once the field has a photo, an add icon before, and an
 // 18 px ring while its field uploads.
-QToolButton *photoIconButton(QWidget *parent, const QString &name, const QString &tooltip, bool hasPhoto, bool busy)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setFixedSize(32, 32);
-    if (busy) {
-        auto *ring = new EditorProgressRing(18, button);
-        ring->move(7, 7);
-    } else if (hasPhoto) {
-        button->setText(QStringLiteral("\U0001F5BC"));
-    } else {
-        button->setIcon(kitGlyph(KitGlyph::add));
-        button->setIconSize(QSize(18, 18));
+class QuestionEditorPhotoIconButton final : public QToolButton {
+public:
+    QuestionEditorPhotoIconButton(QWidget *parent, const QString &name, const QString &tooltip, bool hasPhoto, bool busy)
+        : QToolButton(parent)
+    {
+        setObjectName(name);
+        setAutoRaise(true);
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setFixedSize(32, 32);
+        if (busy) {
+            auto *ring = new EditorProgressRing(18, this);
+            ring->move(7, 7);
+        } else if (hasPhoto) {
+            setText(QStringLiteral("\U0001F5BC"));
+        } else {
+            setIcon(kitGlyph(KitGlyph::add));
+            setIconSize(QSize(18, 18));
+        }
     }
-    return button;
+};
+
+// One photo of a field: a 96 x 72 thumbnail with 6 px corners (the local file when there is one,
+// else the picture at its address, else a placeholder) and "Remove photo".
+class QuestionEditorPhotoPreview final : public QWidget {
+public:
+    QuestionEditorPhotoPreview(const QuestionEditorMedia &entry, const QPixmap &local, std::function<void()> onRemove,
+                               QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("photo-preview"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 4, 0, 4);
+        QWidget *thumb = nullptr;
+        if (!local.isNull()) {
+            auto *label = new QLabel(this);
+            label->setObjectName(QStringLiteral("photo-thumbnail"));
+            // Cover fit, with 6 px corners.
+            const QPixmap cover = local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
+                                               Qt::SmoothTransformation);
+            QPixmap rounded(kThumbWidth, kThumbHeight);
+            rounded.fill(Qt::transparent);
+            {
+                QPainter painter(&rounded);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(0, 0, kThumbWidth, kThumbHeight), 6, 6);
+                painter.setClipPath(clip);
+                painter.drawPixmap(0, 0, cover, (cover.width() - kThumbWidth) / 2, (cover.height() - kThumbHeight) / 2,
+                                   kThumbWidth, kThumbHeight);
+            }
+            label->setPixmap(rounded);
+            thumb = label;
+        } else if (!entry.localPath && entry.url && !entry.url->isEmpty()) {
+            auto *image = new CachedNetworkImage(this);
+            image->setObjectName(QStringLiteral("photo-network"));
+            image->setFit(ImageFit::cover);
+            image->setCornerRadius(6);
+            image->setUrl(QUrl(*entry.url));
+            thumb = image;
+        } else {
+            auto *placeholder = new QLabel(QStringLiteral("\U0001F5BC"), this);
+            placeholder->setObjectName(QStringLiteral("photo-placeholder"));
+            placeholder->setAlignment(Qt::AlignCenter);
+            placeholder->setStyleSheet(QStringLiteral("background: #F3F2F0; border-radius: 6px;"));
+            thumb = placeholder;
+        }
+        thumb->setFixedSize(kThumbWidth, kThumbHeight);
+        layout->addWidget(thumb);
+        auto *remove = new AppQuietLink(QStringLiteral("Remove photo"), {}, false, this);
+        remove->setObjectName(QStringLiteral("photo-remove"));
+        remove->setTapEnabled(true);
+        QObject::connect(remove, &AppPressable::tapped, this, std::move(onRemove));
+        layout->addWidget(remove);
+        layout->addStretch(1);
+    }
+};
+
+// "Add answer", "Add pair" or "Add item": full width, with a plus icon.
+class QuestionAddAnswerButton final : public AppButton {
+public:
+    QuestionAddAnswerButton(const QString &label, const QString &name, std::function<void()> onPressed, QWidget *parent)
+        : AppButton(label, AppButtonVariant::secondary, std::move(onPressed), parent)
+    {
+        setObjectName(name);
+        setIcon(kitGlyph(KitGlyph::add));
+        setExpand(true);
+    }
+};
+
+// An inline field of the editor: no frame, its label above it in small grey text, the hint in the
+// empty field and the error, when there is one, under it.
+QVBoxLayout *questionEditorFieldDecoration(QLineEdit *field, const QString &error, const QString &hint,
+                                           const QString &label)
+{
+    auto *holder = new QVBoxLayout;
+    QWidget *owner = field->parentWidget();
+    holder->addWidget(textLabel(label, owner, small(kGrey)));
+    field->setFrame(false);
+    field->setPlaceholderText(hint);
+    holder->addWidget(field);
+    if (!error.isEmpty()) {
+        holder->addWidget(textLabel(error, owner, small(kRed)));
+    }
+    return holder;
 }
 
+// A pressable heading: the title, a summary below it in small grey text while there is one, and a
+// chevron that turns from right to down while expanded. Its parts are named after `name`.
+class QuestionCollapsibleHeader final : public AppPressable {
+public:
+    QuestionCollapsibleHeader(const QString &title, const QString &name, std::function<void()> onTap, QWidget *parent)
+        : AppPressable(new QWidget, std::move(onTap), parent)
+    {
+        setObjectName(name + QStringLiteral("-header"));
+        auto *row = new QHBoxLayout(content());
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(textLabel(title, content(), QStringLiteral("font-weight: bold; font-size: 15px;")));
+        summary_ = textLabel(QString(), content(), small(kGrey), name + QStringLiteral("-summary"));
+        texts->addWidget(summary_);
+        row->addLayout(texts, 1);
+        chevron_ = new TurningChevron(content());
+        chevron_->setObjectName(name + QStringLiteral("-chevron"));
+        row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    }
+    QLabel *summary() const { return summary_; }
+    TurningChevron *chevron() const { return chevron_; }
+
+private:
+    QLabel *summary_;
+    TurningChevron *chevron_;
+};
+
+// Rows one under another with a 1 px divider between them.
+class QuestionSettingsList final : public QWidget {
+public:
+    explicit QuestionSettingsList(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        rows_ = new QVBoxLayout(this);
+        rows_->setContentsMargins(0, 8, 0, 0);
+    }
+    void addRow(QWidget *row)
+    {
+        if (rows_->count() > 0) {
+            auto *divider = new QFrame(this);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(kBorder));
+            rows_->addWidget(divider);
+        }
+        rows_->addWidget(row);
+    }
+
+private:
+    QVBoxLayout *rows_;
+};
+
+// A settings row, 44 px high: the title semi-bold on the left, then the stepper when there is one,
+// else the value text in grey, and a small chevron when asked for.
+class QuestionSettingsRow final : public QWidget {
+public:
+    QuestionSettingsRow(const QString &title, QWidget *stepper, bool chevron, QWidget *parent, const QString &valueName = {})
+        : QWidget(parent)
+    {
+        setMinimumHeight(44);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(textLabel(title, this, QStringLiteral("font-weight: 600;")), 1);
+        if (stepper) {
+            stepper->setParent(this);
+            row->addWidget(stepper);
+        } else {
+            value_ = textLabel(QString(), this, QStringLiteral("color: %1;").arg(kGrey), valueName);
+            row->addWidget(value_);
+        }
+        if (chevron) {
+            row->addWidget(textLabel(QStringLiteral("\u203a"), this));
+        }
+    }
+    QLabel *value() const { return value_; }
+
+private:
+    QLabel *value_ = nullptr;
+};
+
+// "−", a 44 px numeric field with centred text, "+". The value is the typed whole number when it
+// is at least the minimum, else the minimum; the steps never go below the minimum and have no
+// upper limit. `onChanged` hears every typed text and every step.
+class QuestionNumericStepper final : public QWidget {
+public:
+    QuestionNumericStepper(const QString &text, qint64 minimum, std::function<void(const QString &)> onChanged,
+                           QWidget *parent = nullptr)
+        : QWidget(parent), minimum_(minimum), onChanged_(std::move(onChanged))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *minus = iconButton(this, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
+                                 QStringLiteral("\u2212"));
+        field_ = new QLineEdit(text, this);
+        field_->setObjectName(QStringLiteral("question-points"));
+        field_->setFixedWidth(44);
+        field_->setAlignment(Qt::AlignCenter);
+        field_->setInputMethodHints(Qt::ImhDigitsOnly);
+        auto *plus = iconButton(this, QStringLiteral("question-points-plus"), QStringLiteral("More points"),
+                                QStringLiteral("+"));
+        QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString &typed) { onChanged_(typed); });
+        QObject::connect(minus, &QToolButton::clicked, this, [this] { step(-1); });
+        QObject::connect(plus, &QToolButton::clicked, this, [this] { step(1); });
+        row->addWidget(minus);
+        row->addWidget(field_);
+        row->addWidget(plus);
+        minus->setFixedSize(32, 32);
+        plus->setFixedSize(32, 32);
+    }
+    QLineEdit *field() const { return field_; }
+
+private:
+    void step(int by)
+    {
+        const QString next = QString::number(std::max<qint64>(minimum_, pointsOrOne(field_->text()) + by));
+        field_->setText(next);
+        onChanged_(next);
+    }
+
+    qint64 minimum_;
+    std::function<void(const QString &)> onChanged_;
+    QLineEdit *field_;
+};
+
 } // namespace
+
+// =============================================================================================
+// The editor's sections
+
+// The "Question type" section: under its label, a card with the type's icon, label and
+// description; with a chevron and pressable while the type may change.
+class QuestionTypeSelector final : public QWidget {
+public:
+    QuestionTypeSelector(bool enabled, std::function<void()> onTap, QWidget *parent) : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new QuestionEditorSectionLabel(QStringLiteral("Question type"), {}, {}, this));
+        auto *typeBox = new QuestionEditorCard(this, QStringLiteral("question-type-box"));
+        auto *typeRow = new QHBoxLayout(typeBox);
+        typeRow->setContentsMargins(16, 12, 16, 12);
+        icon_ = new QLabel(typeBox);
+        icon_->setObjectName(QStringLiteral("question-type-icon"));
+        icon_->setFixedSize(24, 24);
+        typeRow->addWidget(icon_, 0, Qt::AlignVCenter);
+        typeRow->addSpacing(4);
+        auto *typeTexts = new QVBoxLayout;
+        label_ = textLabel(QString(), typeBox, QStringLiteral("font-weight: bold;"), QStringLiteral("question-type-label"));
+        description_ = textLabel(QString(), typeBox, small(kGrey));
+        typeTexts->addWidget(label_);
+        typeTexts->addWidget(description_);
+        typeRow->addLayout(typeTexts, 1);
+        if (enabled) {
+            typeRow->addWidget(textLabel(QStringLiteral("\u25be"), typeBox));
+        }
+        card_ = new AppPressable(typeBox, {}, this);
+        card_->setObjectName(QStringLiteral("question-type-card"));
+        card_->setTapEnabled(enabled);
+        QObject::connect(card_, &AppPressable::tapped, this, std::move(onTap));
+        column->addWidget(card_);
+    }
+    // The pressable card under the label.
+    AppPressable *card() const { return card_; }
+    void setType(QuestionType type)
+    {
+        const QuestionTypeInfo &info = questionTypeInfo(type);
+        label_->setText(info.label);
+        if (iconType_ != info.type) {
+            iconType_ = info.type;
+            icon_->setPixmap(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22, QColor(0xFF1C65B4),
+                                          icon_->devicePixelRatioF()));
+        }
+        description_->setText(info.description);
+    }
+
+private:
+    AppPressable *card_;
+    QLabel *icon_;
+    std::optional<QuestionType> iconType_;
+    QLabel *label_;
+    QLabel *description_;
+};
+
+// The question text: its label, the HTML editor over the stem text, the stem's error and, 8 px
+// below, the stem photos (their button and previews, which the editor fills).
+class QuestionStemField final : public QWidget {
+public:
+    QuestionStemField(state::Container &container, TextController *text, QWidget *parent) : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new QuestionEditorSectionLabel(
+            QStringLiteral("Question"), QStringLiteral("Visual or HTML \u2014 same content students will read"), {}, this));
+        editor_ = new AppHtmlEditor(container, text,
+                                    {.label = QStringLiteral("Question text"),
+                                     .fieldKey = QStringLiteral("question-stem"),
+                                     .validator = [](const QString &html) { return stemError(html); },
+                                     .height = 200,
+                                     .maxLength = kMaxStemLength},
+                                    this);
+        column->addWidget(editor_);
+        error_ = textLabel(QString(), this, small(kRed), QStringLiteral("question-stem-error"));
+        column->addWidget(error_);
+        column->addSpacing(8);
+        photos_ = new QWidget(this);
+        photos_->setObjectName(QStringLiteral("question-stem-photos"));
+        new QVBoxLayout(photos_);
+        photos_->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(photos_);
+    }
+    AppHtmlEditor *editor() const { return editor_; }
+    QLabel *error() const { return error_; }
+    QWidget *photos() const { return photos_; }
+
+private:
+    AppHtmlEditor *editor_;
+    QLabel *error_;
+    QWidget *photos_;
+};
+
+// The answers of one question type; a change of type builds a new view.
+class QuestionAnswersView final : public QWidget {
+public:
+    QuestionAnswersView(QuestionType type, QWidget *parent) : QWidget(parent), type_(type)
+    {
+        setObjectName(QStringLiteral("question-answers"));
+    }
+    QuestionType type() const { return type_; }
+
+private:
+    QuestionType type_;
+};
+
+// The answer feedback: its label, a tab per feedback slot of the type, the selected slot's editor
+// and photos (which the editor fills). It remembers the selected slot.
+class QuestionFeedbackPanel final : public QWidget {
+public:
+    explicit QuestionFeedbackPanel(QWidget *parent) : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new QuestionEditorSectionLabel(QStringLiteral("Answer feedback"),
+                                                         QStringLiteral("Optional explanations shown after answering"),
+                                                         {}, this));
+        tabs_ = new AppTabs(this);
+        tabs_->setObjectName(QStringLiteral("question-feedback-tabs"));
+        column->addWidget(tabs_);
+        column->addSpacing(8);
+        editorHost_ = new QWidget(this);
+        new QVBoxLayout(editorHost_);
+        editorHost_->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(editorHost_);
+        photos_ = new QWidget(this);
+        photos_->setObjectName(QStringLiteral("question-feedback-photos"));
+        new QVBoxLayout(photos_);
+        photos_->layout()->setContentsMargins(0, 8, 0, 0);
+        column->addWidget(photos_);
+    }
+    AppTabs *tabs() const { return tabs_; }
+    QWidget *editorHost() const { return editorHost_; }
+    QWidget *photos() const { return photos_; }
+    QuestionFeedbackSlot selected() const { return selected_; }
+    void select(QuestionFeedbackSlot slot) { selected_ = slot; }
+
+private:
+    AppTabs *tabs_;
+    QWidget *editorHost_;
+    QWidget *photos_;
+    QuestionFeedbackSlot selected_ = QuestionFeedbackSlot::correct;
+};
+
+// The points row: "Points" with a stepper over the typed points (at least 1), and the points'
+// error under it.
+class PointsSetting final : public QWidget {
+public:
+    PointsSetting(const QString &points, std::function<void(const QString &)> onChanged, QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        stepper_ = new QuestionNumericStepper(points, 1, std::move(onChanged));
+        column->addWidget(new QuestionSettingsRow(QStringLiteral("Points"), stepper_, false, this));
+        error_ = textLabel(QString(), this, small(kRed), QStringLiteral("question-points-error"));
+        column->addWidget(error_);
+    }
+    QLineEdit *field() const { return stepper_->field(); }
+    QLabel *error() const { return error_; }
+
+private:
+    QuestionNumericStepper *stepper_;
+    QLabel *error_;
+};
+
+// The explanation row: "General explanation" with its value ("Added" / "Not set") and a chevron;
+// a tap opens or closes the explanation field below it (its height moving).
+class ExplanationSetting final : public QWidget {
+public:
+    ExplanationSetting(const QString &explanation, std::function<void()> onToggle, QWidget *parent) : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QuestionSettingsRow(QStringLiteral("General explanation"), nullptr, true, nullptr,
+                                            QStringLiteral("question-explanation-value"));
+        value_ = row->value();
+        auto *press = new AppPressable(row, {}, this);
+        press->setObjectName(QStringLiteral("question-explanation-row"));
+        press->setTapEnabled(true);
+        QObject::connect(press, &AppPressable::tapped, this, std::move(onToggle));
+        column->addWidget(press);
+        auto *box = new QWidget;
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(0, 0, 0, 8);
+        boxColumn->addWidget(
+            textLabel(QStringLiteral("Explain the answer or concept shown after grading."), box, small(kGrey)));
+        field_ = new QPlainTextEdit(explanation, box);
+        field_->setObjectName(QStringLiteral("question-explanation"));
+        field_->setPlaceholderText(QStringLiteral("Write an explanation..."));
+        const int line = field_->fontMetrics().lineSpacing();
+        field_->setMinimumHeight(line * 3 + 16);
+        field_->setMaximumHeight(line * 5 + 16);
+        boxColumn->addWidget(field_);
+        reveal_ = new HeightReveal(box, this);
+        reveal_->setObjectName(QStringLiteral("question-explanation-reveal"));
+        column->addWidget(reveal_);
+    }
+    QLabel *value() const { return value_; }
+    QPlainTextEdit *field() const { return field_; }
+    HeightReveal *reveal() const { return reveal_; }
+
+private:
+    QLabel *value_;
+    QPlainTextEdit *field_;
+    HeightReveal *reveal_;
+};
+
+// The advanced settings: a collapsible header ("Advanced settings", with a summary while
+// collapsed) over the points and explanation rows, which open and close in height.
+class QuestionAdvancedPanel final : public QWidget {
+public:
+    struct Actions {
+        std::function<void()> toggleExpanded;
+        std::function<void(const QString &)> pointsChanged;
+        std::function<void()> toggleExplanation;
+    };
+    QuestionAdvancedPanel(const QString &points, const QString &explanation, Actions actions, QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("question-advanced"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        header_ = new QuestionCollapsibleHeader(QStringLiteral("Advanced settings"), QStringLiteral("question-advanced"),
+                                                std::move(actions.toggleExpanded), this);
+        column->addWidget(header_);
+        auto *list = new QuestionSettingsList;
+        list->setObjectName(QStringLiteral("question-advanced-body"));
+        points_ = new PointsSetting(points, std::move(actions.pointsChanged), list);
+        list->addRow(points_);
+        explanation_ = new ExplanationSetting(explanation, std::move(actions.toggleExplanation), list);
+        list->addRow(explanation_);
+        reveal_ = new HeightReveal(list, this);
+        reveal_->setObjectName(QStringLiteral("question-advanced-reveal"));
+        column->addWidget(reveal_);
+    }
+    QuestionCollapsibleHeader *header() const { return header_; }
+    PointsSetting *points() const { return points_; }
+    ExplanationSetting *explanation() const { return explanation_; }
+    HeightReveal *reveal() const { return reveal_; }
+
+private:
+    QuestionCollapsibleHeader *header_;
+    PointsSetting *points_;
+    ExplanationSetting *explanation_;
+    HeightReveal *reveal_;
+};
 
 // =============================================================================================
 // Live preview
@@ -345,6 +812,11 @@ void QuestionEditorScreen::buildAppBar(QVBoxLayout *column)
     column->addWidget(bar);
 }
 
+QWidget *QuestionEditorScreen::typeCard() const
+{
+    return typeCard_->card();
+}
+
 QWidget *QuestionEditorScreen::buildPane()
 {
     pane_ = new QScrollArea(this);
@@ -363,29 +835,7 @@ QWidget *QuestionEditorScreen::buildPane()
     sections->setSpacing(0);
 
     // 1. The type.
-    sections->addWidget(sectionLabel(QStringLiteral("Question type"), {}, {}, content));
-    auto *typeBox = card(content, QStringLiteral("question-type-box"));
-    auto *typeRow = new QHBoxLayout(typeBox);
-    typeRow->setContentsMargins(16, 12, 16, 12);
-    typeIcon_ = new QLabel(typeBox);
-    typeIcon_->setObjectName(QStringLiteral("question-type-icon"));
-    typeIcon_->setFixedSize(24, 24);
-    typeRow->addWidget(typeIcon_, 0, Qt::AlignVCenter);
-    typeRow->addSpacing(4);
-    auto *typeTexts = new QVBoxLayout;
-    typeLabel_ = textLabel(QString(), typeBox, QStringLiteral("font-weight: bold;"), QStringLiteral("question-type-label"));
-    typeDescription_ = textLabel(QString(), typeBox, small(kGrey));
-    typeTexts->addWidget(typeLabel_);
-    typeTexts->addWidget(typeDescription_);
-    typeRow->addLayout(typeTexts, 1);
-    if (controller_->openedForCreate()) {
-        typeRow->addWidget(textLabel(QStringLiteral("\u25be"), typeBox));
-    }
-    auto *typePress = new AppPressable(typeBox, {}, content);
-    typePress->setObjectName(QStringLiteral("question-type-card"));
-    typePress->setTapEnabled(controller_->openedForCreate());
-    connect(typePress, &AppPressable::tapped, this, [this] { pickType(); });
-    typeCard_ = typePress;
+    typeCard_ = new QuestionTypeSelector(controller_->openedForCreate(), [this] { pickType(); }, content);
     sections->addWidget(typeCard_);
 
     // 2. The quiz (only without a given quiz).
@@ -399,26 +849,13 @@ QWidget *QuestionEditorScreen::buildPane()
 
     // 3. The question text.
     sections->addSpacing(24);
-    sections->addWidget(sectionLabel(QStringLiteral("Question"),
-                                     QStringLiteral("Visual or HTML \u2014 same content students will read"), {}, content));
-    stemText_ = new TextController(controller_->text(), this);
-    connect(stemText_, &TextController::textChanged, this, [this](const QString &text) { controller_->setText(text); });
-    stemEditor_ = new AppHtmlEditor(container_, stemText_,
-                                    {.label = QStringLiteral("Question text"),
-                                     .fieldKey = QStringLiteral("question-stem"),
-                                     .validator = [](const QString &html) { return stemError(html); },
-                                     .height = 200,
-                                     .maxLength = kMaxStemLength},
-                                    content);
-    sections->addWidget(stemEditor_);
-    stemError_ = textLabel(QString(), content, small(kRed), QStringLiteral("question-stem-error"));
-    sections->addWidget(stemError_);
-    sections->addSpacing(8);
-    stemPhotos_ = new QWidget(content);
-    stemPhotos_->setObjectName(QStringLiteral("question-stem-photos"));
-    new QVBoxLayout(stemPhotos_);
-    stemPhotos_->layout()->setContentsMargins(0, 0, 0, 0);
-    sections->addWidget(stemPhotos_);
+    textController_ = new TextController(controller_->text(), this);
+    connect(textController_, &TextController::textChanged, this, [this](const QString &text) { controller_->setText(text); });
+    stemField_ = new QuestionStemField(container_, textController_, content);
+    stemEditor_ = stemField_->editor();
+    stemError_ = stemField_->error();
+    stemPhotos_ = stemField_->photos();
+    sections->addWidget(stemField_);
 
     // 4. The answers.
     sections->addSpacing(24);
@@ -429,134 +866,46 @@ QWidget *QuestionEditorScreen::buildPane()
 
     // 5. The answer feedback.
     sections->addSpacing(32);
-    sections->addWidget(sectionLabel(QStringLiteral("Answer feedback"),
-                                     QStringLiteral("Optional explanations shown after answering"), {}, content));
-    feedbackTabs_ = new AppTabs(content);
-    feedbackTabs_->setObjectName(QStringLiteral("question-feedback-tabs"));
+    feedbackPanel_ = new QuestionFeedbackPanel(content);
+    feedbackTabs_ = feedbackPanel_->tabs();
     connect(feedbackTabs_, &AppTabs::tabSelected, this, [this](int index) {
         const QStringList slotNames = feedbackSlotsFor(controller_->type());
         if (index >= 0 && index < slotNames.size()) {
             selectFeedbackSlot(slotNames.at(index));
         }
     });
-    sections->addWidget(feedbackTabs_);
-    sections->addSpacing(8);
-    feedbackText_.insert(QStringLiteral("correct"), new TextController(controller_->correctFeedback(), this));
-    feedbackText_.insert(QStringLiteral("incorrect"), new TextController(controller_->incorrectFeedback(), this));
-    feedbackText_.insert(QStringLiteral("partial"), new TextController(controller_->partialFeedback(), this));
-    for (auto it = feedbackText_.cbegin(); it != feedbackText_.cend(); ++it) {
-        const QString slot = it.key();
-        connect(it.value(), &TextController::textChanged, this,
-                [this, slot](const QString &text) { controller_->setFeedback(slot, text); });
+    correctFeedbackController_ = new TextController(controller_->correctFeedback(), this);
+    incorrectFeedbackController_ = new TextController(controller_->incorrectFeedback(), this);
+    partialFeedbackController_ = new TextController(controller_->partialFeedback(), this);
+    for (const QuestionFeedbackSlot slot :
+         {QuestionFeedbackSlot::correct, QuestionFeedbackSlot::incorrect, QuestionFeedbackSlot::partial}) {
+        const QString name = feedbackSlotName(slot);
+        connect(feedbackTextFor(slot), &TextController::textChanged, this,
+                [this, name](const QString &text) { controller_->setFeedback(name, text); });
     }
-    feedbackHost_ = new QWidget(content);
-    new QVBoxLayout(feedbackHost_);
-    feedbackHost_->layout()->setContentsMargins(0, 0, 0, 0);
-    sections->addWidget(feedbackHost_);
-    feedbackBody_ = new QWidget(content);
-    feedbackBody_->setObjectName(QStringLiteral("question-feedback-photos"));
-    new QVBoxLayout(feedbackBody_);
-    feedbackBody_->layout()->setContentsMargins(0, 8, 0, 0);
-    sections->addWidget(feedbackBody_);
+    feedbackHost_ = feedbackPanel_->editorHost();
+    feedbackBody_ = feedbackPanel_->photos();
+    sections->addWidget(feedbackPanel_);
 
     // 6. The advanced settings.
     sections->addSpacing(32);
-    advanced_ = new QWidget(content);
-    advanced_->setObjectName(QStringLiteral("question-advanced"));
-    auto *advancedColumn = new QVBoxLayout(advanced_);
-    advancedColumn->setContentsMargins(0, 0, 0, 0);
-    auto *headerBox = new QWidget(advanced_);
-    auto *headerRow = new QHBoxLayout(headerBox);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    auto *headerTexts = new QVBoxLayout;
-    headerTexts->addWidget(textLabel(QStringLiteral("Advanced settings"), headerBox,
-                                     QStringLiteral("font-weight: bold; font-size: 15px;")));
-    advancedSummary_ = textLabel(QString(), headerBox, small(kGrey), QStringLiteral("question-advanced-summary"));
-    headerTexts->addWidget(advancedSummary_);
-    headerRow->addLayout(headerTexts, 1);
-    advancedChevron_ = new TurningChevron(headerBox);
-    advancedChevron_->setObjectName(QStringLiteral("question-advanced-chevron"));
-    headerRow->addWidget(advancedChevron_, 0, Qt::AlignVCenter);
-    auto *header = new AppPressable(headerBox, {}, advanced_);
-    header->setObjectName(QStringLiteral("question-advanced-header"));
-    header->setTapEnabled(true);
-    connect(header, &AppPressable::tapped, this, [this] { setAdvancedExpanded(!controller_->isAdvancedExpanded()); });
-    advancedColumn->addWidget(header);
-    advancedBody_ = new QWidget;
-    advancedBody_->setObjectName(QStringLiteral("question-advanced-body"));
-    auto *rows = new QVBoxLayout(advancedBody_);
-    rows->setContentsMargins(0, 8, 0, 0);
-    // The settings rows, 44 px high, with a 1 px divider between them.
-    auto *pointsRowBox = new QWidget(advancedBody_);
-    pointsRowBox->setMinimumHeight(44);
-    auto *pointsRow = new QHBoxLayout(pointsRowBox);
-    pointsRow->setContentsMargins(0, 0, 0, 0);
-    pointsRow->addWidget(textLabel(QStringLiteral("Points"), advancedBody_, QStringLiteral("font-weight: 600;")), 1);
-    auto *minus = iconButton(advancedBody_, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
-                             QStringLiteral("\u2212"));
-    points_ = new QLineEdit(controller_->points(), advancedBody_);
-    points_->setObjectName(QStringLiteral("question-points"));
-    points_->setFixedWidth(44);
-    points_->setAlignment(Qt::AlignCenter);
-    points_->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto *plus = iconButton(advancedBody_, QStringLiteral("question-points-plus"), QStringLiteral("More points"),
-                            QStringLiteral("+"));
-    connect(points_, &QLineEdit::textEdited, this, [this](const QString &text) { controller_->setPoints(text); });
-    const auto step = [this](int by) {
-        const QString next = QString::number(std::max<qint64>(1, pointsOrOne(points_->text()) + by));
-        points_->setText(next);
-        controller_->setPoints(next);
-    };
-    connect(minus, &QToolButton::clicked, this, [step] { step(-1); });
-    connect(plus, &QToolButton::clicked, this, [step] { step(1); });
-    pointsRow->addWidget(minus);
-    pointsRow->addWidget(points_);
-    pointsRow->addWidget(plus);
-    minus->setFixedSize(32, 32);
-    plus->setFixedSize(32, 32);
-    rows->addWidget(pointsRowBox);
-    pointsError_ = textLabel(QString(), advancedBody_, small(kRed), QStringLiteral("question-points-error"));
-    rows->addWidget(pointsError_);
-    auto *settingsDivider = new QFrame(advancedBody_);
-    settingsDivider->setFixedHeight(1);
-    settingsDivider->setStyleSheet(QStringLiteral("background: %1;").arg(kBorder));
-    rows->addWidget(settingsDivider);
-    auto *explanationRowBox = new QWidget(advancedBody_);
-    explanationRowBox->setMinimumHeight(44);
-    auto *explanationRow = new QHBoxLayout(explanationRowBox);
-    explanationRow->setContentsMargins(0, 0, 0, 0);
-    explanationRow->addWidget(textLabel(QStringLiteral("General explanation"), explanationRowBox,
-                                        QStringLiteral("font-weight: 600;")),
-                              1);
-    explanationValue_ = textLabel(QString(), explanationRowBox, QStringLiteral("color: %1;").arg(kGrey),
-                                  QStringLiteral("question-explanation-value"));
-    explanationRow->addWidget(explanationValue_);
-    explanationRow->addWidget(textLabel(QStringLiteral("\u203a"), explanationRowBox));
-    auto *explanationPress = new AppPressable(explanationRowBox, {}, advancedBody_);
-    explanationPress->setObjectName(QStringLiteral("question-explanation-row"));
-    explanationPress->setTapEnabled(true);
-    connect(explanationPress, &AppPressable::tapped, this, [this] { setExplanationOpen(!explanationOpen_); });
-    rows->addWidget(explanationPress);
-    explanationBox_ = new QWidget;
-    auto *explanationColumn = new QVBoxLayout(explanationBox_);
-    explanationColumn->setContentsMargins(0, 0, 0, 8);
-    explanationColumn->addWidget(
-        textLabel(QStringLiteral("Explain the answer or concept shown after grading."), explanationBox_, small(kGrey)));
-    explanation_ = new QPlainTextEdit(controller_->explanation(), explanationBox_);
-    explanation_->setObjectName(QStringLiteral("question-explanation"));
-    explanation_->setPlaceholderText(QStringLiteral("Write an explanation..."));
-    const int line = explanation_->fontMetrics().lineSpacing();
-    explanation_->setMinimumHeight(line * 3 + 16);
-    explanation_->setMaximumHeight(line * 5 + 16);
-    connect(explanation_, &QPlainTextEdit::textChanged, this,
-            [this] { controller_->setExplanation(explanation_->toPlainText()); });
-    explanationColumn->addWidget(explanation_);
-    explanationReveal_ = new HeightReveal(explanationBox_, advancedBody_);
-    explanationReveal_->setObjectName(QStringLiteral("question-explanation-reveal"));
-    rows->addWidget(explanationReveal_);
-    advancedReveal_ = new HeightReveal(advancedBody_, advanced_);
-    advancedReveal_->setObjectName(QStringLiteral("question-advanced-reveal"));
-    advancedColumn->addWidget(advancedReveal_);
+    auto *advanced = new QuestionAdvancedPanel(
+        controller_->points(), controller_->explanation(),
+        {.toggleExpanded = [this] { setAdvancedExpanded(!controller_->isAdvancedExpanded()); },
+         .pointsChanged = [this](const QString &text) { controller_->setPoints(text); },
+         .toggleExplanation = [this] { setExplanationOpen(!explanationOpen_); }},
+        content);
+    advanced_ = advanced;
+    advancedSummary_ = advanced->header()->summary();
+    advancedChevron_ = advanced->header()->chevron();
+    advancedReveal_ = advanced->reveal();
+    pointsController_ = advanced->points()->field();
+    pointsError_ = advanced->points()->error();
+    explanationValue_ = advanced->explanation()->value();
+    explanationController_ = advanced->explanation()->field();
+    explanationReveal_ = advanced->explanation()->reveal();
+    connect(explanationController_, &QPlainTextEdit::textChanged, this,
+            [this] { controller_->setExplanation(explanationController_->toPlainText()); });
     sections->addWidget(advanced_);
     sections->addStretch(1);
     pane_->setWidget(outer);
@@ -606,14 +955,7 @@ void QuestionEditorScreen::refreshChrome()
     saveIcon_->setText(controller_->isSaving() ? QString() : QStringLiteral("\u2713"));
     saveRing_->setVisible(controller_->isSaving());
     saveRing_->move((saveIcon_->width() - saveRing_->width()) / 2, (saveIcon_->height() - saveRing_->height()) / 2);
-    const QuestionTypeInfo &info = questionTypeInfo(controller_->type());
-    typeLabel_->setText(info.label);
-    if (typeIconType_ != info.type) {
-        typeIconType_ = info.type;
-        typeIcon_->setPixmap(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22, QColor(0xFF1C65B4),
-                                          typeIcon_->devicePixelRatioF()));
-    }
-    typeDescription_->setText(info.description);
+    typeCard_->setType(controller_->type());
     if (quizField_) {
         quizField_->setTitle(controller_->chosenQuizTitle());
     }
@@ -748,21 +1090,20 @@ void QuestionEditorScreen::rebuildAnswers()
     while (feedbackOpen_.size() > c.options().size()) {
         feedbackOpen_.removeLast();
     }
-    answers_ = new QWidget(answersHost_);
-    answers_->setObjectName(QStringLiteral("question-answers"));
+    const QuestionType type = c.type();
+    answers_ = new QuestionAnswersView(type, answersHost_);
     auto *column = new QVBoxLayout(answers_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QuestionType type = c.type();
     const bool freeText = type == QuestionType::shortAnswer || type == QuestionType::essay;
     const bool matching = type == QuestionType::matching || type == QuestionType::dragDropMatching;
     if (freeText) {
         const bool essay = type == QuestionType::essay;
-        column->addWidget(sectionLabel(essay ? QStringLiteral("Essay") : QStringLiteral("Short answer"),
+        column->addWidget(new QuestionEditorSectionLabel(essay ? QStringLiteral("Essay") : QStringLiteral("Short answer"),
                                        essay ? QStringLiteral("Students write a longer response")
                                              : QStringLiteral("Students type a short response"),
                                        {}, answers_));
-        auto *note = card(answers_, QStringLiteral("free-text-note"));
+        auto *note = new QuestionEditorCard(answers_, QStringLiteral("free-text-note"));
         auto *noteColumn = new QVBoxLayout(note);
         noteColumn->setContentsMargins(16, 16, 16, 16);
         noteColumn->addWidget(textLabel(
@@ -772,7 +1113,7 @@ void QuestionEditorScreen::rebuildAnswers()
         column->addWidget(note);
     } else if (matching) {
         const bool dnd = type == QuestionType::dragDropMatching;
-        column->addWidget(sectionLabel(dnd ? QStringLiteral("Drag & drop") : QStringLiteral("Matching pairs"),
+        column->addWidget(new QuestionEditorSectionLabel(dnd ? QStringLiteral("Drag & drop") : QStringLiteral("Matching pairs"),
                                        dnd ? QStringLiteral("Students drag each item onto its match")
                                            : QStringLiteral("Students pair each term with a definition"),
                                        {}, answers_));
@@ -782,8 +1123,8 @@ void QuestionEditorScreen::rebuildAnswers()
         for (int i = 0; i < c.pairs().size(); ++i) {
             column->addWidget(pairCard(i, answers_));
         }
-        auto *add = new AppButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
-                                  AppButtonVariant::secondary, [this] {
+        auto *add = new QuestionAddAnswerButton(dnd ? QStringLiteral("Add item") : QStringLiteral("Add pair"),
+                                                QStringLiteral("question-add-pair"), [this] {
                                       controller_->addPair();
                                       // After the next frame the new pair's left field takes the keyboard.
                                       const int last = int(controller_->pairs().size()) - 1;
@@ -800,9 +1141,6 @@ void QuestionEditorScreen::rebuildAnswers()
                                           }
                                       });
                                   }, answers_);
-        add->setObjectName(QStringLiteral("question-add-pair"));
-        add->setIcon(kitGlyph(KitGlyph::add));
-        add->setExpand(true);
         column->addWidget(add);
     } else {
         const bool single = hasSingleCorrect(type);
@@ -810,7 +1148,7 @@ void QuestionEditorScreen::rebuildAnswers()
         for (const QuestionEditorOption &option : c.options()) {
             marked += option.isCorrect ? 1 : 0;
         }
-        column->addWidget(sectionLabel(QStringLiteral("Answers"),
+        column->addWidget(new QuestionEditorSectionLabel(QStringLiteral("Answers"),
                                        single ? QStringLiteral("Tap a letter to mark the correct answer")
                                               : QStringLiteral("Tap letters to mark every correct answer"),
                                        answersMarkedText(type, marked), answers_, QStringLiteral("question-answers-label")));
@@ -821,7 +1159,7 @@ void QuestionEditorScreen::rebuildAnswers()
             column->addWidget(optionTile(i, answers_, i < shown.size() ? &shown.at(i) : nullptr));
         }
         if (!hasFixedTwoOptions(type)) {
-            auto *add = new AppButton(QStringLiteral("Add answer"), AppButtonVariant::secondary, [this] {
+            auto *add = new QuestionAddAnswerButton(QStringLiteral("Add answer"), QStringLiteral("question-add-answer"), [this] {
                 controller_->addOption();
                 feedbackOpen_.append(false);
                 const int last = int(controller_->options().size()) - 1;
@@ -836,15 +1174,12 @@ void QuestionEditorScreen::rebuildAnswers()
                     }
                 });
             }, answers_);
-            add->setObjectName(QStringLiteral("question-add-answer"));
-            add->setIcon(kitGlyph(KitGlyph::add));
-            add->setExpand(true);
             column->addWidget(add);
         }
     }
     answersHost_->layout()->addWidget(answers_);
     answers_->show();
-    if (old && !sameType && questionEditorAnimMs() > 0) {
+    if (old && !sameType && questionEditorAnim() > 0) {
         startAnswersSwitch(old);
     } else if (old) {
         old->hide();
@@ -870,12 +1205,12 @@ QList<QuestionEditorScreen::ShownOptionLook> QuestionEditorScreen::shownOptionLo
         return looks;
     }
     for (int i = 0;; ++i) {
-        auto *tile = answers_->findChild<OptionTileFrame *>(QStringLiteral("option-tile-%1").arg(i));
+        auto *tile = answers_->findChild<QuestionOptionTile *>(QStringLiteral("option-tile-%1").arg(i));
         auto *mark = answers_->findChild<CorrectMark *>(QStringLiteral("correct-mark-%1").arg(i));
         if (!tile || !mark) {
             return looks;
         }
-        const OptionTileFrame::Look border = tile->currentLook();
+        const QuestionOptionTile::Look border = tile->currentLook();
         looks.append({border.color, border.width, mark->progress()});
     }
 }
@@ -958,9 +1293,9 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     const bool uploading = c.uploadingSlot().has_value();
     // Green 1.6 px when correct, else red 1 px when missing after a save attempt, else neutral;
     // a rebuilt card moves from the border its predecessor showed (ease-out cubic).
-    const OptionTileFrame::Look look{QColor(option.isCorrect ? kGreen : showMissing ? kRed : kBorder),
+    const QuestionOptionTile::Look look{QColor(option.isCorrect ? kGreen : showMissing ? kRed : kBorder),
                                      option.isCorrect ? 1.6 : 1.0};
-    auto *tile = new OptionTileFrame(shown ? OptionTileFrame::Look{shown->border, shown->borderWidth} : look, parent);
+    auto *tile = new QuestionOptionTile(shown ? QuestionOptionTile::Look{shown->border, shown->borderWidth} : look, parent);
     tile->setObjectName(QStringLiteral("option-tile-%1").arg(index));
     tile->setLook(look);
     auto *column = new QVBoxLayout(tile);
@@ -987,14 +1322,14 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     if (fixed) {
         row->addWidget(textLabel(option.text, tile, {}, QStringLiteral("option-fixed-%1").arg(index)), 1);
     } else {
-        auto *field = new QLineEdit(option.text, tile);
-        field->setObjectName(QStringLiteral("option-text-%1").arg(index));
-        field->setFrame(false);
-        field->setPlaceholderText(QStringLiteral("Option %1").arg(index + 1));
-        connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) {
+        auto *textController = new QLineEdit(option.text, tile);
+        textController->setObjectName(QStringLiteral("option-text-%1").arg(index));
+        textController->setFrame(false);
+        textController->setPlaceholderText(QStringLiteral("Option %1").arg(index + 1));
+        connect(textController, &QLineEdit::textEdited, this, [this, index](const QString &text) {
             controller_->setOptionText(index, text);
         });
-        row->addWidget(field, 1);
+        row->addWidget(textController, 1);
     }
     const bool open = index < feedbackOpen_.size() && feedbackOpen_.at(index);
     auto *feedback = iconButton(tile, QStringLiteral("option-feedback-toggle-%1").arg(index),
@@ -1011,11 +1346,11 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     const QString photoSlot = QStringLiteral("opt-%1").arg(index);
     if (option.photos.size() < kMaxPhotosPerField) {
         const bool busy = c.uploadingSlot() == photoSlot;
-        auto *photo = photoIconButton(tile, QStringLiteral("option-photo-%1").arg(index),
+        auto *photo = new QuestionEditorPhotoIconButton(tile, QStringLiteral("option-photo-%1").arg(index),
                                       option.hasPhoto() ? QStringLiteral("Add another photo") : QStringLiteral("Add photo choice"),
                                       option.hasPhoto(), busy);
         photo->setEnabled(!uploading);
-        connect(photo, &QToolButton::clicked, this, [this, photoSlot] { addPhotos(photoSlot); });
+        connect(photo, &QToolButton::clicked, this, [this, photoSlot] { addPhotosTo(photoSlot); });
         row->addWidget(photo);
     }
     if (removable) {
@@ -1041,27 +1376,27 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
         }
     }
     if (open) {
-        auto *box = card(tile, QStringLiteral("option-feedback-box-%1").arg(index), kBorder, 1, 8);
+        auto *box = new QuestionEditorCard(tile, QStringLiteral("option-feedback-box-%1").arg(index), 8);
         auto *boxColumn = new QVBoxLayout(box);
         auto *boxRow = new QHBoxLayout;
-        auto *text = new QLineEdit(option.feedback, box);
-        text->setObjectName(QStringLiteral("option-feedback-%1").arg(index));
-        text->setFrame(false);
-        text->setPlaceholderText(QStringLiteral("Feedback for option %1 (optional)").arg(index + 1));
-        connect(text, &QLineEdit::textEdited, this, [this, index](const QString &value) {
+        auto *feedbackController = new QLineEdit(option.feedback, box);
+        feedbackController->setObjectName(QStringLiteral("option-feedback-%1").arg(index));
+        feedbackController->setFrame(false);
+        feedbackController->setPlaceholderText(QStringLiteral("Feedback for option %1 (optional)").arg(index + 1));
+        connect(feedbackController, &QLineEdit::textEdited, this, [this, index](const QString &value) {
             controller_->setOptionFeedback(index, value);
         });
-        boxRow->addWidget(text, 1);
+        boxRow->addWidget(feedbackController, 1);
         const QString feedbackSlot = QStringLiteral("optfb-%1").arg(index);
         if (option.feedbackPhotos.size() < kMaxPhotosPerField) {
             const bool busy = c.uploadingSlot() == feedbackSlot;
             const bool has = listedPhotoCount(option.feedbackPhotos) > 0;
-            auto *photo = photoIconButton(box, QStringLiteral("option-feedback-photo-%1").arg(index),
+            auto *photo = new QuestionEditorPhotoIconButton(box, QStringLiteral("option-feedback-photo-%1").arg(index),
                                           has ? QStringLiteral("Add another feedback photo")
                                               : QStringLiteral("Add option %1 feedback photo").arg(index + 1),
                                           has, busy);
             photo->setEnabled(!uploading);
-            connect(photo, &QToolButton::clicked, this, [this, feedbackSlot] { addPhotos(feedbackSlot); });
+            connect(photo, &QToolButton::clicked, this, [this, feedbackSlot] { addPhotosTo(feedbackSlot); });
             boxRow->addWidget(photo);
         }
         boxColumn->addLayout(boxRow);
@@ -1083,32 +1418,29 @@ QWidget *QuestionEditorScreen::pairCard(int index, QWidget *parent)
     const QuestionEditorController &c = *controller_;
     const QuestionEditorPair &pair = c.pairs().at(index);
     const bool dnd = c.type() == QuestionType::dragDropMatching;
-    auto *box = card(parent, QStringLiteral("pair-card-%1").arg(index));
+    auto *box = new QuestionEditorCard(parent, QStringLiteral("pair-card-%1").arg(index));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     auto *row = new QHBoxLayout;
-    const auto side = [&](bool left) {
-        auto *holder = new QVBoxLayout;
+    auto *leftController = new QLineEdit(pair.left, box);
+    auto *rightController = new QLineEdit(pair.right, box);
+    const auto side = [&](QLineEdit *field, bool left) {
         const QString label = left ? (dnd ? QStringLiteral("Item %1") : QStringLiteral("Term %1"))
                                    : (dnd ? QStringLiteral("Target %1") : QStringLiteral("Match %1"));
-        holder->addWidget(textLabel(label.arg(index + 1), box, small(kGrey)));
-        auto *field = new QLineEdit(left ? pair.left : pair.right, box);
+        const QString hint = left ? (dnd ? QStringLiteral("Item") : QStringLiteral("Term"))
+                                  : (dnd ? QStringLiteral("Drop target") : QStringLiteral("Definition"));
+        const bool missing = c.isSubmitted() && field->text().trimmed().isEmpty();
         field->setObjectName(QStringLiteral("pair-%1-%2").arg(left ? "left" : "right").arg(index));
-        field->setFrame(false);
-        field->setPlaceholderText(left ? (dnd ? QStringLiteral("Item") : QStringLiteral("Term"))
-                                       : (dnd ? QStringLiteral("Drop target") : QStringLiteral("Definition")));
         connect(field, &QLineEdit::textEdited, this, [this, index, left](const QString &text) {
             controller_->setPairText(index, left, text);
         });
-        holder->addWidget(field);
-        if (c.isSubmitted() && (left ? pair.left : pair.right).trimmed().isEmpty()) {
-            holder->addWidget(textLabel(QStringLiteral("Please enter a value."), box, small(kRed)));
-        }
-        row->addLayout(holder, 1);
+        row->addLayout(questionEditorFieldDecoration(field, missing ? QStringLiteral("Please enter a value.") : QString(),
+                                                     hint, label.arg(index + 1)),
+                       1);
     };
-    side(true);
+    side(leftController, true);
     row->addWidget(textLabel(dnd ? QStringLiteral("\u2193") : QStringLiteral("\u2192"), box));
-    side(false);
+    side(rightController, false);
     if (c.pairs().size() > 1) {
         auto *remove = iconButton(box, QStringLiteral("pair-remove-%1").arg(index), QStringLiteral("Remove pair"),
                                   QStringLiteral("\U0001F5D1"));
@@ -1150,54 +1482,9 @@ QPixmap QuestionEditorScreen::localThumbnail(const QString &path)
 QWidget *QuestionEditorScreen::photoPreview(const QString &slot, int index, QWidget *parent)
 {
     const QuestionEditorMedia entry = controller_->photos(slot).at(index);
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("photo-preview"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    QWidget *thumb = nullptr;
     const QPixmap local = entry.localPath ? localThumbnail(*entry.localPath) : QPixmap();
-    if (!local.isNull()) {
-        auto *label = new QLabel(row);
-        label->setObjectName(QStringLiteral("photo-thumbnail"));
-        // Cover fit, with 6 px corners.
-        const QPixmap cover = local.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatioByExpanding,
-                                           Qt::SmoothTransformation);
-        QPixmap rounded(kThumbWidth, kThumbHeight);
-        rounded.fill(Qt::transparent);
-        {
-            QPainter painter(&rounded);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath clip;
-            clip.addRoundedRect(QRectF(0, 0, kThumbWidth, kThumbHeight), 6, 6);
-            painter.setClipPath(clip);
-            painter.drawPixmap(0, 0, cover, (cover.width() - kThumbWidth) / 2, (cover.height() - kThumbHeight) / 2,
-                               kThumbWidth, kThumbHeight);
-        }
-        label->setPixmap(rounded);
-        thumb = label;
-    } else if (!entry.localPath && entry.url && !entry.url->isEmpty()) {
-        auto *image = new CachedNetworkImage(row);
-        image->setObjectName(QStringLiteral("photo-network"));
-        image->setFit(ImageFit::cover);
-        image->setCornerRadius(6);
-        image->setUrl(QUrl(*entry.url));
-        thumb = image;
-    } else {
-        auto *placeholder = new QLabel(QStringLiteral("\U0001F5BC"), row);
-        placeholder->setObjectName(QStringLiteral("photo-placeholder"));
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setStyleSheet(QStringLiteral("background: #F3F2F0; border-radius: 6px;"));
-        thumb = placeholder;
-    }
-    thumb->setFixedSize(kThumbWidth, kThumbHeight);
-    layout->addWidget(thumb);
-    auto *remove = new AppQuietLink(QStringLiteral("Remove photo"), {}, false, row);
-    remove->setObjectName(QStringLiteral("photo-remove"));
-    remove->setTapEnabled(true);
-    connect(remove, &AppPressable::tapped, this, [this, slot, index] { controller_->removePhoto(slot, index); });
-    layout->addWidget(remove);
-    layout->addStretch(1);
-    return row;
+    return new QuestionEditorPhotoPreview(
+        entry, local, [this, slot, index] { controller_->removePhoto(slot, index); }, parent);
 }
 
 void QuestionEditorScreen::rebuildStemPhotos()
@@ -1207,9 +1494,9 @@ void QuestionEditorScreen::rebuildStemPhotos()
     const bool busy = controller_->uploadingSlot() == QStringLiteral("stem");
     if (photos.size() < kMaxPhotosPerField) {
         const QString label = photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo");
-        AppPressable *chip = photoChip(stemPhotos_, QStringLiteral("stem-photo-button"), label, {}, busy,
+        AppPressable *chip = new QuestionEditorPhotoButton(stemPhotos_, QStringLiteral("stem-photo-button"), label, {}, busy,
                                        !controller_->uploadingSlot());
-        connect(chip, &AppPressable::tapped, this, [this] { addPhotos(QStringLiteral("stem")); });
+        connect(chip, &AppPressable::tapped, this, [this] { addPhotosTo(QStringLiteral("stem")); });
         stemPhotos_->layout()->addWidget(chip);
         static_cast<QVBoxLayout *>(stemPhotos_->layout())->setAlignment(chip, Qt::AlignLeft);
     }
@@ -1220,7 +1507,7 @@ void QuestionEditorScreen::rebuildStemPhotos()
     }
 }
 
-QCoro::Task<> QuestionEditorScreen::addPhotos(QString slot)
+QCoro::Task<> QuestionEditorScreen::addPhotosTo(QString slot)
 {
     if (controller_->uploadingSlot() || controller_->roomFor(slot) <= 0) {
         co_return;
@@ -1253,22 +1540,42 @@ QCoro::Task<> QuestionEditorScreen::addPhotos(QString slot)
 
 void QuestionEditorScreen::selectFeedbackSlot(const QString &slot)
 {
-    if (slot == feedbackSlot_) {
+    const std::optional<QuestionFeedbackSlot> chosen = feedbackSlotNamed(slot);
+    if (!chosen || *chosen == feedbackPanel_->selected()) {
         return;
     }
-    feedbackSlot_ = slot;
+    feedbackPanel_->select(*chosen);
     feedbackSignature_.clear();
     rebuildFeedback();
+}
+
+QString QuestionEditorScreen::selectedFeedbackSlot() const
+{
+    return feedbackSlotName(feedbackPanel_->selected());
+}
+
+TextController *QuestionEditorScreen::feedbackTextFor(QuestionFeedbackSlot slot) const
+{
+    switch (slot) {
+    case QuestionFeedbackSlot::correct:
+        return correctFeedbackController_;
+    case QuestionFeedbackSlot::incorrect:
+        return incorrectFeedbackController_;
+    case QuestionFeedbackSlot::partial:
+        return partialFeedbackController_;
+    }
+    return correctFeedbackController_;
 }
 
 void QuestionEditorScreen::rebuildFeedback()
 {
     const QStringList slotNames = feedbackSlotsFor(controller_->type());
-    if (!slotNames.contains(feedbackSlot_)) {
-        feedbackSlot_ = QStringLiteral("correct");
+    if (!slotNames.contains(feedbackSlotName(feedbackPanel_->selected()))) {
+        feedbackPanel_->select(QuestionFeedbackSlot::correct);
     }
-    const EditorPhotos &photos = controller_->photos(feedbackSlot_);
-    QString signature = slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot_ + QLatin1Char('#')
+    const QString feedbackSlot = feedbackSlotName(feedbackPanel_->selected());
+    const EditorPhotos &photos = controller_->photos(feedbackSlot);
+    QString signature = slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot + QLatin1Char('#')
                         + controller_->uploadingSlot().value_or(QString());
     for (const QuestionEditorMedia &photo : photos) {
         signature += photo.objectKey.value_or(QString()) + QLatin1Char('|');
@@ -1276,8 +1583,8 @@ void QuestionEditorScreen::rebuildFeedback()
     if (signature == feedbackSignature_) {
         return;
     }
-    const QString editorKey = slotNames.join(QLatin1Char(',')) + feedbackSlot_;
-    const bool newEditor = !feedbackSignature_.startsWith(slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot_
+    const QString editorKey = slotNames.join(QLatin1Char(',')) + feedbackSlot;
+    const bool newEditor = !feedbackSignature_.startsWith(slotNames.join(QLatin1Char(',')) + QLatin1Char('>') + feedbackSlot
                                                           + QLatin1Char('#'));
     feedbackSignature_ = signature;
     QList<AppTab> tabs;
@@ -1289,37 +1596,37 @@ void QuestionEditorScreen::rebuildFeedback()
     if (feedbackTabs_->tabs() != tabs) {
         feedbackTabs_->setTabs(tabs);
     }
-    feedbackTabs_->setSelectedIndex(int(slotNames.indexOf(feedbackSlot_)));
+    feedbackTabs_->setSelectedIndex(int(slotNames.indexOf(feedbackSlot)));
     Q_UNUSED(editorKey);
     if (newEditor) {
         clearLayout(feedbackHost_->layout());
-        const QString label = feedbackSlot_ == QStringLiteral("correct")     ? QStringLiteral("Correct feedback")
-                              : feedbackSlot_ == QStringLiteral("incorrect") ? QStringLiteral("Incorrect feedback")
+        const QString label = feedbackSlot == QStringLiteral("correct")     ? QStringLiteral("Correct feedback")
+                              : feedbackSlot == QStringLiteral("incorrect") ? QStringLiteral("Incorrect feedback")
                                                                              : QStringLiteral("Partial feedback");
-        auto *editor = new AppHtmlEditor(container_, feedbackText_.value(feedbackSlot_),
+        auto *editor = new AppHtmlEditor(container_, feedbackTextFor(feedbackPanel_->selected()),
                                          {.label = label,
-                                          .fieldKey = QStringLiteral("question-feedback-") + feedbackSlot_,
+                                          .fieldKey = QStringLiteral("question-feedback-") + feedbackSlot,
                                           .height = 200},
                                          feedbackHost_);
         editor->setObjectName(QStringLiteral("question-feedback-editor"));
         feedbackHost_->layout()->addWidget(editor);
     }
     clearLayout(feedbackBody_->layout());
-    const bool busy = controller_->uploadingSlot() == feedbackSlot_;
+    const bool busy = controller_->uploadingSlot() == feedbackSlot;
     if (photos.size() < kMaxPhotosPerField) {
-        AppPressable *chip = photoChip(feedbackBody_, QStringLiteral("feedback-photo-button"),
+        AppPressable *chip = new QuestionEditorPhotoButton(feedbackBody_, QStringLiteral("feedback-photo-button"),
                                        photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"),
-                                       photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot_)
+                                       photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot)
                                                         : QStringLiteral("Add another photo"),
                                        busy, !controller_->uploadingSlot());
-        const QString slot = feedbackSlot_;
-        connect(chip, &AppPressable::tapped, this, [this, slot] { addPhotos(slot); });
+        const QString slot = feedbackSlot;
+        connect(chip, &AppPressable::tapped, this, [this, slot] { addPhotosTo(slot); });
         feedbackBody_->layout()->addWidget(chip);
         static_cast<QVBoxLayout *>(feedbackBody_->layout())->setAlignment(chip, Qt::AlignLeft);
     }
     for (int i = 0; i < photos.size(); ++i) {
         if (photos.at(i).hasPhoto()) {
-            feedbackBody_->layout()->addWidget(photoPreview(feedbackSlot_, i, feedbackBody_));
+            feedbackBody_->layout()->addWidget(photoPreview(feedbackSlot, i, feedbackBody_));
         }
     }
 }
@@ -1342,13 +1649,13 @@ void QuestionEditorScreen::rebuildAdvanced()
 {
     const bool expanded = controller_->isAdvancedExpanded();
     const QString summary = advancedSummary(controller_->points(), controller_->explanation());
-    advancedSummary_->setVisible(!expanded);
     // The chevron turns from right to down while the settings open in height.
     advancedChevron_->setExpanded(expanded);
+    advancedSummary_->setVisible(!expanded);
     advancedSummary_->setText(summary);
     advancedReveal_->setOpen(expanded);
-    if (points_->text() != controller_->points()) {
-        points_->setText(controller_->points());
+    if (pointsController_->text() != controller_->points()) {
+        pointsController_->setText(controller_->points());
     }
     pointsError_->setVisible(controller_->pointsErrorText().has_value());
     pointsError_->setText(controller_->pointsErrorText().value_or(QString()));
@@ -1434,10 +1741,10 @@ QCoro::Task<> QuestionEditorScreen::submit()
 
 void QuestionEditorScreen::handleBackRequest()
 {
-    requestClose();
+    onPopAttempt();
 }
 
-QCoro::Task<bool> QuestionEditorScreen::requestClose()
+QCoro::Task<bool> QuestionEditorScreen::onPopAttempt()
 {
     if (!controller_->isChanged()) {
         close();
@@ -1472,16 +1779,20 @@ QCoro::Task<> showQuestionEditorDialog(QWidget *context, state::Container &conta
     co_await quizzes::QuizPageRoute::push(context, page, options);
 }
 
-QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context, QuestionType current)
-{
-    const bool wide = context && context->window()->width() >= kEditorLabelledSaveBreakpoint;
-    const AppModalBuilder builder = [current, wide](AppModalRoute &route) -> QWidget * {
-        auto *list = new QListWidget;
-        list->setObjectName(QStringLiteral("question-type-list"));
-        list->setFrameShape(QFrame::NoFrame);
-        list->setWordWrap(true);
+namespace {
+
+// The eight question types, one row each with its icon, label and description; the current one is
+// marked. A click on a row reports its type.
+class QuestionTypePickerList final : public QListWidget {
+public:
+    QuestionTypePickerList(QuestionType current, std::function<void(QuestionType)> onSelected, QWidget *parent = nullptr)
+        : QListWidget(parent)
+    {
+        setObjectName(QStringLiteral("question-type-list"));
+        setFrameShape(QFrame::NoFrame);
+        setWordWrap(true);
         for (const QuestionTypeInfo &info : questionTypeCatalog()) {
-            auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, list);
+            auto *item = new QListWidgetItem(info.label + QLatin1Char('\n') + info.description, this);
             item->setIcon(QIcon(tintedPixmap(kitGlyph(AssessmentCardDelegate::typeGlyph(info.type)), 22,
                                              info.type == current ? QColor(0xFF1C65B4) : QColor(0xFF3D3D3D))));
             item->setData(Qt::UserRole, int(info.type));
@@ -1491,10 +1802,21 @@ QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context
                 item->setText(item->text() + QStringLiteral("  \u2713"));
             }
         }
-        list->setMinimumHeight(8 * 52);
-        QObject::connect(list, &QListWidget::itemClicked, &route, [route = &route](QListWidgetItem *item) {
-            route->closeWith(QVariant(item->data(Qt::UserRole).toInt()));
+        setMinimumHeight(8 * 52);
+        QObject::connect(this, &QListWidget::itemClicked, this, [onSelected = std::move(onSelected)](QListWidgetItem *item) {
+            onSelected(static_cast<QuestionType>(item->data(Qt::UserRole).toInt()));
         });
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QuestionType>> showQuestionTypePicker(QWidget *context, QuestionType current)
+{
+    const bool wide = context && context->window()->width() >= kEditorLabelledSaveBreakpoint;
+    const AppModalBuilder builder = [current, wide](AppModalRoute &route) -> QWidget * {
+        auto *list = new QuestionTypePickerList(
+            current, [route = &route](QuestionType type) { route->closeWith(QVariant(int(type))); });
         if (!wide) {
             auto *sheet = new QWidget;
             auto *column = new QVBoxLayout(sheet);

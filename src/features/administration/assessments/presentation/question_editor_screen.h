@@ -18,6 +18,7 @@
 
 #include "core/state/container.h"
 #include "features/administration/assessments/application/question_editor_controller.h"
+#include "features/administration/assessments/domain/question_editor_texts.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 
@@ -52,7 +53,10 @@ class CorrectMark;
 class EditorProgressRing;
 class EditorTween;
 class HeightReveal;
+class QuestionFeedbackPanel;
 class QuestionQuizTargetField;
+class QuestionStemField;
+class QuestionTypeSelector;
 class TurningChevron;
 
 // The live student preview beside the editor: a header and the student's quiz page of the draft.
@@ -94,21 +98,21 @@ public:
     QScrollArea *editorPane() const { return pane_; }
     QuestionQuizTargetField *quizField() const { return quizField_; }
     AppHtmlEditor *stemEditor() const { return stemEditor_; }
-    TextController *stemText() const { return stemText_; }
+    TextController *stemText() const { return textController_; }
     QWidget *answersView() const { return answers_; }
     // While the type changes: the previous type's answers fading out, and the change's tween
     // (0 to 1: the old view goes with an ease-in cubic, the new comes with an ease-out cubic).
     QWidget *outgoingAnswers() const { return outgoing_; }
     EditorTween *answersSwitch() const { return answersSwitch_; }
-    QWidget *typeCard() const { return typeCard_; }
+    QWidget *typeCard() const;
     AppTabs *feedbackTabs() const { return feedbackTabs_; }
-    QString selectedFeedbackSlot() const { return feedbackSlot_; }
+    QString selectedFeedbackSlot() const;
     QWidget *advancedPanel() const { return advanced_; }
     QLabel *advancedSummaryLabel() const { return advancedSummary_; }
     TurningChevron *advancedChevron() const { return advancedChevron_; }
     HeightReveal *advancedReveal() const { return advancedReveal_; }
     HeightReveal *explanationReveal() const { return explanationReveal_; }
-    QLineEdit *pointsField() const { return points_; }
+    QLineEdit *pointsField() const { return pointsController_; }
     // Decoded local thumbnails (each file once per editor).
     int decodedThumbnailCount() const { return int(thumbnails_.size()); }
 
@@ -116,7 +120,7 @@ public:
     QCoro::Task<> submit();
     QCoro::Task<> pickType();
     QCoro::Task<> chooseQuiz();
-    QCoro::Task<> addPhotos(QString slot);
+    QCoro::Task<> addPhotosTo(QString slot);
     void togglePreview();
     QCoro::Task<> openPreview();
     void selectFeedbackSlot(const QString &slot);
@@ -124,7 +128,7 @@ public:
     void setExplanationOpen(bool open);
     // The back control, Escape and the window's close: asks first while changed.
     void handleBackRequest() override;
-    QCoro::Task<bool> requestClose();
+    QCoro::Task<bool> onPopAttempt();
 
     // A thumbnail of a local photo, decoded scaled once per editor; null for a non-image.
     QPixmap localThumbnail(const QString &path);
@@ -160,6 +164,7 @@ private:
     void placePaneContent();
     QWidget *pairCard(int index, QWidget *parent);
     void close();
+    TextController *feedbackTextFor(QuestionFeedbackSlot slot) const;
 
     state::Container &container_;
     QuestionEditorController *controller_;
@@ -169,7 +174,6 @@ private:
     bool previewPending_ = false;
     bool advancedExpanded_ = false;
     bool explanationOpen_ = false;
-    QString feedbackSlot_ = QStringLiteral("correct");
     QString answersSignature_;
     // The type whose answers are shown (none before the first).
     std::optional<QuestionType> answersType_;
@@ -187,13 +191,12 @@ private:
     QWidget *divider_ = nullptr;
     QuestionStudioPreview *preview_ = nullptr;
     QScrollArea *pane_ = nullptr;
-    QWidget *typeCard_ = nullptr;
-    QLabel *typeIcon_ = nullptr;
-    std::optional<QuestionType> typeIconType_;
-    QLabel *typeLabel_ = nullptr;
-    QLabel *typeDescription_ = nullptr;
+    QuestionTypeSelector *typeCard_ = nullptr;
     QuestionQuizTargetField *quizField_ = nullptr;
-    TextController *stemText_ = nullptr;
+    // The editable texts: the stem (HTML) and, below, the three feedback texts, the explanation
+    // and the points as typed.
+    TextController *textController_ = nullptr;
+    QuestionStemField *stemField_ = nullptr;
     AppHtmlEditor *stemEditor_ = nullptr;
     QLabel *stemError_ = nullptr;
     QWidget *stemPhotos_ = nullptr;
@@ -204,21 +207,24 @@ private:
     // The answer removed since the last rebuild (the cards after it move up one place).
     std::optional<int> removedOption_;
     QWidget *paneContent_ = nullptr;
+    QuestionFeedbackPanel *feedbackPanel_ = nullptr;
     AppTabs *feedbackTabs_ = nullptr;
     QWidget *feedbackHost_ = nullptr;
     QWidget *feedbackBody_ = nullptr;
-    QHash<QString, TextController *> feedbackText_;
+    TextController *correctFeedbackController_ = nullptr;
+    TextController *incorrectFeedbackController_ = nullptr;
+    TextController *partialFeedbackController_ = nullptr;
     QWidget *advanced_ = nullptr;
     QLabel *advancedSummary_ = nullptr;
     TurningChevron *advancedChevron_ = nullptr;
     QWidget *advancedBody_ = nullptr;
     HeightReveal *advancedReveal_ = nullptr;
     HeightReveal *explanationReveal_ = nullptr;
-    QLineEdit *points_ = nullptr;
+    QLineEdit *pointsController_ = nullptr;
     QLabel *pointsError_ = nullptr;
     QLabel *explanationValue_ = nullptr;
     QWidget *explanationBox_ = nullptr;
-    QPlainTextEdit *explanation_ = nullptr;
+    QPlainTextEdit *explanationController_ = nullptr;
 };
 
 // Pushes the editor as a full-screen page over the window; completes when it closes.

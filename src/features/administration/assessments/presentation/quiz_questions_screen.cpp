@@ -372,16 +372,23 @@ void QuizQuestionsScreen::refreshChrome()
     cancelSelection_->setEnabled(!busy_);
     selectToggle_->setVisible(!selecting_ && hasQuestions);
     library_->setVisible(!selecting_);
-    const bool canAdd = !selecting_ && quizId_.has_value();
-    const bool wide = width() >= wideBreakpoint;
-    fromBank_->setVisible(canAdd && wide);
-    addQuestion_->setVisible(canAdd && wide);
-    add_->setVisible(canAdd && !wide);
+    buildFab(quizId_);
     selectionBar_->setVisible(selecting_);
     removeSelected_->setLabel(selected_.isEmpty() ? QStringLiteral("Remove from quiz")
                                                   : QStringLiteral("Remove ") + QString::number(selected_.size()) +
                                                         QStringLiteral(" from quiz"));
     removeSelected_->setEnabled(!selected_.isEmpty() && !busy_ && quizId_.has_value());
+}
+
+// The add buttons: none in selection mode or while the quiz is unknown; "From bank" and "Add
+// question" from 600 px, one "Add" below.
+void QuizQuestionsScreen::buildFab(const std::optional<QString> &quizId)
+{
+    const bool canAdd = !selecting_ && quizId.has_value();
+    const bool wide = width() >= wideBreakpoint;
+    fromBank_->setVisible(canAdd && wide);
+    addQuestion_->setVisible(canAdd && wide);
+    add_->setVisible(canAdd && !wide);
 }
 
 void QuizQuestionsScreen::resizeEvent(QResizeEvent *event)

@@ -87,6 +87,7 @@ private:
     void showLookUp(const state::AsyncValue<QString> &value);
     void showList(const state::AsyncValue<QList<AdminQuizQuestion>> &value);
     void refreshChrome();
+    void buildFab(const std::optional<QString> &quizId);
     void renderRows();
     void showRowMenu(int row, const QRect &globalAnchor);
     void tapRow(int row);
