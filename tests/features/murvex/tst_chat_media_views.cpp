@@ -211,10 +211,7 @@ private slots:
         m.senderName = QStringLiteral("Amara");
         m.createdAt = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
         m.attachments = {photo(QStringLiteral("p")), voice(QStringLiteral("v"))};
-        ChatEntry entry;
-        entry.kind = ChatEntry::Kind::bubble;
-        entry.message = m;
-        entry.startsRun = entry.endsRun = true;
+        const ChatEntry entry = ChatBubble{m, true, true};
         view.setEntries({entry});
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
