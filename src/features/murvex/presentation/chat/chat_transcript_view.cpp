@@ -1226,7 +1226,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         border = AppColors::border;
         borderWidth = 1;
     }
-    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted) ? std::optional<QColor>(chatBubbleShadowColor())
+    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted) ? std::optional<QColor>(chatBubbleShadow())
                                                                                 : std::nullopt;
     const bool tail = !draft && chatBubbleHasTail(look, entry.endsRun);
     if (fill.alpha() > 0) {
@@ -1249,7 +1249,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         const QColor card = look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white;
         for (const QRectF &box : layout.cards) {
             paintRoundedBox(painter, box, 12, card, border, borderWidth,
-                            highlighted ? std::nullopt : std::optional<QColor>(chatBubbleShadowColor()), background);
+                            highlighted ? std::nullopt : std::optional<QColor>(chatBubbleShadow()), background);
         }
         if (!layout.name.isNull()) {
             painter->setFont(sized(font, 13, QFont::DemiBold));
