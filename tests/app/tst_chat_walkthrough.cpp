@@ -387,10 +387,10 @@ private slots:
                                  kWait);
         const QString voiceId = voice->id;
         const MurvexAttachment recorded = voice->attachments.first();
-        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachmentViews::Part::playButton), 0);
+        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachments::Part::playButton), 0);
         ChatVoicePlayback *playback = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((playback = transcript->paintContext().media->voice(recorded, false)) && playback->playing(), kWait);
-        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachmentViews::Part::speed), 0);
+        emit transcript->attachmentActivated(voiceId, 0, int(ChatAttachments::Part::speed), 0);
         QCOMPARE(playback->rate(), 1.5);
         QCOMPARE(players.last()->rate(), 1.5);
     }
@@ -471,7 +471,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(transcript->paintContext().media->photo(photo.storageKey).status
                                          == ChatMediaLibrary::PhotoStatus::ready,
                                      kWait);
-            QVERIFY(transcript->paintContext().media->bytes(photo.storageKey).isReady());
+            QVERIFY(transcript->paintContext().media->cachedChatBytes(photo.storageKey).isReady());
             emit transcript->attachmentActivated(photoId, 0, 0, 0);
             ChatPhotoZoom *zoom = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((zoom = run.view->window()->findChild<ChatPhotoZoom *>()) != nullptr, kWait);

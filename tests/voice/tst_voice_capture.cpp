@@ -119,17 +119,17 @@ private slots:
     {
         QTemporaryDir folder;
         murvex::VoiceRecorderService service(audioRecorderFactoryFromLibrary(), Clock::system(), folder.path());
-        test::await(service.start());
-        if (!test::await(service.isRecording())) {
+        test::await(service.startVoiceNote());
+        if (!test::await(service.voiceIsRecording())) {
             QSKIP("The sound server offers no input to record from; nothing was recorded.");
         }
         // The level wave fills as the microphone delivers (every 50 ms).
-        QTRY_VERIFY_WITH_TIMEOUT(service.levels().size() >= 20, 10000);
-        QVERIFY(service.levels().size() <= 400);
+        QTRY_VERIFY_WITH_TIMEOUT(service.voiceRecordingLevels().size() >= 20, 10000);
+        QVERIFY(service.voiceRecordingLevels().size() <= 400);
         const QStringList files = QDir(folder.path()).entryList({QStringLiteral("voice-*.m4a")}, QDir::Files);
         QCOMPARE(files.size(), 1);
 
-        const std::optional<murvex::CapturedVoice> voice = test::await(service.stop());
+        const std::optional<murvex::CapturedVoice> voice = test::await(service.stopVoiceNote());
         QVERIFY(voice);
         QVERIFY(!voice->bytes.isEmpty());
         QCOMPARE(voice->fileName, QStringLiteral("voice.m4a"));
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(shape->durationUs >= 900'000);
         QCOMPARE(shape->bars.size(), murvex::kVoiceBarCount);
         // The recorder is released after the stop.
-        QVERIFY(!test::await(service.isRecording()));
+        QVERIFY(!test::await(service.voiceIsRecording()));
     }
 
 private:

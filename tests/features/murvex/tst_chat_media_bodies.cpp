@@ -112,12 +112,7 @@ struct Page {
 
 ChatEntry bubble(MurvexMessage m, bool endsRun = true)
 {
-    ChatEntry entry;
-    entry.kind = ChatEntry::Kind::bubble;
-    entry.message = std::move(m);
-    entry.startsRun = true;
-    entry.endsRun = endsRun;
-    return entry;
+    return ChatBubble{std::move(m), true, endsRun};
 }
 
 bool near(const QColor &a, const QColor &b)

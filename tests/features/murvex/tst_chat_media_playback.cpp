@@ -91,8 +91,8 @@ private slots:
     {
         ChatMediaCache cache;
         ScriptedFetch fetch;
-        const auto first = cache.bytes(fetch.fetch(), QStringLiteral("a"));
-        const auto second = cache.bytes(fetch.fetch(), QStringLiteral("a"));
+        const auto first = cache.cachedChatBytes(fetch.fetch(), QStringLiteral("a"));
+        const auto second = cache.cachedChatBytes(fetch.fetch(), QStringLiteral("a"));
         QCOMPARE(fetch.calls.value(QStringLiteral("a")), 1);
         fetch.answer(QStringLiteral("a"), "bytes");
         QCOMPARE(first.value(), QByteArray("bytes"));
@@ -104,21 +104,21 @@ private slots:
         // The rule at a small scale: 40 + 30 over a limit of 64 evicts the first.
         ChatMediaCache cache(64);
         ScriptedFetch fetch;
-        cache.bytes(fetch.fetch(), QStringLiteral("forty"));
+        cache.cachedChatBytes(fetch.fetch(), QStringLiteral("forty"));
         fetch.answer(QStringLiteral("forty"), QByteArray(40, 'x'));
-        cache.bytes(fetch.fetch(), QStringLiteral("thirty"));
+        cache.cachedChatBytes(fetch.fetch(), QStringLiteral("thirty"));
         fetch.answer(QStringLiteral("thirty"), QByteArray(30, 'x'));
         QVERIFY(!cache.holdsBytes(QStringLiteral("forty")));
         QVERIFY(cache.holdsBytes(QStringLiteral("thirty")));
-        cache.bytes(fetch.fetch(), QStringLiteral("eighty"));
+        cache.cachedChatBytes(fetch.fetch(), QStringLiteral("eighty"));
         fetch.answer(QStringLiteral("eighty"), QByteArray(80, 'x'));
         QVERIFY(cache.holdsBytes(QStringLiteral("eighty")));
         QCOMPARE(cache.byteTotal(), 80);
         // Exactly at the limit evicts nothing.
         ChatMediaCache exact(64);
-        exact.bytes(fetch.fetch(), QStringLiteral("p"));
+        exact.cachedChatBytes(fetch.fetch(), QStringLiteral("p"));
         fetch.answer(QStringLiteral("p"), QByteArray(32, 'x'));
-        exact.bytes(fetch.fetch(), QStringLiteral("q"));
+        exact.cachedChatBytes(fetch.fetch(), QStringLiteral("q"));
         fetch.answer(QStringLiteral("q"), QByteArray(32, 'x'));
         QVERIFY(exact.holdsBytes(QStringLiteral("p")));
     }
@@ -127,10 +127,10 @@ private slots:
     {
         ChatMediaCache cache;
         ScriptedFetch fetch;
-        const auto failed = cache.bytes(fetch.fetch(), QStringLiteral("k"));
+        const auto failed = cache.cachedChatBytes(fetch.fetch(), QStringLiteral("k"));
         fetch.fail(QStringLiteral("k"));
         QVERIFY(failed.hasError());
-        cache.bytes(fetch.fetch(), QStringLiteral("k"));
+        cache.cachedChatBytes(fetch.fetch(), QStringLiteral("k"));
         QCOMPARE(fetch.calls.value(QStringLiteral("k")), 2);
 
         // A shape whose bytes failed is tried again; one that could not be read is not.

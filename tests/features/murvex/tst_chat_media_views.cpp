@@ -150,7 +150,7 @@ private slots:
         QFETCH(QSizeF, size);
         Library lib;
         lib.files.insert(QStringLiteral("p"), bytes);
-        ChatAttachmentViews views(lib.library.get());
+        ChatAttachments views(lib.library.get());
         QSignalSpy resized(lib.library.get(), &ChatMediaLibrary::resized);
         // While loading.
         lib.held.insert(QStringLiteral("missing-yet"));
@@ -170,7 +170,7 @@ private slots:
     {
         Library lib;
         lib.files.insert(QStringLiteral("p"), encoded(100, 50, "PNG"));
-        ChatAttachmentViews views(lib.library.get());
+        ChatAttachments views(lib.library.get());
         lib.library->photo(QStringLiteral("p"));
         lib.library->photo(QStringLiteral("p"));
         QCOMPARE(lib.calls.value(QStringLiteral("p")), 1);
@@ -190,9 +190,9 @@ private slots:
         // A press on the voice note's button and on its waveform.
         const auto button = views.hitAt(rects[1].topLeft() + QPointF(20, 20), three, w, QPointF(0, 0), column.width(), true);
         QCOMPARE(button->index, 1);
-        QCOMPARE(button->part, ChatAttachmentViews::Part::playButton);
+        QCOMPARE(button->part, ChatAttachments::Part::playButton);
         const auto wave = views.hitAt(rects[1].topLeft() + QPointF(120, 12), three, w, QPointF(0, 0), column.width(), true);
-        QCOMPARE(wave->part, ChatAttachmentViews::Part::waveform);
+        QCOMPARE(wave->part, ChatAttachments::Part::waveform);
         QVERIFY(wave->fraction > 0 && wave->fraction < 1);
         QVERIFY(views.columnSize({}, w).isEmpty());
     }
@@ -211,10 +211,7 @@ private slots:
         m.senderName = QStringLiteral("Amara");
         m.createdAt = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
         m.attachments = {photo(QStringLiteral("p")), voice(QStringLiteral("v"))};
-        ChatEntry entry;
-        entry.kind = ChatEntry::Kind::bubble;
-        entry.message = m;
-        entry.startsRun = entry.endsRun = true;
+        const ChatEntry entry = ChatBubble{m, true, true};
         view.setEntries({entry});
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -230,7 +227,7 @@ private slots:
         for (int y = int(bubble.top()); y < bubble.bottom() && !found; y += 4) {
             for (int x = int(bubble.left()); x < bubble.right() && !found; x += 4) {
                 if (view.entryDelegate()->attachmentAt(entry, row, QPointF(x, y), &index, &part, &fraction) && index == 1
-                    && part == int(ChatAttachmentViews::Part::playButton)) {
+                    && part == int(ChatAttachments::Part::playButton)) {
                     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
                     found = true;
                 }
@@ -318,16 +315,16 @@ private slots:
         for (const int status : {404, 500}) {
             t.chat.storageKnobs = {};
             t.chat.storageKnobs.failStatus = status;
-            QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+            QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.cachedChatBytes(fetch, QStringLiteral("doc"))));
         }
         t.chat.storageKnobs = {};
         t.chat.storageKnobs.truncateBody = true;
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.cachedChatBytes(fetch, QStringLiteral("doc"))));
         t.chat.storageKnobs = {};
         t.chat.storageKnobs.dropConnection = true;
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))));
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitFuture(cache.cachedChatBytes(fetch, QStringLiteral("doc"))));
         t.chat.storageKnobs = {};
-        QCOMPARE(awaitFuture(cache.bytes(fetch, QStringLiteral("doc"))), QByteArray("0123456789"));
+        QCOMPARE(awaitFuture(cache.cachedChatBytes(fetch, QStringLiteral("doc"))), QByteArray("0123456789"));
     }
 };
 

@@ -85,23 +85,23 @@ private slots:
 
         ChatPageReactions reactions(ChatPageReactions::ioOf(t.c()), QStringLiteral("g1"));
         QList<ChatReactionMap> shown;
-        connect(&reactions, &ChatPageReactions::changed, this, [&] { shown << reactions.badges(); });
-        await(reactions.open());
+        connect(&reactions, &ChatPageReactions::changed, this, [&] { shown << reactions.reactionBadges(); });
+        await(reactions.openReactions());
 
-        QCOMPARE(reactions.storeKey(), key);
+        QCOMPARE(reactions.reactionStoreKey(), key);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.first().keys(), QStringList{QStringLiteral("g1-m0000")});
-        QCOMPARE(reactions.badges().keys(), QStringList{QStringLiteral("g1-m0001")});
-        QCOMPARE(reactions.badges().value(QStringLiteral("g1-m0001")).first().emoji, kThumb);
+        QCOMPARE(reactions.reactionBadges().keys(), QStringList{QStringLiteral("g1-m0001")});
+        QCOMPARE(reactions.reactionBadges().value(QStringLiteral("g1-m0001")).first().emoji, kThumb);
         QCOMPARE(decodeChatReactionStore(store->readReactions(key)).reactions.keys(),
                  QStringList{QStringLiteral("g1-m0001")});
 
         // A toggle shows at once as the viewer's, and the service's answer lands.
         QCoro::Task<> toggling = reactions.toggle(QStringLiteral("g1-m0002"), kHeart);
-        QVERIFY(reactions.badges().value(QStringLiteral("g1-m0002")).first().mine);
+        QVERIFY(reactions.reactionBadges().value(QStringLiteral("g1-m0002")).first().mine);
         await(std::move(toggling));
         QCOMPARE(t.app.service.count("PUT", QStringLiteral("/chat/groups/g1/messages/:message/reactions")), 1);
-        const QList<ChatReactionBadge> landed = reactions.badges().value(QStringLiteral("g1-m0002"));
+        const QList<ChatReactionBadge> landed = reactions.reactionBadges().value(QStringLiteral("g1-m0002"));
         QCOMPARE(landed.size(), 1);
         QCOMPARE(landed.first().emoji, kHeart);
         QVERIFY(landed.first().mine);
@@ -116,15 +116,15 @@ private slots:
         QCoro::Task<> second = reactions.toggle(QStringLiteral("m1"), kThumb);
         QCOMPARE(scripted.toggles.size(), 2);
         // Toggled twice: the viewer's reaction is gone again.
-        QVERIFY(reactions.badges().value(QStringLiteral("m1")).isEmpty());
+        QVERIFY(reactions.reactionBadges().value(QStringLiteral("m1")).isEmpty());
 
         const ChatReactionMap newest{{QStringLiteral("m1"), {badge(kThumb, 1, false)}}};
         scripted.toggles[1].trySetValue(snapshot(newest));
         await(std::move(second));
-        QCOMPARE(reactions.badges(), newest);
+        QCOMPARE(reactions.reactionBadges(), newest);
         scripted.toggles[0].trySetValue(snapshot({{QStringLiteral("m1"), {badge(kThumb, 2, true)}}}));
         await(std::move(first));
-        QCOMPARE(reactions.badges(), newest);
+        QCOMPARE(reactions.reactionBadges(), newest);
     }
 
     // A refresh asked before a toggle leaves the toggled message as the toggle made it.
@@ -132,19 +132,19 @@ private slots:
     {
         ScriptedIo scripted;
         ChatPageReactions reactions(scripted.io(), QStringLiteral("g1"));
-        QCoro::Task<> refreshing = reactions.refresh();
+        QCoro::Task<> refreshing = reactions.refreshReactions();
         QCoro::Task<> toggling = reactions.toggle(QStringLiteral("m1"), kHeart);
-        const QList<ChatReactionBadge> toggled = reactions.badges().value(QStringLiteral("m1"));
+        const QList<ChatReactionBadge> toggled = reactions.reactionBadges().value(QStringLiteral("m1"));
 
         scripted.lists[0].trySetValue(snapshot({{QStringLiteral("m2"), {badge(kThumb, 4, false)}},
                                                    {QStringLiteral("m1"), {badge(kThumb, 9, false)}}}));
         await(std::move(refreshing));
-        QCOMPARE(reactions.badges().value(QStringLiteral("m1")), toggled);
-        QCOMPARE(reactions.badges().value(QStringLiteral("m2")), QList<ChatReactionBadge>{badge(kThumb, 4, false)});
+        QCOMPARE(reactions.reactionBadges().value(QStringLiteral("m1")), toggled);
+        QCOMPARE(reactions.reactionBadges().value(QStringLiteral("m2")), QList<ChatReactionBadge>{badge(kThumb, 4, false)});
 
         scripted.toggles[0].trySetValue(snapshot({{QStringLiteral("m1"), {badge(kHeart, 1, true)}}}));
         await(std::move(toggling));
-        QCOMPARE(reactions.badges().keys(), QStringList{QStringLiteral("m1")});
+        QCOMPARE(reactions.reactionBadges().keys(), QStringList{QStringLiteral("m1")});
     }
 
     void failedToggleRestores_data()
@@ -161,7 +161,7 @@ private slots:
         QFETCH(bool, hadBadges);
         ScriptedIo scripted;
         ChatPageReactions reactions(scripted.io(), QStringLiteral("g1"));
-        QCoro::Task<> opening = reactions.open();
+        QCoro::Task<> opening = reactions.openReactions();
         const ChatReactionMap before = hadBadges ? ChatReactionMap{{QStringLiteral("m1"), {badge(kThumb, 2, false)}}}
                                                  : ChatReactionMap{{QStringLiteral("m9"), {badge(kThumb, 1, false)}}};
         scripted.lists[0].trySetValue(snapshot(before));
@@ -169,14 +169,14 @@ private slots:
         QSignalSpy failed(&reactions, &ChatPageReactions::toggleFailed);
 
         QCoro::Task<> toggling = reactions.toggle(QStringLiteral("m1"), kThumb);
-        QVERIFY(reactions.badges() != before);
+        QVERIFY(reactions.reactionBadges() != before);
         if (throws) {
             scripted.toggles[0].trySetException(std::make_exception_ptr(std::runtime_error("offline")));
         } else {
             scripted.toggles[0].trySetValue(ChatReactionSnapshot::empty());
         }
         await(std::move(toggling));
-        QCOMPARE(reactions.badges(), before);
+        QCOMPARE(reactions.reactionBadges(), before);
         QCOMPARE(failed.size(), 1);
     }
 
@@ -185,11 +185,11 @@ private slots:
         ScriptedIo scripted;
         ChatPageReactions reactions(scripted.io(), QStringLiteral("g1"));
         QSignalSpy changed(&reactions, &ChatPageReactions::changed);
-        QCoro::Task<> refreshing = reactions.refresh();
+        QCoro::Task<> refreshing = reactions.refreshReactions();
         scripted.lists[0].trySetException(std::make_exception_ptr(std::runtime_error("offline")));
         await(std::move(refreshing));
         QCOMPARE(changed.size(), 0);
-        QVERIFY(reactions.badges().isEmpty());
+        QVERIFY(reactions.reactionBadges().isEmpty());
     }
 };
 

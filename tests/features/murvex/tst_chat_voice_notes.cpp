@@ -227,11 +227,11 @@ private slots:
         QTemporaryDir folder;
         FakeAudioRig audio;
         auto service = std::make_unique<VoiceRecorderService>(audio.factory(), clock, folder.path());
-        await(service->start());
+        await(service->startVoiceNote());
         QCOMPARE(audio.starts, 1);
-        QCoro::Task<> cancel = service->cancel();
-        QCoro::Task<> dispose = service->dispose();
-        QCoro::Task<std::optional<CapturedVoice>> stop = service->stop();
+        QCoro::Task<> cancel = service->cancelVoiceNote();
+        QCoro::Task<> dispose = service->disposeVoiceNote();
+        QCoro::Task<std::optional<CapturedVoice>> stop = service->stopVoiceNote();
         service.reset();
         await(std::move(cancel));
         await(std::move(dispose));
@@ -252,20 +252,20 @@ private slots:
     {
         VoiceRig r;
         await(r.flow.startVoice());
-        QVERIFY(r.recorder.levels().isEmpty());
+        QVERIFY(r.recorder.voiceRecordingLevels().isEmpty());
         r.audio.emitLevel(-6);
         // 0.18 × 0.35 + voiceLevelFromDb(-6) × 0.65
-        QVERIFY(qAbs(r.recorder.levels().first() - (0.18 * 0.35 + voiceLevelFromDb(-6) * 0.65)) < 1e-9);
+        QVERIFY(qAbs(r.recorder.voiceRecordingLevels().first() - (0.18 * 0.35 + voiceLevelFromDb(-6) * 0.65)) < 1e-9);
         for (int i = 0; i < 450; ++i) {
             r.audio.emitLevel(-20);
         }
-        QCOMPARE(r.recorder.levels().size(), 400);
+        QCOMPARE(r.recorder.voiceRecordingLevels().size(), 400);
         await(r.flow.cancelVoice());
         // A report after the end is ignored; the next recording starts empty.
         r.audio.emitLevel(-3);
-        QCOMPARE(r.recorder.levels().size(), 400);
+        QCOMPARE(r.recorder.voiceRecordingLevels().size(), 400);
         await(r.flow.startVoice());
-        QVERIFY(r.recorder.levels().isEmpty());
+        QVERIFY(r.recorder.voiceRecordingLevels().isEmpty());
     }
 
     // A note that cannot go is never dropped: its copy is saved and it becomes a failed message

@@ -391,7 +391,7 @@ private slots:
             serverDevice.advance(std::chrono::seconds(waitSeconds));
             co_return ChatDeleteScope(answer);
         });
-        await(thread->deleteSelection());
+        await(thread->confirmDeleteSelected());
         QCOMPARE(askedTitle, title);
         QCOMPARE(askedEveryone, everyoneOffered);
 
@@ -874,7 +874,7 @@ private slots:
         menu = thread->openMessageMenu(theirs);
         QVERIFY(!menu->pillRect().isNull());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->reactionRects().at(1).center().toPoint());
-        const QList<ChatReactionBadge> badges = thread->reactions()->badges().value(theirs);
+        const QList<ChatReactionBadge> badges = thread->reactions()->reactionBadges().value(theirs);
         QCOMPARE(badges.size(), 1);
         QCOMPARE(badges.first().emoji, QStringLiteral("❤️"));
         QVERIFY(badges.first().mine);

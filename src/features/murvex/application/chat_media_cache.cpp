@@ -67,7 +67,7 @@ ChatMediaCache &ChatMediaCache::shared()
     return cache;
 }
 
-SharedFuture<QByteArray> ChatMediaCache::bytes(const Fetch &fetch, const QString &storageKey)
+SharedFuture<QByteArray> ChatMediaCache::cachedChatBytes(const Fetch &fetch, const QString &storageKey)
 {
     if (const auto it = byteFutures_.constFind(storageKey); it != byteFutures_.constEnd()) {
         return *it;
@@ -152,7 +152,7 @@ SharedFuture<std::optional<VoiceShape>> ChatMediaCache::voiceShapeFor(const Fetc
             self->shapes_.insert(key, *shape, shapeSize(*shape), self->shapeLimit_);
         }
         promise.trySetValue(std::move(shape));
-    }(this, bytes(fetch, storageKey), storageKey, promise, future);
+    }(this, cachedChatBytes(fetch, storageKey), storageKey, promise, future);
     return future;
 }
 
@@ -200,7 +200,7 @@ SharedFuture<std::optional<VideoPoster>> ChatMediaCache::videoPosterFor(const Fe
         } catch (...) {
             promise.trySetValue(std::nullopt);
         }
-    }(this, bytes(fetch, posterKey), video.storageKey, promise);
+    }(this, cachedChatBytes(fetch, posterKey), video.storageKey, promise);
     return future;
 }
 

@@ -44,7 +44,7 @@ public:
     // The process-wide cache.
     static ChatMediaCache &shared();
 
-    SharedFuture<QByteArray> bytes(const Fetch &fetch, const QString &storageKey);
+    SharedFuture<QByteArray> cachedChatBytes(const Fetch &fetch, const QString &storageKey);
 
     std::optional<VoiceShape> cachedVoiceShape(const QString &storageKey) const;
     // None for an empty key, bytes that fail (tried again later) or bytes without a shape (not

@@ -38,7 +38,7 @@ ChatPageReactions::~ChatPageReactions()
     *alive_ = false;
 }
 
-QString ChatPageReactions::storeKey() const
+QString ChatPageReactions::reactionStoreKey() const
 {
     if (!viewerId_ || viewerId_->isEmpty()) {
         return QString();
@@ -48,29 +48,29 @@ QString ChatPageReactions::storeKey() const
 
 void ChatPageReactions::setBadges(ChatReactionMap badges)
 {
-    badges_ = std::move(badges);
+    reactionBadges_ = std::move(badges);
     emit changed();
 }
 
-void ChatPageReactions::persist()
+void ChatPageReactions::persistReactions()
 {
-    const QString key = storeKey();
+    const QString key = reactionStoreKey();
     if (key.isEmpty() || !io_.saveCache) {
         return;
     }
-    io_.saveCache(key, encodeChatReactionStore(badges_));
+    io_.saveCache(key, encodeChatReactionStore(reactionBadges_));
 }
 
 ChatReactionMap ChatPageReactions::merged(const ChatReactionMap &snapshot, const QHash<QString, int> &countsAtStart) const
 {
     ChatReactionMap result = snapshot;
-    for (auto it = inFlight_.constBegin(); it != inFlight_.constEnd(); ++it) {
+    for (auto it = inFlightReactionCounts_.constBegin(); it != inFlightReactionCounts_.constEnd(); ++it) {
         if (it.value() == countsAtStart.value(it.key(), 0)) {
             continue;
         }
         // A toggle of this message started after this answer was asked for: the page's copy stays.
-        const auto own = badges_.constFind(it.key());
-        if (own != badges_.constEnd()) {
+        const auto own = reactionBadges_.constFind(it.key());
+        if (own != reactionBadges_.constEnd()) {
             result.insert(it.key(), *own);
         } else {
             result.remove(it.key());
@@ -79,7 +79,17 @@ ChatReactionMap ChatPageReactions::merged(const ChatReactionMap &snapshot, const
     return result;
 }
 
-QCoro::Task<> ChatPageReactions::open()
+QCoro::Task<> ChatPageReactions::openReactions()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    co_await loadReactionCache();
+    if (!*alive) {
+        co_return;
+    }
+    co_await refreshReactions();
+}
+
+QCoro::Task<> ChatPageReactions::loadReactionCache()
 {
     const std::shared_ptr<bool> alive = alive_;
     try {
@@ -92,7 +102,7 @@ QCoro::Task<> ChatPageReactions::open()
         }
         if (viewer && !viewer->isEmpty()) {
             viewerId_ = viewer;
-            const QString key = storeKey();
+            const QString key = reactionStoreKey();
             std::optional<QString> text;
             if (io_.readCache) {
                 text = co_await io_.readCache(key);
@@ -108,16 +118,12 @@ QCoro::Task<> ChatPageReactions::open()
     } catch (...) {
         // An unreadable cache leaves the page without cached reactions.
     }
-    if (!*alive) {
-        co_return;
-    }
-    co_await refresh();
 }
 
-QCoro::Task<> ChatPageReactions::refresh()
+QCoro::Task<> ChatPageReactions::refreshReactions()
 {
     const std::shared_ptr<bool> alive = alive_;
-    const QHash<QString, int> countsAtStart = inFlight_;
+    const QHash<QString, int> countsAtStart = inFlightReactionCounts_;
     ChatReactionSnapshot snapshot;
     try {
         const QString groupId = groupId_;
@@ -129,17 +135,17 @@ QCoro::Task<> ChatPageReactions::refresh()
         co_return;
     }
     setBadges(merged(snapshot.reactions, countsAtStart));
-    persist();
+    persistReactions();
 }
 
 QCoro::Task<> ChatPageReactions::toggle(QString messageId, QString emoji)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const ChatReactionMap before = badges_;
-    ChatReactionMap next = badges_;
-    next.insert(messageId, toggleReactionBadges(badges_.value(messageId), emoji));
-    const int ticket = ++inFlight_[messageId];
-    const QHash<QString, int> countsAtStart = inFlight_;
+    const ChatReactionMap before = reactionBadges_;
+    ChatReactionMap next = reactionBadges_;
+    next.insert(messageId, toggleReactionBadges(reactionBadges_.value(messageId), emoji));
+    const int ticket = ++inFlightReactionCounts_[messageId];
+    const QHash<QString, int> countsAtStart = inFlightReactionCounts_;
     setBadges(std::move(next));
 
     ChatReactionSnapshot snapshot;
@@ -150,15 +156,15 @@ QCoro::Task<> ChatPageReactions::toggle(QString messageId, QString emoji)
     } catch (...) {
         failed = true;
     }
-    if (!*alive || inFlight_.value(messageId) != ticket) {
+    if (!*alive || inFlightReactionCounts_.value(messageId) != ticket) {
         co_return;
     }
     if (!failed && snapshot.loaded) {
         setBadges(merged(snapshot.reactions, countsAtStart));
-        persist();
+        persistReactions();
         co_return;
     }
-    ChatReactionMap restored = badges_;
+    ChatReactionMap restored = reactionBadges_;
     const auto earlier = before.constFind(messageId);
     if (earlier != before.constEnd()) {
         restored.insert(messageId, *earlier);

@@ -47,13 +47,13 @@ public:
     ~ChatPageReactions() override;
 
     // The reactions shown, by message id.
-    const ChatReactionMap &badges() const { return badges_; }
+    const ChatReactionMap &reactionBadges() const { return reactionBadges_; }
     // The cache key: the viewer's chat user id, ".", the group id (empty until the id is known).
-    QString storeKey() const;
+    QString reactionStoreKey() const;
 
     // At the page's start: the cached reactions, then a refresh.
-    QCoro::Task<> open();
-    QCoro::Task<> refresh();
+    QCoro::Task<> openReactions();
+    QCoro::Task<> refreshReactions();
     QCoro::Task<> toggle(QString messageId, QString emoji);
 
 signals:
@@ -64,15 +64,17 @@ private:
     // The snapshot's badges, keeping the page's own badges of messages whose toggles moved since
     // `countsAtStart` was taken.
     ChatReactionMap merged(const ChatReactionMap &snapshot, const QHash<QString, int> &countsAtStart) const;
-    void persist();
+    // The cached reactions of the viewer and the group, when there are any.
+    QCoro::Task<> loadReactionCache();
+    void persistReactions();
     void setBadges(ChatReactionMap badges);
 
     Io io_;
     QString groupId_;
     std::optional<QString> viewerId_;
-    ChatReactionMap badges_;
+    ChatReactionMap reactionBadges_;
     // Toggles started per message during this visit; only ever grows.
-    QHash<QString, int> inFlight_;
+    QHash<QString, int> inFlightReactionCounts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -38,9 +38,9 @@ void ChatVoiceNoteFlow::setSeconds(int seconds)
     }
 }
 
-void ChatVoiceNoteFlow::startTicker()
+void ChatVoiceNoteFlow::startVoiceTicker()
 {
-    stopTicker();
+    stopVoiceTicker();
     setSeconds(0);
     QPointer<ChatVoiceNoteFlow> self(this);
     ticker_ = clock_.schedule(std::chrono::seconds(1), [self] {
@@ -64,7 +64,7 @@ void ChatVoiceNoteFlow::tick()
     }
 }
 
-void ChatVoiceNoteFlow::stopTicker()
+void ChatVoiceNoteFlow::stopVoiceTicker()
 {
     ticker_.reset();
 }
@@ -79,11 +79,11 @@ QCoro::Task<> ChatVoiceNoteFlow::startVoice()
     std::exception_ptr failure;
     bool recording = false;
     try {
-        co_await recorder_.start();
+        co_await recorder_.startVoiceNote();
         if (!*alive) {
             co_return;
         }
-        recording = co_await recorder_.isRecording();
+        recording = co_await recorder_.voiceIsRecording();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -93,7 +93,7 @@ QCoro::Task<> ChatVoiceNoteFlow::startVoice()
     if (failure) {
         emit failed(failure);
     } else if (recording) {
-        startTicker();
+        startVoiceTicker();
         setRecording(true);
     } else {
         emit notice(QStringLiteral("Allow microphone access to record a voice note."));
@@ -105,15 +105,15 @@ QCoro::Task<bool> ChatVoiceNoteFlow::resumeVoice()
 {
     const std::shared_ptr<bool> alive = alive_;
     try {
-        co_await recorder_.start();
+        co_await recorder_.startVoiceNote();
         if (!*alive) {
             co_return false;
         }
-        if (co_await recorder_.isRecording()) {
+        if (co_await recorder_.voiceIsRecording()) {
             if (!*alive) {
                 co_return false;
             }
-            startTicker();
+            startVoiceTicker();
             setRecording(true);
             co_return true;
         }
@@ -132,12 +132,12 @@ QCoro::Task<> ChatVoiceNoteFlow::finishVoice()
         co_return;
     }
     busy_ = true;
-    stopTicker();
+    stopVoiceTicker();
     const std::shared_ptr<bool> alive = alive_;
     std::optional<CapturedVoice> voice;
     std::exception_ptr failure;
     try {
-        voice = co_await recorder_.stop();
+        voice = co_await recorder_.stopVoiceNote();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -172,9 +172,9 @@ QCoro::Task<> ChatVoiceNoteFlow::finishVoice()
 
 QCoro::Task<> ChatVoiceNoteFlow::cancelVoice()
 {
-    stopTicker();
+    stopVoiceTicker();
     const std::shared_ptr<bool> alive = alive_;
-    co_await recorder_.cancel();
+    co_await recorder_.cancelVoiceNote();
     if (!*alive) {
         co_return;
     }
@@ -184,11 +184,11 @@ QCoro::Task<> ChatVoiceNoteFlow::cancelVoice()
 
 void ChatVoiceNoteFlow::shutDown()
 {
-    stopTicker();
+    stopVoiceTicker();
     if (recording_) {
-        recorder_.cancel();
+        recorder_.cancelVoiceNote();
     }
-    recorder_.dispose();
+    recorder_.disposeVoiceNote();
 }
 
 QCoro::Task<> ChatVoiceNoteFlow::sendVoice(CapturedVoice voice)

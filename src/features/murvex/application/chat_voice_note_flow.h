@@ -69,8 +69,8 @@ signals:
     void failed(std::exception_ptr error);
 
 private:
-    void startTicker();
-    void stopTicker();
+    void startVoiceTicker();
+    void stopVoiceTicker();
     void tick();
     void setRecording(bool recording);
     void setSeconds(int seconds);

@@ -203,6 +203,26 @@ std::optional<MurvexMessage> findIn(const ChatMessageList &messages, const std::
 }
 } // namespace
 
+MurvexMessage CourseChatController::attachReply(MurvexMessage message, const QJsonObject &object,
+                                                const ChatMessageList &loaded)
+{
+    if (message.replyTo) {
+        return message;
+    }
+    const QJsonValue replyId = object.value(u"replyToMessageId");
+    if (!replyId.isString() || replyId.toString().isEmpty()) {
+        return message;
+    }
+    if (auto target = findIn(loaded, replyId.toString())) {
+        message.replyTo = quoted(*target);
+    } else {
+        MurvexReply reply;
+        reply.id = replyId.toString();
+        message.replyTo = reply;
+    }
+    return message;
+}
+
 void CourseChatController::replaceId(const QString &id, const MurvexMessage &message)
 {
     auto s = current();
@@ -617,20 +637,8 @@ void CourseChatController::dispatch(const QJsonObject &event)
     try {
         if (kind == QLatin1String("message.new")) {
             if (!refetch && messageValue.isObject()) {
-                MurvexMessage message = MurvexMessage::fromJson(messageValue.toObject());
-                if (!message.replyTo) {
-                    const QJsonValue replyId = messageValue.toObject().value(u"replyToMessageId");
-                    if (replyId.isString() && !replyId.toString().isEmpty()) {
-                        if (auto target = findIn(s->messages, replyId.toString())) {
-                            message.replyTo = quoted(*target);
-                        } else {
-                            MurvexReply reply;
-                            reply.id = replyId.toString();
-                            message.replyTo = reply;
-                        }
-                    }
-                }
-                upsert(std::move(message));
+                const QJsonObject object = messageValue.toObject();
+                upsert(attachReply(MurvexMessage::fromJson(object), object, s->messages));
             } else {
                 reload();
             }

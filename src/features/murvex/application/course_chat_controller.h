@@ -94,6 +94,9 @@ public:
     // Known messages merged with a page (see the merge rules).
     static QList<MurvexMessage> merge(const ChatMessageList &known, const QList<MurvexMessage> &incoming);
     static MurvexReply quoted(const MurvexMessage &message);
+    // A live message without a reply record gets one for its "replyToMessageId": the quote of the
+    // loaded message with that id, else a reply that carries only the id.
+    static MurvexMessage attachReply(MurvexMessage message, const QJsonObject &object, const ChatMessageList &loaded);
 
 private:
     struct Attempt;

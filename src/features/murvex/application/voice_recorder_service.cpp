@@ -17,12 +17,12 @@ namespace {
 constexpr int kLevelKeep = 400;
 constexpr double kRestingLevel = 0.18;
 
-bool isGone(const AudioRecorderError &error)
+bool recorderIsGone(const AudioRecorderError &error)
 {
     return error.code() == QLatin1String("Record");
 }
 
-bool hadNoSamples(const AudioRecorderError &error)
+bool sinkHadNoSamples(const AudioRecorderError &error)
 {
     return (QString::fromStdString(error.what()) + QLatin1Char(' ') + error.details()).toLower().contains(
         QLatin1String("no samples"));
@@ -53,7 +53,7 @@ VoiceRecorderService::~VoiceRecorderService()
     }
 }
 
-AudioRecorder &VoiceRecorderService::recorder()
+AudioRecorder &VoiceRecorderService::openRecorder()
 {
     if (!recorder_) {
         recorder_ = factory_();
@@ -65,8 +65,8 @@ void VoiceRecorderService::beginLevels()
 {
     ++generation_;
     subscribed_ = true;
-    held_ = kRestingLevel;
-    levels_.clear();
+    heldLevel_ = kRestingLevel;
+    voiceRecordingLevels_.clear();
     emit levelsChanged();
     const quint64 generation = generation_;
     QPointer<VoiceRecorderService> self(this);
@@ -81,7 +81,7 @@ void VoiceRecorderService::endLevels()
 {
     subscribed_ = false;
     ++generation_;
-    held_ = kRestingLevel;
+    heldLevel_ = kRestingLevel;
     if (recorder_) {
         recorder_->setLevelListener({});
     }
@@ -92,15 +92,15 @@ void VoiceRecorderService::pushLevel(quint64 generation, double decibels)
     if (!subscribed_ || generation != generation_) {
         return;
     }
-    held_ = held_ * 0.35 + voiceLevelFromDb(decibels) * 0.65;
-    levels_.append(held_);
-    if (levels_.size() > kLevelKeep) {
-        levels_.remove(0, levels_.size() - kLevelKeep);
+    heldLevel_ = heldLevel_ * 0.35 + voiceLevelFromDb(decibels) * 0.65;
+    voiceRecordingLevels_.append(heldLevel_);
+    if (voiceRecordingLevels_.size() > kLevelKeep) {
+        voiceRecordingLevels_.remove(0, voiceRecordingLevels_.size() - kLevelKeep);
     }
     emit levelsChanged();
 }
 
-QCoro::Task<> VoiceRecorderService::release()
+QCoro::Task<> VoiceRecorderService::releaseRecorder()
 {
     endLevels();
     std::unique_ptr<AudioRecorder> held = std::move(recorder_);
@@ -127,27 +127,27 @@ QCoro::Task<std::optional<CapturedVoice>> nothingCaptured()
 
 // An operation whose turn comes after the service has gone does nothing (a page that closes last
 // can queue its release behind the end of the run).
-QCoro::Task<> VoiceRecorderService::start()
+QCoro::Task<> VoiceRecorderService::startVoiceNote()
 {
-    return queue_.run([this, alive = alive_] { return *alive ? runStart() : nothingLeft(); });
+    return oneAtATime_.run([this, alive = alive_] { return *alive ? runStart() : nothingLeft(); });
 }
 
-QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::stop()
+QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::stopVoiceNote()
 {
-    return queue_.run([this, alive = alive_] { return *alive ? runStop() : nothingCaptured(); });
+    return oneAtATime_.run([this, alive = alive_] { return *alive ? runStop() : nothingCaptured(); });
 }
 
-QCoro::Task<> VoiceRecorderService::cancel()
+QCoro::Task<> VoiceRecorderService::cancelVoiceNote()
 {
-    return queue_.run([this, alive = alive_] { return *alive ? runCancel() : nothingLeft(); });
+    return oneAtATime_.run([this, alive = alive_] { return *alive ? runCancel() : nothingLeft(); });
 }
 
-QCoro::Task<> VoiceRecorderService::dispose()
+QCoro::Task<> VoiceRecorderService::disposeVoiceNote()
 {
-    return queue_.run([this, alive = alive_] { return *alive ? release() : nothingLeft(); });
+    return oneAtATime_.run([this, alive = alive_] { return *alive ? releaseRecorder() : nothingLeft(); });
 }
 
-QCoro::Task<bool> VoiceRecorderService::isRecording()
+QCoro::Task<bool> VoiceRecorderService::voiceIsRecording()
 {
     if (!recorder_) {
         co_return false;
@@ -155,7 +155,7 @@ QCoro::Task<bool> VoiceRecorderService::isRecording()
     try {
         co_return co_await recorder_->isRecording();
     } catch (const AudioRecorderError &error) {
-        if (isGone(error)) {
+        if (recorderIsGone(error)) {
             co_return false;
         }
         throw;
@@ -168,9 +168,9 @@ QCoro::Task<> VoiceRecorderService::runStart()
     bool recording = false;
     bool gone = false;
     try {
-        recording = co_await recorder().isRecording();
+        recording = co_await openRecorder().isRecording();
     } catch (const AudioRecorderError &error) {
-        if (!isGone(error)) {
+        if (!recorderIsGone(error)) {
             throw;
         }
         gone = true;
@@ -179,21 +179,21 @@ QCoro::Task<> VoiceRecorderService::runStart()
         co_return;
     }
     if (gone) {
-        co_await release();
+        co_await releaseRecorder();
     }
     bool allowed = false;
     gone = false;
     try {
-        allowed = co_await recorder().hasPermission();
+        allowed = co_await openRecorder().hasPermission();
     } catch (const AudioRecorderError &error) {
-        if (!isGone(error)) {
+        if (!recorderIsGone(error)) {
             throw;
         }
         gone = true;
     }
     if (gone) {
-        co_await release();
-        allowed = co_await recorder().hasPermission();
+        co_await releaseRecorder();
+        allowed = co_await openRecorder().hasPermission();
     }
     if (!*alive || !allowed) {
         co_return;
@@ -204,7 +204,7 @@ QCoro::Task<> VoiceRecorderService::runStart()
     std::exception_ptr failure;
     try {
         const AudioRecorder::Settings settings;
-        co_await recorder().start(settings, path);
+        co_await openRecorder().start(settings, path);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -212,7 +212,7 @@ QCoro::Task<> VoiceRecorderService::runStart()
         co_return;
     }
     if (failure) {
-        co_await release();
+        co_await releaseRecorder();
         std::rethrow_exception(failure);
     }
     startedAt_ = now;
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::runStop()
             path = co_await recorder_->stop();
         }
     } catch (const AudioRecorderError &error) {
-        noSamples = hadNoSamples(error);
+        noSamples = sinkHadNoSamples(error);
         failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
@@ -247,30 +247,30 @@ QCoro::Task<std::optional<CapturedVoice>> VoiceRecorderService::runStop()
         co_return std::nullopt;
     }
     if (failure) {
-        co_await release();
+        co_await releaseRecorder();
         if (noSamples) {
             co_return std::nullopt;
         }
         std::rethrow_exception(failure);
     }
     if (!wasRecording || !path) {
-        co_await release();
+        co_await releaseRecorder();
         co_return std::nullopt;
     }
     QFile file(*path);
     if (!file.exists() || file.size() == 0) {
-        co_await release();
+        co_await releaseRecorder();
         co_return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        co_await release();
+        co_await releaseRecorder();
         throw AudioRecorderError(QStringLiteral("Read"), QStringLiteral("Could not read the recording."));
     }
     CapturedVoice voice;
     voice.bytes = file.readAll();
     const qint64 seconds = started.secsTo(clock_.nowUtc());
     voice.durationSec = int(std::clamp<qint64>(seconds, 1, 3600));
-    co_await release();
+    co_await releaseRecorder();
     co_return voice;
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<> VoiceRecorderService::runCancel()
     } catch (...) {
     }
     if (*alive) {
-        co_await release();
+        co_await releaseRecorder();
     }
 }
 

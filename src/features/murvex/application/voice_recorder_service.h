@@ -32,18 +32,18 @@ public:
     ~VoiceRecorderService() override;
 
     // Starts a recording when none runs and the microphone may be used; completes normally when
-    // permission is refused (ask isRecording). Fails with the recorder's error.
-    QCoro::Task<> start();
+    // permission is refused (ask voiceIsRecording). Fails with the recorder's error.
+    QCoro::Task<> startVoiceNote();
     // Not queued; false without a recorder or when it has gone away.
-    QCoro::Task<bool> isRecording();
+    QCoro::Task<bool> voiceIsRecording();
     // The finished recording, or none when nothing usable was recorded.
-    QCoro::Task<std::optional<CapturedVoice>> stop();
+    QCoro::Task<std::optional<CapturedVoice>> stopVoiceNote();
     // Stops a recording and deletes its file; never fails.
-    QCoro::Task<> cancel();
-    QCoro::Task<> dispose();
+    QCoro::Task<> cancelVoiceNote();
+    QCoro::Task<> disposeVoiceNote();
 
     // The live levels of the recording, oldest first (empty at each start).
-    const QList<double> &levels() const { return levels_; }
+    const QList<double> &voiceRecordingLevels() const { return voiceRecordingLevels_; }
     const QString &folder() const { return folder_; }
 
 signals:
@@ -53,8 +53,8 @@ private:
     QCoro::Task<> runStart();
     QCoro::Task<std::optional<CapturedVoice>> runStop();
     QCoro::Task<> runCancel();
-    QCoro::Task<> release();
-    AudioRecorder &recorder();
+    QCoro::Task<> releaseRecorder();
+    AudioRecorder &openRecorder();
     void beginLevels();
     void endLevels();
     void pushLevel(quint64 generation, double decibels);
@@ -62,11 +62,11 @@ private:
     AudioRecorderFactory factory_;
     Clock &clock_;
     QString folder_;
-    SerialQueue queue_;
+    SerialQueue oneAtATime_;
     std::unique_ptr<AudioRecorder> recorder_;
     std::optional<QDateTime> startedAt_;
-    QList<double> levels_;
-    double held_ = 0.18;
+    QList<double> voiceRecordingLevels_;
+    double heldLevel_ = 0.18;
     bool subscribed_ = false;
     quint64 generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

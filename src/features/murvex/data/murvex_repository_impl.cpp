@@ -130,7 +130,7 @@ MurvexMessagePage MurvexRepositoryImpl::readPage(const QJsonValue &payload)
         if (triages.isArray()) {
             for (const QJsonValue &entry : triages.toArray()) {
                 if (entry.isObject()) {
-                    checkMurvexTriage(entry.toObject());
+                    (void)MurvexTriage::fromJson(entry.toObject());
                 }
             }
         }

@@ -125,7 +125,7 @@ double emojiPanelPreferredWidth(bool popover, double windowWidth)
     return popover ? 416 : std::min(windowWidth - 16, 520.0);
 }
 
-QRectF emojiPanelFrame(const QRectF &anchor, const EmojiPanelInsets &p, bool popover, const QSizeF &s, const QRectF &shell,
+EmojiPanelFrame emojiPanelFrame(const QRectF &anchor, const EmojiPanelInsets &p, bool popover, const QSizeF &s, const QRectF &shell,
                        double keyboardInset)
 {
     const QRectF r = shell.isNull() ? anchor : shell;

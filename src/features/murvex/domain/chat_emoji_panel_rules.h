@@ -44,9 +44,12 @@ double emojiPanelPreferredWidth(bool popover, double windowWidth);
 struct EmojiPanelInsets {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
+// The computed place of the emoji popover: left, top, width and height in the window.
+using EmojiPanelFrame = QRectF;
+
 // The popover's place in the window: above the composer shell when there is room (or more room
 // than below), else below it; the anchor is the emoji button.
-QRectF emojiPanelFrame(const QRectF &anchor, const EmojiPanelInsets &insets, bool popover, const QSizeF &window,
+EmojiPanelFrame emojiPanelFrame(const QRectF &anchor, const EmojiPanelInsets &insets, bool popover, const QSizeF &window,
                        const QRectF &shell, double keyboardInset = 0);
 
 } // namespace vardek::murvex

@@ -11,7 +11,7 @@ namespace vardek::murvex {
 
 namespace {
 
-bool isWordCharacter(QChar c)
+bool mentionBoundary(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
@@ -127,7 +127,7 @@ QString encodeChatMentions(const QString &text, const QList<ChatMentionMark> &ma
     qsizetype p = 0;
     const qsizetype n = text.size();
     while (p < n) {
-        const bool canStart = text.at(p) == QLatin1Char('@') && (p == 0 || !isWordCharacter(text.at(p - 1)));
+        const bool canStart = text.at(p) == QLatin1Char('@') && (p == 0 || !mentionBoundary(text.at(p - 1)));
         bool encoded = false;
         if (canStart) {
             for (const QString &name : names) {
@@ -139,7 +139,7 @@ QString encodeChatMentions(const QString &text, const QList<ChatMentionMark> &ma
                 if (end > n || QStringView(text).mid(p + 1, name.size()) != name) {
                     continue;
                 }
-                if (end < n && isWordCharacter(text.at(end))) {
+                if (end < n && mentionBoundary(text.at(end))) {
                     continue;
                 }
                 out += QStringLiteral("@[") + name + QStringLiteral("](vardek:") + queue.front() + QLatin1Char(')');

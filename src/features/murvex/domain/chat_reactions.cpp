@@ -22,7 +22,7 @@ const QStringList &quickReactions()
 
 namespace {
 
-std::optional<QJsonArray> rowsOf(const QJsonValue &answer)
+std::optional<QJsonArray> asList(const QJsonValue &answer)
 {
     if (answer.isArray()) {
         return answer.toArray();
@@ -94,7 +94,7 @@ void takeAway(QList<ChatReactionBadge> &badges, qsizetype index)
 
 ChatReactionSnapshot readChatReactionsAnswer(const QJsonValue &answer)
 {
-    const auto rows = rowsOf(answer);
+    const auto rows = asList(answer);
     if (!rows) {
         return ChatReactionSnapshot::empty();
     }

@@ -4,6 +4,18 @@
 
 namespace vardek::murvex {
 
+namespace {
+
+// A copy of the messages sorted by creation time (a missing time counts as the epoch), equal
+// times by id.
+QList<MurvexMessage> oldestFirst(QList<MurvexMessage> messages)
+{
+    std::stable_sort(messages.begin(), messages.end(), chatMessageBefore);
+    return messages;
+}
+
+} // namespace
+
 bool chatMessageIsIncoming(const MurvexMessage &message, const std::optional<QString> &viewerId)
 {
     return !message.isLocal() && !message.isMine(viewerId);
@@ -21,8 +33,7 @@ CourseChatUnread courseChatUnreadFromMessages(const QList<MurvexMessage> &messag
                                               const std::optional<QString> &lastReadId,
                                               const std::optional<QString> &viewerId)
 {
-    QList<MurvexMessage> sorted = messages;
-    std::stable_sort(sorted.begin(), sorted.end(), chatMessageBefore);
+    const QList<MurvexMessage> sorted = oldestFirst(messages);
     auto counted = [&](auto begin, auto end) {
         return static_cast<int>(std::count_if(
             begin, end, [&](const MurvexMessage &m) { return courseChatMessageCountsAsUnread(m, viewerId); }));

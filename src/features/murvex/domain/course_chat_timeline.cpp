@@ -22,39 +22,16 @@ QDate localDate(const QDateTime &time)
 
 } // namespace
 
-ChatEntry ChatEntry::day(QString label, QString key)
+ChatEntry::ChatEntry(ChatDay day) : kind(Kind::day), label(std::move(day.label)), key(std::move(day.key)) {}
+
+ChatEntry::ChatEntry(ChatBubble bubble)
+    : kind(Kind::bubble), message(std::move(bubble.message)), startsRun(bubble.startsRun), endsRun(bubble.endsRun)
 {
-    ChatEntry e;
-    e.kind = Kind::day;
-    e.label = std::move(label);
-    e.key = std::move(key);
-    return e;
 }
 
-ChatEntry ChatEntry::bubble(MurvexMessage message, bool startsRun, bool endsRun)
-{
-    ChatEntry e;
-    e.kind = Kind::bubble;
-    e.message = std::move(message);
-    e.startsRun = startsRun;
-    e.endsRun = endsRun;
-    return e;
-}
+ChatEntry::ChatEntry(ChatDraft draft) : kind(Kind::draft), message(std::move(draft.message)) {}
 
-ChatEntry ChatEntry::draft(MurvexMessage message)
-{
-    ChatEntry e;
-    e.kind = Kind::draft;
-    e.message = std::move(message);
-    return e;
-}
-
-ChatEntry ChatEntry::unread()
-{
-    ChatEntry e;
-    e.kind = Kind::unread;
-    return e;
-}
+ChatEntry::ChatEntry(ChatUnread) : kind(Kind::unread) {}
 
 QString chatDayKey(const QDate &date)
 {
@@ -74,16 +51,16 @@ QList<ChatEntry> buildChatEntries(const QList<MurvexMessage> &messages, const QD
         const QDateTime time = message.createdAt.value_or(now);
         const QDate day = localDate(time);
         if (!lastDay || *lastDay != day) {
-            entries.append(ChatEntry::day(dayChipLabel(time, now), chatDayKey(day)));
+            entries.append(ChatDay{dayChipLabel(time, now), chatDayKey(day)});
             lastDay = day;
             previous = nullptr;
         }
         if (message.isPendingApproval()) {
-            entries.append(ChatEntry::draft(message));
+            entries.append(ChatDraft{message});
             previous = nullptr;
             continue;
         }
-        entries.append(ChatEntry::bubble(message, chatStartsRun(previous, message), false));
+        entries.append(ChatBubble{message, chatStartsRun(previous, message), false});
         previous = &message;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -121,7 +98,7 @@ QList<ChatEntry> chatEntriesWithUnread(const QList<ChatEntry> &entries, const st
         const ChatEntry &entry = entries.at(i);
         if (entry.kind == ChatEntry::Kind::bubble && chatMessageIsIncoming(entry.message, viewerId)) {
             QList<ChatEntry> result = entries;
-            result.insert(i, ChatEntry::unread());
+            result.insert(i, ChatUnread{});
             return result;
         }
     }

@@ -18,7 +18,27 @@
 
 namespace vardek::murvex {
 
-// One transcript row.
+// The four kinds of transcript row.
+// A day separator: the label shown and the local date as "y-MM-dd".
+struct ChatDay {
+    QString label;
+    QString key;
+};
+// One message bubble; startsRun and endsRun mark the first and the last bubble of a run of one
+// sender (a lone message has both).
+struct ChatBubble {
+    MurvexMessage message;
+    bool startsRun = false;
+    bool endsRun = false;
+};
+// An assistant answer awaiting approval, shown to staff as an editable draft card.
+struct ChatDraft {
+    MurvexMessage message;
+};
+// The "Unread messages" divider.
+struct ChatUnread {};
+
+// One transcript row as the list holds it: any of the four kinds, with the fields of its kind.
 struct ChatEntry {
     enum class Kind { day, bubble, draft, unread };
     Kind kind = Kind::bubble;
@@ -31,10 +51,11 @@ struct ChatEntry {
     bool startsRun = false;
     bool endsRun = false;
 
-    static ChatEntry day(QString label, QString key);
-    static ChatEntry bubble(MurvexMessage message, bool startsRun, bool endsRun);
-    static ChatEntry draft(MurvexMessage message);
-    static ChatEntry unread();
+    ChatEntry() = default;
+    ChatEntry(ChatDay day);
+    ChatEntry(ChatBubble bubble);
+    ChatEntry(ChatDraft draft);
+    ChatEntry(ChatUnread unread);
 
     bool isMessage() const { return kind == Kind::bubble || kind == Kind::draft; }
     friend bool operator==(const ChatEntry &, const ChatEntry &) = default;

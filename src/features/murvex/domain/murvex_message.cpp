@@ -341,10 +341,12 @@ MurvexGroup MurvexGroup::fromJson(const QJsonObject &answer)
     return g;
 }
 
-void checkMurvexTriage(const QJsonObject &json)
+MurvexTriage MurvexTriage::fromJson(const QJsonObject &json)
 {
-    (void)optText(json, u"id");
-    (void)optText(json, u"status");
+    MurvexTriage triage;
+    triage.id = optText(json, u"id").value_or(QString());
+    triage.status = optText(json, u"status");
+    return triage;
 }
 
 // ---------------------------------------------------------------------------------------------

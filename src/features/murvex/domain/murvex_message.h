@@ -138,8 +138,13 @@ struct MurvexGroup {
     friend bool operator==(const MurvexGroup &, const MurvexGroup &) = default;
 };
 
-// Checks the types of one "pendingTriages" entry; keeps nothing.
-void checkMurvexTriage(const QJsonObject &json);
+// One entry of a page's "pendingTriages": its "id" and "status" are only checked for their JSON
+// types, and the page drops the list after reading it.
+struct MurvexTriage {
+    QString id;
+    std::optional<QString> status;
+    static MurvexTriage fromJson(const QJsonObject &json);
+};
 
 struct MurvexPresignedFile {
     QString uploadUrl;

@@ -55,7 +55,7 @@ QFont dayChipFont(const QFont &base)
 
 } // namespace
 
-QColor chatBubbleShadowColor()
+QColor chatBubbleShadow()
 {
     return withAlpha(argbColor(0xFF0B141A), 0.13);
 }
@@ -365,7 +365,7 @@ void ChatEarlierPill::paintEvent(QPaintEvent *)
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5);
     QPainterPath shape;
     shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    paintSoftShadow(p, shape, chatBubbleShadowColor());
+    paintSoftShadow(p, shape, chatBubbleShadow());
     p.fillPath(shape, kScheme.surface);
     const QRectF spinner(pill.left() + 12, pill.center().y() - 6, 12, 12);
     QPen pen(kScheme.primary, 1.6);

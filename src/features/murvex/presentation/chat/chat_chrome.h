@@ -28,7 +28,7 @@ inline constexpr QColor kChatOwnFill = argbColor(0xFFC5DCF7);
 // The soft shadow of the chips and buttons over the transcript.
 inline constexpr QColor kChatSoftShadow = argbColor(0x14111B21);
 // The bubble shadow: 0xFF0B141A at 13 %.
-QColor chatBubbleShadowColor();
+QColor chatBubbleShadow();
 // `base` with 0xFF0B141A (outgoing) or 0xFF5E6A75 (incoming) at 1.5 % laid over it.
 QColor chatMessageHoverColor(const QColor &base, bool outgoing);
 // The colour `t` (0..1) of the way from `from` to `to`, every channel alpha included.

@@ -411,9 +411,8 @@ void ChatEmojiAnchor::sync()
     if (!panel_) {
         return;
     }
-    if (!open_ || !button_->isVisible()) {
-        panel_->hide();
-        qApp->removeEventFilter(this);
+    if (!open_ || !routeIsCurrent()) {
+        hidePortal();
         return;
     }
     QWidget *window = button_->window();
@@ -428,6 +427,21 @@ void ChatEmojiAnchor::sync()
     qApp->installEventFilter(this);
 }
 
+bool ChatEmojiAnchor::routeIsCurrent() const
+{
+    // A page that another page covers is hidden, and its emoji button with it.
+    return button_->isVisible();
+}
+
+void ChatEmojiAnchor::hidePortal()
+{
+    if (!panel_) {
+        return;
+    }
+    panel_->hide();
+    qApp->removeEventFilter(this);
+}
+
 void ChatEmojiAnchor::place()
 {
     QWidget *window = button_->window();
@@ -440,7 +454,7 @@ void ChatEmojiAnchor::place()
         }
     }
     const bool popover = emojiPanelUsesPopover(true, window->width());
-    const QRectF frame = emojiPanelFrame(anchor, EmojiPanelInsets{}, popover, window->size(), shell);
+    const EmojiPanelFrame frame = emojiPanelFrame(anchor, EmojiPanelInsets{}, popover, window->size(), shell);
     panel_->setGeometry(frame.toAlignedRect());
 }
 

@@ -121,6 +121,8 @@ protected:
 private:
     void place();
     void sync();
+    bool routeIsCurrent() const;
+    void hidePortal();
     bool inTapGroup(QWidget *widget) const;
 
     QWidget *button_;

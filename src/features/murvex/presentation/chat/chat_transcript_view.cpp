@@ -321,7 +321,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     } else if (look.fileBatch && context_->media && !draft) {
         // Each document is a card of its own, 5 px apart; the name above the first, the status
         // line under the last.
-        const ChatAttachmentViews views(context_->media);
+        const ChatAttachments views(context_->media);
         const bool showName = chatBubbleShowsName(look, own, entry.startsRun);
         double top = 0;
         for (int i = 0; i < m.attachments.size(); ++i) {
@@ -389,7 +389,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
             if (!layout.text.isNull()) {
                 y += 4;
             }
-            const ChatAttachmentViews views(context_->media);
+            const ChatAttachments views(context_->media);
             const QSizeF column = views.columnSize(m.attachments, width);
             layout.mediaColumn = QRectF(kPadX, y, column.width(), column.height());
             contentWidth = std::max(contentWidth, column.width());
@@ -430,7 +430,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     layout.bubble = QRectF(left, 0, bubbleWidth, y);
     if (!layout.mediaColumn.isNull()) {
         // The views of a text body's column, aligned to the bubble's side.
-        const QList<QRectF> rects = ChatAttachmentViews(context_->media)
+        const QList<QRectF> rects = ChatAttachments(context_->media)
                                         .viewRects(m.attachments, width, layout.mediaColumn.topLeft(), bubbleWidth - 2 * kPadX, own);
         for (int i = 0; i < rects.size(); ++i) {
             layout.views.append({i, rects.at(i)});
@@ -481,7 +481,7 @@ void ChatEntryDelegate::layoutMediaBody(BubbleLayout &layout, const ChatEntry &e
     const QFont &font = font_;
     const MurvexMessage &m = entry.message;
     const ChatBubbleClass look = classifyChatBubble(m, own);
-    const ChatAttachmentViews views(context_->media);
+    const ChatAttachments views(context_->media);
     layout.mediaBody = true;
     layout.videoBody = look.hasVideo;
     // The media (videos for a video body, else photos), and the other attachments.
@@ -633,7 +633,7 @@ bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, Q
     const QPointF local = pos - row.topLeft() - layout.bubble.topLeft();
     for (const auto &[at, view] : layout.views) {
         if (view.contains(local) && at < entry.message.attachments.size()) {
-            const ChatAttachmentViews::Hit hit = ChatAttachmentViews(context_->media).partAt(entry.message.attachments.at(at), view, local);
+            const ChatAttachments::Hit hit = ChatAttachments(context_->media).partAt(entry.message.attachments.at(at), view, local);
             *index = at;
             *part = int(hit.part);
             *fraction = hit.fraction;
@@ -1226,7 +1226,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         border = AppColors::border;
         borderWidth = 1;
     }
-    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted) ? std::optional<QColor>(chatBubbleShadowColor())
+    const std::optional<QColor> shadow = chatBubbleHasShadow(look, highlighted) ? std::optional<QColor>(chatBubbleShadow())
                                                                                 : std::nullopt;
     const bool tail = !draft && chatBubbleHasTail(look, entry.endsRun);
     if (fill.alpha() > 0) {
@@ -1249,7 +1249,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         const QColor card = look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white;
         for (const QRectF &box : layout.cards) {
             paintRoundedBox(painter, box, 12, card, border, borderWidth,
-                            highlighted ? std::nullopt : std::optional<QColor>(chatBubbleShadowColor()), background);
+                            highlighted ? std::nullopt : std::optional<QColor>(chatBubbleShadow()), background);
         }
         if (!layout.name.isNull()) {
             painter->setFont(sized(font, 13, QFont::DemiBold));
@@ -1258,7 +1258,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
                               QFontMetricsF(painter->font()).elidedText(look.displayName, Qt::ElideRight, layout.name.width() + 1));
         }
         for (const auto &[at, view] : layout.views) {
-            ChatAttachmentViews(context_->media).paintView(painter, m.attachments.at(at), view, own);
+            ChatAttachments(context_->media).paintView(painter, m.attachments.at(at), view, own);
         }
     } else {
         if (!layout.name.isNull()) {
@@ -1290,7 +1290,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
         }
         if (!layout.views.isEmpty()) {
             for (const auto &[at, view] : layout.views) {
-                ChatAttachmentViews(context_->media).paintView(painter, m.attachments.at(at), view, own);
+                ChatAttachments(context_->media).paintView(painter, m.attachments.at(at), view, own);
             }
         }
         if (!layout.files.isEmpty()) {
@@ -1347,7 +1347,7 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
     const MurvexMessage &m = entry.message;
     const BubbleLayout &layout = rowPainted.layout;
     const ChatBubbleClass look = classifyChatBubble(m, own);
-    const ChatAttachmentViews views(context_->media);
+    const ChatAttachments views(context_->media);
     const QRectF shape(QPointF(0, 0), layout.bubble.size());
     painter->save();
     // Photos are clipped to the bubble (its outline with the tail at the end of a run), videos to

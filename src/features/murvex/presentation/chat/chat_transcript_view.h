@@ -121,7 +121,7 @@ public:
     // The address of the tappable link under `pos` (viewport coordinates) in the row, if any.
     std::optional<QString> linkAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
     // The attachment view under `pos` (viewport coordinates): its index, the part pressed
-    // (ChatAttachmentViews::Part) and the fraction across a voice note's waveform.
+    // (ChatAttachments::Part) and the fraction across a voice note's waveform.
     bool attachmentAt(const ChatEntry &entry, const QRect &row, QPointF pos, int *index, int *part, double *fraction) const;
     // The reaction chip's emoji under `pos`, if any.
     std::optional<QString> reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;

@@ -304,7 +304,7 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     attachButton_->setObjectName(QStringLiteral("composer-attach"));
     attachButton_->setFixedSize(36, 36);
     attachButton_->setGlyphColor(AppColors::textMuted);
-    connect(attachButton_, &QAbstractButton::clicked, this, [this] { toggleAttachMenu(); });
+    connect(attachButton_, &QAbstractButton::clicked, this, [this] { openAttachMenu(); });
     row->addWidget(attachButton_, 0, Qt::AlignBottom);
     emojiButton_ = new ChatIconButton(KitGlyph::emojiEmotions, QStringLiteral("Emoji"), panel_);
     emojiButton_->setObjectName(QStringLiteral("composer-emoji"));
@@ -370,7 +370,7 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
             [this](std::exception_ptr error) { ErrorPresenter::showSnackBar(this, error); });
     VoiceRecorderService *recorder = container_.read(voiceRecorderServiceProvider).get();
     connect(recorder, &VoiceRecorderService::levelsChanged, recordingBar_,
-            [this, recorder] { recordingBar_->setLevels(recorder->levels()); });
+            [this, recorder] { recordingBar_->setLevels(recorder->voiceRecordingLevels()); });
     connect(recordingBar_, &CourseChatRecordingBar::cancelRequested, this, [this] { voice_->cancelVoice(); });
 
     counter_ = new QLabel(this);
@@ -378,10 +378,10 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     counter_->hide();
     column->addWidget(counter_);
 
-    connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::onChanged);
+    connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::onComposerChanged);
     connect(field_, &QPlainTextEdit::textChanged, this, &CourseChatComposer::refreshSendSlot);
     // A move of the cursor is a change too (the mention query, the draft, the typing signal).
-    connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onChanged);
+    connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onComposerChanged);
     // The slot names what it does from the start ("Voice note" for an empty field).
     refreshSendSlot();
 }
@@ -424,7 +424,7 @@ void CourseChatComposer::setFieldText(const QString &text)
     field_->setTextCursor(cursor);
 }
 
-void CourseChatComposer::onChanged()
+void CourseChatComposer::onComposerChanged()
 {
     refreshCounter();
     if (!applyingDraft_ && !programmatic_) {
@@ -588,7 +588,7 @@ void CourseChatComposer::insertMention(bool everyone, const std::optional<ChatMe
     field_->setTextCursor(edit);
     programmatic_ = false;
     refreshMentionMenu();
-    onChanged();
+    onComposerChanged();
 }
 
 void CourseChatComposer::beginReply(const MurvexMessage &message)
@@ -635,7 +635,7 @@ void CourseChatComposer::cancelEdit()
     programmatic_ = true;
     setFieldText(before);
     programmatic_ = false;
-    onChanged();
+    onComposerChanged();
 }
 
 void CourseChatComposer::cancelReply()
@@ -819,11 +819,16 @@ void CourseChatComposer::toggleEmoji()
 {
     if (layout_.setEmojiOpen(!layout_.emojiOpen())) {
         if (layout_.emojiOpen() && recentEmoji_.isEmpty()) {
-            recentEmoji_ = container_.read(chatLocalStoreProvider)->readRecentEmoji();
+            loadRecentEmoji();
         }
         syncEmoji();
         emitLayout();
     }
+}
+
+void CourseChatComposer::loadRecentEmoji()
+{
+    recentEmoji_ = container_.read(chatLocalStoreProvider)->readRecentEmoji();
 }
 
 void CourseChatComposer::collapseEmoji()
@@ -917,17 +922,27 @@ void CourseChatComposer::refreshRecording()
 {
     const bool recording = voice_->isRecording();
     if (recording) {
-        collapseEmoji();
-        if (attachMenu_) {
-            attachMenu_->close();
-        }
-        field_->clearFocus();
-        recordingBar_->setSeconds(voice_->seconds());
+        beginRecordingLayout();
     }
     field_->setVisible(!recording);
     recordingBar_->setVisible(recording);
     attachButton_->setEnabled(!recording);
     refreshSendSlot();
+}
+
+void CourseChatComposer::beginRecordingLayout()
+{
+    collapseEmoji();
+    closeAttachMenu();
+    field_->clearFocus();
+    recordingBar_->setSeconds(voice_->seconds());
+}
+
+void CourseChatComposer::closeAttachMenu()
+{
+    if (attachMenu_) {
+        attachMenu_->close();
+    }
 }
 
 void CourseChatComposer::refreshUploads()
@@ -945,7 +960,7 @@ void CourseChatComposer::removeUpload(const MurvexAttachment &attachment)
     uploads_->remove(attachment);
 }
 
-void CourseChatComposer::toggleAttachMenu()
+void CourseChatComposer::openAttachMenu()
 {
     if (attachMenu_ && attachMenu_->isVisible()) {
         attachMenu_->close();

@@ -192,6 +192,7 @@ public:
     void insertEmoji(const QString &emoji);
     // Closes the picker (the page calls it when the reader goes back or leaves).
     void collapseEmoji();
+    void loadRecentEmoji();
 
     // Attachments and voice notes.
     ChatIconButton *attachButton() const { return attachButton_; }
@@ -204,7 +205,9 @@ public:
     ChatVoiceNoteFlow *voice() const { return voice_; }
     // The send slot's name now: "Send", "Uploading", "Voice note" or "Send voice note".
     QString sendSlotLabel() const;
-    void toggleAttachMenu();
+    // Opens the attach menu, or closes it when it is open.
+    void openAttachMenu();
+    void closeAttachMenu();
     // "Photo" (images) or "File" (any file) from the attach menu.
     QCoro::Task<> pick(bool images);
     // An image inserted into the field.
@@ -217,7 +220,7 @@ signals:
     void layoutReported(bool emojiOpen, double heldHeight);
 
 private:
-    void onChanged();
+    void onComposerChanged();
     void syncMentionQuery();
     void ensureMembers();
     bool acceptMention();
@@ -238,6 +241,8 @@ private:
     void refreshUploads();
     void refreshSendSlot();
     void refreshRecording();
+    // A recording has started: the emoji panel and the attach menu close, the field lets go of the focus.
+    void beginRecordingLayout();
     void pressSendSlot();
     std::optional<MurvexGroup> conversationGroup() const;
 

@@ -284,8 +284,8 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     header_->setTitle(readableChatTitle(QString(), courseTitle_));
     connect(header_, &ChatHeader::backRequested, this, &CourseChatThread::leaveRequested);
     connect(header_, &ChatHeader::closeSelectionRequested, this, [this] { clearSelection(); });
-    connect(header_, &ChatHeader::copyRequested, this, [this] { copySelection(); });
-    connect(header_, &ChatHeader::deleteRequested, this, [this] { (void)deleteSelection(); });
+    connect(header_, &ChatHeader::copyRequested, this, [this] { copySelected(); });
+    connect(header_, &ChatHeader::deleteRequested, this, [this] { (void)confirmDeleteSelected(); });
     connect(header_, &ChatHeader::searchRequested, this, [this] { openSearch(); });
     connect(header_, &ChatHeader::muteRequested, this, [this] { (void)toggleMute(); });
     header_->setSearchEnabled(true);
@@ -394,11 +394,11 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
         this, container_, courseChatReactionPulseProvider(groupId_),
         [this](const int *previous, const int &next) {
             if (previous && *previous != next) {
-                (void)reactions_->refresh();
+                (void)reactions_->refreshReactions();
             }
         },
         false);
-    (void)reactions_->open();
+    (void)reactions_->openReactions();
     (void)state::notifierOf(container_, chatMutesProvider).refresh();
     (void)requestPushPermission();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
@@ -409,7 +409,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
         if (container_.exists(courseChatControllerProvider(groupId_))) {
             state::notifierOf(container_, courseChatControllerProvider(groupId_)).nudge();
         }
-        (void)reactions_->refresh();
+        (void)reactions_->refreshReactions();
     });
 }
 
@@ -424,16 +424,22 @@ CourseChatThread::~CourseChatThread()
         } catch (...) {
         }
     }
-    if (publishedConversation_) {
-        state::Container *container = &container_;
-        const QString published = *publishedConversation_;
-        later(containerLife(container_), [container, published] {
-            if (container->exists(openCourseChatConversationProvider)
-                && container->read(openCourseChatConversationProvider) == published) {
-                state::setState(*container, openCourseChatConversationProvider, std::optional<QString>());
-            }
-        });
+    releaseOpenConversation();
+}
+
+void CourseChatThread::releaseOpenConversation()
+{
+    if (!publishedConversation_) {
+        return;
     }
+    state::Container *container = &container_;
+    const QString published = *publishedConversation_;
+    later(containerLife(container_), [container, published] {
+        if (container->exists(openCourseChatConversationProvider)
+            && container->read(openCourseChatConversationProvider) == published) {
+            state::setState(*container, openCourseChatConversationProvider, std::optional<QString>());
+        }
+    });
 }
 
 void CourseChatThread::toggleSelection(const QString &messageId)
@@ -477,7 +483,7 @@ QString CourseChatThread::selectionText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void CourseChatThread::copySelection()
+void CourseChatThread::copySelected()
 {
     // The selection stays; a selection without text copies nothing and says nothing.
     const QString text = selectionText();
@@ -508,7 +514,7 @@ bool everyoneAllowedFor(const CourseChatState *state, const QStringList &ids,
 
 } // namespace
 
-QCoro::Task<> CourseChatThread::deleteSelection()
+QCoro::Task<> CourseChatThread::confirmDeleteSelected()
 {
     const std::shared_ptr<bool> alive = alive_;
     const QStringList ids = selected_;
@@ -584,7 +590,7 @@ void CourseChatThread::toggleReaction(const QString &messageId, const QString &e
 void CourseChatThread::applyReactions()
 {
     QHash<QString, QList<ChatReactionBadge>> shown;
-    const ChatReactionMap &badges = reactions_->badges();
+    const ChatReactionMap &badges = reactions_->reactionBadges();
     for (auto it = badges.constBegin(); it != badges.constEnd(); ++it) {
         shown.insert(it.key(), it.value());
     }
@@ -950,7 +956,7 @@ void CourseChatThread::onConversation(const state::AsyncValue<CourseChatState> *
     composer_->setViewer(value->userId, value->group.isStaff);
 
     if (!value->group.conversationId.isEmpty()) {
-        publishConversation(value->group.conversationId);
+        publishOpenConversation(value->group.conversationId);
     }
     for (qsizetype i = value->messages.size() - 1; i >= 0; --i) {
         const MurvexMessage &m = value->messages.at(i);
@@ -1195,7 +1201,7 @@ void CourseChatThread::resizeEvent(QResizeEvent *event)
     refreshOverlays();
 }
 
-void CourseChatThread::publishConversation(const QString &conversationId)
+void CourseChatThread::publishOpenConversation(const QString &conversationId)
 {
     if (conversationId.isEmpty() || publishedConversation_ == conversationId) {
         return;
@@ -1491,7 +1497,7 @@ void CourseChatScreen::showBody(const QString &title, const std::optional<QStrin
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto leave = [this] {
+    auto leaveChat = [this] {
         auto router = container_.read(routerProvider);
         if (router && router->canPop()) {
             router->pop();
@@ -1499,12 +1505,12 @@ void CourseChatScreen::showBody(const QString &title, const std::optional<QStrin
     };
     if (isCourseChatOpen(archived, groupId)) {
         auto *thread = new CourseChatThread(container_, *groupId, title, body);
-        connect(thread, &CourseChatThread::leaveRequested, this, leave);
+        connect(thread, &CourseChatThread::leaveRequested, this, leaveChat);
         column->addWidget(thread);
     } else {
         auto *header = new ChatHeader(body);
         header->setTitle(title);
-        connect(header, &ChatHeader::backRequested, this, leave);
+        connect(header, &ChatHeader::backRequested, this, leaveChat);
         column->addWidget(header);
         column->addWidget(new EmptyStateView(QStringLiteral("Chat is hidden"),
                                              QStringLiteral("This course has no chat, or it is archived."), body),

@@ -149,10 +149,10 @@ public:
     QStringList selectedIds() const { return selected_; }
     // The selected messages' texts in the order of selection, mentions as plain names.
     QString selectionText() const;
-    void copySelection();
+    void copySelected();
     // One dialog for the whole selection ("Delete message", or "Delete 3 messages"); what may not
     // be deleted for everyone stays selected.
-    QCoro::Task<> deleteSelection();
+    QCoro::Task<> confirmDeleteSelected();
 
     // The group's reactions as the page shows them, and a reaction chip's or menu's toggle.
     ChatPageReactions *reactions() const { return reactions_; }
@@ -183,7 +183,9 @@ private:
     void stickToEnd(bool animate);
     void fillViewport();
     void refreshOverlays();
-    void publishConversation(const QString &conversationId);
+    void publishOpenConversation(const QString &conversationId);
+    // Clears the open conversation, in a later turn, when it is still the one this page published.
+    void releaseOpenConversation();
     QCoro::Task<> loadEarlier();
     QCoro::Task<> submit(ComposerSubmission submission);
     QCoro::Task<> toggleMute();

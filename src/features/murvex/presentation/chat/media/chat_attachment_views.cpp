@@ -69,7 +69,7 @@ QRectF fileAction(const QRectF &r)
 
 } // namespace
 
-QSizeF ChatAttachmentViews::viewSize(const MurvexAttachment &a, double w) const
+QSizeF ChatAttachments::viewSize(const MurvexAttachment &a, double w) const
 {
     switch (chatAttachmentView(a)) {
     case ChatAttachmentView::photo: {
@@ -95,7 +95,7 @@ QSizeF ChatAttachmentViews::viewSize(const MurvexAttachment &a, double w) const
     return {};
 }
 
-QSizeF ChatAttachmentViews::columnSize(const QList<MurvexAttachment> &attachments, double w) const
+QSizeF ChatAttachments::columnSize(const QList<MurvexAttachment> &attachments, double w) const
 {
     QSizeF size;
     for (int i = 0; i < attachments.size(); ++i) {
@@ -106,7 +106,7 @@ QSizeF ChatAttachmentViews::columnSize(const QList<MurvexAttachment> &attachment
     return size;
 }
 
-QList<QRectF> ChatAttachmentViews::viewRects(const QList<MurvexAttachment> &attachments, double w, QPointF origin,
+QList<QRectF> ChatAttachments::viewRects(const QList<MurvexAttachment> &attachments, double w, QPointF origin,
                                              double columnWidth, bool mine) const
 {
     QList<QRectF> rects;
@@ -123,7 +123,7 @@ QList<QRectF> ChatAttachmentViews::viewRects(const QList<MurvexAttachment> &atta
     return rects;
 }
 
-void ChatAttachmentViews::paint(QPainter *painter, const QList<MurvexAttachment> &attachments, double w, QPointF origin,
+void ChatAttachments::paint(QPainter *painter, const QList<MurvexAttachment> &attachments, double w, QPointF origin,
                                 double columnWidth, bool mine) const
 {
     const QList<QRectF> rects = viewRects(attachments, w, origin, columnWidth, mine);
@@ -132,7 +132,7 @@ void ChatAttachmentViews::paint(QPainter *painter, const QList<MurvexAttachment>
     }
 }
 
-void ChatAttachmentViews::paintView(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const
+void ChatAttachments::paintView(QPainter *painter, const MurvexAttachment &a, const QRectF &r, bool mine) const
 {
     painter->save();
     switch (chatAttachmentView(a)) {
@@ -144,7 +144,7 @@ void ChatAttachmentViews::paintView(QPainter *painter, const MurvexAttachment &a
     painter->restore();
 }
 
-void ChatAttachmentViews::paintPhoto(QPainter *p, const MurvexAttachment &a, const QRectF &r, const QPainterPath *outline) const
+void ChatAttachments::paintPhoto(QPainter *p, const MurvexAttachment &a, const QRectF &r, const QPainterPath *outline) const
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -199,7 +199,7 @@ void ChatAttachmentViews::paintPhoto(QPainter *p, const MurvexAttachment &a, con
     p->restore();
 }
 
-void ChatAttachmentViews::paintVideo(QPainter *p, const MurvexAttachment &a, const QRectF &r, double radius,
+void ChatAttachments::paintVideo(QPainter *p, const MurvexAttachment &a, const QRectF &r, double radius,
                                      const std::optional<QString> &clock) const
 {
     p->save();
@@ -233,7 +233,7 @@ void ChatAttachmentViews::paintVideo(QPainter *p, const MurvexAttachment &a, con
     p->restore();
 }
 
-void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool mine) const
+void ChatAttachments::paintAudio(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool mine) const
 {
     p->setRenderHint(QPainter::Antialiasing);
     ChatVoicePlayback *note = library_ ? library_->voice(a, false) : nullptr;
@@ -288,7 +288,7 @@ void ChatAttachmentViews::paintAudio(QPainter *p, const MurvexAttachment &a, con
     p->drawText(clockBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(clockFont).elidedText(clock, Qt::ElideRight, clockBox.width()));
 }
 
-void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool) const
+void ChatAttachments::paintFile(QPainter *p, const MurvexAttachment &a, const QRectF &r, bool) const
 {
     const QColor base = kInk;
     p->setRenderHint(QPainter::Antialiasing);
@@ -330,7 +330,7 @@ void ChatAttachmentViews::paintFile(QPainter *p, const MurvexAttachment &a, cons
                    AppColorMath::withOpacity(base, 0.5));
 }
 
-ChatAttachmentViews::Hit ChatAttachmentViews::partAt(const MurvexAttachment &a, const QRectF &r, QPointF point) const
+ChatAttachments::Hit ChatAttachments::partAt(const MurvexAttachment &a, const QRectF &r, QPointF point) const
 {
     Hit hit;
     switch (chatAttachmentView(a)) {
@@ -352,7 +352,7 @@ ChatAttachmentViews::Hit ChatAttachmentViews::partAt(const MurvexAttachment &a, 
     return hit;
 }
 
-std::optional<ChatAttachmentViews::Hit> ChatAttachmentViews::hitAt(QPointF point, const QList<MurvexAttachment> &attachments,
+std::optional<ChatAttachments::Hit> ChatAttachments::hitAt(QPointF point, const QList<MurvexAttachment> &attachments,
                                                                    double w, QPointF origin, double columnWidth, bool mine) const
 {
     const QList<QRectF> rects = viewRects(attachments, w, origin, columnWidth, mine);

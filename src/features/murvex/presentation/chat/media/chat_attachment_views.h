@@ -23,10 +23,10 @@ namespace vardek::murvex {
 
 class ChatMediaLibrary;
 
-class ChatAttachmentViews {
+class ChatAttachments {
 public:
     // Without a library every view shows its loading look.
-    explicit ChatAttachmentViews(ChatMediaLibrary *library) : library_(library) {}
+    explicit ChatAttachments(ChatMediaLibrary *library) : library_(library) {}
 
     QSizeF viewSize(const MurvexAttachment &attachment, double windowWidth) const;
     QSizeF columnSize(const QList<MurvexAttachment> &attachments, double windowWidth) const;

@@ -26,9 +26,9 @@ ChatMediaCache &ChatMediaLibrary::cache() const
     return services_.cache ? *services_.cache : ChatMediaCache::shared();
 }
 
-SharedFuture<QByteArray> ChatMediaLibrary::bytes(const QString &storageKey)
+SharedFuture<QByteArray> ChatMediaLibrary::cachedChatBytes(const QString &storageKey)
 {
-    return cache().bytes(services_.fetch, storageKey);
+    return cache().cachedChatBytes(services_.fetch, storageKey);
 }
 
 ChatMediaLibrary::Photo ChatMediaLibrary::photo(const QString &storageKey)
@@ -58,7 +58,7 @@ QCoro::Task<> ChatMediaLibrary::loadPhoto(QString key)
 {
     QPointer<ChatMediaLibrary> self(this);
     try {
-        const SharedFuture<QByteArray> pending = bytes(key);
+        const SharedFuture<QByteArray> pending = cachedChatBytes(key);
         const QByteArray data = co_await pending;
         if (!self) {
             co_return;
@@ -165,7 +165,7 @@ ChatVoicePlayback *ChatMediaLibrary::voice(const MurvexAttachment &note, bool cr
         if (!self) {
             throw std::runtime_error("gone");
         }
-        const SharedFuture<QByteArray> pending = self->bytes(a.storageKey);
+        const SharedFuture<QByteArray> pending = self->cachedChatBytes(a.storageKey);
         co_return co_await pending;
     };
     auto *note_ = new ChatVoicePlayback(note, std::move(deps), this);
@@ -192,7 +192,7 @@ ChatStoredFileState *ChatMediaLibrary::file(const MurvexAttachment &file, bool c
         if (!self) {
             throw std::runtime_error("gone");
         }
-        const SharedFuture<QByteArray> pending = self->bytes(key);
+        const SharedFuture<QByteArray> pending = self->cachedChatBytes(key);
         co_return co_await pending;
     };
     auto *state = new ChatStoredFileState(file, std::move(deps), this);

@@ -65,7 +65,7 @@ public:
     ChatStoredFileState *file(const MurvexAttachment &file, bool create);
 
     // The full-size bytes of a photo (for the viewer), when held.
-    SharedFuture<QByteArray> bytes(const QString &storageKey);
+    SharedFuture<QByteArray> cachedChatBytes(const QString &storageKey);
     const Services &services() const { return services_; }
     ChatMediaCache &cache() const;
 

@@ -401,7 +401,7 @@ ChatMediaStage *openChatVideoViewer(QWidget *parent, ChatMediaLibrary *library, 
         if (!library) {
             throw std::runtime_error("gone");
         }
-        const SharedFuture<QByteArray> pending = library->bytes(key);
+        const SharedFuture<QByteArray> pending = library->cachedChatBytes(key);
         co_return co_await pending;
     };
     if (std::shared_ptr<DisplayWakeLock> wake = services.wakeLock) {

@@ -64,7 +64,7 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, ChatMediaLibra
                          switch (chatAttachmentView(attachment)) {
                          case ChatAttachmentView::photo: {
                              const ChatMediaLibrary::Photo photo = library->photo(attachment.storageKey);
-                             const SharedFuture<QByteArray> bytes = library->bytes(attachment.storageKey);
+                             const SharedFuture<QByteArray> bytes = library->cachedChatBytes(attachment.storageKey);
                              if (photo.status == ChatMediaLibrary::PhotoStatus::ready && bytes.isReady() && !bytes.hasError()) {
                                  openChatPhotoViewer(transcript, bytes.value(), photo.pixels);
                              }
@@ -75,12 +75,12 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, ChatMediaLibra
                              break;
                          case ChatAttachmentView::audio: {
                              ChatVoicePlayback *note = library->voice(attachment, true);
-                             switch (ChatAttachmentViews::Part(part)) {
-                             case ChatAttachmentViews::Part::waveform:
+                             switch (ChatAttachments::Part(part)) {
+                             case ChatAttachments::Part::waveform:
                                  note->seek(fraction);
                                  note->endScrub();
                                  break;
-                             case ChatAttachmentViews::Part::speed:
+                             case ChatAttachments::Part::speed:
                                  if (note->playing()) {
                                      note->cycleRate();
                                  }
