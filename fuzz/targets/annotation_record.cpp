@@ -39,7 +39,7 @@ int fuzzAnnotationRecord(const uint8_t *data, size_t size)
     const QJsonObject object = asObject(data, size);
     try {
         const PdfAnnotationRecord record = PdfAnnotationRecord::fromJson(object);
-        (void)record.parsedPayload();
+        (void)record.parsedOnce();
         requireStableWrite(record.toJsonText(), &PdfAnnotationRecord::fromJson);
     } catch (const JsonReadError &) {
         // A record that does not read is refused, as the service's answer or the file is.

@@ -26,7 +26,7 @@ int fuzzEmbedPlayerPolicy(const uint8_t *data, size_t size)
     VARDEK_FUZZ_CHECK(loadsHotlinkedEmbedAsDocument(text, site) == playerUrlNeedsMoodleReferrer(text, site));
     isMoodlePdfJsPlayerUrl(text, site);
     isPdfJsViewerUrl(text);
-    VARDEK_FUZZ_CHECK(!shouldShowPlayerLoadError(false, false, text, text));
+    VARDEK_FUZZ_CHECK(!shouldSurfaceLoadError(false, false, text, text));
     VARDEK_FUZZ_CHECK(samePlayerDocument(text, text));
     isAllowedContentAddress(QUrl(text), site);
     VARDEK_FUZZ_CHECK(positionFromScriptAnswer(QVariant(text)) >= -1);

@@ -35,6 +35,12 @@ using namespace pdf_annotations;
 
 namespace {
 
+// The character index of a selection end point when it lies on the page, else none.
+std::optional<int> anchorOnPage(const PdfTextPoint &point, int page)
+{
+    return point.page == page ? std::optional<int>(point.index) : std::nullopt;
+}
+
 int zoomPercentOf(double zoom)
 {
     return std::clamp(static_cast<int>(std::lround(zoom * 100)), 1, 9999);
@@ -399,7 +405,7 @@ void AnnotatedDocumentViewer::refresh()
     ink.notesTappable = !options_.adminPreview && tool != AnnotationTool::highlight && hasNotes;
     QPointer<AnnotatedDocumentViewer> guard(this);
     if (tool == AnnotationTool::highlight) {
-        ink.canStartInk = [guard](QPointF global) { return guard && !guard->isGlobalOverText(global); };
+        ink.canStartInk = [guard](QPointF global) { return guard && guard->canStartHighlightInk(global); };
         ink.overTextAt = [guard](QPointF global) { return guard && guard->isGlobalOverText(global); };
     }
     ink.onStrokeCommitted = [guard](CommittedStroke stroke) {
@@ -545,7 +551,7 @@ bool AnnotatedDocumentViewer::eventFilter(QObject *watched, QEvent *event)
         layoutDocumentArea();
     }
     if (escapeRegistered_ && event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        if (handleHardwareKey(static_cast<QKeyEvent *>(event))) {
+        if (onHardwareKey(static_cast<QKeyEvent *>(event))) {
             return true;
         }
     }
@@ -853,8 +859,8 @@ QCoro::Task<> AnnotatedDocumentViewer::commitTextSelectionHighlight()
                 geometry.charBoxes[range.start + i] = PdfHighlightRect{box.left, box.top, box.right, box.bottom};
             }
             giveSpacesBoxes(geometry, range.start, range.end);
-            const std::optional<int> startIndex = a.page == range.page ? std::optional<int>(a.index) : std::nullopt;
-            const std::optional<int> endIndex = b.page == range.page ? std::optional<int>(b.index) : std::nullopt;
+            const std::optional<int> startIndex = anchorOnPage(a, range.page);
+            const std::optional<int> endIndex = anchorOnPage(b, range.page);
             const PageTextRange textRange{&geometry, range.start, range.end};
             const auto [rects, text] = selectionHighlightRects(startIndex, endIndex, textRange, pageHeight, pageWidth);
             if (rects.isEmpty()) {
@@ -1081,7 +1087,7 @@ void AnnotatedDocumentViewer::setHardwareKeyHandler(bool on)
     }
 }
 
-bool AnnotatedDocumentViewer::handleHardwareKey(QKeyEvent *event)
+bool AnnotatedDocumentViewer::onHardwareKey(QKeyEvent *event)
 {
     if (event->type() != QEvent::KeyPress || event->isAutoRepeat() || event->key() != Qt::Key_Escape) {
         return false;

@@ -120,9 +120,11 @@ public:
     void highlightCancel();
     // Whether a global position lies over text (the highlighter's test).
     bool isGlobalOverText(QPointF global) const;
+    // Whether a highlighter press may draw ink: not over text (that goes to the text selection).
+    bool canStartHighlightInk(QPointF global) const { return !isGlobalOverText(global); }
     bool isOverText(int page, QPointF point) const;
     // Escape as the application-wide key handling sees it; true when handled.
-    bool handleHardwareKey(QKeyEvent *event);
+    bool onHardwareKey(QKeyEvent *event);
 
 signals:
     void fullscreenChanged(bool fullscreen);

@@ -122,13 +122,13 @@ void AnnotationInkLayer::setInputs(InkLayerInputs inputs)
 
 void AnnotationInkLayer::setController(PdfPageView *controller)
 {
-    if (controller == controller_) {
+    if (controller == controllerListenable_) {
         return;
     }
     if (filtered_) {
         filtered_->removeEventFilter(this);
     }
-    controller_ = controller;
+    controllerListenable_ = controller;
     filtered_ = controller ? controller->viewport() : nullptr;
     if (filtered_) {
         filtered_->installEventFilter(this);
@@ -143,15 +143,24 @@ bool AnnotationInkLayer::isInkTool() const
     return inputs_.tool == AnnotationTool::draw || inputs_.tool == AnnotationTool::highlight;
 }
 
+bool AnnotationInkLayer::isEraserTool() const
+{
+    return inputs_.tool == AnnotationTool::eraser;
+}
+
+bool AnnotationInkLayer::listensForTaps() const
+{
+    return inputs_.tool == AnnotationTool::note || inputs_.notesTappable;
+}
+
 bool AnnotationInkLayer::takesPointers() const
 {
-    return isInkTool() || inputs_.tool == AnnotationTool::eraser || inputs_.tool == AnnotationTool::note
-           || inputs_.notesTappable;
+    return isInkTool() || isEraserTool() || listensForTaps();
 }
 
 std::optional<PdfPageHit> AnnotationInkLayer::hitTest(QPointF global) const
 {
-    PdfPageView *view = controller_;
+    PdfPageView *view = controllerListenable_;
     if (!view || !view->isReady()) {
         return std::nullopt;
     }
@@ -164,8 +173,8 @@ std::optional<PdfPageHit> AnnotationInkLayer::hitTest(QPointF global) const
 
 void AnnotationInkLayer::invalidate()
 {
-    if (controller_) {
-        controller_->invalidate();
+    if (controllerListenable_) {
+        controllerListenable_->invalidate();
     }
 }
 
@@ -186,10 +195,10 @@ bool AnnotationInkLayer::pointerDown(int pointerId, QPointF global, InkPointerKi
         }
         tracked_ = pointerId;
         trackingEraser_ = false;
-        startStroke(global);
+        onInkStart(global);
         return true;
     }
-    if (inputs_.tool == AnnotationTool::eraser) {
+    if (isEraserTool()) {
         if (tracked_) {
             tracked_.reset();
             lastErase_.reset();
@@ -198,10 +207,10 @@ bool AnnotationInkLayer::pointerDown(int pointerId, QPointF global, InkPointerKi
         tracked_ = pointerId;
         trackingEraser_ = true;
         lastErase_.reset();
-        erasePointer(global);
+        onErasePointer(global);
         return true;
     }
-    if (inputs_.tool == AnnotationTool::note || inputs_.notesTappable) {
+    if (listensForTaps()) {
         tapPress_ = global;
     }
     return false;
@@ -214,9 +223,9 @@ bool AnnotationInkLayer::pointerMove(int pointerId, QPointF global, InkPointerKi
         return false;
     }
     if (trackingEraser_) {
-        erasePointer(global);
+        onErasePointer(global);
     } else {
-        extendStroke(global);
+        onInkUpdate(global);
     }
     return true;
 }
@@ -231,22 +240,26 @@ bool AnnotationInkLayer::pointerUp(int pointerId, QPointF global)
         if (trackingEraser_) {
             lastErase_.reset();
         } else {
-            finishStroke();
+            onInkEnd();
         }
         return true;
     }
     if (tapPress_) {
         const QPointF press = *tapPress_;
         tapPress_.reset();
-        if ((inputs_.tool == AnnotationTool::note || inputs_.notesTappable)
-            && distanceSquared(press, global) < kTapSlop * kTapSlop) {
-            if (const auto hit = hitTest(global); hit && inputs_.onPageTap && controller_) {
-                const QSizeF size = controller_->pageInfo(hit->page).size;
-                inputs_.onPageTap(hit->page, hit->pdfPoint, size.width(), size.height());
-            }
+        if (listensForTaps() && distanceSquared(press, global) < kTapSlop * kTapSlop) {
+            onTapUp(global);
         }
     }
     return false;
+}
+
+void AnnotationInkLayer::onTapUp(QPointF global)
+{
+    if (const auto hit = hitTest(global); hit && inputs_.onPageTap && controllerListenable_) {
+        const QSizeF size = controllerListenable_->pageInfo(hit->page).size;
+        inputs_.onPageTap(hit->page, hit->pdfPoint, size.width(), size.height());
+    }
 }
 
 void AnnotationInkLayer::pointerCancel(int pointerId)
@@ -280,7 +293,12 @@ void AnnotationInkLayer::pointerLeft()
     }
 }
 
-void AnnotationInkLayer::startStroke(QPointF global)
+void AnnotationInkLayer::onInkEnd()
+{
+    finishStroke();
+}
+
+void AnnotationInkLayer::onInkStart(QPointF global)
 {
     const auto hit = hitTest(global);
     if (!hit) {
@@ -290,7 +308,7 @@ void AnnotationInkLayer::startStroke(QPointF global)
     const bool highlight = inputs_.tool == AnnotationTool::highlight;
     LiveAnnotationStroke stroke;
     stroke.pageNumber = hit->page;
-    stroke.page = controller_->pageInfo(hit->page);
+    stroke.page = controllerListenable_->pageInfo(hit->page);
     stroke.points = {hit->pdfPoint};
     stroke.color = highlight ? inputs_.highlightColor : inputs_.drawColor;
     stroke.width = highlight ? kHighlightWidth : kDrawWidth;
@@ -300,7 +318,7 @@ void AnnotationInkLayer::startStroke(QPointF global)
     invalidate();
 }
 
-void AnnotationInkLayer::extendStroke(QPointF global)
+void AnnotationInkLayer::onInkUpdate(QPointF global)
 {
     if (!live_) {
         return;
@@ -345,7 +363,7 @@ void AnnotationInkLayer::cancelStroke()
     }
 }
 
-void AnnotationInkLayer::erasePointer(QPointF global)
+void AnnotationInkLayer::onErasePointer(QPointF global)
 {
     if (!inputs_.onEraseAt) {
         return;
@@ -358,7 +376,7 @@ void AnnotationInkLayer::erasePointer(QPointF global)
     if (!hit) {
         return;
     }
-    const QSizeF size = controller_->pageInfo(hit->page).size;
+    const QSizeF size = controllerListenable_->pageInfo(hit->page).size;
     auto erase = inputs_.onEraseAt;
     QPointer<AnnotationInkLayer> guard(this);
     // Not awaited: the next move is handled at once; the session runs erases in order.

@@ -91,7 +91,7 @@ public:
     const InkLayerInputs &inputs() const { return inputs_; }
     // The page view once it is ready (none before); read afresh at each use.
     void setController(PdfPageView *controller);
-    PdfPageView *controller() const { return controller_; }
+    PdfPageView *controller() const { return controllerListenable_; }
 
     const std::optional<LiveAnnotationStroke> &liveStroke() const { return live_; }
     std::optional<QPointF> cursorPosition() const { return cursor_; }
@@ -120,12 +120,17 @@ protected:
 
 private:
     bool isInkTool() const;
+    bool isEraserTool() const;
+    // Taps go to onPageTap: the note tool, or notes that may be tapped.
+    bool listensForTaps() const;
     std::optional<PdfPageHit> hitTest(QPointF global) const;
-    void startStroke(QPointF global);
-    void extendStroke(QPointF global);
+    void onInkStart(QPointF global);
+    void onInkUpdate(QPointF global);
+    void onInkEnd();
     void finishStroke();
     void cancelStroke();
-    void erasePointer(QPointF global);
+    void onErasePointer(QPointF global);
+    void onTapUp(QPointF global);
     void trackCursor(QPointF global, InkPointerKind kind);
     void invalidate();
     void applyCursor();
@@ -133,7 +138,8 @@ private:
     QWidget *document_;
     QWidget *cursorView_ = nullptr;
     InkLayerInputs inputs_;
-    QPointer<PdfPageView> controller_;
+    // The page view controller once it is ready, else none; read afresh at each use.
+    QPointer<PdfPageView> controllerListenable_;
     QPointer<QWidget> filtered_;
     std::optional<LiveAnnotationStroke> live_;
     std::optional<int> tracked_;

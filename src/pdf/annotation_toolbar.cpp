@@ -99,7 +99,7 @@ protected:
     }
 };
 
-QWidget *divider()
+QWidget *toolbarDivider()
 {
     auto *line = new QWidget;
     line->setFixedSize(1, 18);
@@ -531,7 +531,7 @@ QWidget *buildMarkupRow(const AnnotationBarState &state, const std::optional<Ann
     layout->addWidget(tools);
     if (!palette.isEmpty()) {
         layout->addWidget(gap(8));
-        layout->addWidget(divider());
+        layout->addWidget(toolbarDivider());
         layout->addWidget(gap(4));
         for (quint32 argb : palette) {
             const QColor color = QColor::fromRgba(argb);
@@ -591,32 +591,32 @@ ViewerNavCluster::ViewerNavCluster(const AnnotationBarActions &actions, QWidget 
         field->installEventFilter(this);
         return field;
     };
-    pageField_ = makeField(40, QStringLiteral("Go to page"), QStringLiteral("viewer-page-field"));
-    pageField_->setValidator(new QIntValidator(0, 9999, pageField_));
-    zoomField_ = makeField(58, QStringLiteral("Zoom percent"), QStringLiteral("viewer-zoom-field"));
+    pageController_ = makeField(40, QStringLiteral("Go to page"), QStringLiteral("viewer-page-field"));
+    pageController_->setValidator(new QIntValidator(0, 9999, pageController_));
+    zoomController_ = makeField(58, QStringLiteral("Zoom percent"), QStringLiteral("viewer-zoom-field"));
     // Digits, with the "%" suffix shown.
     pageCount_ = new QLabel;
     pageCount_->setObjectName(QStringLiteral("viewer-page-count"));
-    connect(pageField_, &QLineEdit::returnPressed, this, &ViewerNavCluster::commitPage);
-    connect(zoomField_, &QLineEdit::returnPressed, this, &ViewerNavCluster::commitZoom);
+    connect(pageController_, &QLineEdit::returnPressed, this, &ViewerNavCluster::commitPage);
+    connect(zoomController_, &QLineEdit::returnPressed, this, &ViewerNavCluster::commitZoom);
 
-    row_->addWidget(pageField_);
+    row_->addWidget(pageController_);
     row_->addWidget(pageCount_);
-    row_->addWidget(divider());
+    row_->addWidget(toolbarDivider());
     row_->addWidget(new ViewerIconButton(static_cast<int>(ViewerGlyph::minus), QStringLiteral("Zoom out"), [this] {
         if (actions_.onZoomOut) {
             actions_.onZoomOut();
         }
     }, false));
-    row_->addWidget(zoomField_);
+    row_->addWidget(zoomController_);
     row_->addWidget(new ViewerIconButton(static_cast<int>(ViewerGlyph::plus), QStringLiteral("Zoom in"), [this] {
         if (actions_.onZoomIn) {
             actions_.onZoomIn();
         }
     }, false));
-    row_->addWidget(divider());
-    pageField_->setText(QString::number(state_.currentPage));
-    zoomField_->setText(QStringLiteral("%1%").arg(state_.zoomPercent));
+    row_->addWidget(toolbarDivider());
+    pageController_->setText(QString::number(state_.currentPage));
+    zoomController_->setText(QStringLiteral("%1%").arg(state_.zoomPercent));
     pageCount_->setText(toolbar::pageCountText(state_.totalPages));
     rebuildToggle();
 }
@@ -641,11 +641,11 @@ void ViewerNavCluster::setState(const AnnotationBarState &state)
 {
     const bool toggleChanged = state.fullscreen != state_.fullscreen;
     state_ = state;
-    if (!pageField_->hasFocus()) {
-        pageField_->setText(QString::number(state.currentPage));
+    if (!pageController_->hasFocus()) {
+        pageController_->setText(QString::number(state.currentPage));
     }
-    if (!zoomField_->hasFocus()) {
-        zoomField_->setText(QStringLiteral("%1%").arg(state.zoomPercent));
+    if (!zoomController_->hasFocus()) {
+        zoomController_->setText(QStringLiteral("%1%").arg(state.zoomPercent));
     }
     pageCount_->setText(toolbar::pageCountText(state.totalPages));
     if (toggleChanged) {
@@ -655,8 +655,8 @@ void ViewerNavCluster::setState(const AnnotationBarState &state)
 
 void ViewerNavCluster::commitPage()
 {
-    const toolbar::FieldCommit commit = toolbar::commitPageField(pageField_->text(), state_.currentPage, state_.totalPages);
-    pageField_->setText(commit.text);
+    const toolbar::FieldCommit commit = toolbar::commitPageField(pageController_->text(), state_.currentPage, state_.totalPages);
+    pageController_->setText(commit.text);
     if (commit.report && actions_.onGoToPage) {
         actions_.onGoToPage(*commit.report);
     }
@@ -664,8 +664,8 @@ void ViewerNavCluster::commitPage()
 
 void ViewerNavCluster::commitZoom()
 {
-    const toolbar::FieldCommit commit = toolbar::commitZoomField(zoomField_->text(), state_.zoomPercent);
-    zoomField_->setText(commit.text + QLatin1Char('%'));
+    const toolbar::FieldCommit commit = toolbar::commitZoomField(zoomController_->text(), state_.zoomPercent);
+    zoomController_->setText(commit.text + QLatin1Char('%'));
     if (commit.report && actions_.onZoomPercentEntered) {
         actions_.onZoomPercentEntered(*commit.report);
     }
@@ -674,17 +674,17 @@ void ViewerNavCluster::commitZoom()
 bool ViewerNavCluster::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == pageField_) {
+        if (watched == pageController_) {
             commitPage();
-        } else if (watched == zoomField_) {
+        } else if (watched == zoomController_) {
             commitZoom();
         }
-    } else if (event->type() == QEvent::FocusIn && watched == zoomField_) {
+    } else if (event->type() == QEvent::FocusIn && watched == zoomController_) {
         // Edited without the suffix.
-        QString text = zoomField_->text();
+        QString text = zoomController_->text();
         text.remove(QLatin1Char('%'));
-        zoomField_->setText(text);
-    } else if (event->type() == QEvent::KeyPress && (watched == pageField_ || watched == zoomField_)) {
+        zoomController_->setText(text);
+    } else if (event->type() == QEvent::KeyPress && (watched == pageController_ || watched == zoomController_)) {
         // Digits only (and editing keys).
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
@@ -908,7 +908,7 @@ void FloatingAnnotationBar::rebuild()
     }
     row_->addWidget(buildMarkupRow(state_, shownState_, actions_, toolbar::isCompact(availableWidth_)));
     shownState_ = state_;
-    row_->addWidget(divider());
+    row_->addWidget(toolbarDivider());
     if (actions_.offersShare()) {
         row_->addWidget(buildShareMenu(actions_));
     }
@@ -958,12 +958,12 @@ void FloatingAnnotationBar::leaveEvent(QEvent *)
 bool FloatingAnnotationBar::event(QEvent *event)
 {
     if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TabletPress) {
-        nonMousePress();
+        onPointerDown();
     }
     return QWidget::event(event);
 }
 
-void FloatingAnnotationBar::nonMousePress()
+void FloatingAnnotationBar::onPointerDown()
 {
     touchTimer_.reset();
     touchActive_ = true;

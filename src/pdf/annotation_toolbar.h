@@ -181,8 +181,8 @@ class ViewerNavCluster : public QWidget {
 public:
     ViewerNavCluster(const AnnotationBarActions &actions, QWidget *parent = nullptr);
     void setState(const AnnotationBarState &state);
-    QLineEdit *pageField() const { return pageField_; }
-    QLineEdit *zoomField() const { return zoomField_; }
+    QLineEdit *pageController() const { return pageController_; }
+    QLineEdit *zoomController() const { return zoomController_; }
     QLabel *pageCountLabel() const { return pageCount_; }
     void commitPage();
     void commitZoom();
@@ -194,8 +194,8 @@ private:
     void rebuildToggle();
     const AnnotationBarActions &actions_;
     AnnotationBarState state_;
-    QLineEdit *pageField_ = nullptr;
-    QLineEdit *zoomField_ = nullptr;
+    QLineEdit *pageController_ = nullptr;
+    QLineEdit *zoomController_ = nullptr;
     QLabel *pageCount_ = nullptr;
     QHBoxLayout *row_ = nullptr;
     QPointer<ViewerIconButton> fullscreenToggle_;
@@ -253,7 +253,7 @@ public:
     double targetOpacity() const { return hovered_ || touchActive_ ? 1.0 : kRestOpacity; }
     double opacity() const { return opacity_; }
     // A press by a pointer that is not a mouse (touch, stylus, trackpad).
-    void nonMousePress();
+    void onPointerDown();
 
 protected:
     void paintEvent(QPaintEvent *) override;

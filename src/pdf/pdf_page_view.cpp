@@ -129,7 +129,7 @@ void PdfPageView::relayout()
     for (int i = 0; i < pageCount(); ++i) {
         sizes.append(document_->pageSize(i));
     }
-    layout_ = layoutPages(sizes, margin_);
+    layout_ = documentPageLayout(sizes, margin_);
     if (ready_) {
         refitWidthIfFitting();
         setTransform(zoom_, offset_);
@@ -164,7 +164,7 @@ void PdfPageView::becomeReadyIfPossible()
         return;
     }
     // The zoom of the first page's image the engine renders as it opens the document.
-    zoom_ = openingZoom(QSizeF(viewSize()), margin_, layout_);
+    zoom_ = fitWidthInitialZoom(QSizeF(viewSize()), margin_, layout_);
     // The column centred: at the fit-width zoom the page stands the margin in from both edges.
     offset_ = clampOffset(QPointF((layout_.documentSize.width() - viewSize().width() / zoom_) / 2, 0), QSizeF(viewSize()),
                           layout_.documentSize, zoom_);

@@ -7,7 +7,7 @@
 // the viewer's owners (the annotation layer, the lesson player) call. It never calls QtPdf
 // itself: everything goes through PdfEngineDocument.
 //
-// Coordinates: "document" coordinates are PDF units at zoom 1 in the column (layoutPages);
+// Coordinates: "document" coordinates are PDF units at zoom 1 in the column (documentPageLayout);
 // "view" coordinates are the viewport's pixels; page space is PDF units with y up (see
 // pdf_page_space.h). Pages are numbered from 1 in this interface.
 

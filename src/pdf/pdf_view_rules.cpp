@@ -18,7 +18,7 @@ double documentMargin(double windowWidth)
     return 180;
 }
 
-PdfDocumentLayout layoutPages(const QList<QSizeF> &pageSizes, double margin)
+PdfDocumentLayout documentPageLayout(const QList<QSizeF> &pageSizes, double margin)
 {
     PdfDocumentLayout layout;
     double widest = 0;
@@ -65,7 +65,7 @@ ZoomLimits zoomLimits(QSizeF viewSize, QSizeF documentSize, QSizeF pageSize, dou
     return limits;
 }
 
-double openingZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout)
+double fitWidthInitialZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout)
 {
     if (layout.pageRects.isEmpty()) {
         return 1;
@@ -91,8 +91,8 @@ QSize openingImagePixels(int pageCount, QSizeF firstPage, double margin, QSizeF 
     if (pageCount <= 0 || firstPage.isEmpty() || viewSize.isEmpty()) {
         return {};
     }
-    const PdfDocumentLayout layout = layoutPages(QList<QSizeF>(pageCount, firstPage), margin);
-    return pageImagePixels(layout.pageRects.first().size() * openingZoom(viewSize, margin, layout), dpr);
+    const PdfDocumentLayout layout = documentPageLayout(QList<QSizeF>(pageCount, firstPage), margin);
+    return pageImagePixels(layout.pageRects.first().size() * fitWidthInitialZoom(viewSize, margin, layout), dpr);
 }
 
 QPointF clampOffset(QPointF wanted, QSizeF viewSize, QSizeF documentSize, double zoom)

@@ -33,7 +33,7 @@ struct PdfDocumentLayout {
 
 // One centred column: widest page + 2 × margin wide; the first page's top at 12, a gap of 12
 // after every page; the document ends 12 below the last page.
-PdfDocumentLayout layoutPages(const QList<QSizeF> &pageSizes, double margin);
+PdfDocumentLayout documentPageLayout(const QList<QSizeF> &pageSizes, double margin);
 
 // (view width − 2 × margin) ÷ page width; none when that is not positive.
 std::optional<double> fitWidthZoom(double viewWidth, double margin, double pageWidth);
@@ -51,7 +51,7 @@ ZoomLimits zoomLimits(QSizeF viewSize, QSizeF documentSize, QSizeF pageSize, dou
 
 // The zoom a view opens a document at: the first page fitted to the view's width (1 when it
 // cannot be), within the zoom limits of that page.
-double openingZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout);
+double fitWidthInitialZoom(QSizeF viewSize, double margin, const PdfDocumentLayout &layout);
 
 // The largest page image rendered, in pixels (a page at zoom 5 on a 2× screen stays under it).
 constexpr std::int64_t kMaxImagePixels = 40LL * 1000 * 1000;

@@ -136,6 +136,11 @@ SecureDocumentViewer::SecureDocumentViewer(SecureDocumentViewerOptions options, 
     connect(coastTicker_, &QTimer::timeout, this, &SecureDocumentViewer::onCoastTick);
     stopwatch_.start();
 
+    syncClipboardGuard();
+}
+
+void SecureDocumentViewer::syncClipboardGuard()
+{
     guard_ = std::make_unique<DocumentClipboardGuard>([this] { showCopyDeniedNotice(); }, clock_);
     notice_ = std::make_unique<CopyDeniedNotice>(this, clock_);
     guard_->registerApplicationWide();
@@ -310,7 +315,7 @@ QCoro::Task<> SecureDocumentViewer::openInEngine(QPointer<SecureDocumentViewer> 
         emit self->stateChanged();
         co_return;
     }
-    self->attachPageView(document);
+    self->onPdfDocumentChanged(document);
 }
 
 std::function<QSize(int, QSizeF)> SecureDocumentViewer::openingImageSize() const
@@ -327,7 +332,7 @@ std::function<QSize(int, QSizeF)> SecureDocumentViewer::openingImageSize() const
     };
 }
 
-void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> document)
+void SecureDocumentViewer::onPdfDocumentChanged(std::shared_ptr<PdfEngineDocument> document)
 {
     document_ = document;
     loadedThrough_ = 0;
@@ -357,30 +362,10 @@ void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> doc
         }
     });
     connect(view, &PdfPageView::currentPageChanged, this, &SecureDocumentViewer::handlePageChanged);
-    connect(view, &PdfPageView::selectionChanged, this, [this](bool bothEnds) {
-        if (bothEnds) {
-            watchSelectedText(QPointer<SecureDocumentViewer>(this));
-        }
-    });
-    connect(view, &PdfPageView::interactionStarted, this, [this](int pointers) {
-        stopInertia();
-        gesturePointers_ = pointers;
-        if (pointers > 1) {
-            tracker_.start(nowUs());
-        }
-    });
-    connect(view, &PdfPageView::interactionUpdated, this, [this](int pointers, double scale, QPointF delta) {
-        if (std::abs(scale - 1) > 0.001 || pointers <= 1) {
-            return;
-        }
-        applyDesktopPan(delta);
-        tracker_.record(delta, nowUs());
-    });
-    connect(view, &PdfPageView::interactionEnded, this, [this](int pointers) {
-        if (pointers > 1 && tracker_.count() > 1) {
-            startCoastFromSamples();
-        }
-    });
+    connect(view, &PdfPageView::selectionChanged, this, &SecureDocumentViewer::onPdfTextSelectionChange);
+    connect(view, &PdfPageView::interactionStarted, this, &SecureDocumentViewer::onInteractionStart);
+    connect(view, &PdfPageView::interactionUpdated, this, &SecureDocumentViewer::onInteractionUpdate);
+    connect(view, &PdfPageView::interactionEnded, this, &SecureDocumentViewer::onInteractionEnd);
     scrollbar_->setPageView(view);
     stack_->setCurrentWidget(documentHost_);
     scrollbar_->show();
@@ -393,6 +378,38 @@ void SecureDocumentViewer::attachPageView(std::shared_ptr<PdfEngineDocument> doc
     loadThroughPage(QPointer<SecureDocumentViewer>(this), 3);
     if (view->isReady()) {
         onViewReady();
+    }
+}
+
+void SecureDocumentViewer::onPdfTextSelectionChange(bool bothEnds)
+{
+    if (bothEnds) {
+        watchSelectedText(QPointer<SecureDocumentViewer>(this));
+    }
+}
+
+void SecureDocumentViewer::onInteractionStart(int pointers)
+{
+    stopInertia();
+    gesturePointers_ = pointers;
+    if (pointers > 1) {
+        tracker_.start(nowUs());
+    }
+}
+
+void SecureDocumentViewer::onInteractionUpdate(int pointers, double scale, QPointF delta)
+{
+    if (std::abs(scale - 1) > 0.001 || pointers <= 1) {
+        return;
+    }
+    applyDesktopPan(delta);
+    tracker_.record(delta, nowUs());
+}
+
+void SecureDocumentViewer::onInteractionEnd(int pointers)
+{
+    if (pointers > 1 && tracker_.count() > 1) {
+        startCoastFromSamples();
     }
 }
 
@@ -449,6 +466,11 @@ void SecureDocumentViewer::onViewReady()
     if (options_.onViewerReady) {
         options_.onViewerReady(pageView_);
     }
+    ensureFirstPages();
+}
+
+void SecureDocumentViewer::ensureFirstPages()
+{
     loadThroughPage(QPointer<SecureDocumentViewer>(this), 3);
 }
 
@@ -621,13 +643,13 @@ bool SecureDocumentViewer::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        textClickPointerDown(mouse->globalPosition(), mouse->buttons() == Qt::LeftButton);
+        onTextClickPointerDown(mouse->globalPosition(), mouse->buttons() == Qt::LeftButton);
         break;
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            textClickPointerUp(mouse->globalPosition());
+            onTextClickPointerUp(mouse->globalPosition());
         }
         break;
     }
@@ -637,7 +659,7 @@ bool SecureDocumentViewer::eventFilter(QObject *watched, QEvent *event)
                               || (wheel->device() && wheel->device()->type() == QInputDevice::DeviceType::TouchPad);
         const QPointF delta = trackpad ? QPointF(wheel->pixelDelta())
                                        : QPointF(wheel->angleDelta()) / 120.0 * PdfPageView::kWheelNotchPixels;
-        desktopPointerSignal(-delta, trackpad, wheel->modifiers() & Qt::ControlModifier);
+        onDesktopPointerSignal(-delta, trackpad, wheel->modifiers() & Qt::ControlModifier);
         break;
     }
     default:
@@ -648,7 +670,7 @@ bool SecureDocumentViewer::eventFilter(QObject *watched, QEvent *event)
 
 // --- Multi-click selection
 
-void SecureDocumentViewer::textClickPointerDown(QPointF global, bool primaryMouseButtonOnly)
+void SecureDocumentViewer::onTextClickPointerDown(QPointF global, bool primaryMouseButtonOnly)
 {
     stopInertia();
     if (!options_.selectable || !primaryMouseButtonOnly) {
@@ -658,12 +680,12 @@ void SecureDocumentViewer::textClickPointerDown(QPointF global, bool primaryMous
     pressPosition_ = global;
 }
 
-void SecureDocumentViewer::textClickPointerCancel()
+void SecureDocumentViewer::onTextClickPointerCancel()
 {
     pressPosition_.reset();
 }
 
-void SecureDocumentViewer::textClickPointerUp(QPointF global)
+void SecureDocumentViewer::onTextClickPointerUp(QPointF global)
 {
     if (!options_.selectable || !pressPosition_) {
         return;
@@ -757,7 +779,7 @@ void SecureDocumentViewer::applyDesktopPan(QPointF offset)
     pageView_->setTransform(zoom, pageView_->offset() - offset / zoom);
 }
 
-void SecureDocumentViewer::desktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld)
+void SecureDocumentViewer::onDesktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld)
 {
     if (controlHeld) {
         return;

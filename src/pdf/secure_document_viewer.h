@@ -107,11 +107,11 @@ public:
     // A current-page change as the page view reports it.
     void handlePageChanged(int page);
     // Pointer input of the click chain (global positions).
-    void textClickPointerDown(QPointF global, bool primaryMouseButtonOnly);
-    void textClickPointerUp(QPointF global);
-    void textClickPointerCancel();
+    void onTextClickPointerDown(QPointF global, bool primaryMouseButtonOnly);
+    void onTextClickPointerUp(QPointF global);
+    void onTextClickPointerCancel();
     // Trackpad/wheel scroll signal: the scroll delta in pixels.
-    void desktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld);
+    void onDesktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld);
     void stopInertia();
     // Pans the content by a screen offset (positive y moves it down).
     void applyDesktopPan(QPointF offset);
@@ -142,9 +142,18 @@ private:
     void showError(const QString &text);
     // The first page's image size for the engine to render at the open (none while hidden).
     std::function<QSize(int pageCount, QSizeF firstPage)> openingImageSize() const;
-    void attachPageView(std::shared_ptr<PdfEngineDocument> document);
+    // The page view for a newly opened document: stored, the loaded pages reset, pages 1 to 3.
+    void onPdfDocumentChanged(std::shared_ptr<PdfEngineDocument> document);
     void dropDocument();
     void onViewReady();
+    void ensureFirstPages();
+    // Creates the clipboard guard and its notice and registers it application-wide (once).
+    void syncClipboardGuard();
+    void onPdfTextSelectionChange(bool bothEnds);
+    // The page view's gestures: pans with more than one pointer, then coasts.
+    void onInteractionStart(int pointers);
+    void onInteractionUpdate(int pointers, double scale, QPointF delta);
+    void onInteractionEnd(int pointers);
     void publishPageInfo(int page);
     void showCopyDeniedNotice();
     bool blockPdfCopyKey(QKeyEvent *event) const;

@@ -341,25 +341,25 @@ private slots:
         Fixture f;
         QVERIFY(f.openReady());
         ViewerNavCluster *nav = f.viewer->toolbar()->navCluster();
-        nav->pageField()->setText(QStringLiteral("9999"));
+        nav->pageController()->setText(QStringLiteral("9999"));
         nav->commitPage();
-        QCOMPARE(nav->pageField()->text(), QStringLiteral("12"));
+        QCOMPARE(nav->pageController()->text(), QStringLiteral("12"));
         QCOMPARE(f.viewer->currentPage(), 12);
         QTRY_COMPARE(f.viewer->pageView()->currentPage().value_or(0), 12);
-        nav->pageField()->setText(QString());
+        nav->pageController()->setText(QString());
         nav->commitPage();
-        QCOMPARE(nav->pageField()->text(), QStringLiteral("12"));
+        QCOMPARE(nav->pageController()->text(), QStringLiteral("12"));
 
-        nav->zoomField()->setText(QStringLiteral("999"));
+        nav->zoomController()->setText(QStringLiteral("999"));
         nav->commitZoom();
-        QCOMPARE(nav->zoomField()->text(), QStringLiteral("500%"));
+        QCOMPARE(nav->zoomController()->text(), QStringLiteral("500%"));
         QTRY_COMPARE(f.viewer->zoomPercent(), 500);
-        nav->zoomField()->setText(QStringLiteral("5%"));
+        nav->zoomController()->setText(QStringLiteral("5%"));
         nav->commitZoom();
         // 10 %, which the page view's own minimum limits further; the field follows the view.
         const int minimum = static_cast<int>(std::lround(f.viewer->pageView()->minimumZoom() * 100));
         QTRY_COMPARE(f.viewer->zoomPercent(), std::max(10, minimum));
-        QCOMPARE(nav->zoomField()->text(), QStringLiteral("%1%").arg(std::max(10, minimum)));
+        QCOMPARE(nav->zoomController()->text(), QStringLiteral("%1%").arg(std::max(10, minimum)));
     }
 
     void goingToAPageBringsItsTopTwelvePixelsBelowTheViewTop()
@@ -635,9 +635,9 @@ private slots:
         };
         QTRY_COMPARE(f.viewer->zoomPercent(), fitted());
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
-        QVERIFY(!f.viewer->handleHardwareKey(&repeat));
+        QVERIFY(!f.viewer->onHardwareKey(&repeat));
         QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QVERIFY(!f.viewer->handleHardwareKey(&other));
+        QVERIFY(!f.viewer->onHardwareKey(&other));
         // Escape anywhere in the application.
         QTest::keyClick(f.viewer->pageView()->viewport(), Qt::Key_Escape);
         QVERIFY(!f.viewer->isFullscreen());

@@ -103,7 +103,7 @@ private slots:
         bar.resize(width, 52);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(bar.navCluster()->isVisibleTo(&bar));
-        QVERIFY(bar.navCluster()->pageField());
+        QVERIFY(bar.navCluster()->pageController());
     }
 
     void theShareMenuAndCurriculumToggleNeedBothInputs_data()
@@ -241,7 +241,7 @@ private slots:
         window.resize(1000, 100);
         window.show();
         bar->setState(AnnotationBarState{});
-        auto *field = qobject_cast<ViewerWellField *>(bar->navCluster()->zoomField());
+        auto *field = qobject_cast<ViewerWellField *>(bar->navCluster()->zoomController());
         QVERIFY(field);
         QCOMPARE(field->focusBorder(), 0.0);
         window.activateWindow();
@@ -249,7 +249,7 @@ private slots:
         QTRY_VERIFY(field->hasFocus());
         QVERIFY(field->focusBorder() < 1.0);
         QTRY_COMPARE(field->focusBorder(), 1.0);
-        bar->navCluster()->pageField()->setFocus();
+        bar->navCluster()->pageController()->setFocus();
         QTRY_COMPARE(field->focusBorder(), 0.0);
     }
 
@@ -291,16 +291,16 @@ private slots:
         state.currentPage = 3;
         state.zoomPercent = 125;
         bar->setState(state);
-        QCOMPARE(bar->navCluster()->pageField()->text(), QStringLiteral("3"));
-        QCOMPARE(bar->navCluster()->zoomField()->text(), QStringLiteral("125%"));
+        QCOMPARE(bar->navCluster()->pageController()->text(), QStringLiteral("3"));
+        QCOMPARE(bar->navCluster()->zoomController()->text(), QStringLiteral("125%"));
         QCOMPARE(bar->navCluster()->pageCountLabel()->text(), QStringLiteral("/ 24"));
         window.activateWindow();
-        bar->navCluster()->pageField()->setFocus();
-        QTRY_VERIFY(bar->navCluster()->pageField()->hasFocus());
-        bar->navCluster()->pageField()->setText(QStringLiteral("1"));
+        bar->navCluster()->pageController()->setFocus();
+        QTRY_VERIFY(bar->navCluster()->pageController()->hasFocus());
+        bar->navCluster()->pageController()->setText(QStringLiteral("1"));
         state.currentPage = 4;
         bar->setState(state);
-        QCOMPARE(bar->navCluster()->pageField()->text(), QStringLiteral("1"));
+        QCOMPARE(bar->navCluster()->pageController()->text(), QStringLiteral("1"));
     }
 
     void theFloatingBarRestsAtALowOpacity()
@@ -316,10 +316,10 @@ private slots:
         QCoreApplication::sendEvent(&bar, &leave);
         QCOMPARE(bar.targetOpacity(), 0.35);
         // A finger raises it for 3 s; a second press within restarts the 3 s.
-        bar.nonMousePress();
+        bar.onPointerDown();
         QCOMPARE(bar.targetOpacity(), 1.0);
         clock.advance(2000ms);
-        bar.nonMousePress();
+        bar.onPointerDown();
         clock.advance(2999ms);
         QVERIFY(bar.isTouchActive());
         clock.advance(1ms);

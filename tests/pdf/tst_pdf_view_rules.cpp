@@ -62,7 +62,7 @@ private slots:
 
     void layoutCentresPagesInOneColumn()
     {
-        const PdfDocumentLayout layout = layoutPages({QSizeF(612, 792), QSizeF(842, 595)}, 48);
+        const PdfDocumentLayout layout = documentPageLayout({QSizeF(612, 792), QSizeF(842, 595)}, 48);
         QCOMPARE(layout.documentSize.width(), 938.0);
         QCOMPARE(layout.pageRects.at(0), QRectF(163, 12, 612, 792));
         QCOMPARE(layout.pageRects.at(1), QRectF(48, 12 + 792 + 12, 842, 595));
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QSizeF, view);
         QFETCH(QSizeF, page);
         QFETCH(double, min);
-        const PdfDocumentLayout layout = layoutPages({page}, 48);
+        const PdfDocumentLayout layout = documentPageLayout({page}, 48);
         const ZoomLimits limits = vardek::pdf::zoomLimits(view, layout.documentSize, page, 48);
         QVERIFY(qFuzzyCompare(limits.min, min));
         QCOMPARE(limits.max, 5.0);

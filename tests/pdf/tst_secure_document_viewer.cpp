@@ -497,11 +497,11 @@ private slots:
         const QPointF local = toScreen(box, view->pageInfo(1).frame(), pageRect).center();
         const QPointF global = view->viewport()->mapToGlobal(local);
 
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global);
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global);
         clock.advance(150ms);
-        viewer->textClickPointerDown(global + QPointF(3, 0), true);
-        viewer->textClickPointerUp(global + QPointF(3, 0));
+        viewer->onTextClickPointerDown(global + QPointF(3, 0), true);
+        viewer->onTextClickPointerUp(global + QPointF(3, 0));
         QTRY_VERIFY(view->selectionStart().has_value());
         QCOMPARE(view->selectionStart()->index, word);
         QCOMPARE(view->selectionEnd()->index, word + 9);
@@ -509,15 +509,15 @@ private slots:
         QTRY_COMPARE(viewer->clipboardGuard().watchedSelection(), std::optional<QString>(QStringLiteral("acceptance")));
 
         clock.advance(150ms);
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global);
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global);
         QTRY_COMPARE(view->selectionStart()->index, 0);
         QCOMPARE(await(view->selectedText()), shortLines().first());
 
         // Clicks 600 ms apart are single clicks: the selection goes 280 ms after the second.
         clock.advance(600ms);
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global);
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global);
         clock.advance(279ms);
         QVERIFY(view->selectionStart().has_value());
         clock.advance(1ms);
@@ -525,8 +525,8 @@ private slots:
 
         // A drag (press and release 20 px apart) restarts the chain and keeps the selection.
         view->setTextSelection(1, 0, 4);
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global + QPointF(20, 0));
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global + QPointF(20, 0));
         clock.advance(300ms);
         QVERIFY(view->selectionStart().has_value());
     }
@@ -624,10 +624,10 @@ private slots:
         auto *viewer = makeViewer(options, clock);
         QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer), 20000);
         const QPointF global = viewer->pageView()->viewport()->mapToGlobal(QPointF(300, 100));
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global);
-        viewer->textClickPointerDown(global, true);
-        viewer->textClickPointerUp(global);
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global);
+        viewer->onTextClickPointerDown(global, true);
+        viewer->onTextClickPointerUp(global);
         clock.advance(1s);
         QVERIFY(!viewer->pageView()->selectionStart());
     }

@@ -1,5 +1,6 @@
 #include "core/pdf/pdf_byte_range.h"
 
+#include "core/async/shared_future.h"
 #include "core/config/build_config.h"
 #include "core/pdf/pdf_address.h"
 #include "core/pdf/pdf_errors.h"
@@ -11,6 +12,92 @@
 #include <stdexcept>
 
 namespace vardek {
+
+namespace {
+
+// The answer's declared body length: the transport's content length when above 0, else the
+// "content-length" header read as a decimal integer; none when absent or not a number.
+std::optional<qint64> lengthOf(const PdfHttpAnswer &answer)
+{
+    if (const std::optional<qint64> reported = answer.transportLength(); reported && *reported > 0) {
+        return reported;
+    }
+    bool ok = false;
+    const QByteArray text = answer.header("content-length").trimmed();
+    const qint64 value = text.toLongLong(&ok);
+    if (text.isEmpty() || !ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// At most `expected` bytes of the answer's body: the transfer is cancelled once they have come
+// (the rest of a chunk is dropped); fewer when the body ends first; the stream's error; or
+// PdfTimeoutError "PDF range body stalled after <held> of <expected> bytes" when `timeout`, run
+// over the whole body, passes first. Only the first outcome counts.
+QCoro::Task<QByteArray> readBoundedBody(std::shared_ptr<PdfHttpAnswer> answer, qint64 expected,
+                                        std::chrono::milliseconds timeout)
+{
+    SharedPromise<QByteArray> promise;
+    auto held = std::make_shared<QByteArray>();
+    const auto timer = answer->clock().schedule(timeout, [answer, held, expected, timeout, promise]() mutable {
+        if (promise.isDone()) {
+            return;
+        }
+        answer->cancel();
+        promise.trySetException(std::make_exception_ptr(PdfTimeoutError(
+            QStringLiteral("PDF range body stalled after %1 of %2 bytes").arg(held->size()).arg(expected), timeout)));
+    });
+    if (expected <= 0) {
+        answer->cancel();
+        promise.trySetValue(QByteArray());
+    } else {
+        std::weak_ptr<PdfHttpAnswer> weak = answer;
+        answer->listen([weak, held, expected, promise] {
+            const std::shared_ptr<PdfHttpAnswer> a = weak.lock();
+            if (!a || promise.isDone()) {
+                return;
+            }
+            const QByteArray chunk = a->takeChunk();
+            if (!chunk.isEmpty()) {
+                const qint64 missing = expected - held->size();
+                if (held->isEmpty() && chunk.size() <= missing) {
+                    // The first piece is kept as it came (no copy); later ones are appended to
+                    // room for the whole body, made once.
+                    *held = chunk;
+                } else if (missing > 0) {
+                    if (held->capacity() < expected) {
+                        held->reserve(expected);
+                    }
+                    held->append(chunk.constData(), std::min<qint64>(missing, chunk.size()));
+                }
+                if (held->size() >= expected) {
+                    // Cancelling drops this listener and its captures: keep what is needed first.
+                    SharedPromise<QByteArray> done = promise;
+                    const std::shared_ptr<QByteArray> bytes = held;
+                    a->cancel();
+                    done.trySetValue(*bytes);
+                    return;
+                }
+            }
+            if (a->bodyEnded()) {
+                SharedPromise<QByteArray> done = promise;
+                const std::shared_ptr<QByteArray> bytes = held;
+                const std::exception_ptr error = a->bodyError();
+                a->listen(nullptr);
+                if (error) {
+                    done.trySetException(error);
+                } else {
+                    done.trySetValue(*bytes);
+                }
+            }
+        });
+    }
+    const SharedFuture<QByteArray> result = promise.future();
+    co_return co_await result;
+}
+
+} // namespace
 
 QByteArray pdfByteRangeHeader(qint64 first, qint64 last)
 {
@@ -40,7 +127,7 @@ QCoro::Task<qint64> probePdfContentLength(PdfHttpClient &client, PdfHeaders head
 {
     {
         const std::shared_ptr<PdfHttpAnswer> head = co_await client.send("HEAD", url, headers, std::nullopt, timeout);
-        const std::optional<qint64> length = head->declaredLength();
+        const std::optional<qint64> length = lengthOf(*head);
         co_await head->drain();
         if (head->status() >= 200 && head->status() <= 299 && length) {
             co_return *length;
@@ -66,7 +153,7 @@ QCoro::Task<QByteArray> fetchPdfByteRange(PdfHttpClient &client, QUrl url, PdfHe
         co_await client.send("GET", url, headers, pdfByteRangeHeader(first, last), timeout);
     const qint64 expected = last - first + 1;
     // The body is read before the status is judged, for every status.
-    const QByteArray body = co_await answer->readBounded(expected, timeout);
+    const QByteArray body = co_await readBoundedBody(answer, expected, timeout);
     const int status = answer->status();
     if (status == 401) {
         throw HttpStatusException(QStringLiteral("PDF request was not authorized."), 401);

@@ -568,80 +568,39 @@ QByteArray PdfHttpAnswer::header(const QByteArray &name) const
     return {};
 }
 
-std::optional<qint64> PdfHttpAnswer::declaredLength() const
+void PdfHttpAnswer::listen(std::function<void()> onChunk)
 {
-    if (transportLength_ && *transportLength_ > 0) {
-        return transportLength_;
+    exchange_->onData = std::move(onChunk);
+    if (exchange_->onData) {
+        exchange_->onData();
     }
-    bool ok = false;
-    const QByteArray text = header("content-length").trimmed();
-    const qint64 value = text.toLongLong(&ok);
-    if (text.isEmpty() || !ok) {
-        return std::nullopt;
-    }
-    return value;
 }
 
-QCoro::Task<QByteArray> PdfHttpAnswer::readBounded(qint64 expected, std::chrono::milliseconds timeout)
+QByteArray PdfHttpAnswer::takeChunk()
 {
-    const std::shared_ptr<PdfHttpClient::Exchange> ex = exchange_;
-    SharedPromise<QByteArray> promise;
-    auto held = std::make_shared<QByteArray>();
-    const auto timer = clock_->schedule(timeout, [ex, held, expected, timeout, promise]() mutable {
-        if (promise.isDone()) {
-            return;
-        }
-        ex->onData = nullptr;
-        ex->stop();
-        promise.trySetException(std::make_exception_ptr(PdfTimeoutError(
-            QStringLiteral("PDF range body stalled after %1 of %2 bytes").arg(held->size()).arg(expected), timeout)));
-    });
-    std::weak_ptr<PdfHttpClient::Exchange> weak = ex;
-    ex->onData = [weak, held, expected, promise]() mutable {
-        auto e = weak.lock();
-        if (!e || promise.isDone()) {
-            return;
-        }
-        const QByteArray chunk = e->takeAvailable();
-        if (!chunk.isEmpty()) {
-            const qint64 missing = expected - held->size();
-            if (held->isEmpty() && chunk.size() <= missing) {
-                // The first piece is kept as it came (no copy); later ones are appended to room
-                // for the whole body, made once.
-                *held = chunk;
-            } else if (missing > 0) {
-                if (held->capacity() < expected) {
-                    held->reserve(expected);
-                }
-                held->append(chunk.constData(), std::min<qint64>(missing, chunk.size()));
-            }
-            if (held->size() >= expected) {
-                e->onData = nullptr;
-                e->stop();
-                promise.trySetValue(*held);
-                return;
-            }
-        }
-        if (e->finished) {
-            e->onData = nullptr;
-            if (e->failure && !e->stoppedByReader) {
-                promise.trySetException(e->failure);
-            } else if (e->closedByClient) {
-                promise.trySetException(std::make_exception_ptr(PdfClientClosedError()));
-            } else {
-                promise.trySetValue(*held);
-            }
-        }
-    };
-    if (expected <= 0) {
-        ex->onData = nullptr;
-        ex->stop();
-        promise.trySetValue(QByteArray());
-    } else {
-        ex->onData();
+    return exchange_->takeAvailable();
+}
+
+bool PdfHttpAnswer::bodyEnded() const
+{
+    return exchange_->finished;
+}
+
+std::exception_ptr PdfHttpAnswer::bodyError() const
+{
+    if (exchange_->failure && !exchange_->stoppedByReader) {
+        return exchange_->failure;
     }
-    const SharedFuture<QByteArray> result = promise.future();
-    co_return co_await result;
+    if (exchange_->closedByClient) {
+        return std::make_exception_ptr(PdfClientClosedError());
+    }
+    return {};
+}
+
+void PdfHttpAnswer::cancel()
+{
+    exchange_->onData = nullptr;
+    exchange_->stop();
 }
 
 QCoro::Task<> PdfHttpAnswer::drain()
@@ -656,11 +615,13 @@ QCoro::Task<> PdfHttpAnswer::drain()
         }
         e->takeAvailable();
         if (e->finished) {
+            // Clearing the pump destroys this lambda and its captures: keep the promise first.
+            SharedPromise<void> done = promise;
             e->onData = nullptr;
             if (e->failure && !e->stoppedByReader) {
-                promise.trySetException(e->failure);
+                done.trySetException(e->failure);
             } else {
-                promise.trySetValue();
+                done.trySetValue();
             }
         }
     };

@@ -3,7 +3,7 @@
 // The plain HTTP client of the ranged document reads (not the provider's REST client): one per
 // reader, with its own connection pool. It sends exactly the headers it is given (plus Host and
 // "Accept-Encoding: identity"), waits for an answer's head within a time-out, and lets the caller
-// read the body as a stream (bounded, or to its end). `close` aborts every transfer and refuses
+// read the body as a stream (the bounded read is pdf_byte_range.cpp's), or drain it. `close` aborts every transfer and refuses
 // later requests without sending anything.
 //
 // It speaks HTTP/1.1 itself (pdf_http_wire.h) over a QTcpSocket, or a QSslSocket with the
@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,15 +118,23 @@ public:
     int status() const { return status_; }
     // The value of a header (name without regard to case), or a null array.
     QByteArray header(const QByteArray &name) const;
-    // The content length when the transport reports one above 0, else the Content-Length header
-    // read as a decimal integer, else none.
-    std::optional<qint64> declaredLength() const;
+    // The content length that the transport reports, if any (the answer's framing).
+    std::optional<qint64> transportLength() const { return transportLength_; }
+    // The clock of the client that sent the request.
+    Clock &clock() const { return *clock_; }
 
-    // Reads at most `expected` bytes of the body: stops the transfer once they have come; ends
-    // with fewer when the body ends first; fails with the stream's error, or with PdfTimeoutError
-    // "PDF range body stalled after <held> of <expected> bytes" when `timeout` (over the whole
-    // body) passes first.
-    QCoro::Task<QByteArray> readBounded(qint64 expected, std::chrono::milliseconds timeout);
+    // The body as a stream, for readers of their own (pdf_byte_range.cpp). `listen` makes
+    // `onChunk` the one listener and calls it at once, then on every new piece of the body and at
+    // its end; a null listener stops listening. `takeChunk` gives the bytes that came since the
+    // last call (moved, not copied). Once `bodyEnded`, `bodyError` tells why when it was no normal
+    // end (the transfer's failure, or PdfClientClosedError), null otherwise. `cancel` stops
+    // listening and the transfer: the connection is given up, which is no failure.
+    void listen(std::function<void()> onChunk);
+    QByteArray takeChunk();
+    bool bodyEnded() const;
+    std::exception_ptr bodyError() const;
+    void cancel();
+
     // Reads the body to its end and drops it; fails with the stream's error.
     QCoro::Task<> drain();
 

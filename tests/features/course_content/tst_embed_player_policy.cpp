@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, player);
         QFETCH(QString, request);
         QFETCH(bool, shown);
-        QCOMPARE(shouldShowPlayerLoadError(cancelled, mainFrame, player, request), shown);
+        QCOMPARE(shouldSurfaceLoadError(cancelled, mainFrame, player, request), shown);
     }
 
     void allowedAddresses_data()

@@ -336,12 +336,12 @@ private slots:
         PdfAnnotationRecord record = PdfAnnotationRecord::fromJson(
             object("{\"id\":\"l1\",\"type\":\"HIGHLIGHT\",\"pageNumber\":1,\"data\":{\"bounds\":[1,2,3,4]},\"updatedAt\":\"2026-01-15T09:00:00Z\"}"));
         const PdfAnnotationRecord copy = record;
-        QVERIFY(std::holds_alternative<PdfStrokePayload>(record.parsedPayload()));
+        QVERIFY(std::holds_alternative<PdfStrokePayload>(record.parsedOnce()));
         // The copy shares the reading.
-        QCOMPARE(&copy.parsedPayload(), &record.parsedPayload());
+        QCOMPARE(&copy.parsedOnce(), &record.parsedOnce());
         record.setData(object("{\"schema\":\"vardek.textHighlight.v1\",\"rects\":[[1,9,5,2]]}"));
-        QVERIFY(std::holds_alternative<PdfTextHighlightPayload>(record.parsedPayload()));
-        QVERIFY(std::holds_alternative<PdfStrokePayload>(copy.parsedPayload()));
+        QVERIFY(std::holds_alternative<PdfTextHighlightPayload>(record.parsedOnce()));
+        QVERIFY(std::holds_alternative<PdfStrokePayload>(copy.parsedOnce()));
     }
 };
 

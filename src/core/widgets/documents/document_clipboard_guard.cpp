@@ -58,9 +58,10 @@ const QSet<int> &DocumentClipboardGuard::blockedKeys()
     return keys;
 }
 
-bool DocumentClipboardGuard::isPrimaryModifierKey(int key)
+const QSet<int> &DocumentClipboardGuard::primaryModifiers()
 {
-    return key == Qt::Key_Control || key == Qt::Key_Meta;
+    static const QSet<int> keys{Qt::Key_Control, Qt::Key_Meta};
+    return keys;
 }
 
 bool DocumentClipboardGuard::isRefusedShortcut(int key, bool controlOrMetaHeld)
@@ -110,6 +111,11 @@ void DocumentClipboardGuard::unregister()
 
 bool DocumentClipboardGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    return interceptRestrictedShortcuts(watched, event);
+}
+
+bool DocumentClipboardGuard::interceptRestrictedShortcuts(QObject *watched, QEvent *event)
+{
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         return false;
@@ -144,7 +150,7 @@ bool DocumentClipboardGuard::handle(KeyPhase phase, int key, bool controlOrMetaH
     if (disposed_) {
         return false;
     }
-    if (phase == KeyPhase::down && isPrimaryModifierKey(key)) {
+    if (phase == KeyPhase::down && primaryModifiers().contains(key)) {
         captureAll();
         return false;
     }

@@ -45,7 +45,6 @@ public:
     // The keys whose shortcuts are refused: C, X, A, S, P and Insert with Control or Meta held,
     // and the Copy and Cut keys alone.
     static const QSet<int> &blockedKeys();
-    static bool isPrimaryModifierKey(int key);
 
     // clipboards: the clipboards to guard (the system clipboard and, on X11, the primary
     // selection when empty). copyDenied raises the viewer's notice.
@@ -83,6 +82,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Control and Meta: a key-down of one captures the clipboards' restore points.
+    static const QSet<int> &primaryModifiers();
+    // The application-wide filter's work: the shortcut override, key press and release of the
+    // first delivery go to handle().
+    bool interceptRestrictedShortcuts(QObject *watched, QEvent *event);
+
     struct Channel {
         ClipboardAccess access;
         std::optional<QString> restore;

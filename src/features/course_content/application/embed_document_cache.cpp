@@ -38,8 +38,8 @@ EmbedDocumentCache::EmbedDocumentCache(Clock &clock, std::shared_ptr<PlainHttpGe
 
 std::optional<WebResourceResponse> EmbedDocumentCache::cached(const QString &address) const
 {
-    const auto it = cache_.constFind(address);
-    if (it == cache_.constEnd() || !(clock_.nowUtc() < it->expiresAt)) {
+    const auto it = embedDocumentCache_.constFind(address);
+    if (it == embedDocumentCache_.constEnd() || !it->isFresh(clock_.nowUtc())) {
         return std::nullopt;
     }
     return it->toResponse();
@@ -47,9 +47,9 @@ std::optional<WebResourceResponse> EmbedDocumentCache::cached(const QString &add
 
 void EmbedDocumentCache::clear()
 {
-    ++generation_;
-    cache_.clear();
-    inflight_.clear();
+    ++embedDocumentGeneration_;
+    embedDocumentCache_.clear();
+    embedDocumentInflight_.clear();
 }
 
 QCoro::Task<std::optional<WebResourceResponse>> EmbedDocumentCache::fetch(QUrl address)
@@ -61,26 +61,27 @@ QCoro::Task<std::optional<WebResourceResponse>> EmbedDocumentCache::fetch(QUrl a
     if (auto hit = cached(key)) {
         co_return hit;
     }
-    const auto running = inflight_.constFind(key);
-    if (running != inflight_.constEnd()) {
+    const auto running = embedDocumentInflight_.constFind(key);
+    if (running != embedDocumentInflight_.constEnd()) {
         const SharedFuture<WebResourceResponse> shared = *running;
         co_return co_await shared;
     }
     SharedPromise<WebResourceResponse> promise;
     const SharedFuture<WebResourceResponse> future = promise.future();
-    inflight_.insert(key, future);
-    download(address, key, generation_, promise);
+    embedDocumentInflight_.insert(key, future);
+    downloadHotlinkedEmbedDocument(address, key, embedDocumentGeneration_, promise);
     co_return co_await future;
 }
 
-QCoro::Task<WebResourceResponse> EmbedDocumentCache::download(QUrl address, QString key, int generation,
-                                                              SharedPromise<WebResourceResponse> promise)
+QCoro::Task<WebResourceResponse>
+EmbedDocumentCache::downloadHotlinkedEmbedDocument(QUrl address, QString key, int generation,
+                                                   SharedPromise<WebResourceResponse> promise)
 {
     const SharedFuture<WebResourceResponse> mine = promise.future();
     auto leave = [this, key, mine]() {
-        const auto it = inflight_.constFind(key);
-        if (it != inflight_.constEnd() && *it == mine) {
-            inflight_.erase(it);
+        const auto it = embedDocumentInflight_.constFind(key);
+        if (it != embedDocumentInflight_.constEnd() && *it == mine) {
+            embedDocumentInflight_.erase(it);
         }
     };
     PlainHttpAnswer answer;
@@ -103,14 +104,14 @@ QCoro::Task<WebResourceResponse> EmbedDocumentCache::download(QUrl address, QStr
         reason = QStringLiteral("OK");
     }
     WebResourceResponse response;
-    if (answer.status == 200 && generation == generation_) {
+    if (answer.status == 200 && generation == embedDocumentGeneration_) {
         Entry entry{.bytes = answer.body,
                     .contentType = mediaType,
                     .statusCode = 200,
                     .reasonPhrase = reason,
                     .expiresAt = clock_.nowUtc().addSecs(kFreshFor.count())};
         response = entry.toResponse();
-        cache_.insert(key, std::move(entry));
+        embedDocumentCache_.insert(key, std::move(entry));
     } else {
         response = WebResourceResponse{.statusCode = answer.status,
                                        .reasonPhrase = reason,

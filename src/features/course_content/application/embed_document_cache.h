@@ -55,8 +55,8 @@ public:
     // Raises the generation, then empties the cache and the in-flight table.
     void clear();
 
-    int generation() const { return generation_; }
-    int inflightCount() const { return static_cast<int>(inflight_.size()); }
+    int generation() const { return embedDocumentGeneration_; }
+    int inflightCount() const { return static_cast<int>(embedDocumentInflight_.size()); }
     const LegacySite &site() const { return site_; }
 
 private:
@@ -66,17 +66,19 @@ private:
         int statusCode = 200;
         QString reasonPhrase;
         QDateTime expiresAt;
+        // True while `now` is before expiresAt.
+        bool isFresh(const QDateTime &now) const { return now < expiresAt; }
         WebResourceResponse toResponse() const;
     };
-    QCoro::Task<WebResourceResponse> download(QUrl address, QString key, int generation,
+    QCoro::Task<WebResourceResponse> downloadHotlinkedEmbedDocument(QUrl address, QString key, int generation,
                                               SharedPromise<WebResourceResponse> promise);
 
     Clock &clock_;
     std::shared_ptr<PlainHttpGet> http_;
     LegacySite site_;
-    QHash<QString, Entry> cache_;
-    QHash<QString, SharedFuture<WebResourceResponse>> inflight_;
-    int generation_ = 0;
+    QHash<QString, Entry> embedDocumentCache_;
+    QHash<QString, SharedFuture<WebResourceResponse>> embedDocumentInflight_;
+    int embedDocumentGeneration_ = 0;
 };
 
 // The process-wide cache (the system clock, the network, the configured older site). Tests swap in

@@ -168,6 +168,21 @@ bool isPdfJsViewerUrl(const QString &url)
     return parsed && isPdfJsViewerPath(parsed->path());
 }
 
+namespace {
+
+// The pdf.js viewer's "file" parameter: from the query when present and not empty, else from the
+// fragment read as a query; empty when neither has one.
+QString pdfJsFileParam(const QUrl &viewer)
+{
+    QString file = queryParameter(viewer.query(QUrl::FullyEncoded), QStringLiteral("file"));
+    if (file.isEmpty() && viewer.hasFragment()) {
+        file = queryParameter(viewer.fragment(QUrl::FullyEncoded), QStringLiteral("file"));
+    }
+    return file;
+}
+
+} // namespace
+
 std::optional<QString> moodlePdfFileUrl(const QString &url, const LegacySite &site)
 {
     const auto parsed = parse(url.trimmed());
@@ -177,10 +192,7 @@ std::optional<QString> moodlePdfFileUrl(const QString &url, const LegacySite &si
     if (!isPdfJsViewerPath(parsed->path())) {
         return parsed->toString();
     }
-    QString file = queryParameter(parsed->query(QUrl::FullyEncoded), QStringLiteral("file"));
-    if (file.isEmpty() && parsed->hasFragment()) {
-        file = queryParameter(parsed->fragment(QUrl::FullyEncoded), QStringLiteral("file"));
-    }
+    const QString file = pdfJsFileParam(*parsed);
     if (file.isEmpty()) {
         return std::nullopt;
     }
@@ -206,7 +218,7 @@ bool samePlayerDocument(const QString &a, const QString &b)
            && left->query(QUrl::FullyEncoded) == right->query(QUrl::FullyEncoded);
 }
 
-bool shouldShowPlayerLoadError(bool cancelled, bool isForMainFrame, const QString &playerUrl,
+bool shouldSurfaceLoadError(bool cancelled, bool isForMainFrame, const QString &playerUrl,
                                const QString &requestUrl)
 {
     if (!isForMainFrame || isParkedPlayerUrl(playerUrl)) {

@@ -68,7 +68,7 @@ bool samePlayerDocument(const QString &a, const QString &b);
 // Whether a web view load error belongs to the player page: only errors of the main frame, for a
 // player that is not parked, of a real address that is the player's own document, and not a
 // cancellation (`cancelled` is the web view's own reading of the error).
-bool shouldShowPlayerLoadError(bool cancelled, bool isForMainFrame, const QString &playerUrl,
+bool shouldSurfaceLoadError(bool cancelled, bool isForMainFrame, const QString &playerUrl,
                                const QString &requestUrl);
 
 // Whether the app may fetch, load or open an address that came from the service: http(s) only,

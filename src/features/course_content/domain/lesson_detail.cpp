@@ -102,17 +102,14 @@ QJsonObject LessonProgressUpdate::toJson() const
     return json;
 }
 
-namespace {
-
-void checkLessonProgressSummary(const QJsonObject &json)
+LessonProgressSummary LessonProgressSummary::fromJson(const QJsonObject &json)
 {
     (void)json::requireString(json, u"lessonId");
     (void)LessonProgressStatus::fromWireValue(json::requireString(json, u"status"));
     (void)json::requireInt64(json, u"progressPercent");
     (void)strict::optionalDateTime(json, u"completedAt");
+    return LessonProgressSummary{};
 }
-
-} // namespace
 
 CourseProgressSummary CourseProgressSummary::fromJson(const QJsonObject &json)
 {
@@ -123,10 +120,7 @@ CourseProgressSummary CourseProgressSummary::fromJson(const QJsonObject &json)
     (void)json::requireInt64(json, u"progressPercent");
     (void)strict::optionalDateTime(json, u"lastAccessedAt");
     (void)strict::optionalDateTime(json, u"completedAt");
-    (void)json::readList(json, u"lessons", [](const QJsonObject &lesson) {
-        checkLessonProgressSummary(lesson);
-        return 0;
-    });
+    (void)json::readList(json, u"lessons", LessonProgressSummary::fromJson);
     return CourseProgressSummary{};
 }
 

@@ -102,6 +102,14 @@ struct LessonProgressUpdate {
     friend bool operator==(const LessonProgressUpdate &, const LessonProgressUpdate &) = default;
 };
 
+// One entry of the course progress read's "lessons" ("lessonId", "status", "progressPercent",
+// "completedAt"); like the summary, checked for its shape and not kept.
+struct LessonProgressSummary {
+    static LessonProgressSummary fromJson(const QJsonObject &json);
+
+    friend bool operator==(const LessonProgressSummary &, const LessonProgressSummary &) = default;
+};
+
 // The answer of the course progress read. The client keeps none of it; reading it checks its
 // shape ("userId", "courseId", the counts, the dates and each entry of "lessons").
 struct CourseProgressSummary {

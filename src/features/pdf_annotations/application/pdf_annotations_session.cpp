@@ -106,7 +106,7 @@ bool PdfAnnotationsSessionState::hasPending() const
 
 std::optional<double> eraseDistanceSquared(const PdfAnnotationRecord &record, QPointF point, double pageHeight)
 {
-    const ParsedAnnotationPayload &payload = record.parsedPayload();
+    const ParsedAnnotationPayload &payload = record.parsedOnce();
     const auto strokeDistance = [&point](const PdfStrokePayload &stroke, double maxRadius) -> std::optional<double> {
         const double d2 = stroke.distanceSquaredTo(point);
         const double r = std::clamp(0.6 * stroke.width + 8, 8.0, maxRadius);
@@ -179,14 +179,19 @@ void PdfAnnotationsSessionController::emitState(PdfAnnotationsSessionState next)
 {
     d->current = next;
     setData(std::move(next));
+    rememberPending();
+    syncKeepAlive();
+    savePending();
+}
+
+void PdfAnnotationsSessionController::rememberPending()
+{
     d->snapshot.clear();
     for (const PdfAnnotationRecord &record : d->current->annotations) {
         if (record.pending) {
             d->snapshot.append(record);
         }
     }
-    syncKeepAlive();
-    savePending();
 }
 
 QList<PdfAnnotationRecord> PdfAnnotationsSessionController::pendingFileRecords() const
@@ -856,7 +861,7 @@ std::optional<PdfAnnotationRecord> PdfAnnotationsSessionController::noteAt(int p
         if (record.pageNumber != pageNumber || record.type != PdfAnnotationType::note) {
             continue;
         }
-        const auto *note = std::get_if<PdfNotePayload>(&record.parsedPayload());
+        const auto *note = std::get_if<PdfNotePayload>(&record.parsedOnce());
         if (!note) {
             continue;
         }

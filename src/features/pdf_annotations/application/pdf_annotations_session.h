@@ -134,6 +134,8 @@ private:
     QCoro::Task<bool> sendPendingRemoval(PdfAnnotationRecord record);
     void emitState(PdfAnnotationsSessionState state);
     void savePending();
+    // The pending snapshot: the current records with `pending` set.
+    void rememberPending();
     void syncKeepAlive();
     void touchLastSync();
     const PdfAnnotationsSessionState &requireState() const;

@@ -137,7 +137,7 @@ std::optional<quint32> parseHighlightColor(const QJsonValue &value)
     return parseColor(value, /*withNames=*/false);
 }
 
-double distanceSquaredPointToSegment(QPointF p, QPointF a, QPointF b)
+double distSqPointToSegment(QPointF p, QPointF a, QPointF b)
 {
     const double abx = b.x() - a.x();
     const double aby = b.y() - a.y();
@@ -330,7 +330,7 @@ double PdfStrokePayload::distanceSquaredTo(QPointF point) const
     }
     double best = std::numeric_limits<double>::infinity();
     for (qsizetype i = 1; i < points.size(); ++i) {
-        best = std::min(best, distanceSquaredPointToSegment(point, points.at(i - 1), points.at(i)));
+        best = std::min(best, distSqPointToSegment(point, points.at(i - 1), points.at(i)));
     }
     return best;
 }

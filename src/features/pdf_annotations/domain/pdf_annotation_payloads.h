@@ -106,6 +106,6 @@ struct PdfTextHighlightPayload {
 };
 
 // Squared distance from p to the segment a–b (to a when the segment is shorter than 0.01).
-double distanceSquaredPointToSegment(QPointF p, QPointF a, QPointF b);
+double distSqPointToSegment(QPointF p, QPointF a, QPointF b);
 
 } // namespace vardek::pdf_annotations

@@ -154,7 +154,7 @@ void PdfAnnotationRecord::setData(QJsonObject data)
     slot_ = std::make_shared<PayloadSlot>();
 }
 
-const ParsedAnnotationPayload &PdfAnnotationRecord::parsedPayload() const
+const ParsedAnnotationPayload &PdfAnnotationRecord::parsedOnce() const
 {
     if (!slot_->read) {
         slot_->parsed = parseAnnotationPayload(type, data_);

@@ -69,7 +69,7 @@ public:
 
     // The payload read by the record's type; read once per payload object and shared by every
     // copy of the record, so painting never parses.
-    const ParsedAnnotationPayload &parsedPayload() const;
+    const ParsedAnnotationPayload &parsedOnce() const;
     // A slot for what the painter derives from the payload once (a stroke's outline), shared and
     // released like the reading.
     std::any &paintCache() const { return slot_->paintCache; }
@@ -91,7 +91,7 @@ private:
     std::shared_ptr<PayloadSlot> slot_ = std::make_shared<PayloadSlot>();
 };
 
-// Reads a payload for a record type, as parsedPayload does (no caching).
+// Reads a payload for a record type, as parsedOnce does (no caching).
 ParsedAnnotationPayload parseAnnotationPayload(PdfAnnotationType type, const QJsonObject &data);
 
 } // namespace vardek::pdf_annotations

@@ -282,16 +282,16 @@ void LessonViewerScreen::openLesson(const QString &lessonId)
 
 void LessonViewerScreen::pauseAndReport(const QString &previousLessonId)
 {
-    if (!player_) {
+    if (!hostedPlayer_) {
         return;
     }
     std::weak_ptr<LessonProgressReporter> reporter = reporter_;
-    player_->positionSeconds([reporter, previousLessonId](std::optional<qint64> seconds) {
+    hostedPlayer_->positionSeconds([reporter, previousLessonId](std::optional<qint64> seconds) {
         if (auto r = reporter.lock(); r && seconds && *seconds > 0) {
             r->reportVideoPosition(previousLessonId, *seconds);
         }
     });
-    player_->pause();
+    hostedPlayer_->pause();
 }
 
 void LessonViewerScreen::prefetchNeighbors()
@@ -338,7 +338,7 @@ void LessonViewerScreen::prefetchNeighbors()
 
 void LessonViewerScreen::ensurePlayer()
 {
-    if (player_ || !lastHostedUrl_) {
+    if (hostedPlayer_ || !lastHostedUrl_) {
         return;
     }
     playerFrame_ = new QWidget(stage_);
@@ -363,8 +363,8 @@ void LessonViewerScreen::ensurePlayer()
             onPlayerShortcut(name);
         }
     };
-    player_ = new EmbeddedPlayerView(container_, *lastHostedUrl_, options, playerFrame_, clock_, site_);
-    frameLayout->addWidget(player_);
+    hostedPlayer_ = new EmbeddedPlayerView(container_, *lastHostedUrl_, options, playerFrame_, clock_, site_);
+    frameLayout->addWidget(hostedPlayer_);
     veil_ = new QLabel(QStringLiteral("Loading video…"), playerFrame_);
     veil_->setObjectName(QStringLiteral("lesson-video-veil"));
     veil_->setAlignment(Qt::AlignCenter);
@@ -384,8 +384,8 @@ void LessonViewerScreen::rebuild()
     if (lock) {
         // Nothing of the lesson stays on: a video that was playing is parked, full-window mode
         // ends and no shortcut acts (keyPressEvent).
-        if (player_) {
-            player_->setUrl(QString::fromLatin1(kPlayerParkedUrl));
+        if (hostedPlayer_) {
+            hostedPlayer_->setUrl(QString::fromLatin1(kPlayerParkedUrl));
         }
         playerShown_ = false;
         if (immersive_) {
@@ -428,11 +428,11 @@ void LessonViewerScreen::rebuild()
         held = true;
     }
     ensurePlayer();
-    if (player_) {
+    if (hostedPlayer_) {
         if (showPlayer) {
-            player_->setResumeSeconds(reporter_->resumeSeconds());
+            hostedPlayer_->setResumeSeconds(reporter_->resumeSeconds());
         }
-        player_->setUrl(showPlayer ? *lastHostedUrl_ : QString::fromLatin1(kPlayerParkedUrl));
+        hostedPlayer_->setUrl(showPlayer ? *lastHostedUrl_ : QString::fromLatin1(kPlayerParkedUrl));
         veil_->setVisible(held);
     }
     playerShown_ = showPlayer;
@@ -543,16 +543,16 @@ void LessonViewerScreen::updateBar()
     bar_->setLabel(coursePercentLabel(outline_));
     QList<QWidget *> actions;
     if (editMode_ && lesson && !immersive_) {
-        if (!adminMenu_) {
+        if (!adminEditActions_) {
             auto *menu = new AppPopupMenuButton({}, {});
             menu->setObjectName(QStringLiteral("admin-lesson-menu"));
             menu->setTooltip(QStringLiteral("Edit lesson"));
             connect(menu, &AppPopupMenuButton::selected, this,
                     [this](const QVariant &value) { runAdminLessonAction(AdminLessonAction(value.toInt())); });
-            adminMenu_ = menu;
+            adminEditActions_ = menu;
         }
         const LessonType type = lesson->type;
-        static_cast<AppPopupMenuButton *>(adminMenu_.data())->setItemBuilder([type] {
+        static_cast<AppPopupMenuButton *>(adminEditActions_.data())->setItemBuilder([type] {
             QList<AppMenuEntry *> entries;
             for (AdminLessonAction action : adminLessonActions(type)) {
                 auto *item = new AppPopupMenuItem(int(action), adminLessonActionLabel(action));
@@ -562,10 +562,10 @@ void LessonViewerScreen::updateBar()
             }
             return entries;
         });
-        actions << adminMenu_;
-    } else if (adminMenu_) {
-        adminMenu_->deleteLater();
-        adminMenu_ = nullptr;
+        actions << adminEditActions_;
+    } else if (adminEditActions_) {
+        adminEditActions_->deleteLater();
+        adminEditActions_ = nullptr;
     }
     if (administrator_ && !immersive_) {
         if (!adminSwitch_) {
@@ -603,7 +603,7 @@ void LessonViewerScreen::updateBar()
     bar_->setActions(actions);
 }
 
-QWidget *LessonViewerScreen::makeFooter(std::function<void()> beforeOpen)
+QWidget *LessonViewerScreen::playerFooter(std::function<void()> beforeOpen)
 {
     const auto previous = outline_ ? outline_->previousLesson(lessonId_) : std::nullopt;
     const auto next = outline_ ? outline_->nextLesson(lessonId_) : std::nullopt;
@@ -649,7 +649,7 @@ CourseCurriculumPanel *LessonViewerScreen::makeCurriculumPanel(bool collapsed, b
     };
     params.collapsed = collapsed;
     if (!collapsed) {
-        params.footer = makeFooter(beforeOpen);
+        params.footer = playerFooter(beforeOpen);
     }
     auto *panel = new CourseCurriculumPanel(container_, std::move(params), inSheet ? nullptr : main_);
     return panel;
@@ -697,7 +697,7 @@ QWidget *LessonViewerScreen::buildPane(const LessonDetail &lesson, QWidget *over
         return black;
     }
     case LessonPaneKind::document:
-        return buildDocumentPane(lesson, overlayPane);
+        return buildDocumentView(lesson, overlayPane);
     case LessonPaneKind::quiz: {
         const auto &quiz = std::get<QuizLessonContent>(*lesson.content);
         quizzes::QuizIntroScreen::Params params;
@@ -731,7 +731,7 @@ QWidget *LessonViewerScreen::buildPane(const LessonDetail &lesson, QWidget *over
     return new QWidget;
 }
 
-QWidget *LessonViewerScreen::buildDocumentPane(const LessonDetail &lesson, QWidget *overlayPane)
+QWidget *LessonViewerScreen::buildDocumentView(const LessonDetail &lesson, QWidget *overlayPane)
 {
     const auto repository = container_.read(courseContentRepositoryProvider);
     const auto inputs = documentPaneInputs(lesson, repository->documentUrl(courseId_, lesson.id), site_);
@@ -921,11 +921,32 @@ bool LessonViewerScreen::leaveDocumentFullscreen()
 void LessonViewerScreen::onPlayerShortcut(const QString &name)
 {
     if (name == QLatin1String("f")) {
-        if (allowsImmersive()) {
-            setImmersive(!immersive_);
-        }
+        onFullscreenShortcut();
     } else if (name == QLatin1String("escape")) {
         setImmersive(false);
+    }
+}
+
+void LessonViewerScreen::onFullscreenShortcut()
+{
+    if (allowsImmersive()) {
+        setImmersive(!immersive_);
+    }
+}
+
+void LessonViewerScreen::onEscapeShortcut()
+{
+    if (sheet_) {
+        closeCurriculumSheet();
+    } else if (!leaveDocumentFullscreen()) {
+        setImmersive(false);
+    }
+}
+
+void LessonViewerScreen::dispatchPlayerMedia(const QString &action)
+{
+    if (hostedPlayer_ && playerShown_) {
+        hostedPlayer_->dispatchMediaKey(action);
     }
 }
 
@@ -962,32 +983,21 @@ void LessonViewerScreen::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const bool playerActive = player_ && playerShown_;
     switch (event->key()) {
     case Qt::Key_F:
-        onPlayerShortcut(QStringLiteral("f"));
+        onFullscreenShortcut();
         return;
     case Qt::Key_Escape:
-        if (sheet_) {
-            closeCurriculumSheet();
-        } else if (!leaveDocumentFullscreen()) {
-            setImmersive(false);
-        }
+        onEscapeShortcut();
         return;
     case Qt::Key_Space:
-        if (playerActive) {
-            player_->dispatchMediaKey(QStringLiteral("space"));
-        }
+        dispatchPlayerMedia(QStringLiteral("space"));
         return;
     case Qt::Key_Left:
-        if (playerActive) {
-            player_->dispatchMediaKey(QStringLiteral("seekBack"));
-        }
+        dispatchPlayerMedia(QStringLiteral("seekBack"));
         return;
     case Qt::Key_Right:
-        if (playerActive) {
-            player_->dispatchMediaKey(QStringLiteral("seekForward"));
-        }
+        dispatchPlayerMedia(QStringLiteral("seekForward"));
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -1058,12 +1068,12 @@ void LessonViewerScreen::relayout()
             playerFrame_->setStyleSheet(QStringLiteral("#lesson-player-frame{background:#000;border:1px solid %1;border-radius:12px;}")
                                             .arg(AppTheme::colorScheme().outlineVariant.name()));
             playerFrame_->layout()->setContentsMargins(1, 1, 1, 1);
-            player_->setCornerRadius(12);
+            hostedPlayer_->setCornerRadius(12);
         } else {
             playerFrame_->setGeometry(local);
             playerFrame_->setStyleSheet(QStringLiteral("#lesson-player-frame{background:#000;}"));
             playerFrame_->layout()->setContentsMargins(0, 0, 0, 0);
-            player_->setCornerRadius(0);
+            hostedPlayer_->setCornerRadius(0);
         }
         veil_->setGeometry(playerFrame_->rect());
         playerFrame_->raise();

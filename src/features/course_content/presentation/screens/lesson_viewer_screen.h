@@ -72,7 +72,7 @@ public:
 
     const QString &lessonId() const { return lessonId_; }
     CoursePlayerBar *titleBar() const { return bar_; }
-    EmbeddedPlayerView *player() const { return player_; }
+    EmbeddedPlayerView *player() const { return hostedPlayer_; }
     QWidget *currentPane() const { return pane_; }
     FadeCover *contentFade() const { return contentFade_; }
     CourseCurriculumPanel *curriculumPane() const { return sidePanel_; }
@@ -94,9 +94,15 @@ public:
 
     // The document pane's and the player's hooks (also for tests).
     void onPlayerShortcut(const QString &name);
+    // "f": full-window mode on or off where it applies; Escape: the sheet, the document's full
+    // screen, then full-window mode, whichever is open first.
+    void onFullscreenShortcut();
+    void onEscapeShortcut();
+    // A media action ("space", "seekBack", "seekForward") for the shown hosted player.
+    void dispatchPlayerMedia(const QString &action);
     void onDocumentFullscreenChanged(bool fullscreen);
     // The administrators' lesson menu (edit mode on, lesson loaded, no full-window video), or null.
-    QWidget *adminLessonMenu() const { return adminMenu_; }
+    QWidget *adminLessonMenu() const { return adminEditActions_; }
     void runAdminLessonAction(AdminLessonAction action);
     void exportPdf(const QString &title, const PdfLessonContent &content, bool save);
 
@@ -119,10 +125,10 @@ private:
     void toggleCurriculum();
     void openCurriculumSheet();
     void closeCurriculumSheet();
-    QWidget *makeFooter(std::function<void()> beforeOpen);
+    QWidget *playerFooter(std::function<void()> beforeOpen);
     CourseCurriculumPanel *makeCurriculumPanel(bool collapsed, bool inSheet);
     QWidget *buildPane(const LessonDetail &lesson, QWidget *overlayPane);
-    QWidget *buildDocumentPane(const LessonDetail &lesson, QWidget *overlayPane);
+    QWidget *buildDocumentView(const LessonDetail &lesson, QWidget *overlayPane);
     void updateBar();
     void ensurePlayer();
     void prefetchNeighbors();
@@ -158,7 +164,7 @@ private:
     QWidget *lockView_ = nullptr;
     QWidget *stage_ = nullptr;
     QWidget *playerFrame_ = nullptr;
-    EmbeddedPlayerView *player_ = nullptr;
+    EmbeddedPlayerView *hostedPlayer_ = nullptr;
     QLabel *veil_ = nullptr;
     QWidget *content_ = nullptr;
     // Fades each new content pane in (the switch of the lesson's load state).
@@ -172,7 +178,7 @@ private:
     QPointer<QWidget> sheet_;
     QPointer<QToolButton> curriculumButton_;
     QPointer<QWidget> adminSwitch_;
-    QPointer<QWidget> adminMenu_;
+    QPointer<QWidget> adminEditActions_;
     bool editMode_ = false;
 };
 

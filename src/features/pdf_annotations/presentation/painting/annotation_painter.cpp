@@ -213,7 +213,7 @@ const AnnotationMark &annotationMarkOf(const PdfAnnotationRecord &record)
     if (const auto *cached = std::any_cast<AnnotationMark>(&cache)) {
         return *cached;
     }
-    cache = makeMark(record.type, record.parsedPayload());
+    cache = makeMark(record.type, record.parsedOnce());
     return *std::any_cast<AnnotationMark>(&cache);
 }
 

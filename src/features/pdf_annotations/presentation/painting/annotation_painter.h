@@ -3,7 +3,7 @@
 // Drawing functions that the page painter of the annotated viewer calls for every page the
 // secure viewer paints: stored annotations, the live text selection, and the marker paint of
 // everything drawn as a highlighter. Geometry reaches the screen only through PageMapping, and
-// payloads are read once per payload object (PdfAnnotationRecord::parsedPayload), so nothing is
+// payloads are read once per payload object (PdfAnnotationRecord::parsedOnce), so nothing is
 // parsed on the painting path.
 
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"

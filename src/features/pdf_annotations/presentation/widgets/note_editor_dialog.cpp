@@ -25,9 +25,9 @@ void fitLines(QPlainTextEdit *field)
 
 QWidget *buildNoteEditorPage(AppModalRoute &route, const std::optional<QString> &initialText, bool readOnly)
 {
-    const bool existing = initialText.has_value();
+    const bool isExisting = initialText.has_value();
     const QString title = readOnly ? QStringLiteral("Instructor note")
-                                   : (existing ? QStringLiteral("Note") : QStringLiteral("New note"));
+                                   : (isExisting ? QStringLiteral("Note") : QStringLiteral("New note"));
 
     auto *field = new QPlainTextEdit;
     field->setObjectName(QStringLiteral("note-editor-field"));
@@ -41,7 +41,7 @@ QWidget *buildNoteEditorPage(AppModalRoute &route, const std::optional<QString> 
     fitLines(field);
 
     QList<QWidget *> actions;
-    if (existing && !readOnly) {
+    if (isExisting && !readOnly) {
         auto *remove = new AppButton(QStringLiteral("Delete"), AppButtonVariant::tertiary, [&route] {
             route.closeWith(QVariant::fromValue(NoteEditorResult{NoteEditorAction::deleteNote, QString()}));
         });

@@ -226,17 +226,51 @@ void EmbeddedPlayerView::createWebView()
     connect(web_, &EmbeddedWebView::loadFinished, this, [this](const QUrl &url, bool) { onLoadFinished(url); });
     connect(web_, &EmbeddedWebView::loadFailed, this,
             [this](const QString &description, WebResourceErrorKind kind, bool mainFrame, const QUrl &url) {
-                if (shouldShowPlayerLoadError(isCancelledWebResourceError(description, kind), mainFrame, playerAddress(),
+                if (shouldSurfaceLoadError(isCancelledWebResourceError(description, kind), mainFrame, playerAddress(),
                                               url.toString())) {
                     showError(0);
                 }
             });
     connect(web_, &EmbeddedWebView::httpError, this, [this](int status, bool mainFrame, const QUrl &url) {
-        if (status > 399 && shouldShowPlayerLoadError(false, mainFrame, playerAddress(), url.toString())) {
+        if (status > 399 && shouldSurfaceLoadError(false, mainFrame, playerAddress(), url.toString())) {
             showError(status);
         }
     });
     loadPlayer();
+}
+
+QString EmbeddedPlayerView::shortcutSource() const
+{
+    return playerScriptSource(options_.captureFullscreen, options_.ipadClose, options_.autoplay);
+}
+
+QString EmbeddedPlayerView::watermarkScript() const
+{
+    return contentEmailWatermarkScript(email_);
+}
+
+QString EmbeddedPlayerView::frameSource() const
+{
+    return options_.cornerRadius > 0 ? frameStyleSource(options_.cornerRadius) : QString();
+}
+
+QList<EmbeddedUserScript> EmbeddedPlayerView::userScripts() const
+{
+    QList<EmbeddedUserScript> scripts;
+    using At = EmbeddedUserScript::At;
+    if (options_.onShortcut || options_.autoplay) {
+        scripts.append({QStringLiteral("vardek-player"), shortcutSource(), At::documentCreation, true});
+    }
+    if (!parked()) {
+        scripts.append({QStringLiteral("vardek-inline"), inlinePlaybackScriptSource(), At::documentReady, true});
+    }
+    if (!email_.isEmpty()) {
+        scripts.append({QStringLiteral("vardek-watermark"), watermarkScript(), At::documentReady, false});
+    }
+    if (options_.cornerRadius > 0) {
+        scripts.append({QStringLiteral("vardek-frame"), frameSource(), At::documentReady, false});
+    }
+    return scripts;
 }
 
 void EmbeddedPlayerView::applyUserScripts()
@@ -244,23 +278,7 @@ void EmbeddedPlayerView::applyUserScripts()
     if (!web_) {
         return;
     }
-    QList<EmbeddedUserScript> scripts;
-    using At = EmbeddedUserScript::At;
-    if (options_.onShortcut || options_.autoplay) {
-        scripts.append({QStringLiteral("vardek-player"),
-                        playerScriptSource(options_.captureFullscreen, options_.ipadClose, options_.autoplay),
-                        At::documentCreation, true});
-    }
-    if (!parked()) {
-        scripts.append({QStringLiteral("vardek-inline"), inlinePlaybackScriptSource(), At::documentReady, true});
-    }
-    if (!email_.isEmpty()) {
-        scripts.append({QStringLiteral("vardek-watermark"), contentEmailWatermarkScript(email_), At::documentReady, false});
-    }
-    if (options_.cornerRadius > 0) {
-        scripts.append({QStringLiteral("vardek-frame"), frameStyleSource(options_.cornerRadius), At::documentReady, false});
-    }
-    web_->setUserScripts(scripts);
+    web_->setUserScripts(userScripts());
 }
 
 void EmbeddedPlayerView::loadPlayer()
@@ -331,28 +349,53 @@ void EmbeddedPlayerView::evaluate(const QString &script, std::function<void(std:
     });
 }
 
+void EmbeddedPlayerView::injectShortcutScript()
+{
+    if (options_.onShortcut || options_.autoplay) {
+        evaluate(shortcutSource());
+    }
+}
+
+void EmbeddedPlayerView::injectWatermarkScript()
+{
+    if (!email_.isEmpty()) {
+        evaluate(watermarkScript());
+    }
+}
+
+void EmbeddedPlayerView::injectInlinePlayback()
+{
+    evaluate(inlinePlaybackScriptSource());
+}
+
+void EmbeddedPlayerView::seekResume()
+{
+    if (options_.resumeSeconds.value_or(0) > 0 && resumedUrl_ != url_) {
+        resumedUrl_ = url_;
+        seekToSeconds(*options_.resumeSeconds);
+    }
+}
+
+void EmbeddedPlayerView::beginPlayback()
+{
+    seekResume();
+    if (options_.autoplay) {
+        evaluate(playMediaScript());
+    }
+}
+
 void EmbeddedPlayerView::onLoadFinished(const QUrl &url)
 {
     if (!web_ || parked()) {
         return;
     }
-    if (options_.onShortcut || options_.autoplay) {
-        evaluate(playerScriptSource(options_.captureFullscreen, options_.ipadClose, options_.autoplay));
-    }
-    if (!email_.isEmpty()) {
-        evaluate(contentEmailWatermarkScript(email_));
-    }
+    injectShortcutScript();
+    injectWatermarkScript();
     if (options_.cornerRadius > 0) {
-        evaluate(frameStyleSource(options_.cornerRadius));
+        evaluate(frameSource());
     }
-    evaluate(inlinePlaybackScriptSource());
-    if (options_.resumeSeconds.value_or(0) > 0 && resumedUrl_ != url_) {
-        resumedUrl_ = url_;
-        seekToSeconds(*options_.resumeSeconds);
-    }
-    if (options_.autoplay) {
-        evaluate(playMediaScript());
-    }
+    injectInlinePlayback();
+    beginPlayback();
     QPointer<EmbeddedPlayerView> self(this);
     evaluate(QStringLiteral("true"), [self, url](std::optional<QVariant>) {
         if (self) {

@@ -99,7 +99,19 @@ private:
     QString playerAddress() const;
     void onAvailability(bool available);
     void createWebView();
+    // The player, watermark and frame scripts (an empty frame script without a corner radius).
+    QString shortcutSource() const;
+    QString watermarkScript() const;
+    QString frameSource() const;
+    // The user scripts the web view gets, in order; none when no script applies.
+    QList<EmbeddedUserScript> userScripts() const;
     void applyUserScripts();
+    // The steps after each finished load of the main page (evaluate() skips them when parked).
+    void injectShortcutScript();
+    void injectWatermarkScript();
+    void injectInlinePlayback();
+    void seekResume();
+    void beginPlayback();
     void loadPlayer();
     void reloadPlayer();
     void evaluate(const QString &script, std::function<void(std::optional<QVariant>)> done = {});
