@@ -103,7 +103,7 @@ public:
     DocumentClipboardGuard &clipboardGuard() const { return *guard_; }
     bool isCoasting() const;
 
-    // --- Steps the Parts name, reachable for tests
+    // --- The viewer's steps, reachable for tests
     // A current-page change as the page view reports it.
     void handlePageChanged(int page);
     // Pointer input of the click chain (global positions).
