@@ -33,8 +33,9 @@ int fuzzHtmlScan(const uint8_t *data, size_t size)
         html, {{QLatin1StringView("script")}, {QLatin1StringView("style"), false}}, QString());
     VARDEK_FUZZ_CHECK(replaced.size() <= html.size());
 
-    for (const Declaration declaration : {Declaration::FontSize, Declaration::FontWeight, Declaration::FontFamily,
-                                          Declaration::FontShorthand, Declaration::UnsupportedFontSettings}) {
+    for (const Declaration declaration :
+         {Declaration::inlineFontSize, Declaration::inlineFontWeight, Declaration::inlineFontFamily,
+          Declaration::fontShorthand, Declaration::unsupportedFontSettings}) {
         const QString out = removeDeclarations(html, declaration);
         VARDEK_FUZZ_CHECK(out.size() <= html.size());
     }

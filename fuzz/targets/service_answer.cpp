@@ -39,7 +39,7 @@ int fuzzServiceAnswer(const uint8_t *data, size_t size)
     }
 
     const QString text = QString::fromUtf8(outcome.body);
-    (void)ApiClient::tokenExpiry(text);
+    (void)ApiClient::expiryOf(text);
     (void)errorCodeFromWireValue(text);
     return 0;
 }

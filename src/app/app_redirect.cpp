@@ -6,10 +6,16 @@ namespace vardek {
 
 namespace {
 
+// The location's path, followed by "?" and its query when it has one.
+QString locationWithQuery(const RouteLocation &location)
+{
+    return location.toString();
+}
+
 void remember(const RouteLocation &location, RedirectMemory &memory)
 {
     if (location.path != routes::changePassword) {
-        memory.pendingDeepLink = location.toString();
+        memory.pendingDeepLink = locationWithQuery(location);
     }
 }
 

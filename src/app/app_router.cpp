@@ -144,7 +144,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
 const state::Provider<std::shared_ptr<Router>> appRouterProvider{
     [](state::Ref &ref) {
         state::Container &container = ref.container();
-        const auto memory = ref.read(redirectMemoryProvider);
+        const auto memory = ref.read(pendingDeepLinkProvider);
         const auto hold = ref.read(splashHoldProvider);
         const std::weak_ptr<SplashHold> weakHold = hold;
 

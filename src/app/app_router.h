@@ -19,9 +19,10 @@ namespace vardek::app {
 inline const state::StateProvider<bool> skipLoginEntranceProvider{[](state::Ref &) { return false; },
                                                                   {.name = "skipLoginEntranceProvider"}};
 
-// What the redirect remembers for the whole run (not part of the session reset).
-inline const state::Provider<std::shared_ptr<RedirectMemory>> redirectMemoryProvider{
-    [](state::Ref &) { return std::make_shared<RedirectMemory>(); }, {.name = "redirectMemoryProvider"}};
+// What the redirect remembers for the whole run, the pending deep link above all (not part of the
+// session reset).
+inline const state::Provider<std::shared_ptr<RedirectMemory>> pendingDeepLinkProvider{
+    [](state::Ref &) { return std::make_shared<RedirectMemory>(); }, {.name = "pendingDeepLinkProvider"}};
 
 // Created with the router; released 600 ms later.
 inline const state::Provider<std::shared_ptr<SplashHold>> splashHoldProvider{

@@ -53,13 +53,13 @@ bool VisualEditorKeyboard::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton) {
-            capture(static_cast<QWidget *>(watched), press->globalPosition().toPoint());
+            captureWebView(static_cast<QWidget *>(watched), press->globalPosition().toPoint());
         }
     }
     return false;
 }
 
-void VisualEditorKeyboard::capture(QWidget *receiver, const QPoint &globalPosition)
+void VisualEditorKeyboard::captureWebView(QWidget *receiver, const QPoint &globalPosition)
 {
     // The press may reach several widgets on its way up (each parent gets it when the child
     // ignores it); starting from the widget under the pointer gives the same answer every time.

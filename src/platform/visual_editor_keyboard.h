@@ -43,7 +43,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void capture(QWidget *receiver, const QPoint &globalPosition);
+    void captureWebView(QWidget *receiver, const QPoint &globalPosition);
     QWidget *enclosingWebView(QWidget *widget) const;
 
     QByteArray webViewClass_;

@@ -87,7 +87,7 @@ WebEngineVisualEditorPage::WebEngineVisualEditorPage(QWidget *parent)
 void WebEngineVisualEditorPage::loadContent(const QString &content)
 {
     bridge_->setContent(content);
-    view_->setHtml(visualEditorDocument(newScriptNonce(), channelScript()));
+    view_->setHtml(visualDocument(newScriptNonce(), channelScript()));
 }
 
 WebEngineVisualEditorPage::~WebEngineVisualEditorPage()

@@ -327,17 +327,17 @@ qsizetype declarationNameAt(QStringView s, qsizetype p, qsizetype end, Declarati
         return pos + word.size() <= end && startsWithCi(s, pos, word);
     };
     switch (declaration) {
-    case Declaration::FontSize:
+    case Declaration::inlineFontSize:
         return at(p, QLatin1StringView("font-size")) ? 9 : 0;
-    case Declaration::FontWeight:
+    case Declaration::inlineFontWeight:
         return at(p, QLatin1StringView("font-weight")) ? 11 : 0;
-    case Declaration::FontFamily:
+    case Declaration::inlineFontFamily:
         return at(p, QLatin1StringView("font-family")) ? 11 : 0;
-    case Declaration::FontShorthand:
+    case Declaration::fontShorthand:
         if (p > 0 && (s[p - 1] == u'-' || isWordChar(s[p - 1])))
             return 0;
         return at(p, QLatin1StringView("font")) ? 4 : 0;
-    case Declaration::UnsupportedFontSettings: {
+    case Declaration::unsupportedFontSettings: {
         const auto settingsAt = [&](qsizetype pos) -> qsizetype {
             if (at(pos, QLatin1StringView("font-feature-settings")))
                 return 21;
@@ -630,31 +630,40 @@ bool unwrapInnermost(const QString &html, QString &out, SingleCellWork &work)
                && tokens[k].close == close;
     };
 
-    std::vector<SingleCell> &cells = work.cells;
-    cells.clear();
-    for (qsizetype t = 0; t < count; ++t) {
+    // The single-cell table that opens with the table tag at token t: the table opening tag,
+    // optionally a tbody opening tag, a tr opening tag, a td or th opening tag, the cell content,
+    // the cell's own closing tag, "</tr>", optionally "</tbody>", and "</table>", with only white
+    // space between the tags.
+    const auto singleCellTable = [&](qsizetype t) -> std::optional<SingleCell> {
         if (tokens[t].kind != Kind::Table || tokens[t].close)
-            continue;
+            return std::nullopt;
         qsizetype k = t + 1;
         if (next(k, tokens[k - 1].end, Kind::Tbody, false))
             ++k;
         if (!next(k, tokens[k - 1].end, Kind::Tr, false))
-            continue;
+            return std::nullopt;
         ++k;
         if (!next(k, tokens[k - 1].end, Kind::Td, false) && !next(k, tokens[k - 1].end, Kind::Th, false))
-            continue;
+            return std::nullopt;
         const qsizetype c = work.cellClose[k];
         if (c < 0)
-            continue;
+            return std::nullopt;
         qsizetype e = c + 1;
         if (!next(e, tokens[c].end, Kind::Tr, true))
-            continue;
+            return std::nullopt;
         ++e;
         if (next(e, tokens[e - 1].end, Kind::Tbody, true))
             ++e;
         if (!next(e, tokens[e - 1].end, Kind::Table, true))
-            continue;
-        cells.push_back({tokens[t].start, tokens[k].end, tokens[c].start, tokens[e].end});
+            return std::nullopt;
+        return SingleCell{tokens[t].start, tokens[k].end, tokens[c].start, tokens[e].end};
+    };
+
+    std::vector<SingleCell> &cells = work.cells;
+    cells.clear();
+    for (qsizetype t = 0; t < count; ++t) {
+        if (const std::optional<SingleCell> cell = singleCellTable(t))
+            cells.push_back(*cell);
     }
     if (cells.empty())
         return false;

@@ -76,7 +76,7 @@ QString replaceElements(const QString &html, std::initializer_list<ElementRule> 
 // The CSS declarations of one property family, removed wherever the name occurs. The value runs
 // to the first ";" or "}" outside a quoted string and never past the end of the attribute value
 // (or, outside tags, the text before the next tag) that holds it; a ";" right after it goes too.
-enum class Declaration { FontSize, FontWeight, FontFamily, FontShorthand, UnsupportedFontSettings };
+enum class Declaration { inlineFontSize, inlineFontWeight, inlineFontFamily, fontShorthand, unsupportedFontSettings };
 QString removeDeclarations(const QString &html, Declaration declaration);
 
 // Single-cell tables whose cell holds no single-cell table, replaced by their trimmed content.

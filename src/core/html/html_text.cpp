@@ -15,6 +15,30 @@ namespace {
 
 const auto L = [](const char *s) { return QLatin1StringView(s); };
 
+// The markup that the safety rules remove: a script or iframe element with its content (an
+// opening tag without its closing tag is left), an object, embed, base, meta or style element up
+// to its first closing tag, and then the remaining opening tags of those five names.
+const std::initializer_list<ElementRule> unsafeScript{{QLatin1StringView("script")}};
+const std::initializer_list<ElementRule> unsafeIframe{{QLatin1StringView("iframe")}};
+const std::initializer_list<ElementRule> unsafePluginBlock{{QLatin1StringView("object")}, {QLatin1StringView("embed")},
+                                                           {QLatin1StringView("base")},   {QLatin1StringView("meta")},
+                                                           {QLatin1StringView("style")}};
+const std::initializer_list<QLatin1StringView> unsafePluginTag{QLatin1StringView("object"), QLatin1StringView("embed"),
+                                                               QLatin1StringView("base"), QLatin1StringView("meta"),
+                                                               QLatin1StringView("style")};
+
+// The opening tags that the clean-ups rewrite: font; img (its attribute text, or the whole tag);
+// table, td, th, tr and col (not thead, tbody or colgroup).
+const std::initializer_list<QLatin1StringView> fontTag{QLatin1StringView("font")};
+const std::initializer_list<QLatin1StringView> imgOpenTag{QLatin1StringView("img")};
+const std::initializer_list<QLatin1StringView> imgTag{QLatin1StringView("img")};
+const std::initializer_list<QLatin1StringView> tableLikeTag{QLatin1StringView("table"), QLatin1StringView("td"),
+                                                            QLatin1StringView("th"), QLatin1StringView("tr"),
+                                                            QLatin1StringView("col")};
+
+// The placeholder that the course site leaves for files that were not exported.
+const QLatin1StringView pluginfileSrc("@@PLUGINFILE@@");
+
 // An attribute value written double-quoted, single-quoted or bare, each alternative a group.
 const QString kAttrValueGroups = QStringLiteral(R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re");
 const QString kAttrValue = QStringLiteral(R"re(\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))re");
@@ -242,11 +266,10 @@ QString withoutTagAttrs(const OpenTag &tag, const QRegularExpression &attr)
 // One round of the unsafe-markup rules, each over the whole text, in their order.
 QString unsafeMarkupRound(const QString &html)
 {
-    QString out = replaceElements(html, {{L("script")}}, QString());
-    out = replaceElements(out, {{L("iframe")}}, QString());
-    out = replaceElements(out, {{L("object")}, {L("embed")}, {L("base")}, {L("meta")}, {L("style")}}, QString());
-    out = rewriteOpenTags(out, {L("object"), L("embed"), L("base"), L("meta"), L("style")},
-                          [](const OpenTag &) { return QString(); });
+    QString out = replaceElements(html, unsafeScript, QString());
+    out = replaceElements(out, unsafeIframe, QString());
+    out = replaceElements(out, unsafePluginBlock, QString());
+    out = rewriteOpenTags(out, unsafePluginTag, [](const OpenTag &) { return QString(); });
     out = removeMatches(out, unsafeEventHandler());
     return stripUnsafeHrefs(out);
 }
@@ -351,30 +374,30 @@ QString flattenMoodleTypography(const QString &html)
 
 QString stripMoodleFontFamilies(const QString &html)
 {
-    const QString out = removeDeclarations(wellFormed(html), Declaration::FontFamily);
-    return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontFaceAttr()); });
+    const QString out = removeDeclarations(wellFormed(html), Declaration::inlineFontFamily);
+    return rewriteOpenTags(out, fontTag, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontFaceAttr()); });
 }
 
 QString stripMoodleFontWeights(const QString &html)
 {
-    return removeDeclarations(html, Declaration::FontWeight);
+    return removeDeclarations(html, Declaration::inlineFontWeight);
 }
 
 QString stripMoodleFontSizes(const QString &html)
 {
-    QString out = removeDeclarations(wellFormed(html), Declaration::FontSize);
-    out = removeDeclarations(out, Declaration::FontShorthand);
-    return rewriteOpenTags(out, {L("font")}, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontSizeAttr()); });
+    QString out = removeDeclarations(wellFormed(html), Declaration::inlineFontSize);
+    out = removeDeclarations(out, Declaration::fontShorthand);
+    return rewriteOpenTags(out, fontTag, [](const OpenTag &tag) { return withoutTagAttrs(tag, fontSizeAttr()); });
 }
 
 QString stripUnsupportedFontCss(const QString &html)
 {
-    return removeDeclarations(html, Declaration::UnsupportedFontSettings);
+    return removeDeclarations(html, Declaration::unsupportedFontSettings);
 }
 
 QString stripMoodleTableDimensions(const QString &html)
 {
-    return rewriteOpenTags(wellFormed(html), {L("table"), L("td"), L("th"), L("tr"), L("col")},
+    return rewriteOpenTags(wellFormed(html), tableLikeTag,
                            [](const OpenTag &tag) -> std::optional<QString> {
         if (tag.attributes.isEmpty())
             return std::nullopt; // nothing to remove: the tag stays as written
@@ -391,7 +414,7 @@ QString flattenTrivialMoodleTables(const QString &html)
 
 QString collapseBrokenImgAttributes(const QString &html)
 {
-    return rewriteOpenTags(html, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+    return rewriteOpenTags(html, imgOpenTag, [](const OpenTag &tag) -> std::optional<QString> {
         if (!tag.whole.contains(u'\r') && !tag.whole.contains(u'\n'))
             return std::nullopt;
         QString out;
@@ -410,7 +433,7 @@ QString collapseBrokenImgAttributes(const QString &html)
 
 QString stripMoodleImgDimensions(const QString &html)
 {
-    return rewriteOpenTags(wellFormed(html), {L("img")}, [](const OpenTag &tag) {
+    return rewriteOpenTags(wellFormed(html), imgOpenTag, [](const OpenTag &tag) {
         const QString original = tag.attributes.toString();
         const std::optional<double> aspect = imgAspect(original);
         QString attributes = removeMatches(original, dimensionAttr());
@@ -430,7 +453,7 @@ QString stripMoodleImgDimensions(const QString &html)
 
 QString stripDisallowedMediaSources(const QString &html)
 {
-    return rewriteOpenTags(wellFormed(html), {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+    return rewriteOpenTags(wellFormed(html), imgOpenTag, [](const OpenTag &tag) -> std::optional<QString> {
         const QString attributes = tag.attributes.toString();
         const QString source = firstAttrValue(srcAttr(), attributes);
         if (!source.isEmpty() && !isAllowedMoodleMediaUrl(source))
@@ -498,10 +521,10 @@ bool looksLikeHtml(const QString &text)
 QString stripInlineDataImages(const QString &html)
 {
     QString out = prepareMoodleHtml(html);
-    out = rewriteOpenTags(out, {L("img")}, [](const OpenTag &tag) -> std::optional<QString> {
+    out = rewriteOpenTags(out, imgTag, [](const OpenTag &tag) -> std::optional<QString> {
         const QString whole = tag.whole.toString();
         if (dataImageSrc().match(whole).hasMatch()
-            || whole.contains(QLatin1StringView("@@PLUGINFILE@@"), Qt::CaseInsensitive))
+            || whole.contains(pluginfileSrc, Qt::CaseInsensitive))
             return QString();
         return std::nullopt;
     });

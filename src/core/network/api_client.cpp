@@ -115,7 +115,7 @@ QUrl ApiClient::defaultBaseUrl()
     return QUrl(QString::fromLatin1(config::kApiOrigin) + QString::fromLatin1(config::kApiBasePath));
 }
 
-QString ApiClient::getMergeKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth)
+QString ApiClient::getCoalesceKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth)
 {
     QString key = QString::number(generation) + QLatin1Char('|') + path;
     if (skipAuth) {
@@ -159,7 +159,7 @@ QUrl ApiClient::urlFor(const QString &path, const QVariantMap &query) const
 
 QCoro::Task<QJsonValue> ApiClient::get(QString path, QVariantMap queryParameters, bool skipAuth)
 {
-    const QString key = getMergeKey(generation_, path, queryParameters, skipAuth);
+    const QString key = getCoalesceKey(generation_, path, queryParameters, skipAuth);
     if (auto it = inFlightGets_.constFind(key); it != inFlightGets_.cend()) {
         const SharedFuture<QJsonValue> pending = *it;
         co_return co_await pending;
@@ -290,6 +290,25 @@ QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, MultipartBuilder 
 // ---------------------------------------------------------------------------------------------
 // Sending, with the request, answer and error hooks of the main client
 
+// The request hook: the access token, read through the keychain chain so that a token written by
+// a refresh a moment ago is seen, as "Authorization" when it is not empty.
+QCoro::Task<HttpRequest> ApiClient::onRequest(std::shared_ptr<SecureStorage> storage, HttpRequest http)
+{
+    const std::optional<QString> token = co_await storage->readAccessToken();
+    if (token && !token->isEmpty()) {
+        http.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
+    }
+    co_return http;
+}
+
+// The answer hook of a successful answer: the server clock observes its date, and the envelope
+// {"success": true, "data": value} gives value.
+QJsonValue ApiClient::onResponse(const HttpOutcome &outcome)
+{
+    ServerClock::observe(outcome.date);
+    return unwrapEnvelope(decodeSuccessBody(outcome.body));
+}
+
 QCoro::Task<QJsonValue> ApiClient::send(Request request)
 {
     std::weak_ptr<bool> alive = alive_;
@@ -312,13 +331,9 @@ QCoro::Task<QJsonValue> ApiClient::send(Request request)
             http.body = *request.jsonBody;
         }
         if (!request.skipAuth) {
-            // Read through the keychain chain, so a token written by a refresh a moment ago is seen.
-            const std::optional<QString> token = co_await storage->readAccessToken();
+            http = co_await onRequest(storage, std::move(http));
             if (alive.expired()) {
                 throw clientGone();
-            }
-            if (token && !token->isEmpty()) {
-                http.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
             }
         }
         const SharedFuture<HttpOutcome> pending = main_->send(http);
@@ -335,8 +350,7 @@ QCoro::Task<QJsonValue> ApiClient::send(Request request)
     }
 
     if (outcome.succeeded()) {
-        ServerClock::observe(outcome.date);
-        co_return unwrapEnvelope(decodeSuccessBody(outcome.body));
+        co_return onResponse(outcome);
     }
 
     const std::optional<ErrorCode> code = extractErrorCode(outcome);
@@ -504,7 +518,7 @@ void ApiClient::endSession(ErrorCode reason)
 // ---------------------------------------------------------------------------------------------
 // Access token for other HTTP clients
 
-std::optional<QDateTime> ApiClient::tokenExpiry(const QString &token)
+std::optional<QDateTime> ApiClient::expiryOf(const QString &token)
 {
     const QStringList parts = token.split(QLatin1Char('.'));
     if (parts.size() != 3) {
@@ -538,7 +552,7 @@ std::optional<QDateTime> ApiClient::tokenExpiry(const QString &token)
 
 bool ApiClient::isExpiringSoon(const QString &token) const
 {
-    const auto expiry = tokenExpiry(token);
+    const auto expiry = expiryOf(token);
     return expiry && *expiry < clock_.nowUtc().addSecs(kExpiryMargin.count());
 }
 

@@ -109,9 +109,9 @@ public:
 
     // The merge key of a GET: generation "|" path ["#skipAuth"] then "&key=value" for each query
     // key in ascending order (null values as "null").
-    static QString getMergeKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth);
+    static QString getCoalesceKey(int generation, const QString &path, const QVariantMap &query, bool skipAuth);
     // The expiry of a signed three-part token ("exp" of its payload); none when unreadable.
-    static std::optional<QDateTime> tokenExpiry(const QString &token);
+    static std::optional<QDateTime> expiryOf(const QString &token);
 
 private:
     struct Request;
@@ -122,6 +122,8 @@ private:
     };
 
     QCoro::Task<QJsonValue> send(Request request);
+    static QCoro::Task<HttpRequest> onRequest(std::shared_ptr<SecureStorage> storage, HttpRequest http);
+    static QJsonValue onResponse(const HttpOutcome &outcome);
     QCoro::Task<> runMergedGet(QString key, Request request, SharedPromise<QJsonValue> promise);
     QCoro::Task<bool> refreshAccessToken();
     QCoro::Task<> runRefresh(SharedPromise<bool> promise);

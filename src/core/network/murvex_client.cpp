@@ -205,7 +205,7 @@ QUrl MurvexClient::urlFor(const QString &path, const QVariantMap &query) const
 QCoro::Task<> MurvexClient::refreshEarlyIfNeeded()
 {
     auto session = session_;
-    const std::optional<QString> text = co_await session->readExpiresAt();
+    const std::optional<QString> text = co_await session->readMurvexExpiresAt();
     if (!text || text->isEmpty()) {
         co_return;
     }
@@ -240,7 +240,7 @@ QCoro::Task<bool> MurvexClient::runRefresh()
     auto session = session_;
     const std::optional<QString> noted = co_await session->signedInUserId();
 
-    const std::optional<QString> oldToken = co_await session->readAccessToken();
+    const std::optional<QString> oldToken = co_await session->readMurvexAccessToken();
     if (alive.expired()) {
         co_return false;
     }
@@ -278,10 +278,10 @@ QCoro::Task<bool> MurvexClient::runRefresh()
             if (access.isString() && !access.toString().isEmpty()) {
                 MurvexSessionRecord record;
                 record.accessToken = access.toString();
-                const std::optional<QString> storedRefresh = co_await session->readRefreshToken();
-                const std::optional<QString> storedRole = co_await session->readRole();
-                const std::optional<QString> storedOrganization = co_await session->readOrganizationId();
-                const std::optional<QString> storedUser = co_await session->readUserId();
+                const std::optional<QString> storedRefresh = co_await session->readMurvexRefreshToken();
+                const std::optional<QString> storedRole = co_await session->readMurvexRole();
+                const std::optional<QString> storedOrganization = co_await session->readMurvexOrganizationId();
+                const std::optional<QString> storedUser = co_await session->readMurvexUserId();
                 auto text = [&](QStringView key) -> std::optional<QString> {
                     const QJsonValue value = payload->value(key);
                     return value.isString() && !value.toString().isEmpty() ? std::optional(value.toString())
@@ -295,7 +295,7 @@ QCoro::Task<bool> MurvexClient::runRefresh()
                     co_return false;
                 }
                 const auto expiry = tokenExpiry(record.accessToken);
-                co_await session->saveSession(std::move(record), expiry);
+                co_await session->saveMurvexSession(std::move(record), expiry);
                 co_return co_await stillSignedIn(session, noted);
             }
             qCDebug(lcMurvexClient) << "the chat refresh answer had no access token; exchanging instead";
@@ -313,7 +313,7 @@ QCoro::Task<bool> MurvexClient::runRefresh()
         co_return false;
     }
     const auto expiry = tokenExpiry(exchanged->accessToken);
-    co_await session->saveSession(std::move(*exchanged), expiry);
+    co_await session->saveMurvexSession(std::move(*exchanged), expiry);
     co_return co_await stillSignedIn(session, noted);
 }
 
@@ -339,7 +339,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
                 request.headers.emplaceBack("Content-Type", "application/json");
             }
             request.body = call.body;
-            const std::optional<QString> token = co_await session->readAccessToken();
+            const std::optional<QString> token = co_await session->readMurvexAccessToken();
             if (alive.expired()) {
                 throw unavailable(QStringLiteral("Murvex is unavailable."), 0);
             }
@@ -480,7 +480,7 @@ QCoro::Task<> MurvexClient::putBody(QUrl address, QByteArray bytes, std::shared_
 QCoro::Task<std::optional<MurvexClient::StorageLocation>> MurvexClient::storageLocation(QString storageKey)
 {
     auto session = session_;
-    const std::optional<QString> token = co_await session->readAccessToken();
+    const std::optional<QString> token = co_await session->readMurvexAccessToken();
     if (!token || token->isEmpty() || options_.baseUrl.isEmpty() || storageKey.isEmpty()) {
         co_return std::nullopt;
     }

@@ -27,18 +27,18 @@ public:
     virtual ~MurvexSessionHost() = default;
 
     // Each gives the stored text, or none when absent or unreadable. They never throw.
-    virtual QCoro::Task<std::optional<QString>> readAccessToken() = 0;
-    virtual QCoro::Task<std::optional<QString>> readRefreshToken() = 0;
-    virtual QCoro::Task<std::optional<QString>> readRole() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexAccessToken() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexRefreshToken() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexRole() = 0;
     // ISO-8601 in UTC.
-    virtual QCoro::Task<std::optional<QString>> readExpiresAt() = 0;
-    virtual QCoro::Task<std::optional<QString>> readOrganizationId() = 0;
-    virtual QCoro::Task<std::optional<QString>> readUserId() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexExpiresAt() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexOrganizationId() = 0;
+    virtual QCoro::Task<std::optional<QString>> readMurvexUserId() = 0;
     // Writes the access token and role always, the others when non-empty, the expiry when given.
     // Never throws.
-    virtual QCoro::Task<> saveSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt) = 0;
+    virtual QCoro::Task<> saveMurvexSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt) = 0;
     // Removes the six keys. Never throws.
-    virtual QCoro::Task<> clearSession() = 0;
+    virtual QCoro::Task<> clearMurvexSession() = 0;
 
     // The id of the provider session's signed-in user, or none.
     virtual QCoro::Task<std::optional<QString>> signedInUserId() = 0;

@@ -25,6 +25,16 @@ std::optional<QJsonValue> parseJson(const QByteArray &body)
     return document.array().at(0);
 }
 
+// The sentence of a failure without an answer.
+QString networkErrorMessage(HttpOutcome::NoAnswer noAnswer)
+{
+    switch (noAnswer) {
+    case HttpOutcome::NoAnswer::timedOut: return kTimedOut;
+    case HttpOutcome::NoAnswer::noConnection: return kCheckConnection;
+    default: return kNetworkError;
+    }
+}
+
 } // namespace
 
 // A successful answer's body: its JSON value, null when empty, the text itself when not JSON.
@@ -82,9 +92,9 @@ std::optional<ErrorCode> extractErrorCode(const HttpOutcome &outcome)
 ApiException toApiException(const HttpOutcome &outcome)
 {
     switch (outcome.noAnswer) {
-    case HttpOutcome::NoAnswer::timedOut: return ApiException::network(kTimedOut);
-    case HttpOutcome::NoAnswer::noConnection: return ApiException::network(kCheckConnection);
-    case HttpOutcome::NoAnswer::other: return ApiException::network(kNetworkError);
+    case HttpOutcome::NoAnswer::timedOut:
+    case HttpOutcome::NoAnswer::noConnection:
+    case HttpOutcome::NoAnswer::other: return ApiException::network(networkErrorMessage(outcome.noAnswer));
     case HttpOutcome::NoAnswer::refusedRedirect: return ApiException(ErrorCode::unknown, kRedirectNotFollowed, 0);
     case HttpOutcome::NoAnswer::none: break;
     }

@@ -27,8 +27,8 @@ struct ProviderOptions {
     // For diagnostics only.
     const char *name = nullptr;
     // Not 0: the provider holds data of the signed-in user and is reset by the session reset
-    // (resetSessionScope, core/state/session_scope.h) after every change of user, in ascending
-    // rank (core/state/session_rank.h).
+    // (invalidateSessionScopedProviders, core/state/session_scope.h) after every change of user,
+    // in ascending rank (core/state/session_rank.h).
     int sessionRank = 0;
 };
 

@@ -95,7 +95,7 @@ void SessionHook::runAfterRestore(Container &container) const
     }
 }
 
-void resetSessionScope(Container &container)
+void invalidateSessionScopedProviders(Container &container)
 {
     for (const Entry &entry : ordered()) {
         try {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The session reset: after every change of user (sign-in, sign-out, a forced end, a password
-// change) the session owner calls resetSessionScope, so that no screen shows the previous
-// session's data.
+// change) the session owner calls invalidateSessionScopedProviders, so that no screen shows the
+// previous session's data.
 //
 // A feature joins it where it defines its providers, never in a list elsewhere:
 // - a provider that holds the user's data declares {.sessionRank = …} (core/state/session_rank.h);
@@ -55,7 +55,7 @@ private:
 
 // Resets every session-scoped provider and runs every session hook of the program, in order.
 // Never fails.
-void resetSessionScope(Container &container);
+void invalidateSessionScopedProviders(Container &container);
 
 // Runs the restore step of every hook that has one, in order. Never fails.
 void sessionRestored(Container &container);

@@ -56,7 +56,7 @@ struct SecureStorage::Private {
     }
     static auto readResultTurn(QString key)
     {
-        return [key](std::shared_ptr<Private> self) { return lowLevelRead(std::move(self), key); };
+        return [key](std::shared_ptr<Private> self) { return readResult(std::move(self), key); };
     }
     static auto writeTurn(QString key, QString value)
     {
@@ -65,7 +65,7 @@ struct SecureStorage::Private {
 
     // --- single keychain calls, made inside a turn; none of them throws
 
-    static QCoro::Task<StoredRead> lowLevelRead(std::shared_ptr<Private> self, QString key)
+    static QCoro::Task<StoredRead> readResult(std::shared_ptr<Private> self, QString key)
     {
         try {
             auto answer = co_await withTimeout(self->backend->read(key), self->options.readTimeout, self->clock());
@@ -128,16 +128,16 @@ struct SecureStorage::Private {
     // Failed gives nothing; otherwise the text exactly as stored.
     static QCoro::Task<std::optional<QString>> plainRead(std::shared_ptr<Private> self, QString key)
     {
-        const StoredRead result = co_await lowLevelRead(std::move(self), std::move(key));
+        const StoredRead result = co_await readResult(std::move(self), std::move(key));
         co_return result.value;
     }
 
     // Read once more after a failure; the text trimmed, nothing when it is then empty.
-    static QCoro::Task<std::optional<QString>> optionalRead(std::shared_ptr<Private> self, QString key)
+    static QCoro::Task<std::optional<QString>> readOptional(std::shared_ptr<Private> self, QString key)
     {
-        StoredRead result = co_await lowLevelRead(self, key);
+        StoredRead result = co_await readResult(self, key);
         if (result.failed) {
-            result = co_await lowLevelRead(self, key);
+            result = co_await readResult(self, key);
         }
         if (result.failed || !result.value) {
             co_return std::nullopt;
@@ -166,7 +166,7 @@ struct SecureStorage::Private {
     static QCoro::Task<std::optional<QJsonObject>> readCachedUser(std::shared_ptr<Private> self)
     {
         const auto readTurn = [](std::shared_ptr<Private> turn) {
-            return lowLevelRead(std::move(turn), QLatin1String(keys::kCachedUser));
+            return readResult(std::move(turn), QLatin1String(keys::kCachedUser));
         };
         const StoredRead result = co_await enqueue(self, readTurn);
         if (result.failed || !result.value || result.value->isEmpty()) {
@@ -211,12 +211,12 @@ struct SecureStorage::Private {
                                                                std::optional<QString> email)
     {
         if (email && !email->trimmed().isEmpty()) {
-            auto proof = co_await optionalRead(self, deviceProofKeyForEmail(*email));
+            auto proof = co_await readOptional(self, deviceProofKeyForEmail(*email));
             if (proof) {
                 co_return proof;
             }
         }
-        co_return co_await optionalRead(self, QLatin1String(keys::kDeviceProof));
+        co_return co_await readOptional(self, QLatin1String(keys::kDeviceProof));
     }
 
     static QCoro::Task<> saveDeviceProof(std::shared_ptr<Private> self, QString proof, QString email)
@@ -275,9 +275,9 @@ struct SecureStorage::Private {
     static QCoro::Task<QString> readOrCreateDeviceIdentifier(std::shared_ptr<Private> self)
     {
         const QString key = QLatin1String(keys::kDeviceIdentifier);
-        StoredRead stored = co_await lowLevelRead(self, key);
+        StoredRead stored = co_await readResult(self, key);
         if (stored.failed) {
-            stored = co_await lowLevelRead(self, key);
+            stored = co_await readResult(self, key);
         }
         const QString keychainValue = stored.value.value_or(QString()).trimmed();
         if (!stored.failed && !keychainValue.isEmpty()) {

@@ -49,7 +49,7 @@ public:
             return;
         }
         const bool show =
-            AppScrollBehavior::showsScrollbars(window_->width(), AppScrollBehavior::isInsidePopup(area_));
+            !AppScrollBehavior::hideScrollbar(window_->width(), AppScrollBehavior::isInsidePopup(area_));
         if (shown_ == show) {
             return;
         }
@@ -105,12 +105,12 @@ protected:
 
 } // namespace
 
-bool AppScrollBehavior::showsScrollbars(int windowWidth, bool insidePopup)
+bool AppScrollBehavior::hideScrollbar(int windowWidth, bool insidePopup)
 {
     if (insidePopup) {
-        return false;
+        return true;
     }
-    return windowWidth >= minWidthForScrollbars;
+    return windowWidth < minWidthForScrollbars;
 }
 
 bool AppScrollBehavior::isInsidePopup(const QWidget *widget)

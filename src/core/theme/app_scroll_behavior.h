@@ -16,7 +16,7 @@ public:
     static constexpr int minWidthForScrollbars = 600;
 
     // The decision itself: no scrollbar inside a popup, dialog or sheet, nor below 600 px.
-    static bool showsScrollbars(int windowWidth, bool insidePopup);
+    static bool hideScrollbar(int windowWidth, bool insidePopup);
 
     // Whether `widget` lives in a popup menu, a dialog or a sheet: its window is a popup or a
     // dialog, or it or an ancestor in its window was marked with markAsPopup.

@@ -587,13 +587,18 @@ void AppTheme::install(QApplication &application)
     application.setPalette(palette());
     application.setFont(textStyle(AppTextRole::bodyMedium).font);
     application.setStyleSheet(styleSheet());
+    wrapPointerChrome(application);
+    AppScrollBehavior::install(application);
+}
+
+void AppTheme::wrapPointerChrome(QApplication &application)
+{
     const QString chromeName = QStringLiteral("vardekPointerChrome");
     if (!application.findChild<QObject *>(chromeName, Qt::FindDirectChildrenOnly)) {
         auto *chrome = new PointerChrome(&application);
         chrome->setObjectName(chromeName);
         application.installEventFilter(chrome);
     }
-    AppScrollBehavior::install(application);
 }
 
 void AppTheme::setButtonLook(QAbstractButton *button, ThemedButtonLook look)

@@ -69,6 +69,9 @@ public:
     // buttons, kept while held; selectable labels keep the cursor below them) and the scrollbar
     // decision of AppScrollBehavior. Call once, after the QApplication exists.
     static void install(QApplication &application);
+    // The pointer chrome alone, installed once for the whole application (a second call does
+    // nothing): the click cursor on enabled standard buttons, tabs, menus and table rows.
+    static void wrapPointerChrome(QApplication &application);
 
     // Whether fontconfig or the application font database has the family "Inter".
     static bool interFontAvailable();

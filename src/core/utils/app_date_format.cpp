@@ -6,12 +6,18 @@ namespace vardek {
 
 namespace {
 
+// The English date symbols, made on the first call of the process; later calls give the same.
+const QLocale &ensureLocale()
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english;
+}
+
 QString formatLocal(const QDateTime &instant, const QString &pattern)
 {
     // English names ("Mar", "AM") whatever the system's language. In these patterns "h" together
     // with "AP" is the hour from 1 to 12.
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(instant.toLocalTime(), pattern);
+    return ensureLocale().toString(instant.toLocalTime(), pattern);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ QString visualEditorContentSecurityPolicy(const QString &nonce)
         .arg(nonce);
 }
 
-QString visualEditorDocument(const QString &nonce, const QString &channelScript)
+QString visualDocument(const QString &nonce, const QString &channelScript)
 {
     // The policy comes first in the head, before anything it must govern.
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"

@@ -20,7 +20,7 @@ QString newScriptNonce();
 
 // The complete page. channelScript is the web channel's client script (qwebchannel.js), which
 // runs under the same nonce before the page script.
-QString visualEditorDocument(const QString &nonce, const QString &channelScript);
+QString visualDocument(const QString &nonce, const QString &channelScript);
 
 // The Content-Security-Policy of the page for that nonce.
 QString visualEditorContentSecurityPolicy(const QString &nonce);

@@ -787,7 +787,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, query);
         QFETCH(bool, skipAuth);
         QFETCH(QString, key);
-        QCOMPARE(ApiClient::getMergeKey(generation, QStringLiteral("/enrollments"), query, skipAuth), key);
+        QCOMPARE(ApiClient::getCoalesceKey(generation, QStringLiteral("/enrollments"), query, skipAuth), key);
     }
 
     void identicalGetsShareOneRequest()
@@ -1008,7 +1008,7 @@ private Q_SLOTS:
         }
     }
 
-    void tokenExpiry_data()
+    void expiryOf_data()
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QDateTime>("expiry"); // invalid: none
@@ -1032,11 +1032,11 @@ private Q_SLOTS:
         QTest::newRow("opaque") << QStringLiteral("opaque-token") << QDateTime();
     }
 
-    void tokenExpiry()
+    void expiryOf()
     {
         QFETCH(QString, token);
         QFETCH(QDateTime, expiry);
-        const auto read = ApiClient::tokenExpiry(token);
+        const auto read = ApiClient::expiryOf(token);
         QCOMPARE(read.has_value(), expiry.isValid());
         if (read) {
             QCOMPARE(*read, expiry);

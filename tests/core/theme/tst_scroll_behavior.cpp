@@ -66,7 +66,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, insidePopup);
         QFETCH(bool, shows);
-        QCOMPARE(AppScrollBehavior::showsScrollbars(width, insidePopup), shows);
+        QCOMPARE(AppScrollBehavior::hideScrollbar(width, insidePopup), !shows);
     }
 
     void popupsDialogsAndSheetsCountAsPopups()

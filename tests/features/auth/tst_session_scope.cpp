@@ -30,7 +30,7 @@ private Q_SLOTS:
             }
         });
 
-        state::resetSessionScope(container);
+        state::invalidateSessionScopedProviders(container);
 
         const QStringList expected{
             "dashboardProvider",
@@ -101,7 +101,7 @@ private Q_SLOTS:
         auto tabs = container.listen(shell::studentShellTabProvider,
                                      [&heard](const shell::StudentTab *, const shell::StudentTab &next) { heard << QString::number(int(next)); });
 
-        state::resetSessionScope(container);
+        state::invalidateSessionScopedProviders(container);
 
         QCOMPARE(heard, QStringList{"0"}); // a watched provider is rebuilt at once
         QCOMPARE(container.read(shell::studentShellTabProvider), shell::StudentTab::home);

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(lastCourseRequest()->queryValue("search"), "Course 4");
         QCOMPARE(loadedList().search, std::optional<QString>("Course 4"));
 
-        state::resetSessionScope(container());
+        state::invalidateSessionScopedProviders(container());
         const CourseListState fresh = loadedList();
         QVERIFY(!fresh.search);
         QVERIFY(!lastCourseRequest()->hasQuery("search"));

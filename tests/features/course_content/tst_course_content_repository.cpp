@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTRY_VERIFY(container().read(courseOutlineProvider("course-1")).isData());
         container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset = 320;
         const int before = f_->service().count("GET", "/courses/:id/outline");
-        state::resetSessionScope(container());
+        state::invalidateSessionScopedProviders(container());
         QTRY_COMPARE(f_->service().count("GET", "/courses/:id/outline"), before + 1);
         QCOMPARE(container().read(outlineViewSessionProvider("course-1"))->outlineScrollOffset, 320.0);
     }

@@ -157,7 +157,7 @@ private Q_SLOTS:
         test::await(f.controller().loadMore());
         QCOMPARE(f.courseIds().size(), 25);
 
-        state::resetSessionScope(f.container());
+        state::invalidateSessionScopedProviders(f.container());
         QTRY_VERIFY(f.list().isData() && f.courseIds().size() == 20);
         QCOMPARE(f.app.service.last("GET", "/enrollments")->queryValue("page"), "1");
     }

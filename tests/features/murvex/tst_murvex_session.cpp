@@ -74,19 +74,19 @@ struct ScriptedHost final : MurvexSessionHost {
     {
         co_return stored.contains(key) ? std::optional<QString>(stored.value(key)) : std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> readAccessToken() override { return value(QStringLiteral("access")); }
-    QCoro::Task<std::optional<QString>> readRefreshToken() override { return value(QStringLiteral("refresh")); }
-    QCoro::Task<std::optional<QString>> readRole() override { return value(QStringLiteral("role")); }
-    QCoro::Task<std::optional<QString>> readExpiresAt() override { return value(QStringLiteral("expires")); }
-    QCoro::Task<std::optional<QString>> readOrganizationId() override { return value(QStringLiteral("org")); }
-    QCoro::Task<std::optional<QString>> readUserId() override { return value(QStringLiteral("user")); }
-    QCoro::Task<> saveSession(MurvexSessionRecord session, std::optional<QDateTime>) override
+    QCoro::Task<std::optional<QString>> readMurvexAccessToken() override { return value(QStringLiteral("access")); }
+    QCoro::Task<std::optional<QString>> readMurvexRefreshToken() override { return value(QStringLiteral("refresh")); }
+    QCoro::Task<std::optional<QString>> readMurvexRole() override { return value(QStringLiteral("role")); }
+    QCoro::Task<std::optional<QString>> readMurvexExpiresAt() override { return value(QStringLiteral("expires")); }
+    QCoro::Task<std::optional<QString>> readMurvexOrganizationId() override { return value(QStringLiteral("org")); }
+    QCoro::Task<std::optional<QString>> readMurvexUserId() override { return value(QStringLiteral("user")); }
+    QCoro::Task<> saveMurvexSession(MurvexSessionRecord session, std::optional<QDateTime>) override
     {
         stored.insert(QStringLiteral("access"), session.accessToken);
         stored.insert(QStringLiteral("user"), session.userId.value_or(QString()));
         co_return;
     }
-    QCoro::Task<> clearSession() override
+    QCoro::Task<> clearMurvexSession() override
     {
         ++clears;
         stored.clear();
@@ -299,7 +299,7 @@ private Q_SLOTS:
     void theSessionResetWithoutASessionOwnerCreatesNothing()
     {
         state::Container container;
-        state::resetSessionScope(container);
+        state::invalidateSessionScopedProviders(container);
         QVERIFY(!container.exists(murvexSessionExchangerProvider));
         QVERIFY(state::sessionScopeOrder().contains(QStringLiteral("renewMurvexSession")));
     }

@@ -189,7 +189,7 @@ private Q_SLOTS:
     void sessionResetForgetsTheHits()
     {
         test::await(courses().search(QStringLiteral("Course")));
-        state::resetSessionScope(container());
+        state::invalidateSessionScopedProviders(container());
         QCOMPARE(courseList(), SearchResultListState::empty());
         QCOMPARE(courses().query(), QString());
     }

@@ -167,7 +167,7 @@ void FadeSlideIn::notify()
         return;
     }
     notified_ = true;
-    emit completed();
+    emit onComplete();
 }
 
 bool FadeSlideIn::event(QEvent *event)

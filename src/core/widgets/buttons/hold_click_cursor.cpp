@@ -41,7 +41,7 @@ bool HoldClickCursor::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (enabled_ && target_->isEnabled()) {
-            hold();
+            holdClickCursor();
         }
         break;
     case QEvent::MouseButtonRelease:
@@ -61,7 +61,7 @@ bool HoldClickCursor::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void HoldClickCursor::hold()
+void HoldClickCursor::holdClickCursor()
 {
     if (holding_) {
         return;

@@ -27,7 +27,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void hold();
+    void holdClickCursor();
     void release();
 
     QPointer<QWidget> target_;

@@ -149,7 +149,7 @@ AppHtmlEditor::AppHtmlEditor(state::Container &container, TextController *contro
     stack_ = new QStackedLayout;
     layout->addLayout(stack_);
 
-    buildVisualSurface();
+    visualSurface();
 
     htmlPane_ = new QWidget(this);
     auto *htmlLayout = new QVBoxLayout(htmlPane_);
@@ -201,7 +201,7 @@ AppHtmlEditor::AppHtmlEditor(state::Container &container, TextController *contro
 
 AppHtmlEditor::~AppHtmlEditor() = default;
 
-void AppHtmlEditor::buildVisualSurface()
+void AppHtmlEditor::visualSurface()
 {
     const auto scheme = AppTheme::colorScheme();
     // The app's text fields draw a 1 px border of the border colour with a radius of 8.
@@ -402,8 +402,8 @@ void AppHtmlEditor::loadVisualHtml(const QString &html)
     loadedVisualHtml_ = html;
     visualReady_ = true;
     scroll_.reset();
-    if (pageView_) {
-        pageView_->loadContent(visualPageContent(html));
+    if (webController_) {
+        webController_->loadContent(visualPageContent(html));
     } else {
         rebuild();
     }
@@ -458,7 +458,7 @@ void AppHtmlEditor::ensureWebView()
     bootstrapBound_ = true;
     webStack_->setCurrentWidget(webProgress_);
     state::bind(this, container_, webViewBootstrapProvider, [this](const state::AsyncValue<WebViewBootstrapResult> &result) {
-        if (pageView_ || result.isLoading()) {
+        if (webController_ || result.isLoading()) {
             return;
         }
         const WebViewBootstrapResult *value = result.valueOrNull();
@@ -484,7 +484,7 @@ void AppHtmlEditor::ensureWebView()
 
 void AppHtmlEditor::bindWebView(VisualEditorPageView *view)
 {
-    pageView_ = view;
+    webController_ = view;
     connect(view, &VisualEditorPageView::visualHtmlReported, this, [this](const QVariant &markup) {
         if (markup.typeId() == QMetaType::QString) {
             applyVisualHtml(markup.toString());
@@ -495,7 +495,7 @@ void AppHtmlEditor::bindWebView(VisualEditorPageView *view)
         const auto topValue = asDouble(top);
         const auto rangeValue = asDouble(range);
         if (topValue && rangeValue) {
-            scroll_.note(*topValue, *rangeValue);
+            scroll_.noteEditorScroll(*topValue, *rangeValue);
         }
     });
     connect(view, &VisualEditorPageView::pageReady, this, &AppHtmlEditor::refreshEditorScroll);
@@ -538,12 +538,12 @@ void AppHtmlEditor::applyVisualHtml(const QString &html)
 
 void AppHtmlEditor::syncFromVisual(std::function<void()> then)
 {
-    if (!pageView_ || visualFailed_) {
+    if (!webController_ || visualFailed_) {
         then();
         return;
     }
     QPointer<AppHtmlEditor> guard(this);
-    pageView_->evaluate(QString::fromLatin1(kReadVisualHtmlScript),
+    webController_->evaluate(QString::fromLatin1(kReadVisualHtmlScript),
                         [guard, then = std::move(then)](std::optional<QVariant> answer) {
                             if (!guard) {
                                 return;
@@ -579,11 +579,11 @@ void AppHtmlEditor::runTool(Tool tool)
 
 void AppHtmlEditor::exec(const QString &command, const std::optional<QString> &value)
 {
-    if (!pageView_) {
+    if (!webController_) {
         return;
     }
     QPointer<AppHtmlEditor> guard(this);
-    pageView_->evaluate(execCommandScript(command, value), [guard](std::optional<QVariant> answer) {
+    webController_->evaluate(execCommandScript(command, value), [guard](std::optional<QVariant> answer) {
         if (!guard || !answer) {
             return;
         }
@@ -610,7 +610,7 @@ void AppHtmlEditor::onEditorFocus()
 {
     // No field of the app may go on taking key strokes meant for the page.
     QWidget *focused = QApplication::focusWidget();
-    if (focused && !(pageView_ && (focused == pageView_ || pageView_->isAncestorOf(focused)))) {
+    if (focused && !(webController_ && (focused == webController_ || webController_->isAncestorOf(focused)))) {
         focused->clearFocus();
     }
     reclaimWebViewKeyboard();
@@ -628,38 +628,42 @@ void AppHtmlEditor::reclaimWebViewKeyboard()
 
 QPointF AppHtmlEditor::scrollVisual(QPointF delta)
 {
-    if (!pageView_ || delta.isNull()) {
+    if (!webController_ || delta.isNull()) {
         return delta;
     }
     const EditorScrollState::Step step = scroll_.take(delta);
     if (step.command) {
-        const int epoch = step.command->epoch;
-        QPointer<AppHtmlEditor> guard(this);
-        pageView_->evaluate(editorScrollScript(step.command->delta), [guard, epoch](std::optional<QVariant> answer) {
-            // A later step or a new page outdates this answer.
-            if (!guard || !answer || !guard->scroll_.isCurrent(epoch)) {
-                return;
-            }
-            if (const auto metrics = parseEditorMetrics(answer->toString())) {
-                guard->scroll_.note(metrics->first, metrics->second, epoch);
-            }
-        });
+        runEditorScroll(step.command->delta, step.command->epoch);
     }
     return step.leftover;
 }
 
+void AppHtmlEditor::runEditorScroll(QPointF delta, int epoch)
+{
+    QPointer<AppHtmlEditor> guard(this);
+    webController_->evaluate(editorScrollScript(delta), [guard, epoch](std::optional<QVariant> answer) {
+        // A later step or a new page outdates this answer.
+        if (!guard || !answer || !guard->scroll_.isCurrent(epoch)) {
+            return;
+        }
+        if (const auto metrics = parseEditorMetrics(answer->toString())) {
+            guard->scroll_.noteEditorScroll(metrics->first, metrics->second, epoch);
+        }
+    });
+}
+
 void AppHtmlEditor::refreshEditorScroll()
 {
-    if (!pageView_) {
+    if (!webController_) {
         return;
     }
     QPointer<AppHtmlEditor> guard(this);
-    pageView_->evaluate(editorScrollScript(std::nullopt), [guard](std::optional<QVariant> answer) {
+    webController_->evaluate(editorScrollScript(std::nullopt), [guard](std::optional<QVariant> answer) {
         if (!guard || !answer) {
             return;
         }
         if (const auto metrics = parseEditorMetrics(answer->toString())) {
-            guard->scroll_.note(metrics->first, metrics->second);
+            guard->scroll_.noteEditorScroll(metrics->first, metrics->second);
         }
     });
 }
@@ -673,12 +677,12 @@ bool AppHtmlEditor::claimWheel(QWheelEvent *event)
     } else {
         delta = -QPointF(event->angleDelta()) / 120.0 * QApplication::wheelScrollLines() * kPixelsPerWheelLine;
     }
-    chainToParent(scrollVisual(delta));
+    chainWheel(scrollVisual(delta));
     // The page never scrolls by the wheel itself, so the event is always taken here.
     return true;
 }
 
-void AppHtmlEditor::chainToParent(QPointF leftover)
+void AppHtmlEditor::chainWheel(QPointF leftover)
 {
     QAbstractScrollArea *area = nullptr;
     for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
@@ -689,9 +693,11 @@ void AppHtmlEditor::chainToParent(QPointF leftover)
     if (!area) {
         return;
     }
-    if (leftover.y() != 0) {
+    // The enclosing area scrolls vertically.
+    const qreal parentWheelDelta = leftover.y();
+    if (parentWheelDelta != 0) {
         QScrollBar *bar = area->verticalScrollBar();
-        bar->setValue(bar->value() + qRound(leftover.y()));
+        bar->setValue(bar->value() + qRound(parentWheelDelta));
     }
 }
 

@@ -88,7 +88,7 @@ public:
     std::optional<QString> validate() const;
 
     // The page view once it is created, else null; the HTML field.
-    VisualEditorPageView *pageView() const { return pageView_; }
+    VisualEditorPageView *pageView() const { return webController_; }
     QPlainTextEdit *htmlField() const { return field_; }
     AppTabs *tabs() const { return tabs_; }
     QLabel *noticeLabel() const { return noticeLabel_; }
@@ -111,7 +111,7 @@ private:
     void onTab(int index);
     void leaveVisual(int index);
     void rebuild();
-    void buildVisualSurface();
+    void visualSurface();
     void ensureWebView();
     void bindWebView(VisualEditorPageView *view);
     void applyVisualHtml(const QString &html);
@@ -121,8 +121,10 @@ private:
     void onEditorFocus();
     void reclaimWebViewKeyboard();
     bool claimWheel(QWheelEvent *event);
-    void chainToParent(QPointF leftover);
+    void chainWheel(QPointF leftover);
     void refreshEditorScroll();
+    // One scroll step for the bound page, answered under its epoch.
+    void runEditorScroll(QPointF delta, int epoch);
     void onFieldEdited();
     void updateCounters();
     QString lengthNotice() const;
@@ -154,7 +156,7 @@ private:
     QPlainTextEdit *field_;
     QLabel *fieldError_;
     QLabel *fieldCounter_;
-    QPointer<VisualEditorPageView> pageView_;
+    QPointer<VisualEditorPageView> webController_;
 };
 
 } // namespace vardek

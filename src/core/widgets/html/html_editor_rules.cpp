@@ -270,37 +270,37 @@ EditorScrollState::Step EditorScrollState::take(QPointF delta)
     if (delta.isNull()) {
         return {delta, std::nullopt};
     }
-    const EditorScrollSplit split = splitEditorScroll(delta, known_, max_, top_);
+    const EditorScrollSplit split = splitEditorScroll(delta, scrollKnown_, scrollMax_, top_);
     if (split.editorDelta.isNull()) {
         return {split.parentDelta, std::nullopt};
     }
-    top_ = std::clamp(top_ + split.editorDelta.y(), 0.0, std::max(0.0, max_));
-    ++epoch_;
-    return {split.parentDelta, Command{split.editorDelta, epoch_}};
+    top_ = std::clamp(top_ + split.editorDelta.y(), 0.0, std::max(0.0, scrollMax_));
+    ++scrollEpoch_;
+    return {split.parentDelta, Command{split.editorDelta, scrollEpoch_}};
 }
 
-void EditorScrollState::note(double top, double max, std::optional<int> confirmEpoch)
+void EditorScrollState::noteEditorScroll(double top, double max, std::optional<int> confirmEpoch)
 {
-    max_ = std::max(0.0, max);
-    const bool confirms = confirmEpoch && *confirmEpoch == epoch_;
-    if (epoch_ == confirmedEpoch_ || confirms) {
-        top_ = std::clamp(top, 0.0, max_);
+    scrollMax_ = std::max(0.0, max);
+    const bool confirms = confirmEpoch && *confirmEpoch == scrollEpoch_;
+    if (scrollEpoch_ == confirmedEpoch_ || confirms) {
+        top_ = std::clamp(top, 0.0, scrollMax_);
         if (confirms) {
             confirmedEpoch_ = *confirmEpoch;
         }
     } else {
-        top_ = std::clamp(top_, 0.0, max_);
+        top_ = std::clamp(top_, 0.0, scrollMax_);
     }
-    known_ = true;
+    scrollKnown_ = true;
 }
 
 void EditorScrollState::reset()
 {
     top_ = 0;
-    max_ = 0;
-    known_ = false;
-    ++epoch_;
-    confirmedEpoch_ = epoch_;
+    scrollMax_ = 0;
+    scrollKnown_ = false;
+    ++scrollEpoch_;
+    confirmedEpoch_ = scrollEpoch_;
 }
 
 } // namespace vardek

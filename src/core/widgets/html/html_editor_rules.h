@@ -84,20 +84,20 @@ public:
     // Splits delta with what is known and predicts the page's new top.
     Step take(QPointF delta);
     // A report of the page; confirmEpoch is the epoch of the command it answers, if any.
-    void note(double top, double max, std::optional<int> confirmEpoch = std::nullopt);
+    void noteEditorScroll(double top, double max, std::optional<int> confirmEpoch = std::nullopt);
     // A new page: nothing known, every command in flight outdated.
     void reset();
-    bool isCurrent(int epoch) const { return epoch == epoch_; }
+    bool isCurrent(int epoch) const { return epoch == scrollEpoch_; }
 
     double top() const { return top_; }
-    double max() const { return max_; }
-    bool known() const { return known_; }
+    double max() const { return scrollMax_; }
+    bool known() const { return scrollKnown_; }
 
 private:
     double top_ = 0;
-    double max_ = 0;
-    bool known_ = false;
-    int epoch_ = 0;
+    double scrollMax_ = 0;
+    bool scrollKnown_ = false;
+    int scrollEpoch_ = 0;
     int confirmedEpoch_ = 0;
 };
 

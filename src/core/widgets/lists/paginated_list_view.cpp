@@ -309,7 +309,7 @@ public:
     }
 
     void setPadding(const QMargins &padding) { padding_ = padding; }
-    void setSeparatorBuilder(PaginatedListView::SeparatorBuilder builder) { separators_ = std::move(builder); }
+    void setSeparatorBuilder(PaginatedListView::SeparatorBuilder builder) { separatorBuilder_ = std::move(builder); }
 
     // The separator after `row`; none after the last row.
     std::optional<ListSeparator> separatorAfter(int row) const
@@ -317,8 +317,8 @@ public:
         if (row >= rows_->rowCount() - 1) {
             return std::nullopt;
         }
-        if (separators_) {
-            if (std::optional<ListSeparator> custom = separators_(row)) {
+        if (separatorBuilder_) {
+            if (std::optional<ListSeparator> custom = separatorBuilder_(row)) {
                 return custom;
             }
         }
@@ -404,7 +404,7 @@ private:
     ContentHeight slotHeight_;
     QPointer<QAbstractItemDelegate> item_;
     QMargins padding_;
-    PaginatedListView::SeparatorBuilder separators_;
+    PaginatedListView::SeparatorBuilder separatorBuilder_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -479,7 +479,7 @@ PaginatedListView::PaginatedListView(QWidget *parent)
         if (isSignalConnected(QMetaMethod::fromSignal(&PaginatedListView::retryRequested))) {
             emit retryRequested();
         } else {
-            emit loadMoreRequested();
+            emit onLoadMore();
         }
     });
     footerLayout->addWidget(retry_, 0, Qt::AlignHCenter);
@@ -546,12 +546,12 @@ void PaginatedListView::setPaging(bool hasMore, bool isLoadingMore, bool loadMor
 }
 
 void PaginatedListView::setEmptyState(const QString &title, const QString &message, const QString &illustration,
-                                      QWidget *action)
+                                      QWidget *emptyAction)
 {
     empty_->setTitle(title);
     empty_->setMessage(message);
     empty_->setIllustration(illustration);
-    empty_->setAction(action);
+    empty_->setAction(emptyAction);
 }
 
 void PaginatedListView::setPadding(const QMargins &padding)
@@ -616,7 +616,7 @@ void PaginatedListView::scrolled(int position)
 {
     if (shouldLoadMore(hasMore_, loadingMore_, loadMoreFailed_, position,
                                       list_->verticalScrollBar()->maximum())) {
-        emit loadMoreRequested();
+        emit onLoadMore();
     }
 }
 

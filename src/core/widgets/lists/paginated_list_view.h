@@ -14,7 +14,7 @@
 //   list->setModel(&model);                 // a PagedItemsModel<T> or any list model
 //   list->setItemDelegate(new CourseRowDelegate(list));
 //   list->setEmptyState(tr("No courses yet"), tr("Courses you enrol in appear here."));
-//   connect(list, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
+//   connect(list, &PaginatedListView::onLoadMore, this, [this] { controller().loadMore(); });
 //   connect(list, &PaginatedListView::retryRequested, this, [this] { controller().retry(); });
 //   showPagedState(*list, model, state);     // on every new state
 
@@ -71,7 +71,7 @@ public:
 
     // The empty state's texts, illustration and action (owned by the view).
     void setEmptyState(const QString &title, const QString &message, const QString &illustration = {},
-                       QWidget *action = nullptr);
+                       QWidget *emptyAction = nullptr);
     EmptyStateView *emptyView() const { return empty_; }
 
     // Padding of the list (16 on every side by default).
@@ -96,9 +96,9 @@ signals:
     // An item was clicked or chosen with Enter/Return (its row in the items model).
     void itemActivated(int row);
     // Asks the owner for the next page (scrolled near the end while more pages exist).
-    void loadMoreRequested();
+    void onLoadMore();
     // "Couldn't load more. Retry" was pressed; with nothing connected here it asks for the next
-    // page (loadMoreRequested) instead.
+    // page (onLoadMore) instead.
     void retryRequested();
 
 protected:

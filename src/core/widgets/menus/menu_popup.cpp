@@ -73,7 +73,7 @@ QColor AppPopupMenuItem::overlay() const
     if (!isEnabled()) {
         return AppColors::transparent;
     }
-    return appMenuItemOverlay(pressed_, hovered_ || hasFocus());
+    return itemOverlay(pressed_, hovered_ || hasFocus());
 }
 
 QSize AppPopupMenuItem::sizeHint() const

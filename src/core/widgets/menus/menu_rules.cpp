@@ -47,7 +47,7 @@ QPoint appMenuTopLeft(const QRect &anchorRect, QSize menu, const QRect &window)
     return QPoint(x, y);
 }
 
-QColor appMenuItemOverlay(bool pressed, bool hoveredOrFocused)
+QColor itemOverlay(bool pressed, bool hoveredOrFocused)
 {
     const double alpha = pressed ? 0.55 : hoveredOrFocused ? 0.35 : 0.0;
     return AppColorMath::withOpacity(AppColors::accentSoft, alpha);

@@ -64,7 +64,7 @@ QPoint appMenuTopLeft(const QRect &anchorRect, QSize menu, const QRect &window);
 
 // The overlay of a menu item: the accent-soft colour at 55 % while pressed, at 35 % while hovered
 // or focused, transparent otherwise.
-QColor appMenuItemOverlay(bool pressed, bool hoveredOrFocused);
+QColor itemOverlay(bool pressed, bool hoveredOrFocused);
 
 // The background of an account menu action: danger-soft (destructive) or accent-soft (otherwise)
 // at 40 % while hovered or focused, at 0 % otherwise.

@@ -235,7 +235,7 @@ AppSideRail::AppSideRail(QWidget *parent)
     toggleAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(toggleAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyProgress(value.toDouble()); });
-    connect(collapseTab_, &EdgeCollapseTab::tapped, this, &AppSideRail::toggleExpandedRequested);
+    connect(collapseTab_, &EdgeCollapseTab::tapped, this, &AppSideRail::onToggleExpanded);
 
     collapseTab_->raise();
     applyProgress(t_);

@@ -251,7 +251,7 @@ QCoro::Task<> AuthController::clearSession()
 void AuthController::endWith(AuthState state)
 {
     setData(std::move(state));
-    state::resetSessionScope(ref().container());
+    state::invalidateSessionScopedProviders(ref().container());
 }
 
 void AuthController::handleSessionExpired(ErrorCode reason)

@@ -69,7 +69,7 @@ QCoro::Task<SignInResult> SignInForm::submit(QString email, QString password)
             if (error.errorCode() == ErrorCode::loginRateLimited) {
                 next.busy = false;
                 update(next);
-                startCountdown(retryAfterSeconds(error.details()));
+                startRetryCountdown(retryAfterSeconds(error.details()));
                 co_return result;
             }
             next.errorText = ErrorPresenter::messageFor(error);
@@ -89,7 +89,7 @@ void SignInForm::finishDeviceLimit()
     update(next);
 }
 
-void SignInForm::startCountdown(int seconds)
+void SignInForm::startRetryCountdown(int seconds)
 {
     tick_.reset();
     SignInFormState next = state_;

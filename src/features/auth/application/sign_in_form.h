@@ -77,7 +77,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void startCountdown(int seconds);
+    void startRetryCountdown(int seconds);
     void tick();
     void update(SignInFormState next);
 

@@ -11,7 +11,7 @@ namespace vardek {
 
 void paintEditorialCover(QPainter &painter, const QRectF &rect, const QString &seed)
 {
-    const CoverTone tone = coverToneFromSeed(seed);
+    const CoverTone tone = CoverTone::fromSeed(seed);
     QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
     gradient.setColorAt(0, tone.start);
     gradient.setColorAt(1, tone.end);

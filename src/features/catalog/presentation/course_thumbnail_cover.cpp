@@ -37,7 +37,7 @@ int coverToneIndex(const QString &seed)
     return static_cast<int>(coverSeedHash(seed) % coverTones().size());
 }
 
-CoverTone coverToneFromSeed(const QString &seed)
+CoverTone CoverTone::fromSeed(const QString &seed)
 {
     return coverTones()[coverToneIndex(seed)];
 }

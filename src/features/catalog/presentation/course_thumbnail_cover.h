@@ -19,6 +19,9 @@ struct CoverTone {
     QColor end;   // gradient, bottom-right corner
     QColor mark;  // the diagonal line: a light colour at low alpha
 
+    // The tone of coverToneIndex(seed).
+    static CoverTone fromSeed(const QString &seed);
+
     bool operator==(const CoverTone &) const = default;
 };
 
@@ -30,8 +33,6 @@ std::uint32_t coverSeedHash(const QString &seed);
 
 // hash mod 6.
 int coverToneIndex(const QString &seed);
-
-CoverTone coverToneFromSeed(const QString &seed);
 
 // Distance of the mark's ends from the cover's edges: 0.08 × the shorter side, at most 18.
 double coverMarkMargin(QSizeF size);

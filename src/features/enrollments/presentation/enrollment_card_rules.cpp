@@ -6,6 +6,24 @@
 
 namespace vardek::enrollments {
 
+namespace {
+
+// "Completed" for a completed course, "Expired" or "Cancelled" for a locked one; none otherwise.
+std::optional<EnrollmentCardPill> statusPill(LearningState state, EnrollmentStatus status)
+{
+    switch (state) {
+    case LearningState::completed: return EnrollmentCardPill{QStringLiteral("Completed"), PillTone::success};
+    case LearningState::locked:
+        return status == EnrollmentStatus::expired ? EnrollmentCardPill{QStringLiteral("Expired"), PillTone::critical}
+                                                   : EnrollmentCardPill{QStringLiteral("Cancelled"), PillTone::neutral};
+    case LearningState::notStarted:
+    case LearningState::inProgress: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString lockedReason(EnrollmentStatus status)
 {
     return status == EnrollmentStatus::expired ? QStringLiteral("Access ended. Ask an administrator to renew it.")
@@ -33,7 +51,6 @@ EnrollmentCardContent enrollmentCardContent(const Enrollment &enrollment)
         card.ctaLabel = QStringLiteral("Review");
         card.ctaVariant = AppButtonVariant::secondary;
         card.mutedTitle = true;
-        card.pill = EnrollmentCardPill{QStringLiteral("Completed"), PillTone::success};
         break;
     case LearningState::locked:
         card.ctaLabel = QStringLiteral("Details");
@@ -42,11 +59,9 @@ EnrollmentCardContent enrollmentCardContent(const Enrollment &enrollment)
         card.opacity = 0.55;
         card.lockedReason = lockedReason(enrollment.status);
         card.expiry.clear();
-        card.pill = enrollment.status == EnrollmentStatus::expired
-                        ? EnrollmentCardPill{QStringLiteral("Expired"), PillTone::critical}
-                        : EnrollmentCardPill{QStringLiteral("Cancelled"), PillTone::neutral};
         break;
     }
+    card.pill = statusPill(card.state, enrollment.status);
     return card;
 }
 

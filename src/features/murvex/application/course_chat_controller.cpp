@@ -319,7 +319,7 @@ QCoro::Task<CourseChatState> CourseChatController::build()
     auto session = session_;
     const QString groupId = groupId_;
 
-    const std::optional<QString> userId = co_await session->readUserId();
+    const std::optional<QString> userId = co_await session->readMurvexUserId();
     const QList<ChatHide> hides = co_await readHidden(userId);
     const MurvexGroup group = co_await repository->group(groupId);
     const MurvexMessagePage page = co_await repository->listMessages(groupId);

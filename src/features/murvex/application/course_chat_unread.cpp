@@ -37,7 +37,7 @@ QCoro::Task<CourseChatUnread> loadCourseChatUnread(state::Ref ref, QString cours
         auto store = ref.read(chatLocalStoreProvider);
         auto repository = ref.read(murvexRepositoryProvider);
         const QString groupId = *course->murvexGroupId;
-        const std::optional<QString> userId = co_await session->readUserId();
+        const std::optional<QString> userId = co_await session->readMurvexUserId();
         const std::optional<QString> lastRead = store->readLastRead(userId, groupId);
         const MurvexMessagePage page = co_await repository->listMessages(groupId);
         co_return courseChatUnreadFromMessages(page.messages, lastRead, userId);

@@ -44,20 +44,20 @@ void MurvexSessionExchanger::sessionChanged()
     const int generation = ++generation_;
     const std::optional<QString> userId = user_->current();
     if (userId && !userId->isEmpty()) {
-        schedule(Ticket{generation, user_->sessionGeneration(), userId});
+        scheduleMurvexExchange(Ticket{generation, user_->sessionGeneration(), userId});
     }
 }
 
 void MurvexSessionExchanger::sessionRestored()
 {
-    schedule(Ticket{++generation_, user_->sessionGeneration(), std::nullopt});
+    scheduleMurvexExchange(Ticket{++generation_, user_->sessionGeneration(), std::nullopt});
 }
 
-void MurvexSessionExchanger::schedule(Ticket ticket)
+void MurvexSessionExchanger::scheduleMurvexExchange(Ticket ticket)
 {
     ++exchanges_;
     std::weak_ptr<bool> alive = alive_;
-    lock_.run([this, alive, ticket]() -> QCoro::Task<> {
+    withMurvexLock([this, alive, ticket]() -> QCoro::Task<> {
         if (alive.expired()) {
             return []() -> QCoro::Task<> { co_return; }();
         }
@@ -65,7 +65,12 @@ void MurvexSessionExchanger::schedule(Ticket ticket)
     });
 }
 
-bool MurvexSessionExchanger::stillCurrent(const Ticket &ticket, const QString &userId) const
+void MurvexSessionExchanger::withMurvexLock(std::function<QCoro::Task<>()> action)
+{
+    murvexLock_.run(std::move(action));
+}
+
+bool MurvexSessionExchanger::murvexWriteStillCurrent(const Ticket &ticket, const QString &userId) const
 {
     return ticket.generation == generation_ && ticket.sessionGeneration == user_->sessionGeneration() &&
            user_->current() == userId;
@@ -90,15 +95,15 @@ QCoro::Task<> MurvexSessionExchanger::exchange(Ticket ticket)
         record = co_await session->exchange();
     } catch (...) {
     }
-    if (alive.expired() || !stillCurrent(ticket, *userId)) {
+    if (alive.expired() || !murvexWriteStillCurrent(ticket, *userId)) {
         co_return;
     }
     if (record) {
         const auto expiry = MurvexClient::tokenExpiry(record->accessToken);
-        co_await session->saveSession(std::move(*record), expiry);
+        co_await session->saveMurvexSession(std::move(*record), expiry);
     } else {
         // No half-stored chat session may remain.
-        co_await session->clearSession();
+        co_await session->clearMurvexSession();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,7 +67,7 @@ public:
     // How many exchanges were started.
     int exchanges() const { return exchanges_; }
     // Completes when every exchange started so far has finished.
-    QCoro::Task<> settled() { return lock_.drain(); }
+    QCoro::Task<> settled() { return murvexLock_.drain(); }
 
 private:
     struct Ticket {
@@ -74,13 +75,15 @@ private:
         int sessionGeneration = 0;
         std::optional<QString> userId; // none: the keychain's signed-in user
     };
-    void schedule(Ticket ticket);
+    void scheduleMurvexExchange(Ticket ticket);
+    // The chat-session lock: runs the exchanges one at a time, in call order.
+    void withMurvexLock(std::function<QCoro::Task<>()> action);
     QCoro::Task<> exchange(Ticket ticket);
-    bool stillCurrent(const Ticket &ticket, const QString &userId) const;
+    bool murvexWriteStillCurrent(const Ticket &ticket, const QString &userId) const;
 
     std::shared_ptr<MurvexSessionHost> session_;
     std::shared_ptr<ChatSignedInUser> user_;
-    SerialQueue lock_;
+    SerialQueue murvexLock_;
     int generation_ = 0;
     int exchanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -15,43 +15,43 @@ MurvexSessionHostImpl::MurvexSessionHostImpl(std::shared_ptr<SecureStorage> stor
 
 MurvexSessionHostImpl::~MurvexSessionHostImpl() = default;
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readAccessToken()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexAccessToken()
 {
     return keys_->read(murvexAccessTokenKey);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readRefreshToken()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexRefreshToken()
 {
     return keys_->read(murvexRefreshTokenKey);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readRole()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexRole()
 {
     return keys_->read(murvexRoleKey);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readExpiresAt()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexExpiresAt()
 {
     return keys_->read(murvexAccessExpiresAtKey);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readOrganizationId()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexOrganizationId()
 {
     return keys_->read(murvexOrganizationIdKey);
 }
 
-QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readUserId()
+QCoro::Task<std::optional<QString>> MurvexSessionHostImpl::readMurvexUserId()
 {
     return keys_->read(murvexUserIdKey);
 }
 
-QCoro::Task<> MurvexSessionHostImpl::saveSession(MurvexSessionRecord session,
+QCoro::Task<> MurvexSessionHostImpl::saveMurvexSession(MurvexSessionRecord session,
                                                  std::optional<QDateTime> accessExpiresAt)
 {
     return keys_->save(std::move(session), std::move(accessExpiresAt));
 }
 
-QCoro::Task<> MurvexSessionHostImpl::clearSession()
+QCoro::Task<> MurvexSessionHostImpl::clearMurvexSession()
 {
     return keys_->clear();
 }

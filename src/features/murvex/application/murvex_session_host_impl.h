@@ -24,14 +24,14 @@ public:
     MurvexSessionHostImpl(std::shared_ptr<SecureStorage> storage, std::shared_ptr<auth::AuthRepository> repository);
     ~MurvexSessionHostImpl() override;
 
-    QCoro::Task<std::optional<QString>> readAccessToken() override;
-    QCoro::Task<std::optional<QString>> readRefreshToken() override;
-    QCoro::Task<std::optional<QString>> readRole() override;
-    QCoro::Task<std::optional<QString>> readExpiresAt() override;
-    QCoro::Task<std::optional<QString>> readOrganizationId() override;
-    QCoro::Task<std::optional<QString>> readUserId() override;
-    QCoro::Task<> saveSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt) override;
-    QCoro::Task<> clearSession() override;
+    QCoro::Task<std::optional<QString>> readMurvexAccessToken() override;
+    QCoro::Task<std::optional<QString>> readMurvexRefreshToken() override;
+    QCoro::Task<std::optional<QString>> readMurvexRole() override;
+    QCoro::Task<std::optional<QString>> readMurvexExpiresAt() override;
+    QCoro::Task<std::optional<QString>> readMurvexOrganizationId() override;
+    QCoro::Task<std::optional<QString>> readMurvexUserId() override;
+    QCoro::Task<> saveMurvexSession(MurvexSessionRecord session, std::optional<QDateTime> accessExpiresAt) override;
+    QCoro::Task<> clearMurvexSession() override;
     // The "id" of the keychain's cached user.
     QCoro::Task<std::optional<QString>> signedInUserId() override;
     QCoro::Task<MurvexSessionRecord> exchange() override;

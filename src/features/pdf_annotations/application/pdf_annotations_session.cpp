@@ -232,7 +232,7 @@ bool PdfAnnotationsSessionController::anythingPending(const PdfAnnotationsSessio
 void PdfAnnotationsSessionController::touchLastSync()
 {
     if (d->storage) {
-        d->storage->write(annotationsLastSyncKey, d->lessonId, SecureStorage::formatUtc(d->clock->nowUtc()));
+        saveAnnotationLastSync(*d->storage, d->lessonId, d->clock->nowUtc());
     }
 }
 
@@ -313,8 +313,8 @@ QCoro::Task<PdfAnnotationsSessionState> PdfAnnotationsSessionController::build()
     if (!mounted()) {
         co_return PdfAnnotationsSessionState{};
     }
-    const QString syncedAt = SecureStorage::formatUtc(d->clock->nowUtc());
-    co_await d->storage->write(annotationsLastSyncKey, d->lessonId, syncedAt);
+    const QDateTime syncedAt = d->clock->nowUtc();
+    co_await saveAnnotationLastSync(*d->storage, d->lessonId, syncedAt);
     const QList<PdfAnnotationRecord> stored = co_await d->store->read(d->lessonId);
     if (!mounted()) {
         co_return PdfAnnotationsSessionState{};

@@ -178,8 +178,8 @@ ProfileScreen::ProfileScreen(state::Container &container, const QString &title, 
     deviceLimit_->setWordWrap(true);
     deviceColumn_->addWidget(deviceLimit_);
     deviceColumn_->addSpacing(12);
-    devices_ = new AsyncValueView<QList<RegisteredDevice>>(deviceSection_,
-                                                           [this](const QList<RegisteredDevice> &d) { showDevices(d); });
+    devices_ = new AsyncValueView<QList<RegisteredDevice>>(
+        deviceSection_, [this](const QList<RegisteredDevice> &d) { buildDeviceSection(d); });
     devices_->setLoadingView(busyIndicator());
     devices_->setRetryEnabled(true);
     connect(devices_, &AsyncValueViewBase::retryRequested, this, [this] { container_.invalidate(myDevicesProvider); });
@@ -273,10 +273,10 @@ void ProfileScreen::showUser(const auth::AuthenticatedUser *user)
     }
 
     limit_ = user ? user->maxDevices : defaultDeviceLimit;
-    showDevices(shownDevices_);
+    buildDeviceSection(shownDevices_);
 }
 
-void ProfileScreen::showDevices(const QList<RegisteredDevice> &devices)
+void ProfileScreen::buildDeviceSection(const QList<RegisteredDevice> &devices)
 {
     shownDevices_ = devices;
     setStyledText(deviceCount_, deviceCountText(int(devices.size()), limit_),

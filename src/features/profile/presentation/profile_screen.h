@@ -73,7 +73,7 @@ public:
 
 private:
     void showUser(const auth::AuthenticatedUser *user);
-    void showDevices(const QList<RegisteredDevice> &devices);
+    void buildDeviceSection(const QList<RegisteredDevice> &devices);
     AccountSettingsRow *addRow(AppSettingsGroup *group, const QString &title, const QString &subtitle, bool chevron,
                                bool destructive, std::function<void()> onClick);
 

@@ -5,6 +5,16 @@
 
 namespace vardek::shell {
 
+QCoro::Task<std::optional<bool>> readRailExpanded(std::shared_ptr<SecureStorage> storage)
+{
+    return storage->read(railExpandedKey);
+}
+
+QCoro::Task<> saveRailExpanded(std::shared_ptr<SecureStorage> storage, bool expanded)
+{
+    return storage->write(railExpandedKey, expanded);
+}
+
 bool RailExpandedNotifier::build()
 {
     hydrate();
@@ -15,7 +25,7 @@ QCoro::Task<> RailExpandedNotifier::hydrate()
 {
     const auto self = keepAlive();
     auto storage = ref().read(secureStorageProvider);
-    const std::optional<bool> stored = co_await storage->read(railExpandedKey);
+    const std::optional<bool> stored = co_await readRailExpanded(storage);
     if (!mounted() || changedByUser_ || !stored || *stored == state()) {
         co_return;
     }
@@ -28,7 +38,7 @@ QCoro::Task<> RailExpandedNotifier::setExpanded(bool expanded)
     auto storage = ref().read(secureStorageProvider);
     changedByUser_ = true;
     setState(expanded);
-    co_await storage->write(railExpandedKey, expanded);
+    co_await saveRailExpanded(storage, expanded);
 }
 
 QCoro::Task<> RailExpandedNotifier::toggle()

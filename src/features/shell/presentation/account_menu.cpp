@@ -119,4 +119,9 @@ void AccountMenu::onSelected(AccountChoice choice)
     }
 }
 
+StudentAccountAction::StudentAccountAction(state::Container &container, QWidget *parent)
+    : AccountMenu(container, AccountRole::student, parent)
+{
+}
+
 } // namespace vardek::shell

@@ -62,4 +62,11 @@ private:
     AppAccountMenuButton *button_ = nullptr;
 };
 
+// The student's avatar menu at the right end of every student tab's app bar.
+class StudentAccountAction final : public AccountMenu {
+    Q_OBJECT
+public:
+    explicit StudentAccountAction(state::Container &container, QWidget *parent = nullptr);
+};
+
 } // namespace vardek::shell

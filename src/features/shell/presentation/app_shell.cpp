@@ -143,7 +143,7 @@ QList<AppBottomNavDestination> StudentShell::barDestinations() const
     return destinations;
 }
 
-int StudentShell::barSelectedIndex() const
+int StudentShell::phoneSelectedIndex() const
 {
     return navigation_.selected();
 }
@@ -228,12 +228,12 @@ QList<AppBottomNavDestination> AdministratorShell::barDestinations() const
         destinations.append(
             {kAdminTabTable[tab].kind, shellText(kAdminTabTable[tab].label), 0, navigation_.presses(tab)});
     }
-    const bool moreSelected = barSelectedIndex() == adminBarMoreIndex;
+    const bool moreSelected = phoneSelectedIndex() == adminBarMoreIndex;
     destinations.append({RailIconKind::more, shellText(QT_TRANSLATE_NOOP("Shell", "More")), 0, moreSelected ? 1 : 0});
     return destinations;
 }
 
-int AdministratorShell::barSelectedIndex() const
+int AdministratorShell::phoneSelectedIndex() const
 {
     return adminBarIndexOf(navigation_.selected());
 }

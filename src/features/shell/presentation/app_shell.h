@@ -28,7 +28,7 @@ protected:
     QWidget *buildPage(int tab) override;
     QList<AppSideRailDestination> railDestinations() const override;
     QList<AppBottomNavDestination> barDestinations() const override;
-    int barSelectedIndex() const override;
+    int phoneSelectedIndex() const override;
     void onRailSelected(int index) override;
     void onBarSelected(int index) override;
 
@@ -50,7 +50,7 @@ protected:
     QWidget *buildPage(int tab) override;
     QList<AppSideRailDestination> railDestinations() const override;
     QList<AppBottomNavDestination> barDestinations() const override;
-    int barSelectedIndex() const override;
+    int phoneSelectedIndex() const override;
     void onRailSelected(int index) override;
     void onBarSelected(int index) override;
     QWidget *buildRailFooter() override;

@@ -51,7 +51,7 @@ protected:
     virtual QWidget *buildPage(int tab) = 0;
     virtual QList<AppSideRailDestination> railDestinations() const = 0;
     virtual QList<AppBottomNavDestination> barDestinations() const = 0;
-    virtual int barSelectedIndex() const = 0;
+    virtual int phoneSelectedIndex() const = 0;
     virtual void onRailSelected(int index) = 0;
     virtual void onBarSelected(int index) = 0;
     virtual QWidget *buildRailFooter() { return nullptr; }

@@ -10,7 +10,7 @@ StudentPageAppBar::StudentPageAppBar(state::Container &container, const QList<QW
 {
     setAutomaticallyImplyLeading(false);
     bell_ = new notifications::NotificationBellButton(container);
-    account_ = new AccountMenu(container, AccountRole::student);
+    account_ = new StudentAccountAction(container);
     QList<QWidget *> actions = extraActions;
     actions << bell_ << account_;
     setActions(actions);

@@ -15,7 +15,7 @@ class NotificationBellButton;
 
 namespace vardek::shell {
 
-class AccountMenu;
+class StudentAccountAction;
 
 class StudentPageAppBar : public AppPageAppBar {
     Q_OBJECT
@@ -25,11 +25,11 @@ public:
                                QWidget *parent = nullptr);
 
     notifications::NotificationBellButton *bell() const { return bell_; }
-    AccountMenu *accountAction() const { return account_; }
+    StudentAccountAction *accountAction() const { return account_; }
 
 private:
     notifications::NotificationBellButton *bell_;
-    AccountMenu *account_;
+    StudentAccountAction *account_;
 };
 
 } // namespace vardek::shell

@@ -14,7 +14,7 @@ namespace {
 QCoro::Task<> storeDismissedBuild(std::shared_ptr<UpdateConfigRepository> repository, int build)
 {
     // The store drops a failed write by itself; the offer stays hidden for this run either way.
-    co_await repository->saveDismissedBuild(build);
+    co_await repository->saveDismissedUpdateBuild(build);
 }
 
 } // namespace
@@ -64,7 +64,7 @@ QCoro::Task<> UpdateGateController::check()
         if (!config) {
             co_return;
         }
-        const std::optional<int> stored = co_await repository->readDismissedBuild();
+        const std::optional<int> stored = co_await repository->readDismissedUpdateBuild();
         if (!self || generation != self->generation_) {
             // Closed, or a newer check started meanwhile: its answer is the one that counts.
             co_return;

@@ -25,12 +25,12 @@ QCoro::Task<std::optional<AppUpdateConfig>> UpdateConfigRepository::fetchConfig(
     co_return AppUpdateConfig::fromJson(data.toObject());
 }
 
-QCoro::Task<std::optional<int>> UpdateConfigRepository::readDismissedBuild()
+QCoro::Task<std::optional<int>> UpdateConfigRepository::readDismissedUpdateBuild()
 {
     return storage_->read(dismissedUpdateBuildKey);
 }
 
-QCoro::Task<> UpdateConfigRepository::saveDismissedBuild(int build)
+QCoro::Task<> UpdateConfigRepository::saveDismissedUpdateBuild(int build)
 {
     return storage_->write(dismissedUpdateBuildKey, build);
 }

@@ -27,9 +27,9 @@ public:
     // throws.
     QCoro::Task<std::optional<AppUpdateConfig>> fetchConfig();
     // Nothing when none is stored or the keychain cannot be read.
-    QCoro::Task<std::optional<int>> readDismissedBuild();
+    QCoro::Task<std::optional<int>> readDismissedUpdateBuild();
     // A failed write is dropped by the store.
-    QCoro::Task<> saveDismissedBuild(int build);
+    QCoro::Task<> saveDismissedUpdateBuild(int build);
 
 private:
     std::shared_ptr<ApiClient> api_;

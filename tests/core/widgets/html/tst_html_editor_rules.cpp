@@ -273,25 +273,25 @@ private Q_SLOTS:
     void quickStepsKeepThePrediction()
     {
         EditorScrollState state;
-        state.note(0, 1000);
+        state.noteEditorScroll(0, 1000);
         const auto first = state.take(QPointF(0, 100));
         const auto second = state.take(QPointF(0, 100));
         QVERIFY(first.command && second.command);
         QCOMPARE(state.top(), 200.0);
         QVERIFY(!state.isCurrent(first.command->epoch));
-        state.note(60, 900); // a report of the page while both steps are pending
+        state.noteEditorScroll(60, 900); // a report of the page while both steps are pending
         QCOMPARE(state.top(), 200.0);
         QCOMPARE(state.max(), 900.0);
-        state.note(210, 900, second.command->epoch);
+        state.noteEditorScroll(210, 900, second.command->epoch);
         QCOMPARE(state.top(), 210.0);
-        state.note(180, 900); // nothing pending: reports set the top again
+        state.noteEditorScroll(180, 900); // nothing pending: reports set the top again
         QCOMPARE(state.top(), 180.0);
     }
 
     void takingNothingRunsNoCommand()
     {
         EditorScrollState state;
-        state.note(500, 500);
+        state.noteEditorScroll(500, 500);
         const auto step = state.take(QPointF(0, 30));
         QVERIFY(!step.command);
         QCOMPARE(step.leftover, QPointF(0, 30));
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void aNewPageForgetsTheOldOne()
     {
         EditorScrollState state;
-        state.note(0, 1000);
+        state.noteEditorScroll(0, 1000);
         const auto step = state.take(QPointF(0, 50));
         state.reset();
         QVERIFY(!state.known());
@@ -323,7 +323,7 @@ private Q_SLOTS:
         const QString scriptSources = policy.section(QStringLiteral("script-src"), 1).section(QLatin1Char(';'), 0, 0);
         QVERIFY(!scriptSources.contains(QStringLiteral("unsafe-inline")));
 
-        const QString page = visualEditorDocument(nonce, QStringLiteral("/*channel*/"));
+        const QString page = visualDocument(nonce, QStringLiteral("/*channel*/"));
         QVERIFY(page.startsWith(QStringLiteral("<!DOCTYPE html>")));
         QVERIFY(page.indexOf(QStringLiteral("Content-Security-Policy")) < page.indexOf(QStringLiteral("<script")));
         QVERIFY(page.contains(QStringLiteral("<div id=\"ed\" contenteditable=\"true\"></div>")));

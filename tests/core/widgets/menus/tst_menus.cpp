@@ -181,7 +181,7 @@ private slots:
         QFETCH(bool, hovered);
         QFETCH(double, itemAlpha);
         QFETCH(double, actionAlpha);
-        const QColor item = appMenuItemOverlay(pressed, hovered);
+        const QColor item = itemOverlay(pressed, hovered);
         QCOMPARE(item.rgb(), AppColors::accentSoft.rgb());
         QCOMPARE(item.alpha(), qRound(itemAlpha * 255));
         for (bool destructive : {false, true}) {

@@ -108,7 +108,7 @@ private slots:
         QFETCH(int, tone);
         QCOMPARE(coverSeedHash(seed), hash);
         QCOMPARE(coverToneIndex(seed), tone);
-        QCOMPARE(coverToneFromSeed(seed), coverTones()[tone]);
+        QCOMPARE(CoverTone::fromSeed(seed), coverTones()[tone]);
     }
 
     void coverToneTable()
