@@ -203,45 +203,13 @@ std::array<AdminTextField *, kLessonTextFieldCount> LessonEditorForm::textContro
             randomQuestionCountController_, assignmentDescriptionController_, maxScoreController_};
 }
 
-AdminTextField *LessonEditorForm::intField(Field field, const QString &label)
+AdminTextField *LessonEditorForm::intField(AdminTextField *&slot, const QString &label)
 {
-    auto *input = new AdminTextField({.label = label});
-    if (input->lineEdit()) {
-        input->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    slot = new AdminTextField({.label = label});
+    if (slot->lineEdit()) {
+        slot->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
-    switch (field) {
-    case Field::duration:
-        durationController_ = input;
-        break;
-    case Field::pageCount:
-        pageCountController_ = input;
-        break;
-    case Field::slideCount:
-        slideCountController_ = input;
-        break;
-    case Field::timeLimit:
-        timeLimitController_ = input;
-        break;
-    case Field::passingScore:
-        passingScoreController_ = input;
-        break;
-    case Field::maxAttempts:
-        maxAttemptsController_ = input;
-        break;
-    case Field::randomQuestionCount:
-        randomQuestionCountController_ = input;
-        break;
-    case Field::maxScore:
-        maxScoreController_ = input;
-        break;
-    case Field::title:
-    case Field::playerUrl:
-    case Field::bodyHtml:
-    case Field::assignmentDescription:
-        Q_ASSERT_X(false, "intField", "not a whole-number field");
-        break;
-    }
-    return input;
+    return slot;
 }
 
 QCheckBox *LessonEditorForm::makeSwitch(const QString &label, bool *state)
@@ -268,7 +236,7 @@ QWidget *LessonEditorForm::buildVideoPanel()
     preview->setObjectName(QStringLiteral("video-preview"));
     connect(preview, &QToolButton::clicked, this, [this] { previewVideo(); });
     column->addWidget(withTrailing(url, preview));
-    column->addWidget(intField(Field::duration, QStringLiteral("Duration in seconds (optional)")));
+    column->addWidget(intField(durationController_, QStringLiteral("Duration in seconds (optional)")));
     return panel;
 }
 
@@ -282,11 +250,11 @@ QWidget *LessonEditorForm::buildDocumentPanel(LessonType type)
 
     column->addWidget(documentPicker(type));
     if (slides) {
-        column->addWidget(intField(Field::slideCount, QStringLiteral("Slide count (optional)")));
+        column->addWidget(intField(slideCountController_, QStringLiteral("Slide count (optional)")));
     } else {
         allowShare_ = makeSwitch(QStringLiteral("Allow students to share and save this PDF"), &state_.allowShare);
         column->addWidget(allowShare_);
-        column->addWidget(intField(Field::pageCount, QStringLiteral("Page count (optional)")));
+        column->addWidget(intField(pageCountController_, QStringLiteral("Page count (optional)")));
     }
     return panel;
 }
@@ -322,9 +290,9 @@ QWidget *LessonEditorForm::buildQuizPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(intField(Field::timeLimit, QStringLiteral("Time limit in seconds (optional)")));
-    column->addWidget(intField(Field::passingScore, QStringLiteral("Passing score % (optional, default 60)")));
-    column->addWidget(intField(Field::maxAttempts, QStringLiteral("Max attempts (optional, default 1)")));
+    column->addWidget(intField(timeLimitController_, QStringLiteral("Time limit in seconds (optional)")));
+    column->addWidget(intField(passingScoreController_, QStringLiteral("Passing score % (optional, default 60)")));
+    column->addWidget(intField(maxAttemptsController_, QStringLiteral("Max attempts (optional, default 1)")));
     QList<AppSelectOption> options;
     for (int count = 0; count <= 10; ++count) {
         options.append({QVariant(count), questionsPerPageLabel(count)});
@@ -338,7 +306,7 @@ QWidget *LessonEditorForm::buildQuizPanel()
         syncDirty();
     });
     column->addWidget(questionsPerPageDropdown_);
-    column->addWidget(intField(Field::randomQuestionCount, QStringLiteral("Random question count (optional)")));
+    column->addWidget(intField(randomQuestionCountController_, QStringLiteral("Random question count (optional)")));
     auto *switches = new QWidget;
     auto *stack = new QVBoxLayout(switches);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +331,7 @@ QWidget *LessonEditorForm::buildAssignmentPanel()
         {.label = QStringLiteral("Description (optional)"), .multiLine = true, .lines = 2});
     assignmentDescriptionController_ = description;
     column->addWidget(description);
-    column->addWidget(intField(Field::maxScore, QStringLiteral("Max score (optional, default 100)")));
+    column->addWidget(intField(maxScoreController_, QStringLiteral("Max score (optional, default 100)")));
     auto *due = new QWidget;
     auto *dueColumn = new QVBoxLayout(due);
     dueColumn->setContentsMargins(0, 0, 0, 0);

@@ -134,8 +134,9 @@ private:
     QWidget *buildAssignmentPanel();
     QWidget *buildTextPanel();
     QCheckBox *makeSwitch(const QString &label, bool *state);
-    // A whole-number field: the number keyboard; validation accepts an empty text or an integer.
-    admin_shared::AdminTextField *intField(LessonTextField field, const QString &label);
+    // A whole-number field, kept in `slot`: the number keyboard; validation accepts an empty text
+    // or an integer.
+    admin_shared::AdminTextField *intField(admin_shared::AdminTextField *&slot, const QString &label);
 
     state::Container &container_;
     QString courseId_;
