@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     // The first frame: rows built, laid out at the newest end and painted.
     QElapsedTimer first;
     first.start();
-    ChatTranscriptView view;
+    ChatTranscriptList view;
     view.paintContext().viewerId = QStringLiteral("me");
     view.resize(1280, 800);
     view.show(); // the viewport takes its size

@@ -8,6 +8,6 @@
 int fuzzChatTextSpans(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    (void)vardek::murvex::chatContentRuns(text, QStringLiteral("viewer"));
+    (void)vardek::murvex::chatContentSpans(text, QStringLiteral("viewer"));
     return 0;
 }

@@ -265,7 +265,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/courses/") + kCourse + QStringLiteral("/chat"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(run.thread() && run.thread()->transcript()->transcriptModel()->rowCount() > 40, kWait);
         CourseChatThread *thread = run.thread();
-        ChatTranscriptView *transcript = thread->transcript();
+        ChatTranscriptList *transcript = thread->transcript();
         CourseChatComposer *composer = thread->composer();
         QTRY_VERIFY_WITH_TIMEOUT(run.container.read(courseChatControllerProvider(kGroup)).valueOrNull()->live, kWait);
         const QString messages = QStringLiteral("/api/groups/") + kGroup + QStringLiteral("/messages");
@@ -433,7 +433,7 @@ private slots:
                                                      || run.thread()->transcript()->transcriptModel()->rowCount() > 40; },
                                     kWait));
             CourseChatThread *thread = run.thread();
-            ChatTranscriptView *transcript = thread->transcript();
+            ChatTranscriptList *transcript = thread->transcript();
             QTRY_VERIFY_WITH_TIMEOUT(transcript->transcriptModel()->rowCount() > 40, kWait);
             int days = 0;
             for (const ChatEntry &e : transcript->transcriptModel()->entries()) {
@@ -475,7 +475,7 @@ private slots:
             emit transcript->attachmentActivated(photoId, 0, 0, 0);
             ChatPhotoZoom *zoom = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((zoom = run.view->window()->findChild<ChatPhotoZoom *>()) != nullptr, kWait);
-            zoom->doubleTapAt(zoom->pictureRect().center());
+            zoom->onDoubleTap(zoom->pictureRect().center());
             QTRY_VERIFY(chatZoomIsZoomed(zoom->transformation()));
             QTest::keyClick(zoom->window()->focusWidget() ? zoom->window()->focusWidget() : zoom, Qt::Key_Escape);
             QTRY_VERIFY(!run.view->window()->findChild<ChatPhotoZoom *>());
@@ -606,7 +606,7 @@ private slots:
             AppRun run(service, home.filePath(QStringLiteral("admin")), players);
             QVERIFY(run.signIn(account(true)));
             QVERIFY(run.openChat());
-            ChatTranscriptView *transcript = run.thread()->transcript();
+            ChatTranscriptList *transcript = run.thread()->transcript();
             ChatDraftCard *card = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
@@ -633,7 +633,7 @@ private slots:
             AppRun run(service, home.filePath(QStringLiteral("student")), players);
             QVERIFY(run.signIn(account(false)));
             QVERIFY(run.openChat());
-            ChatTranscriptView *transcript = run.thread()->transcript();
+            ChatTranscriptList *transcript = run.thread()->transcript();
             QTRY_VERIFY_WITH_TIMEOUT(transcript->transcriptModel()->rowOfMessage(draftId) >= 0, kWait);
             const ChatEntry &entry = transcript->transcriptModel()->entryAt(transcript->transcriptModel()->rowOfMessage(draftId));
             QCOMPARE(int(entry.kind), int(ChatEntry::Kind::bubble));

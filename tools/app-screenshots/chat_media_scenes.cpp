@@ -56,7 +56,7 @@ int shootChatMediaScenes(const QDir &out)
         if (!zoom) {
             return 1;
         }
-        zoom->setTransformation(murvex::chatZoomAt(QPointF(size.width() * 0.62, size.height() * 0.42)));
+        zoom->setTransformation(murvex::zoomAt(QPointF(size.width() * 0.62, size.height() * 0.42)));
         QCoreApplication::processEvents();
         const QString file =
             out.filePath(QStringLiteral("chat-photo-zoomed-%1x%2.png").arg(size.width()).arg(size.height()));

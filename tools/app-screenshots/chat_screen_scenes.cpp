@@ -87,7 +87,7 @@ int shootChatScreenScenes(test::FakeProviderService &service, const test::FakeUs
                 sceneErrors() << "app-screenshots: the administrator's course chat did not open\n";
                 return failures + 1;
             }
-            murvex::ChatTranscriptView *transcript = screen.thread()->transcript();
+            murvex::ChatTranscriptList *transcript = screen.thread()->transcript();
             murvex::ChatDraftCard *card = nullptr;
             waitForScene(
                 [&] {

@@ -55,7 +55,7 @@ struct Fixture {
         view.viewport()->render(&painter);
         return frame;
     }
-    ChatTranscriptView view;
+    ChatTranscriptList view;
 };
 
 class BigPhotos : public ChatAttachmentPainter {
@@ -72,7 +72,7 @@ private slots:
     void chevronAndRightClickAskForTheMenu()
     {
         Fixture f({message(QStringLiteral("m1"), QStringLiteral("Hello there, a longer line of text"))});
-        QSignalSpy menus(&f.view, &ChatTranscriptView::messageContextMenu);
+        QSignalSpy menus(&f.view, &ChatTranscriptList::messageContextMenu);
         const ChatEntry &entry = f.entryOf(QStringLiteral("m1"));
         const QRect row = f.rowOf(QStringLiteral("m1"));
         const QRectF chevron = f.view.entryDelegate()->chevronRect(entry, row);
@@ -104,7 +104,7 @@ private slots:
         reply.snippet = QStringLiteral("Is the quiz open-book?");
         answer.replyTo = reply;
         Fixture f({message(QStringLiteral("m1"), QStringLiteral("Is the quiz open-book?"), QStringLiteral("u3")), answer});
-        QSignalSpy quotes(&f.view, &ChatTranscriptView::quoteActivated);
+        QSignalSpy quotes(&f.view, &ChatTranscriptList::quoteActivated);
         const QRectF quote = f.view.entryDelegate()->quoteRect(f.entryOf(QStringLiteral("m2")), f.rowOf(QStringLiteral("m2")));
         QVERIFY(!quote.isNull());
         QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, quote.center().toPoint());
@@ -199,7 +199,7 @@ private slots:
         const QPointF chip(bubble.left() + 12, bubble.bottom() + 14);
         QCOMPARE(f.view.entryDelegate()->reactionAt(entry, row, chip), std::optional<QString>(QStringLiteral("👍")));
         QCOMPARE(f.view.entryDelegate()->reactionAt(entry, row, bubble.center()), std::nullopt);
-        QSignalSpy reacted(&f.view, &ChatTranscriptView::reactionClicked);
+        QSignalSpy reacted(&f.view, &ChatTranscriptList::reactionClicked);
         QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, chip.toPoint());
         QCOMPARE(reacted.size(), 1);
         QCOMPARE(reacted.at(0).at(1).toString(), QStringLiteral("👍"));
@@ -210,8 +210,8 @@ private slots:
         Fixture f({message(QStringLiteral("m1"), QStringLiteral("see https://example.org"))});
         f.view.paintContext().selecting = true;
         f.view.setEntries(f.view.transcriptModel()->entries());
-        QSignalSpy toggled(&f.view, &ChatTranscriptView::selectionToggled);
-        QSignalSpy links(&f.view, &ChatTranscriptView::linkActivated);
+        QSignalSpy toggled(&f.view, &ChatTranscriptList::selectionToggled);
+        QSignalSpy links(&f.view, &ChatTranscriptList::linkActivated);
         const QRect row = f.rowOf(QStringLiteral("m1"));
         QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(row.right() - 4, row.center().y()));
         QCOMPARE(toggled.size(), 1);

@@ -106,7 +106,7 @@ struct Page {
     FakePlayers players;
     ManualClock clock;
     QTemporaryDir folder;
-    ChatTranscriptView view;
+    ChatTranscriptList view;
     ChatMediaLibrary *media = nullptr;
 };
 
@@ -207,7 +207,7 @@ private slots:
         // The photo above shows none while the pointer is on the lower one.
         const QRectF upperChevron = page.view.entryDelegate()->photoChevronRect(entry, row, 0);
         QVERIFY(near(frame.pixelColor(upperChevron.center().toPoint()), kPhotoColour));
-        QSignalSpy menus(&page.view, &ChatTranscriptView::messageContextMenu);
+        QSignalSpy menus(&page.view, &ChatTranscriptList::messageContextMenu);
         QTest::mouseClick(page.view.viewport(), Qt::LeftButton, {}, chevron.center().toPoint());
         QCOMPARE(menus.count(), 1);
         QCOMPARE(menus.first().at(0).toString(), QStringLiteral("m1"));

@@ -330,7 +330,7 @@ private slots:
         QVERIFY(viewer.controlsVisible());
         clock_.advance(100ms);
         QVERIFY(!viewer.controlsVisible());
-        viewer.surfaceTapped();
+        viewer.onSurfaceTap();
         QVERIFY(viewer.controlsVisible());
 
         // Pausing shows the controls, and no timer runs while paused.
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(!viewer.hideTimerRunning());
         clock_.advance(5s);
         QVERIFY(viewer.controlsVisible());
-        viewer.surfaceTapped();
+        viewer.onSurfaceTap();
         QVERIFY(viewer.controlsVisible());
 
         // Seeking: reports do not move the thumb until the drag ends; one seek at the end.

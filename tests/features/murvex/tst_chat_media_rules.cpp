@@ -194,7 +194,7 @@ private slots:
     {
         QFETCH(double, width);
         QFETCH(int, count);
-        QCOMPARE(voiceWaveBarCount(width), count);
+        QCOMPARE(packedBarWidgets(width), count);
         QCOMPARE(voicePackedBars({}, count), QList<double>(count, 0.35));
     }
 

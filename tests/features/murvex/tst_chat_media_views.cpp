@@ -202,7 +202,7 @@ private slots:
         Library lib;
         lib.files.insert(QStringLiteral("p"), encoded(300, 200, "JPEG"));
         lib.files.insert(QStringLiteral("v"), QByteArray("RIFF"));
-        ChatTranscriptView view;
+        ChatTranscriptList view;
         view.resize(900, 700);
         ChatMediaLibrary::Services services = lib.library->services();
         ChatMediaLibrary *media = attachChatMedia(&view, services);
@@ -220,7 +220,7 @@ private slots:
         QTRY_VERIFY(row.height() > 220 + 46);
         // The voice note's play button sits under the photo.
         const QRectF bubble = view.entryDelegate()->bubbleRect(entry, row);
-        QSignalSpy pressed(&view, &ChatTranscriptView::attachmentActivated);
+        QSignalSpy pressed(&view, &ChatTranscriptList::attachmentActivated);
         int index = -1, part = -1;
         double fraction = 0;
         bool found = false;
@@ -243,7 +243,7 @@ private slots:
     {
         QVERIFY(!chatZoomIsZoomed(QTransform::fromScale(1.005, 1.005)));
         QVERIFY(chatZoomIsZoomed(QTransform::fromScale(1.02, 1.02)));
-        const QTransform zoomed = chatZoomAt(QPointF(100, 50));
+        const QTransform zoomed = zoomAt(QPointF(100, 50));
         QCOMPARE(zoomed.map(QPointF(100, 50)), QPointF(100, 50)); // the point stays put
         QCOMPARE(zoomed.m11(), 2.5);
         QTransform t;
@@ -274,11 +274,11 @@ private slots:
         zoom->tapAt(picture.center());
         QVERIFY(alive);
         zoom->setTransformation(QTransform::fromScale(1.005, 1.005));
-        zoom->doubleTapAt(picture.center());
+        zoom->onDoubleTap(picture.center());
         QTRY_COMPARE(zoom->transformation().m11(), 2.5);
         zoom->tapAt(QPointF(5, 5)); // zoomed: no tap closes
         QVERIFY(alive);
-        zoom->doubleTapAt(picture.center());
+        zoom->onDoubleTap(picture.center());
         QTRY_VERIFY(zoom->transformation().isIdentity());
         // Shift+Escape does not close; Escape alone does; so does a tap beside the picture.
         QKeyEvent shiftEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);

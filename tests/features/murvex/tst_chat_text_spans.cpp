@@ -65,7 +65,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(describe(chatContentRuns(text, QStringLiteral("me"))), expected);
+        QCOMPARE(describe(chatContentSpans(text, QStringLiteral("me"))), expected);
     }
 
     void linksThatMayOpen_data()
@@ -97,7 +97,7 @@ private slots:
     void hostileTexts()
     {
         QFETCH(QString, text);
-        const QList<ChatTextRun> runs = chatContentRuns(text, QStringLiteral("me"));
+        const QList<ChatTextRun> runs = chatContentSpans(text, QStringLiteral("me"));
         // Nothing is lost: the runs give back the text (marks show their text unchanged here).
         QString joined;
         for (const ChatTextRun &r : runs) {

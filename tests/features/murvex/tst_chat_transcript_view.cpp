@@ -58,7 +58,7 @@ struct View {
         }
         return {};
     }
-    ChatTranscriptView view;
+    ChatTranscriptList view;
 };
 
 } // namespace

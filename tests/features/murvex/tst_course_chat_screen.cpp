@@ -62,7 +62,7 @@ struct ChatPage {
         screen->show();
     }
     CourseChatThread *thread() const { return screen->thread(); }
-    ChatTranscriptView *transcript() const { return thread()->transcript(); }
+    ChatTranscriptList *transcript() const { return thread()->transcript(); }
     QStringList messageIds() const
     {
         QStringList ids;
@@ -677,7 +677,7 @@ private slots:
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
         QTRY_COMPARE(page.messageIds().size(), 40);
-        ChatTranscriptView *transcript = page.transcript();
+        ChatTranscriptList *transcript = page.transcript();
         int secondDay = -1;
         const auto &entries = transcript->transcriptModel()->entries();
         for (int i = 0; i < entries.size(); ++i) {
@@ -1022,7 +1022,7 @@ private slots:
         auto router = t.c().read(routerProvider);
         const QString list = QStringLiteral("/api/groups/g1/messages");
         router->go(QStringLiteral("/courses/c1"));
-        open->open();
+        open->openCourseChat();
         QTRY_COMPARE(router->currentLocation().path, QStringLiteral("/courses/c1/chat"));
         const int before = t.app.service.server().count("GET", list);
         // Leaving the chat page.
@@ -1040,16 +1040,16 @@ private slots:
         addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
         ChatPage page(t);
         QTRY_VERIFY(page.thread());
-        page.thread()->openLink(QStringLiteral("https://a.example/notes"));
+        page.thread()->openChatLink(QStringLiteral("https://a.example/notes"));
         QCOMPARE(platform.urlLauncher->opened, QList<QUrl>{QUrl(QStringLiteral("https://a.example/notes"))});
-        page.thread()->openLink(QStringLiteral("javascript:alert(1)"));
+        page.thread()->openChatLink(QStringLiteral("javascript:alert(1)"));
         QCOMPARE(platform.urlLauncher->opened.size(), 1);
         AppSnackBar *bar = SnackBarHost::of(*page.screen).current();
         QVERIFY(bar);
         QCOMPARE(bar->content().message, QStringLiteral("Couldn\u2019t open that link."));
         platform.urlLauncher->succeeds = false;
         SnackBarHost::of(*page.screen).hideCurrent();
-        page.thread()->openLink(QStringLiteral("mailto:bo@a.example"));
+        page.thread()->openChatLink(QStringLiteral("mailto:bo@a.example"));
         QCOMPARE(platform.urlLauncher->opened.size(), 2);
         QVERIFY(SnackBarHost::of(*page.screen).current());
     }

@@ -193,7 +193,7 @@ QCoro::Task<QList<MurvexAttachment>> ChatUploadQueue::uploadAccepted(QList<ChatS
                 continue;
             }
             if (kind == QLatin1String("image") && upload && !upload->preview && self) {
-                upload->preview = chatSourceBytes(file);
+                upload->preview = bytesOf(file);
                 emit self->changed();
             }
             const std::weak_ptr<ChatPendingUpload> weakUpload = upload;

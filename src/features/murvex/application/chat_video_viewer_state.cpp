@@ -207,7 +207,7 @@ void ChatVideoViewerState::playPause()
     player_->play();
 }
 
-void ChatVideoViewerState::surfaceTapped()
+void ChatVideoViewerState::onSurfaceTap()
 {
     if (!playing_) {
         showControls();

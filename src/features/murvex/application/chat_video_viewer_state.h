@@ -43,7 +43,7 @@ public:
     QCoro::Task<> open();
 
     void playPause();
-    void surfaceTapped();
+    void onSurfaceTap();
     void showControls();
     void pointerMoved();
     void seekStarted();

@@ -98,7 +98,7 @@ void ChatVoicePlayback::toggle()
         if (shown_ == microseconds(0)) {
             player_->seek(microseconds(0));
         }
-        anchorAt(std::max(shown_, player_->position()));
+        anchorPlayback(std::max(shown_, player_->position()));
         player_->setRate(rate_);
         player_->play();
         playing_ = true;
@@ -118,7 +118,7 @@ void ChatVoicePlayback::seek(double fraction)
     const microseconds total = length();
     if (total > microseconds(0)) {
         const microseconds target(qint64(double(total.count()) * fraction));
-        anchorAt(target);
+        anchorPlayback(target);
         shown_ = target;
         emit changed();
     }
@@ -146,7 +146,7 @@ void ChatVoicePlayback::endScrub()
 void ChatVoicePlayback::cycleRate()
 {
     rate_ = nextVoiceRate(rate_);
-    anchorAt(shown_);
+    anchorPlayback(shown_);
     if (player_) {
         player_->setRate(rate_);
     }
@@ -169,7 +169,7 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
             co_return;
         }
         player = deps_.players(false);
-        const QString path = writePlaybackCopy(bytes);
+        const QString path = mediaFile(bytes);
         if (play) {
             startPending_ = true;
             takeSpeaker();
@@ -191,7 +191,7 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
                 const microseconds target(qint64(double(total.count()) * f));
                 raw->seek(target);
                 shown_ = target;
-                anchorAt(target);
+                anchorPlayback(target);
             }
         }
         subscribe(raw);
@@ -203,7 +203,7 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
             playerDuration_ = raw->duration();
         }
         if (playing_) {
-            anchorAt(shown_);
+            anchorPlayback(shown_);
         }
         armClock(raw);
         emit changed();
@@ -222,7 +222,7 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
     }
 }
 
-QString ChatVoicePlayback::writePlaybackCopy(const QByteArray &bytes)
+QString ChatVoicePlayback::mediaFile(const QByteArray &bytes)
 {
     const QString folder = deps_.folder.isEmpty() ? chatRunFolder() : deps_.folder;
     QDir().mkpath(folder);
@@ -246,7 +246,7 @@ void ChatVoicePlayback::subscribe(MediaPlayer *player)
             return;
         }
         if (playing && !anchorTime_) {
-            anchorAt(std::max(shown_, player->position()));
+            anchorPlayback(std::max(shown_, player->position()));
         } else if (!playing) {
             anchorTime_.reset();
         }
@@ -300,7 +300,7 @@ ChatVoicePlayback::microseconds ChatVoicePlayback::shownFor(microseconds reporte
     return result;
 }
 
-void ChatVoicePlayback::anchorAt(microseconds position)
+void ChatVoicePlayback::anchorPlayback(microseconds position)
 {
     anchorTime_ = deps_.clock->nowUtc();
     anchorPosition_ = position;
@@ -314,9 +314,9 @@ void ChatVoicePlayback::applyPlayback(microseconds reported, bool playing, micro
     if (!playing && !startPending_) {
         anchorTime_.reset();
     } else if (playing && !anchorTime_) {
-        anchorAt(std::max(shown_, reported));
+        anchorPlayback(std::max(shown_, reported));
     } else if (playing && reported >= shown_ && reported > anchorPosition_) {
-        anchorAt(reported);
+        anchorPlayback(reported);
     }
     microseconds position;
     if (playing) {

@@ -73,12 +73,12 @@ private:
     void armClock(MediaPlayer *player);
     void applyPlayback(microseconds reported, bool playing, microseconds reportedDuration);
     microseconds shownFor(microseconds reported) const;
-    void anchorAt(microseconds position);
+    void anchorPlayback(microseconds position);
     void finishPlayback();
     void takeSpeaker();
     void yieldSpeaker();
     void closePlayer();
-    QString writePlaybackCopy(const QByteArray &bytes);
+    QString mediaFile(const QByteArray &bytes);
 
     MurvexAttachment attachment_;
     Dependencies deps_;

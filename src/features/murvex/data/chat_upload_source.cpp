@@ -27,7 +27,7 @@ bool chatSourceReadable(const ChatSourceFile &file)
     return info.isFile() && info.isReadable();
 }
 
-std::optional<QByteArray> chatSourceBytes(const ChatSourceFile &file)
+std::optional<QByteArray> bytesOf(const ChatSourceFile &file)
 {
     if (file.bytes) {
         return file.bytes;

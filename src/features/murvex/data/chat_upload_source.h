@@ -16,6 +16,6 @@ ChatSourceFile chatSourceFromPath(const QString &path);
 // Bytes supplied, or a readable file at a non-empty path.
 bool chatSourceReadable(const ChatSourceFile &file);
 // The bytes supplied, else the file read whole; none when neither works.
-std::optional<QByteArray> chatSourceBytes(const ChatSourceFile &file);
+std::optional<QByteArray> bytesOf(const ChatSourceFile &file);
 
 } // namespace vardek::murvex

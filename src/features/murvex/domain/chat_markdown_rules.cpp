@@ -30,7 +30,7 @@ void forEachCluster(const QString &text, Visit visit)
     }
 }
 
-bool structuralLine(const QString &line)
+bool structuralMarkdownLine(const QString &line)
 {
     static const QRegularExpression listItem(QStringLiteral("^([-*+]|\\d+\\.)\\s"));
     qsizetype i = 0;
@@ -67,7 +67,7 @@ struct SourceCache {
     std::deque<QString> order;
 };
 
-SourceCache &cache()
+SourceCache &preparedMarkdown()
 {
     static SourceCache c;
     return c;
@@ -83,8 +83,8 @@ QString prepare(const QString &text)
         const QString &line = lines.at(i);
         if (i > 0) {
             const QString &previous = lines.at(i - 1);
-            const bool hard = !inFence && hasContent(previous) && hasContent(line) && !structuralLine(previous)
-                              && !structuralLine(line);
+            const bool hard = !inFence && hasContent(previous) && hasContent(line) && !structuralMarkdownLine(previous)
+                              && !structuralMarkdownLine(line);
             out += hard ? QStringLiteral("  \n") : QStringLiteral("\n");
         }
         out += line;
@@ -109,7 +109,7 @@ bool chatTextIsEmojiOnly(const QString &text)
         if (cluster.trimmed().isEmpty()) {
             return true;
         }
-        if (!isEmojiCluster(cluster)) {
+        if (!chatClusterIsEmoji(cluster)) {
             other = true;
             return false;
         }
@@ -123,7 +123,7 @@ QStringList chatEmojiClusters(const QString &text)
 {
     QStringList out;
     forEachCluster(text, [&](QStringView cluster) {
-        if (isEmojiCluster(cluster)) {
+        if (chatClusterIsEmoji(cluster)) {
             out << cluster.toString();
         }
         return true;
@@ -133,7 +133,7 @@ QStringList chatEmojiClusters(const QString &text)
 
 QString chatMarkdownSource(const QString &text)
 {
-    SourceCache &c = cache();
+    SourceCache &c = preparedMarkdown();
     if (const auto found = c.sources.constFind(text); found != c.sources.constEnd()) {
         return *found;
     }
@@ -149,12 +149,12 @@ QString chatMarkdownSource(const QString &text)
 
 qsizetype chatMarkdownCacheSize()
 {
-    return qsizetype(cache().order.size());
+    return qsizetype(preparedMarkdown().order.size());
 }
 
 bool chatMarkdownCacheHolds(const QString &text)
 {
-    return cache().sources.contains(text);
+    return preparedMarkdown().sources.contains(text);
 }
 
 QString chatMarkdownImageText(const QString &alt, const QString &title)

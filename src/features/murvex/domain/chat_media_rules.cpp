@@ -214,7 +214,7 @@ double voicePlayheadLeft(double progress, double width)
     return std::clamp(progress, 0.0, 1.0) * width - 4;
 }
 
-int voiceWaveBarCount(double width)
+int packedBarWidgets(double width)
 {
     if (width <= 2) {
         return 1;

@@ -59,7 +59,7 @@ double nextVoiceRate(double rate);
 microseconds voicePlayPosition(microseconds extrapolated, bool startPending, microseconds reported,
                                microseconds shown);
 double voicePlayheadLeft(double progress, double width);
-int voiceWaveBarCount(double width);
+int packedBarWidgets(double width);
 QList<double> voicePackedBars(const QList<double> &levels, int count);
 // Shown position ÷ length, clamped to 0..1; 0 below 1 ms.
 double voiceProgress(microseconds shown, microseconds length);

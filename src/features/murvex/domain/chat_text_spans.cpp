@@ -37,7 +37,7 @@ void collect(QList<Mark> &marks, const QRegularExpression &pattern, ChatTextRun:
 
 } // namespace
 
-const QRegularExpression &chatLinkPattern()
+const QRegularExpression &chatLink()
 {
     static const QRegularExpression pattern(QStringLiteral(R"((https?:\/\/[^\s<]+|mailto:[^\s<]+))"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -57,7 +57,7 @@ const QRegularExpression &chatKeycap()
     return pattern;
 }
 
-bool isEmojiCluster(QStringView cluster)
+bool chatClusterIsEmoji(QStringView cluster)
 {
     if (cluster.trimmed().isEmpty()) {
         return false;
@@ -65,7 +65,7 @@ bool isEmojiCluster(QStringView cluster)
     return chatPictographic().match(cluster.toString()).hasMatch() || chatKeycap().match(cluster.toString()).hasMatch();
 }
 
-void addChatTextRuns(QList<ChatTextRun> &runs, const QString &text)
+void addTextSpans(QList<ChatTextRun> &runs, const QString &text)
 {
     if (text.isEmpty()) {
         return;
@@ -87,7 +87,7 @@ void addChatTextRuns(QList<ChatTextRun> &runs, const QString &text)
             end = text.size();
         }
         const QStringView cluster = QStringView(text).mid(start, end - start);
-        if (isEmojiCluster(cluster)) {
+        if (chatClusterIsEmoji(cluster)) {
             flush(plain, ChatTextRun::Kind::plain);
             emoji += cluster;
         } else {
@@ -100,12 +100,12 @@ void addChatTextRuns(QList<ChatTextRun> &runs, const QString &text)
     flush(emoji, ChatTextRun::Kind::emoji);
 }
 
-QList<ChatTextRun> chatContentRuns(const QString &text, const std::optional<QString> &viewerId)
+QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QString> &viewerId)
 {
     QList<Mark> marks;
     collect(marks, chatMentionToken(), ChatTextRun::Kind::person, text);
     collect(marks, chatMentionAll(), ChatTextRun::Kind::everyone, text);
-    collect(marks, chatLinkPattern(), ChatTextRun::Kind::link, text);
+    collect(marks, chatLink(), ChatTextRun::Kind::link, text);
     std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.start < b.start; });
 
     QList<ChatTextRun> runs;
@@ -114,7 +114,7 @@ QList<ChatTextRun> chatContentRuns(const QString &text, const std::optional<QStr
         if (mark.start < p) {
             continue;
         }
-        addChatTextRuns(runs, text.mid(p, mark.start - p));
+        addTextSpans(runs, text.mid(p, mark.start - p));
         ChatTextRun run;
         run.kind = mark.kind;
         switch (mark.kind) {
@@ -140,7 +140,7 @@ QList<ChatTextRun> chatContentRuns(const QString &text, const std::optional<QStr
         runs.append(run);
         p = mark.end;
     }
-    addChatTextRuns(runs, text.mid(p));
+    addTextSpans(runs, text.mid(p));
     return runs;
 }
 

@@ -27,17 +27,17 @@ struct ChatTextRun {
 };
 
 // (https?://[^\s<]+|mailto:[^\s<]+), case-insensitive.
-const QRegularExpression &chatLinkPattern();
+const QRegularExpression &chatLink();
 // \p{Extended_Pictographic}.
 const QRegularExpression &chatPictographic();
 // ^[#*0-9]\x{FE0F}?\x{20E3}$
 const QRegularExpression &chatKeycap();
 
-QList<ChatTextRun> chatContentRuns(const QString &text, const std::optional<QString> &viewerId);
+QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QString> &viewerId);
 // Appends the plain and emoji runs of unmarked text.
-void addChatTextRuns(QList<ChatTextRun> &runs, const QString &text);
+void addTextSpans(QList<ChatTextRun> &runs, const QString &text);
 // A grapheme cluster that shows as emoji.
-bool isEmojiCluster(QStringView cluster);
+bool chatClusterIsEmoji(QStringView cluster);
 // The scheme, lower-cased, is http, https or mailto.
 bool chatLinkAllowed(const QUrl &address);
 // The notice for a link that cannot be opened.

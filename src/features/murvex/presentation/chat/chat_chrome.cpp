@@ -60,6 +60,16 @@ QColor chatBubbleShadow()
     return withAlpha(argbColor(0xFF0B141A), 0.13);
 }
 
+ChatPanelDecoration chatComposerPanel(const AppColorScheme &scheme)
+{
+    return ChatPanelDecoration{.fill = scheme.surface,
+                               .radius = 24,
+                               .border = withAlpha(scheme.outlineVariant, 0.85),
+                               .shadow = withAlpha(argbColor(0xFF0B141A), 0.05),
+                               .shadowOffset = QPointF(0, 1),
+                               .shadowBlur = 1};
+}
+
 QColor chatMessageHoverColor(const QColor &base, bool outgoing)
 {
     const QColor over = outgoing ? argbColor(0xFF0B141A) : argbColor(0xFF5E6A75);
@@ -288,7 +298,7 @@ void paintChatDayChip(QPainter &painter, const QRectF &box, const QString &label
     painter.setBrush(withAlpha(AppColors::white, 0.6));
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.setFont(dayChipFont(base));
-    painter.setPen(kChatTime);
+    painter.setPen(chatTimeOf(kScheme));
     painter.drawText(box, Qt::AlignCenter, label);
     painter.restore();
 }

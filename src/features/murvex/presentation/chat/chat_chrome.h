@@ -19,10 +19,11 @@ class QVariantAnimation;
 
 namespace vardek::murvex {
 
-// The chat's colours (the app's light theme).
-inline constexpr QColor kChatCanvas = argbColor(0xFFE8E6E2);
-inline constexpr QColor kChatTime = argbColor(0xFF667781);
-inline constexpr QColor kChatDeletedFill = argbColor(0xFFF7F9FC);
+// The chat's colours in a colour scheme. The app has one light scheme, so these are the light
+// values: the canvas behind the transcript, the time and secondary text, a deleted bubble's fill.
+constexpr QColor chatCanvasOf(const AppColorScheme &) { return argbColor(0xFFE8E6E2); }
+constexpr QColor chatTimeOf(const AppColorScheme &) { return argbColor(0xFF667781); }
+constexpr QColor chatDeletedFill(const AppColorScheme &) { return argbColor(0xFFF7F9FC); }
 inline constexpr QColor kChatInk = argbColor(0xFF111B21);
 inline constexpr QColor kChatOwnFill = argbColor(0xFFC5DCF7);
 // The soft shadow of the chips and buttons over the transcript.
@@ -31,6 +32,17 @@ inline constexpr QColor kChatSoftShadow = argbColor(0x14111B21);
 QColor chatBubbleShadow();
 // `base` with 0xFF0B141A (outgoing) or 0xFF5E6A75 (incoming) at 1.5 % laid over it.
 QColor chatMessageHoverColor(const QColor &base, bool outgoing);
+// The composer panel's look in a colour scheme: its fill, its corners, a 1 px border and one
+// shadow (the light values, as for the colours above).
+struct ChatPanelDecoration {
+    QColor fill;
+    double radius = 24;
+    QColor border;
+    QColor shadow;
+    QPointF shadowOffset;
+    double shadowBlur = 0;
+};
+ChatPanelDecoration chatComposerPanel(const AppColorScheme &scheme);
 // The colour `t` (0..1) of the way from `from` to `to`, every channel alpha included.
 QColor chatColorBetween(const QColor &from, const QColor &to, double t);
 

@@ -291,8 +291,13 @@ ChatEmojiPanel::ChatEmojiPanel(std::function<void(const QString &)> onPick, QStr
             onPick_(emoji);
         }
     });
-    connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(search_, &QLineEdit::textChanged, this, &ChatEmojiPanel::onQuery);
     resize(416, int(kEmojiPanelHeight));
+    rebuild();
+}
+
+void ChatEmojiPanel::onQuery()
+{
     rebuild();
 }
 

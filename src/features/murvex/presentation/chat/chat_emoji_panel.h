@@ -44,6 +44,8 @@ public:
     int sectionTop(int index) const;
 
 private:
+    // Every change of the search text: the sectioned grid or the search results.
+    void onQuery();
     void rebuild();
 
     std::function<void(const QString &)> onPick_;

@@ -147,7 +147,7 @@ void fillPlain(ChatTextDocument &doc, const QString &text, const QColor &color, 
     QTextCursor cursor(&doc);
     QTextCharFormat basic;
     basic.setForeground(color);
-    for (const ChatTextRun &run : chatContentRuns(text, viewerId)) {
+    for (const ChatTextRun &run : chatContentSpans(text, viewerId)) {
         QTextCharFormat format = basic;
         switch (run.kind) {
         case ChatTextRun::Kind::plain: break;

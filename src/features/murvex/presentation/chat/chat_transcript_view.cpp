@@ -124,7 +124,7 @@ TextRuns buildTextRuns(const MurvexMessage &m, const std::optional<QString> &vie
         return out;
     }
     const QColor accent = AppColors::accent;
-    for (const ChatTextRun &run : chatContentRuns(visibleChatText(m), viewerId)) {
+    for (const ChatTextRun &run : chatContentSpans(visibleChatText(m), viewerId)) {
         const int start = int(out.text.size());
         if (run.kind == ChatTextRun::Kind::emoji) {
             out.emoji += appendChatEmojiStandIns(out.text, run.text);
@@ -190,6 +190,12 @@ double metaReserve(const MurvexMessage &m, bool own, const QFont &font, bool use
     }
     const bool icon = m.failed || m.pending || (own && !m.isDeleted());
     return QFontMetrics(sized(font, 11, QFont::Medium)).horizontalAdvance(label) + (icon ? 16 : 0) + 8;
+}
+
+// The room a text keeps free on its right, where the status line lies over its corner.
+double textRightInset(const MurvexMessage &m, bool own, const QFont &font, bool use24Hour)
+{
+    return std::max(16.0, metaReserve(m, own, font, use24Hour));
 }
 
 // Reaction chips: the emoji and the count when above 1.
@@ -294,7 +300,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const double inset = chatTranscriptInset(width);
     if (draft && context_->draftCardHeight) {
         // The card itself is a live widget over this box; the row draws the Tutor's avatar beside it.
-        const double cardWidth = chatDraftCardWidth(width);
+        const double cardWidth = draftWidth(width);
         const double cardHeight = context_->draftCardHeight(m, int(cardWidth));
         const double lead = (context_->selecting ? kMark + 8 : 0);
         layout.bubble = QRectF(inset + lead + kAvatar + 8, 0, cardWidth, cardHeight);
@@ -309,7 +315,7 @@ ChatEntryDelegate::BubbleLayout ChatEntryDelegate::layoutBubble(const ChatEntry 
     const QFontMetricsF name(sized(font, 13, QFont::DemiBold));
     const QFontMetrics quote(sized(font, 12));
     const QFontMetrics body(sized(font, 15));
-    const double reserve = draft ? 0 : std::max(16.0, metaReserve(m, own, font, context_->use24Hour));
+    const double reserve = draft ? 0 : textRightInset(m, own, font, context_->use24Hour);
 
     double y = kPadY;
     double contentWidth = 0;
@@ -537,7 +543,7 @@ void ChatEntryDelegate::layoutMediaBody(BubbleLayout &layout, const ChatEntry &e
         y += size.height();
     }
     const QString meta = chatMetaLabel(m, context_->use24Hour);
-    const double reserve = std::max(16.0, metaReserve(m, own, font, context_->use24Hour));
+    const double reserve = textRightInset(m, own, font, context_->use24Hour);
     if (!hasCaption) {
         // Photos or videos alone carry the status line on the last of them.
         if (!meta.isEmpty()) {
@@ -878,7 +884,7 @@ QColor ChatEntryDelegate::bubbleFill(const ChatEntry &entry, bool hovered, bool 
     const ChatBubbleClass look = classifyChatBubble(m, own);
     QColor fill;
     switch (draft ? ChatBubbleFill::surface : chatBubbleFill(look, highlighted)) {
-    case ChatBubbleFill::deleted: fill = kChatDeletedFill; break;
+    case ChatBubbleFill::deleted: fill = chatDeletedFill(appColorScheme()); break;
     case ChatBubbleFill::transparent: fill = Qt::transparent; break;
     case ChatBubbleFill::own: fill = kOwnFill; break;
     case ChatBubbleFill::highlighted: fill = AppColors::accentSoft; break;
@@ -984,7 +990,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     QImage image(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(kChatCanvas);
+    image.fill(chatCanvasOf(appColorScheme()));
     {
         QPainter rowPainter(&image);
         rowPainter.setRenderHint(QPainter::Antialiasing);
@@ -1033,7 +1039,7 @@ void paintFooter(QPainter *painter, const MurvexMessage &m, bool own, const QRec
                  bool hoveredRetry, const QFont &font, bool use24Hour)
 {
     const QString meta = chatMetaLabel(m, use24Hour);
-    QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : kChatTime;
+    QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : chatTimeOf(appColorScheme());
     QRectF footerBox = box;
     if (onMedia) {
         painter->setPen(Qt::NoPen);
@@ -1111,13 +1117,13 @@ void ChatEntryDelegate::paintQuote(QPainter *painter, const MurvexMessage &m, co
     const QFontMetrics qfm(quoteFont);
     QRectF q = box.adjusted(10, 5, -6, -5);
     // The quoted message's first photo, when it is loaded, on the right.
-    const auto photo = context_->replyPhotos.constFind(m.id);
-    if (photo != context_->replyPhotos.constEnd()) {
+    const auto replyPhoto = context_->replyPhotos.constFind(m.id);
+    if (replyPhoto != context_->replyPhotos.constEnd()) {
         const QRectF thumb(q.right() - 36, box.center().y() - 18, 36, 36);
         QPainterPath clip;
         clip.addRoundedRect(thumb, 4, 4);
         const ChatMediaLibrary::Photo picture =
-            context_->media ? context_->media->photo(photo->storageKey) : ChatMediaLibrary::Photo{};
+            context_->media ? context_->media->photo(replyPhoto->storageKey) : ChatMediaLibrary::Photo{};
         if (picture.status == ChatMediaLibrary::PhotoStatus::ready && !picture.picture.isNull()) {
             painter->save();
             painter->setClipPath(clip);
@@ -1137,14 +1143,14 @@ void ChatEntryDelegate::paintQuote(QPainter *painter, const MurvexMessage &m, co
     const QString quoted = renderChatMentions(quoteText(*m.replyTo));
     QRectF line(q.left(), q.top() + qfm.height(), q.width(), qfm.height());
     // Without a thumbnail, the caption's icon before the text.
-    if (photo == context_->replyPhotos.constEnd()) {
+    if (replyPhoto == context_->replyPhotos.constEnd()) {
         if (const std::optional<KitGlyph> glyph = chatCaptionGlyph(replyCaptionIcon(quoted))) {
-            paintChatGlyph(*painter, *glyph, QRectF(line.left(), line.top(), 14, line.height()), 14, kChatTime);
+            paintChatGlyph(*painter, *glyph, QRectF(line.left(), line.top(), 14, line.height()), 14, chatTimeOf(appColorScheme()));
             line.setLeft(line.left() + 18);
         }
     }
     painter->setFont(quoteFont);
-    painter->setPen(kChatTime);
+    painter->setPen(chatTimeOf(appColorScheme()));
     painter->drawText(line, Qt::AlignLeft, qfm.elidedText(quoted, Qt::ElideRight, int(line.width())));
 }
 
@@ -1178,7 +1184,7 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
     const bool hovered = context_->hoveredId == m.id;
     const BubbleLayout &layout = rowPainted.layout;
     // What lies under the row's shapes: the canvas, or the selection's tint (painted directly).
-    const QColor background = selected ? QColor(Qt::transparent) : kChatCanvas;
+    const QColor background = selected ? QColor(Qt::transparent) : chatCanvasOf(appColorScheme());
     if (selected) {
         painter->fillRect(row, alpha(AppColors::accent, 0.08));
     }
@@ -1427,9 +1433,9 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
 }
 
 // ---------------------------------------------------------------------------------------------
-// ChatTranscriptView
+// ChatTranscriptList
 
-ChatTranscriptView::ChatTranscriptView(QWidget *parent)
+ChatTranscriptList::ChatTranscriptList(QWidget *parent)
     : QAbstractItemView(parent), model_(new ChatTranscriptModel(this)), delegate_(new ChatEntryDelegate(&context_, this))
 {
     setObjectName(QStringLiteral("chat-transcript"));
@@ -1515,13 +1521,13 @@ ChatTranscriptView::ChatTranscriptView(QWidget *parent)
     });
 }
 
-void ChatTranscriptView::mouseMoveEvent(QMouseEvent *event)
+void ChatTranscriptList::mouseMoveEvent(QMouseEvent *event)
 {
     QAbstractItemView::mouseMoveEvent(event);
     updateHover(event->position());
 }
 
-void ChatTranscriptView::updateHover(QPointF position)
+void ChatTranscriptList::updateHover(QPointF position)
 {
     const QModelIndex index = indexAt(position.toPoint());
     std::optional<QString> hovered;
@@ -1564,7 +1570,7 @@ void ChatTranscriptView::updateHover(QPointF position)
     }
 }
 
-std::optional<QColor> ChatTranscriptView::fadedFill(const QString &key, const QColor &resting, const QColor &target)
+std::optional<QColor> ChatTranscriptList::fadedFill(const QString &key, const QColor &resting, const QColor &target)
 {
     const qint64 now = fadeClock_.elapsed();
     if (shouldReduceMotion()) {
@@ -1591,7 +1597,7 @@ std::optional<QColor> ChatTranscriptView::fadedFill(const QString &key, const QC
     return found->colorAt(now);
 }
 
-void ChatTranscriptView::changeEvent(QEvent *event)
+void ChatTranscriptList::changeEvent(QEvent *event)
 {
     QAbstractItemView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -1600,14 +1606,14 @@ void ChatTranscriptView::changeEvent(QEvent *event)
     }
 }
 
-void ChatTranscriptView::mouseReleaseEvent(QMouseEvent *event)
+void ChatTranscriptList::mouseReleaseEvent(QMouseEvent *event)
 {
     // Where the click ended, for the row's own hit tests (links, chips, media views).
     lastRelease_ = event->position().toPoint();
     QAbstractItemView::mouseReleaseEvent(event);
 }
 
-void ChatTranscriptView::leaveEvent(QEvent *event)
+void ChatTranscriptList::leaveEvent(QEvent *event)
 {
     QAbstractItemView::leaveEvent(event);
     if (context_.hoveredId) {
@@ -1619,7 +1625,7 @@ void ChatTranscriptView::leaveEvent(QEvent *event)
     }
 }
 
-bool ChatTranscriptView::viewportEvent(QEvent *event)
+bool ChatTranscriptList::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
@@ -1646,12 +1652,12 @@ bool ChatTranscriptView::viewportEvent(QEvent *event)
     return QAbstractItemView::viewportEvent(event);
 }
 
-int ChatTranscriptView::rowWidth() const
+int ChatTranscriptList::rowWidth() const
 {
     return std::max(200, viewport()->width());
 }
 
-void ChatTranscriptView::rebuildHeights()
+void ChatTranscriptList::rebuildHeights()
 {
     const auto &entries = model_->entries();
     const int width = rowWidth();
@@ -1679,7 +1685,7 @@ void ChatTranscriptView::rebuildHeights()
     }
 }
 
-void ChatTranscriptView::setRowHeight(int row, int height)
+void ChatTranscriptList::setRowHeight(int row, int height)
 {
     const qint64 delta = qint64(height) - heights_[size_t(row)];
     heights_[size_t(row)] = height;
@@ -1692,7 +1698,7 @@ void ChatTranscriptView::setRowHeight(int row, int height)
     }
 }
 
-qint64 ChatTranscriptView::rowTop(int row) const
+qint64 ChatTranscriptList::rowTop(int row) const
 {
     qint64 sum = 0;
     for (size_t i = size_t(std::clamp<qsizetype>(row, 0, qsizetype(heights_.size()))); i > 0; i -= i & (~i + 1)) {
@@ -1701,7 +1707,7 @@ qint64 ChatTranscriptView::rowTop(int row) const
     return sum;
 }
 
-int ChatTranscriptView::rowAtY(qint64 y) const
+int ChatTranscriptList::rowAtY(qint64 y) const
 {
     // The last row whose top is at or above y (the row that holds y).
     if (heights_.empty() || y < 0 || y >= total_) {
@@ -1722,17 +1728,17 @@ int ChatTranscriptView::rowAtY(qint64 y) const
     return int(pos);
 }
 
-qsizetype ChatTranscriptView::measuredRowCount() const
+qsizetype ChatTranscriptList::measuredRowCount() const
 {
     return measuredCount_;
 }
 
-int ChatTranscriptView::verticalOffset() const
+int ChatTranscriptList::verticalOffset() const
 {
     return verticalScrollBar()->value();
 }
 
-void ChatTranscriptView::applyRange(double keptOffset)
+void ChatTranscriptList::applyRange(double keptOffset)
 {
     QScrollBar *bar = verticalScrollBar();
     const qint64 maximum = std::max<qint64>(0, total_ - viewport()->height());
@@ -1741,7 +1747,7 @@ void ChatTranscriptView::applyRange(double keptOffset)
     bar->setValue(bar->maximum() - int(std::lround(std::clamp(keptOffset, 0.0, double(bar->maximum())))));
 }
 
-void ChatTranscriptView::updateGeometries()
+void ChatTranscriptList::updateGeometries()
 {
     QAbstractItemView::updateGeometries();
     if (!measuring_) {
@@ -1750,7 +1756,7 @@ void ChatTranscriptView::updateGeometries()
     }
 }
 
-void ChatTranscriptView::measureVisibleRows()
+void ChatTranscriptList::measureVisibleRows()
 {
     if (measuring_ || heights_.empty()) {
         return;
@@ -1791,24 +1797,24 @@ void ChatTranscriptView::measureVisibleRows()
     viewport()->update();
 }
 
-double ChatTranscriptView::maxExtent() const
+double ChatTranscriptList::maxExtent() const
 {
     return verticalScrollBar()->maximum();
 }
 
-double ChatTranscriptView::offset() const
+double ChatTranscriptList::offset() const
 {
     return verticalScrollBar()->maximum() - verticalScrollBar()->value();
 }
 
-void ChatTranscriptView::setOffset(double offset)
+void ChatTranscriptList::setOffset(double offset)
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum() - int(std::lround(std::clamp(offset, 0.0, double(bar->maximum())))));
     measureVisibleRows();
 }
 
-void ChatTranscriptView::setEntries(QList<ChatEntry> entries)
+void ChatTranscriptList::setEntries(QList<ChatEntry> entries)
 {
     // The rows change at once: the reader sees one change, at the end, at the same distance from
     // the newest end.
@@ -1825,12 +1831,12 @@ void ChatTranscriptView::setEntries(QList<ChatEntry> entries)
     emit offsetChanged(offset(), maxExtent());
 }
 
-double chatDraftCardWidth(double width)
+double draftWidth(double width)
 {
     return std::min(chatBubbleMaxWidth(width), 420.0);
 }
 
-void ChatTranscriptView::setDraftCardFactory(DraftCardFactory factory)
+void ChatTranscriptList::setDraftCardFactory(DraftCardFactory factory)
 {
     draftFactory_ = std::move(factory);
     if (draftFactory_) {
@@ -1845,12 +1851,12 @@ void ChatTranscriptView::setDraftCardFactory(DraftCardFactory factory)
     relayoutRows();
 }
 
-ChatDraftCard *ChatTranscriptView::draftCard(const QString &messageId) const
+ChatDraftCard *ChatTranscriptList::draftCard(const QString &messageId) const
 {
     return draftCards_.value(messageId).data();
 }
 
-void ChatTranscriptView::syncDraftCards()
+void ChatTranscriptList::syncDraftCards()
 {
     QSet<QString> present;
     if (draftFactory_) {
@@ -1888,7 +1894,7 @@ void ChatTranscriptView::syncDraftCards()
     }
 }
 
-void ChatTranscriptView::placeDraftCards()
+void ChatTranscriptList::placeDraftCards()
 {
     if (draftCards_.isEmpty()) {
         return;
@@ -1912,7 +1918,7 @@ void ChatTranscriptView::placeDraftCards()
     }
 }
 
-void ChatTranscriptView::relayoutRows()
+void ChatTranscriptList::relayoutRows()
 {
     const double kept = offset();
     {
@@ -1924,7 +1930,7 @@ void ChatTranscriptView::relayoutRows()
     viewport()->update();
 }
 
-QRect ChatTranscriptView::visualRect(const QModelIndex &index) const
+QRect ChatTranscriptList::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() >= int(heights_.size())) {
         return {};
@@ -1933,7 +1939,7 @@ QRect ChatTranscriptView::visualRect(const QModelIndex &index) const
     return QRect(0, int(std::clamp<qint64>(top, -(1 << 30), 1 << 30)), viewport()->width(), heights_[size_t(index.row())]);
 }
 
-QModelIndex ChatTranscriptView::indexAt(const QPoint &point) const
+QModelIndex ChatTranscriptList::indexAt(const QPoint &point) const
 {
     if (point.x() < 0 || point.x() >= viewport()->width()) {
         return {};
@@ -1942,7 +1948,7 @@ QModelIndex ChatTranscriptView::indexAt(const QPoint &point) const
     return row >= 0 ? model_->index(row, 0) : QModelIndex();
 }
 
-void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
+void ChatTranscriptList::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     if (!index.isValid() || index.row() >= int(heights_.size())) {
         return;
@@ -1967,12 +1973,12 @@ void ChatTranscriptView::scrollTo(const QModelIndex &index, ScrollHint hint)
     bar->setValue(int(std::clamp<qint64>(wanted, 0, bar->maximum())));
 }
 
-bool ChatTranscriptView::isGliding() const
+bool ChatTranscriptList::isGliding() const
 {
     return glide_ && glide_->state() == QAbstractAnimation::Running;
 }
 
-void ChatTranscriptView::animateToOffset(double target, int milliseconds)
+void ChatTranscriptList::animateToOffset(double target, int milliseconds)
 {
     if (glide_) {
         glide_->stop();
@@ -1999,7 +2005,7 @@ void ChatTranscriptView::animateToOffset(double target, int milliseconds)
     glide_->start();
 }
 
-void ChatTranscriptView::wheelEvent(QWheelEvent *event)
+void ChatTranscriptList::wheelEvent(QWheelEvent *event)
 {
     // The reader's own scroll wins over a glide.
     if (glide_) {
@@ -2009,7 +2015,7 @@ void ChatTranscriptView::wheelEvent(QWheelEvent *event)
     QAbstractItemView::wheelEvent(event);
 }
 
-void ChatTranscriptView::scrollToRow(int row, double alignment, int milliseconds)
+void ChatTranscriptList::scrollToRow(int row, double alignment, int milliseconds)
 {
     if (row < 0 || row >= model_->rowCount()) {
         return;
@@ -2043,11 +2049,11 @@ void ChatTranscriptView::scrollToRow(int row, double alignment, int milliseconds
     }
 }
 
-void ChatTranscriptView::paintEvent(QPaintEvent *event)
+void ChatTranscriptList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    painter.fillRect(area, kChatCanvas);
+    painter.fillRect(area, chatCanvasOf(appColorScheme()));
     if (heights_.empty()) {
         return;
     }
@@ -2064,12 +2070,12 @@ void ChatTranscriptView::paintEvent(QPaintEvent *event)
     }
 }
 
-void ChatTranscriptView::scrollContentsBy(int, int)
+void ChatTranscriptList::scrollContentsBy(int, int)
 {
     viewport()->update();
 }
 
-QStringList ChatTranscriptView::visibleMessageIds() const
+QStringList ChatTranscriptList::visibleMessageIds() const
 {
     QStringList ids;
     const QRect area = viewport()->rect();
@@ -2093,7 +2099,7 @@ QStringList ChatTranscriptView::visibleMessageIds() const
     return ids;
 }
 
-std::optional<QString> ChatTranscriptView::stickyDayLabel() const
+std::optional<QString> ChatTranscriptList::stickyDayLabel() const
 {
     const QModelIndex first = indexAt(QPoint(1, 1));
     if (!first.isValid()) {
@@ -2112,7 +2118,7 @@ std::optional<QString> ChatTranscriptView::stickyDayLabel() const
     return std::nullopt;
 }
 
-QList<QRectF> ChatTranscriptView::visibleDayChipRects() const
+QList<QRectF> ChatTranscriptList::visibleDayChipRects() const
 {
     QList<QRectF> rects;
     const QRect area = viewport()->rect();
@@ -2130,7 +2136,7 @@ QList<QRectF> ChatTranscriptView::visibleDayChipRects() const
     return rects;
 }
 
-void ChatTranscriptView::mediaChanged()
+void ChatTranscriptList::mediaChanged()
 {
     const double kept = offset();
     ++context_.mediaGeneration;
@@ -2143,7 +2149,7 @@ void ChatTranscriptView::mediaChanged()
     viewport()->update();
 }
 
-void ChatTranscriptView::resizeEvent(QResizeEvent *event)
+void ChatTranscriptList::resizeEvent(QResizeEvent *event)
 {
     const double kept = offset();
     QAbstractItemView::resizeEvent(event);
@@ -2160,7 +2166,7 @@ void ChatTranscriptView::resizeEvent(QResizeEvent *event)
     emit offsetChanged(offset(), maxExtent());
 }
 
-void ChatTranscriptView::contextMenuEvent(QContextMenuEvent *event)
+void ChatTranscriptList::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
     const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();

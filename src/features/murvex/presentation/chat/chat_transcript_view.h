@@ -41,7 +41,7 @@ class ChatDraftCard;
 class ChatMediaLibrary;
 
 // The width of a draft's card in a transcript of this width.
-double chatDraftCardWidth(double width);
+double draftWidth(double width);
 
 class ChatTranscriptModel : public QAbstractListModel {
     Q_OBJECT
@@ -226,10 +226,10 @@ private:
     mutable QCache<QString, QImage> rowImages_{48 * 1024};
 };
 
-class ChatTranscriptView : public QAbstractItemView {
+class ChatTranscriptList : public QAbstractItemView {
     Q_OBJECT
 public:
-    explicit ChatTranscriptView(QWidget *parent = nullptr);
+    explicit ChatTranscriptList(QWidget *parent = nullptr);
 
     ChatTranscriptModel *transcriptModel() const { return model_; }
     ChatEntryDelegate *entryDelegate() const { return delegate_; }

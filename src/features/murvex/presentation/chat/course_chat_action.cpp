@@ -23,7 +23,7 @@ CourseChatButton::CourseChatButton(state::Container &container, QString courseId
     setToolTip(QStringLiteral("Open course chat"));
     setCursor(Qt::PointingHandCursor);
     setText(QStringLiteral("Chat"));
-    connect(this, &QAbstractButton::clicked, this, [this] { open(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { openCourseChat(); });
     state::listenWhileAlive(
         this, container_, catalog::courseDetailProvider(courseId_),
         [this](const auto *, const auto &value) {
@@ -58,7 +58,7 @@ void CourseChatButton::refresh()
     update();
 }
 
-void CourseChatButton::open()
+void CourseChatButton::openCourseChat()
 {
     auto router = container_.read(routerProvider);
     const QString chat = AppRoutes::courseChatPath(courseId_);
@@ -79,8 +79,8 @@ void CourseChatButton::open()
     });
 }
 
-void CourseChatButton::paintBadgeIcon(QPainter &p, const QRectF &icon, const QColor &ink, const QColor &fill,
-                                      const QColor &badgeInk) const
+void CourseChatButton::cornerBadge(QPainter &p, const QRectF &icon, const QColor &ink, const QColor &fill,
+                                  const QColor &badgeInk) const
 {
     p.setPen(QPen(ink, 1.8));
     p.setBrush(Qt::NoBrush);
@@ -145,8 +145,8 @@ void CourseChatAction::paintEvent(QPaintEvent *)
     }
     const QRectF icon(wide ? 12 : 8, (height() - 20) / 2.0 + (wide ? 0 : 2), 22, 20);
     // The tonal button's badge is on-primary with primary ink; the icon button keeps the badge colours.
-    paintBadgeIcon(p, icon, AppColors::accentStrong, wide ? AppColors::white : AppColors::danger,
-                   wide ? AppColors::accent : AppColors::white);
+    cornerBadge(p, icon, AppColors::accentStrong, wide ? AppColors::white : AppColors::danger,
+                wide ? AppColors::accent : AppColors::white);
     if (wide) {
         QFont f = font();
         f.setPixelSize(14);
@@ -184,7 +184,7 @@ void CourseChatFab::paintEvent(QPaintEvent *)
     p.setBrush(underMouse() ? AppColors::accentSoft.darker(104) : AppColors::accentSoft);
     p.drawRoundedRect(body, 16, 16);
     const QRectF icon(body.left() + 16, body.center().y() - 9, 22, 20);
-    paintBadgeIcon(p, icon, AppColors::accentStrong, AppColors::white, AppColors::accent);
+    cornerBadge(p, icon, AppColors::accentStrong, AppColors::white, AppColors::accent);
     QFont f = font();
     f.setPixelSize(14);
     f.setBold(true);

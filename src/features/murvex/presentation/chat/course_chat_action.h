@@ -23,13 +23,13 @@ public:
     void setReplaced(bool replaced);
     bool offered() const { return hasChat_ && !replaced_; }
     // Pushes the chat page; after it is popped (and one turn of the event loop) the badge is read again.
-    void open();
+    void openCourseChat();
 
 protected:
     CourseChatButton(state::Container &container, QString courseId, QString keyPrefix, bool replaced, QWidget *parent);
     // The chat-bubble outline icon with its badge, the icon's box at `icon`.
-    void paintBadgeIcon(QPainter &painter, const QRectF &icon, const QColor &ink, const QColor &fill,
-                        const QColor &badgeInk) const;
+    void cornerBadge(QPainter &painter, const QRectF &icon, const QColor &ink, const QColor &fill,
+                     const QColor &badgeInk) const;
 
 private:
     void refresh();

@@ -169,12 +169,13 @@ void ComposerPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+    const ChatPanelDecoration look = chatComposerPanel(appColorScheme());
     p.setPen(Qt::NoPen);
-    p.setBrush(AppColorMath::withOpacity(argbColor(0xFF0B141A), 0.05));
-    p.drawRoundedRect(box.translated(0, 1), 24, 24);
-    p.setPen(QPen(AppColorMath::withOpacity(AppColors::border, 0.85), 1));
-    p.setBrush(AppColors::white);
-    p.drawRoundedRect(box, 24, 24);
+    p.setBrush(look.shadow);
+    p.drawRoundedRect(box.translated(look.shadowOffset), look.radius, look.radius);
+    p.setPen(QPen(look.border, 1));
+    p.setBrush(look.fill);
+    p.drawRoundedRect(box, look.radius, look.radius);
 }
 
 void QuoteStrip::paintEvent(QPaintEvent *)

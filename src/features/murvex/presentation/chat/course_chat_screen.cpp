@@ -273,7 +273,8 @@ void ChatHeader::paintEvent(QPaintEvent *)
 // CourseChatThread
 
 CourseChatThread::CourseChatThread(state::Container &container, QString groupId, QString courseTitle, QWidget *parent)
-    : QWidget(parent), container_(container), groupId_(std::move(groupId)), courseTitle_(std::move(courseTitle))
+    : QWidget(parent), container_(container), groupId_(std::move(groupId)), courseTitle_(std::move(courseTitle)),
+      localStore_(container.read(chatLocalStoreProvider))
 {
     setObjectName(QStringLiteral("chat-thread"));
     auto *column = new QVBoxLayout(this);
@@ -300,7 +301,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     auto *pageLayout = new QVBoxLayout(transcriptPage_);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pageStack);
-    transcript_ = new ChatTranscriptView;
+    transcript_ = new ChatTranscriptList;
     attachChatMedia(transcript_, container_);
     emptyTranscript_ = new ChatEmptyView;
     pageStack->addWidget(transcript_);
@@ -350,13 +351,13 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
             draft, [self, draftId](QString text) { return approveShownDraft(self, draftId, std::move(text)); },
             [self, draftId] { return discardShownDraft(self, draftId); });
     });
-    connect(transcript_, &ChatTranscriptView::offsetChanged, this, &CourseChatThread::onScroll);
-    connect(transcript_, &ChatTranscriptView::messageContextMenu, this,
+    connect(transcript_, &ChatTranscriptList::offsetChanged, this, &CourseChatThread::onScroll);
+    connect(transcript_, &ChatTranscriptList::messageContextMenu, this,
             [this](const QString &id, QPoint, int attachment) { openMessageMenu(id, attachment); });
-    connect(transcript_, &ChatTranscriptView::quoteActivated, this, [this](const QString &quotedId) { (void)jumpToMessage(quotedId); });
-    connect(transcript_, &ChatTranscriptView::linkActivated, this, [this](const QString &address) { openLink(address); });
-    connect(transcript_, &ChatTranscriptView::selectionToggled, this, [this](const QString &id) { toggleSelection(id); });
-    connect(transcript_, &ChatTranscriptView::messageActivated, this, [this](const QString &id, QPoint) {
+    connect(transcript_, &ChatTranscriptList::quoteActivated, this, [this](const QString &quotedId) { (void)jumpToMessage(quotedId); });
+    connect(transcript_, &ChatTranscriptList::linkActivated, this, [this](const QString &address) { openChatLink(address); });
+    connect(transcript_, &ChatTranscriptList::selectionToggled, this, [this](const QString &id) { toggleSelection(id); });
+    connect(transcript_, &ChatTranscriptList::messageActivated, this, [this](const QString &id, QPoint) {
         // A failed local message is sent again on a tap.
         const int row = transcript_->transcriptModel()->rowOfMessage(id);
         if (row >= 0 && transcript_->transcriptModel()->entryAt(row).message.failed) {
@@ -388,7 +389,7 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
     connect(reactions_, &ChatPageReactions::changed, this, &CourseChatThread::applyReactions);
     connect(reactions_, &ChatPageReactions::toggleFailed, this,
             [this] { note(QStringLiteral("Couldn\u2019t update reaction."), true); });
-    connect(transcript_, &ChatTranscriptView::reactionClicked, this,
+    connect(transcript_, &ChatTranscriptList::reactionClicked, this,
             [this](const QString &id, const QString &emoji) { toggleReaction(id, emoji); });
     state::listenWhileAlive(
         this, container_, courseChatReactionPulseProvider(groupId_),
@@ -420,7 +421,7 @@ CourseChatThread::~CourseChatThread()
     const std::optional<QString> read = readCursor_ ? readCursor_ : newestServerId_;
     if (read && !read->isEmpty() && state_) {
         try {
-            container_.read(chatLocalStoreProvider)->saveLastRead(state_->userId, groupId_, *read);
+            localStore_->saveLastRead(state_->userId, groupId_, *read);
         } catch (...) {
         }
     }
@@ -598,7 +599,7 @@ void CourseChatThread::applyReactions()
     transcript_->setEntries(transcript_->transcriptModel()->entries());
 }
 
-void CourseChatThread::openLink(const QString &address)
+void CourseChatThread::openChatLink(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     bool opened = false;
@@ -970,7 +971,7 @@ void CourseChatThread::onConversation(const state::AsyncValue<CourseChatState> *
     if (!openedReadLoaded_) {
         openedReadLoaded_ = true;
         try {
-            const std::optional<QString> stored = container_.read(chatLocalStoreProvider)->readLastRead(value->userId, groupId_);
+            const std::optional<QString> stored = localStore_->readLastRead(value->userId, groupId_);
             if (stored && !stored->isEmpty()) {
                 openedReadCursor_ = stored;
             }
@@ -1121,7 +1122,7 @@ void CourseChatThread::noteVisibleRead()
     if (readCursorMovesForward(candidate, readCursor_, ordered)) {
         readCursor_ = candidate;
         try {
-            container_.read(chatLocalStoreProvider)->saveLastRead(state_->userId, groupId_, candidate);
+            localStore_->saveLastRead(state_->userId, groupId_, candidate);
         } catch (...) {
         }
     }
@@ -1366,7 +1367,7 @@ CourseChatScreen::CourseChatScreen(state::Container &container, QString courseId
     setObjectName(QStringLiteral("course-chat-screen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kChatCanvas);
+    pal.setColor(QPalette::Window, chatCanvasOf(appColorScheme()));
     setPalette(pal);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

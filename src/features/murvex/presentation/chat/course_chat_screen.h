@@ -37,7 +37,8 @@ class ChatJumpChip;
 class ChatLatestButton;
 class ChatMessageMenu;
 class ChatPageReactions;
-class ChatTranscriptView;
+class ChatLocalStore;
+class ChatTranscriptList;
 
 // The 60 px bar on top of the chat page.
 class ChatHeader : public QWidget {
@@ -103,7 +104,7 @@ public:
     ~CourseChatThread() override;
 
     ChatHeader *header() const { return header_; }
-    ChatTranscriptView *transcript() const { return transcript_; }
+    ChatTranscriptList *transcript() const { return transcript_; }
     CourseChatComposer *composer() const { return composer_; }
     const ChatScrollModel &scrollModel() const { return scroll_; }
     std::optional<QString> readCursor() const { return readCursor_; }
@@ -159,7 +160,7 @@ public:
     void toggleReaction(const QString &messageId, const QString &emoji);
 
     // Opens a link of a message in the browser or mail program, or says that it cannot.
-    void openLink(const QString &address);
+    void openChatLink(const QString &address);
     // Back to the newest end, with the count cleared.
     void jumpToLatest();
     // The message search, then the jump to the chosen message (loaded around it first).
@@ -201,12 +202,14 @@ private:
     state::Container &container_;
     QString groupId_;
     QString courseTitle_;
+    // Where the read cursors are saved (read once, at start).
+    std::shared_ptr<ChatLocalStore> localStore_;
     ChatHeader *header_;
     QStackedWidget *body_;
     AsyncValueViewBase *conversationView_ = nullptr;
     EmptyStateView *unavailable_ = nullptr;
     QWidget *transcriptPage_;
-    ChatTranscriptView *transcript_;
+    ChatTranscriptList *transcript_;
     QWidget *emptyTranscript_;
     ChatEarlierPill *earlierPill_;
     ChatDayChip *dayChip_;

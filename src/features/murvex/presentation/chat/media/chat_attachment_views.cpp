@@ -253,7 +253,7 @@ void ChatAttachments::paintAudio(QPainter *p, const MurvexAttachment &a, const Q
     }
     const QList<double> levels = note ? note->levels() : (library_ ? library_->voiceLevels(a) : QList<double>(20, 0.35));
     const double width = parts.wave.width();
-    const int n = voiceWaveBarCount(width);
+    const int n = packedBarWidgets(width);
     const QList<double> bars = voicePackedBars(levels, n);
     const double gap = n > 1 ? (width - 2.0 * n) / (n - 1) : 0;
     const double progress = note ? note->progress() : 0;

@@ -55,7 +55,7 @@ const QString kSliderStyle = QStringLiteral(
 
 } // namespace
 
-QTransform chatZoomAt(QPointF p)
+QTransform zoomAt(QPointF p)
 {
     return QTransform::fromTranslate(-p.x(), -p.y()) * QTransform::fromScale(2.5, 2.5) * QTransform::fromTranslate(p.x(), p.y());
 }
@@ -157,9 +157,9 @@ void ChatPhotoZoom::animateTo(const QTransform &target)
     zoom_->start();
 }
 
-void ChatPhotoZoom::doubleTapAt(QPointF point)
+void ChatPhotoZoom::onDoubleTap(QPointF point)
 {
-    animateTo(chatZoomIsZoomed(transform_) ? QTransform() : chatZoomAt(point));
+    animateTo(chatZoomIsZoomed(transform_) ? QTransform() : zoomAt(point));
 }
 
 void ChatPhotoZoom::tapAt(QPointF point)
@@ -216,7 +216,7 @@ void ChatPhotoZoom::mouseReleaseEvent(QMouseEvent *event)
 
 void ChatPhotoZoom::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    doubleTapAt(event->position());
+    onDoubleTap(event->position());
 }
 
 void ChatPhotoZoom::wheelEvent(QWheelEvent *event)
@@ -357,7 +357,7 @@ void ChatVideoViewer::mouseReleaseEvent(QMouseEvent *event)
         state_->playPause();
         return;
     }
-    state_->surfaceTapped();
+    state_->onSurfaceTap();
 }
 
 void ChatVideoViewer::resizeEvent(QResizeEvent *event)

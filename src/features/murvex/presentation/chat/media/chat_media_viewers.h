@@ -27,7 +27,7 @@ class ChatMediaLibrary;
 class ChatVideoViewerState;
 
 // Zoom rules of the photo viewer.
-QTransform chatZoomAt(QPointF point);
+QTransform zoomAt(QPointF point);
 bool chatZoomIsZoomed(const QTransform &transform);
 // The transform scaled by `factor` about `point`, its scale kept between 1 and 5.
 QTransform chatZoomBy(const QTransform &transform, double factor, QPointF point);
@@ -54,7 +54,7 @@ public:
     const QTransform &transformation() const { return transform_; }
     void setTransformation(const QTransform &transform);
     // The gestures, also for tests.
-    void doubleTapAt(QPointF point);
+    void onDoubleTap(QPointF point);
     void tapAt(QPointF point);
     QRectF pictureRect() const;
 

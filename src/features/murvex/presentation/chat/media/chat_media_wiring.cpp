@@ -17,7 +17,7 @@
 
 namespace vardek::murvex {
 
-ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, state::Container &container)
+ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, state::Container &container)
 {
     ChatMediaLibrary::Services services;
     const std::shared_ptr<MurvexRepository> repository = container.read(murvexRepositoryProvider);
@@ -39,18 +39,18 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, state::Contain
     return attachChatMedia(transcript, std::move(services));
 }
 
-ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, ChatMediaLibrary::Services services)
+ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, ChatMediaLibrary::Services services)
 {
     auto *library = new ChatMediaLibrary(std::move(services), transcript);
     transcript->paintContext().media = library;
-    QObject::connect(library, &ChatMediaLibrary::resized, transcript, &ChatTranscriptView::mediaChanged);
+    QObject::connect(library, &ChatMediaLibrary::resized, transcript, &ChatTranscriptList::mediaChanged);
     QObject::connect(library, &ChatMediaLibrary::updated, transcript->viewport(), qOverload<>(&QWidget::update));
     QObject::connect(library, &ChatMediaLibrary::fileFailed, transcript, [transcript](const QString &message) {
         SnackBarContent content;
         content.message = message;
         SnackBarHost::of(*transcript).show(content);
     });
-    QObject::connect(transcript, &ChatTranscriptView::attachmentActivated, library,
+    QObject::connect(transcript, &ChatTranscriptList::attachmentActivated, library,
                      [transcript, library](const QString &messageId, int index, int part, double fraction) {
                          const int row = transcript->transcriptModel()->rowOfMessage(messageId);
                          if (row < 0) {

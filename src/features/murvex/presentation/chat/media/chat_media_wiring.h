@@ -15,11 +15,11 @@ class Container;
 
 namespace vardek::murvex {
 
-class ChatTranscriptView;
+class ChatTranscriptList;
 
 // The library belongs to the transcript.
-ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, state::Container &container);
+ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, state::Container &container);
 // The same with given services (tests, screenshots, benchmarks).
-ChatMediaLibrary *attachChatMedia(ChatTranscriptView *transcript, ChatMediaLibrary::Services services);
+ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, ChatMediaLibrary::Services services);
 
 } // namespace vardek::murvex
