@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(rows->isBusy("l2"));
         // A second toggle while the first runs is ignored.
         QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("mark-complete-l1").center());
-        QVERIFY(!body->completion()->toggle(OutlineLesson{.id = "l1"}, false));
+        QVERIFY(!body->completion()->markLessonComplete(OutlineLesson{.id = "l1"}, false));
 
         QTRY_VERIFY(!body->completion()->markingLessonId());
         QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         ModuleBody *adminBody = open("m1");
         QVERIFY(adminBody);
         QVERIFY(!adminBody->block("s1")->rows()->offersToggle("l2"));
-        QVERIFY(!adminBody->completion()->toggle(OutlineLesson{.id = "l2"}, true));
+        QVERIFY(!adminBody->completion()->markLessonComplete(OutlineLesson{.id = "l2"}, true));
     }
 
     void editModeAddsMenusAndAddLesson()
