@@ -407,6 +407,29 @@ private Q_SLOTS:
         rows->lessonMenu()->closeMenu();
     }
 
+    // The rows keep one lesson menu: each opening points it at that row's lesson and position.
+    void theLessonMenuFollowsTheRowItOpensFor()
+    {
+        using Actions = QList<OutlineEditAction>;
+        f_->signIn(f_->app->admin());
+        QVERIFY(open("m1"));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QTRY_VERIFY(screen_->moduleBody()->block("s1")->rows());
+        LessonRows *rows = screen_->moduleBody()->block("s1")->rows();
+        QTRY_VERIFY(rows->showsLessonMenu("l1") && rows->showsLessonMenu("l2"));
+        rows->openLessonMenu("l2");
+        AdminLessonOverflow *menu = rows->lessonMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions(), (Actions{OutlineEditAction::edit, OutlineEditAction::moveUp, OutlineEditAction::detach}));
+        QCOMPARE(menu->geometry(), rows->rectOf("lesson-menu-l2"));
+        menu->closeMenu();
+        rows->openLessonMenu("l1");
+        QCOMPARE(rows->lessonMenu(), menu);
+        QCOMPARE(menu->actions(), (Actions{OutlineEditAction::edit, OutlineEditAction::moveDown, OutlineEditAction::detach}));
+        QCOMPARE(menu->geometry(), rows->rectOf("lesson-menu-l1"));
+        menu->closeMenu();
+    }
+
     void lessonRowsOpenTheLesson()
     {
         f_->signIn(f_->app->student());
