@@ -171,9 +171,9 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, requested);
         QFETCH(int, expected);
         const OutlineModule m = module("m", {section("a", "dd"), section("b", "dp"), section("c", "n")});
-        QCOMPARE(initialOpenSectionIndex(m, requested).value_or(-1), expected);
-        QCOMPARE(initialOpenSectionIndex(module("m", {section("a", "d"), section("b", "n")}), std::nullopt), 0);
-        QVERIFY(!initialOpenSectionIndex(module("m", {}), std::optional<QString>("a")));
+        QCOMPARE(initialIndex(m, requested).value_or(-1), expected);
+        QCOMPARE(initialIndex(module("m", {section("a", "d"), section("b", "n")}), std::nullopt), 0);
+        QVERIFY(!initialIndex(module("m", {}), std::optional<QString>("a")));
     }
 
     void moduleFling_data()

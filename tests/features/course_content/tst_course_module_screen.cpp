@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(rows->isBusy("l2"));
         // A second toggle while the first runs is ignored.
         QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rectOf("mark-complete-l1").center());
-        QVERIFY(!body->completion()->toggle(OutlineLesson{.id = "l1"}, false));
+        QVERIFY(!body->completion()->markLessonComplete(OutlineLesson{.id = "l1"}, false));
 
         QTRY_VERIFY(!body->completion()->markingLessonId());
         QCOMPARE(f_->service().count("PUT", "/courses/:id/lessons/:lessonId/progress"), 1);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         ModuleBody *adminBody = open("m1");
         QVERIFY(adminBody);
         QVERIFY(!adminBody->block("s1")->rows()->offersToggle("l2"));
-        QVERIFY(!adminBody->completion()->toggle(OutlineLesson{.id = "l2"}, true));
+        QVERIFY(!adminBody->completion()->markLessonComplete(OutlineLesson{.id = "l2"}, true));
     }
 
     void editModeAddsMenusAndAddLesson()
@@ -405,6 +405,29 @@ private Q_SLOTS:
         QTRY_VERIFY(rows->lessonMenu()->isMenuOpen());
         QCOMPARE(rows->lessonMenu()->geometry(), rows->rectOf("lesson-menu-l2"));
         rows->lessonMenu()->closeMenu();
+    }
+
+    // The rows keep one lesson menu: each opening points it at that row's lesson and position.
+    void theLessonMenuFollowsTheRowItOpensFor()
+    {
+        using Actions = QList<OutlineEditAction>;
+        f_->signIn(f_->app->admin());
+        QVERIFY(open("m1"));
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QTRY_VERIFY(screen_->moduleBody()->block("s1")->rows());
+        LessonRows *rows = screen_->moduleBody()->block("s1")->rows();
+        QTRY_VERIFY(rows->showsLessonMenu("l1") && rows->showsLessonMenu("l2"));
+        rows->openLessonMenu("l2");
+        AdminLessonOverflow *menu = rows->lessonMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions(), (Actions{OutlineEditAction::edit, OutlineEditAction::moveUp, OutlineEditAction::detach}));
+        QCOMPARE(menu->geometry(), rows->rectOf("lesson-menu-l2"));
+        menu->closeMenu();
+        rows->openLessonMenu("l1");
+        QCOMPARE(rows->lessonMenu(), menu);
+        QCOMPARE(menu->actions(), (Actions{OutlineEditAction::edit, OutlineEditAction::moveDown, OutlineEditAction::detach}));
+        QCOMPARE(menu->geometry(), rows->rectOf("lesson-menu-l1"));
+        menu->closeMenu();
     }
 
     void lessonRowsOpenTheLesson()

@@ -12,7 +12,7 @@ LessonCompletionToggle::LessonCompletionToggle(state::Container &container, QStr
 {
 }
 
-bool LessonCompletionToggle::toggle(const OutlineLesson &lesson, bool viewerIsAdministrator)
+bool LessonCompletionToggle::markLessonComplete(const OutlineLesson &lesson, bool viewerIsAdministrator)
 {
     if (viewerIsAdministrator || markingLessonId_) {
         return false;

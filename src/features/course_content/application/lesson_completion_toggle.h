@@ -28,7 +28,7 @@ public:
 
     // Starts a change for the lesson: nothing for an administrator or while a change is in
     // flight (false). Sends NOT_STARTED with 0 for a completed lesson, else COMPLETED with 100.
-    bool toggle(const OutlineLesson &lesson, bool viewerIsAdministrator);
+    bool markLessonComplete(const OutlineLesson &lesson, bool viewerIsAdministrator);
 
 Q_SIGNALS:
     // The marking lesson id was set or cleared.

@@ -165,7 +165,7 @@ void LessonProgressReporter::onQuizAttemptFinished(const QString &status)
     if (status == QLatin1String("SUBMITTED")) {
         reportProgress(LessonProgressUpdate{.status = LessonProgressStatus::inProgress, .progressPercent = 50});
     } else if (status == QLatin1String("GRADED")) {
-        outlineStale_ = true;
+        markOutlineStale();
     }
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<> LessonProgressReporter::send(std::weak_ptr<LessonProgressReporter>
         }
         co_return;
     }
-    reporter->outlineStale_ = true;
+    reporter->markOutlineStale();
     if (reporter->lessonId_ == lessonId) {
         reporter->lastRecord_ = answer;
     }

@@ -69,6 +69,8 @@ public:
 private:
     std::optional<LessonProgressDetail> storedProgress() const;
     std::optional<OutlineLessonProgress> outlineProgress(const QString &lessonId) const;
+    // The outline is re-read when the page closes.
+    void markOutlineStale() { outlineStale_ = true; }
     void reportProgress(LessonProgressUpdate update, std::optional<QString> lessonId = std::nullopt);
     static QCoro::Task<> send(std::weak_ptr<LessonProgressReporter> self, std::shared_ptr<CourseContentRepository> repository,
                               std::function<void()> invalidate, QString courseId, QString lessonId,

@@ -2,7 +2,7 @@
 
 namespace vardek::course_content {
 
-std::optional<int> initialOpenSectionIndex(const OutlineModule &module, const std::optional<QString> &requestedSectionId)
+std::optional<int> initialIndex(const OutlineModule &module, const std::optional<QString> &requestedSectionId)
 {
     if (module.sections.isEmpty()) {
         return std::nullopt;

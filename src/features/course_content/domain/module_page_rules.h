@@ -14,7 +14,7 @@ namespace vardek::course_content {
 
 // The index of the section to open first: none without sections; the requested section when the
 // module holds it; else the first section with a lesson in progress; else the first section.
-std::optional<int> initialOpenSectionIndex(const OutlineModule &module, const std::optional<QString> &requestedSectionId);
+std::optional<int> initialIndex(const OutlineModule &module, const std::optional<QString> &requestedSectionId);
 
 // A toggle is offered to viewers who are not administrators, on lessons that are not quizzes or
 // assignments.

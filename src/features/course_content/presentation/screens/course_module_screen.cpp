@@ -173,7 +173,7 @@ ModuleBody::ModuleBody(state::Container &container, QString courseId, const Cour
     : QWidget(parent), container_(container), courseId_(std::move(courseId)), outline_(outline), module_(module),
       requested_(std::move(requestedSectionId)), completion_(new LessonCompletionToggle(container_, courseId_, this))
 {
-    openIndex_ = initialOpenSectionIndex(module_, requested_);
+    openIndex_ = initialIndex(module_, requested_);
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -315,7 +315,7 @@ void ModuleBody::build()
         };
         if (!administrator) {
             callbacks.toggleCompletion = [this](const OutlineLesson &lesson) {
-                completion_->toggle(lesson, viewerIsAdministrator_);
+                completion_->markLessonComplete(lesson, viewerIsAdministrator_);
             };
             callbacks.toggleOffered = [](const OutlineLesson &lesson) { return offersCompletionToggle(false, lesson.type); };
         }

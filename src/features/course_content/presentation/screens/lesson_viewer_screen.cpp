@@ -171,7 +171,7 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
 LessonViewerScreen::~LessonViewerScreen()
 {
     *alive_ = false;
-    if (immersive_ || landscape_ || documentFullscreen_) {
+    if (immersive_ || landscapePhoneVideo_ || documentFullscreen_) {
         applySystemChrome(false);
     }
     reporter_->close();
@@ -266,9 +266,7 @@ void LessonViewerScreen::routeChanged(const RouteMatch &match)
     afterFrame([this] {
         reporter_->recordLessonView();
         prefetchNeighbors();
-        if (const auto lesson = loadedLesson(); lesson && !isHostedVideo(LessonShape::of(*lesson), site_)) {
-            setImmersive(false);
-        }
+        leaveImmersiveIfNotVideo();
     });
 }
 
@@ -311,11 +309,16 @@ void LessonViewerScreen::prefetchNeighbors()
     if (!next || next->id == lessonId_) {
         return;
     }
+    warmLesson(next->id);
+}
+
+void LessonViewerScreen::warmLesson(const QString &lessonId)
+{
     // Reading the family member starts its load and keeps it for the moment the user goes there.
     auto *watch = new QObject(this);
     const LegacySite site = site_;
     state::listenWhileAlive(
-        watch, container_, lessonDetailProvider(CourseLessonKey{courseId_, next->id}),
+        watch, container_, lessonDetailProvider(CourseLessonKey{courseId_, lessonId}),
         [watch, site](const state::AsyncValue<LessonDetail> *, const state::AsyncValue<LessonDetail> &value) {
             if (value.isLoading()) {
                 return;
@@ -414,6 +417,43 @@ void LessonViewerScreen::rebuild()
                                              : listed ? std::optional<LessonShape>(LessonShape{listed->type, std::nullopt})
                                                       : std::nullopt;
 
+    // Leaving full-window mode when it no longer applies.
+    if (immersive_ && lesson && !isHostedVideo(*shape, site_)) {
+        afterFrame([this] { leaveImmersiveIfNotVideo(); });
+    }
+
+    // The curriculum beside the stage, over it, or in the sheet.
+    const bool overlays = shape && overlaysCurriculum(*shape, site_);
+    const bool showSide = wideWithOutline() && !immersive_ && !documentFullscreen_;
+    const bool overlayPaneShown = showSide && overlays && curriculumVisible_;
+    const QString sideKey = !showSide ? QString()
+                            : overlays ? (curriculumVisible_ ? QStringLiteral("overlay:") + lessonId_ : QString())
+                                       : QStringLiteral("column:%1:%2").arg(lessonId_).arg(curriculumVisible_);
+    if (sideKey != sideKey_) {
+        sideKey_ = sideKey;
+        if (sidePanel_ && (!documentPane_ || sidePanel_->parentWidget() == main_)) {
+            sidePanel_->deleteLater();
+        }
+        sidePanel_ = nullptr;
+        if (!sideKey.isEmpty()) {
+            sidePanel_ = makeCurriculumPanel(!overlays && !curriculumVisible_, false);
+        }
+    }
+
+    buildStage(lesson, listed, shape, showSide, overlayPaneShown);
+    syncLandscapeChrome(lesson && isHostedVideo(*shape, site_));
+    updateBar();
+    setStyleSheet(immersive_ ? QStringLiteral("#lesson-viewer-screen{background:#000;}")
+                             : QStringLiteral("#lesson-viewer-screen{background:%1;}")
+                                   .arg(AppTheme::colorScheme().surface.name()));
+    buildPlayer();
+}
+
+void LessonViewerScreen::buildStage(const std::optional<LessonDetail> &lesson, const std::optional<OutlineLesson> &listed,
+                                    const std::optional<LessonShape> &shape, bool showSide, bool overlayPaneShown)
+{
+    const bool overlays = shape && overlaysCurriculum(*shape, site_);
+
     // The player layer.
     bool showPlayer = false;
     bool held = false;
@@ -438,29 +478,6 @@ void LessonViewerScreen::rebuild()
     playerShown_ = showPlayer;
     if (playerFrame_) {
         playerFrame_->setVisible(showPlayer);
-    }
-
-    // Leaving full-window mode when it no longer applies.
-    if (immersive_ && lesson && !isHostedVideo(*shape, site_)) {
-        afterFrame([this] { setImmersive(false); });
-    }
-
-    // The curriculum beside the stage, over it, or in the sheet.
-    const bool overlays = shape && overlaysCurriculum(*shape, site_);
-    const bool showSide = wideWithOutline() && !immersive_ && !documentFullscreen_;
-    const bool overlayPaneShown = showSide && overlays && curriculumVisible_;
-    const QString sideKey = !showSide ? QString()
-                            : overlays ? (curriculumVisible_ ? QStringLiteral("overlay:") + lessonId_ : QString())
-                                       : QStringLiteral("column:%1:%2").arg(lessonId_).arg(curriculumVisible_);
-    if (sideKey != sideKey_) {
-        sideKey_ = sideKey;
-        if (sidePanel_ && (!documentPane_ || sidePanel_->parentWidget() == main_)) {
-            sidePanel_->deleteLater();
-        }
-        sidePanel_ = nullptr;
-        if (!sideKey.isEmpty()) {
-            sidePanel_ = makeCurriculumPanel(!overlays && !curriculumVisible_, false);
-        }
     }
 
     // The content layer.
@@ -514,31 +531,28 @@ void LessonViewerScreen::rebuild()
     // The stage's stamp: text lessons only (documents stamp their pages).
     const bool stamp = lesson && shouldStampEmail(*shape, site_) && !hasDocumentToolbar(*shape, site_);
     watermark_->setVisible(stamp && !email_.isEmpty());
+}
 
-    // Landscape video.
+void LessonViewerScreen::syncLandscapeChrome(bool hostedVideo)
+{
     const QWidget *top = window();
     const bool landscape = isLandscapeVideoLayout(width(), top ? top->width() : width(), top ? top->height() : height(),
-                                                  lesson && isHostedVideo(*shape, site_));
-    if (landscape != landscape_) {
-        landscape_ = landscape;
+                                                  hostedVideo);
+    if (landscape != landscapePhoneVideo_) {
+        landscapePhoneVideo_ = landscape;
         afterFrame([this, landscape] {
-            if (landscape_ == landscape) {
+            if (landscapePhoneVideo_ == landscape) {
                 applySystemChrome(landscape);
             }
         });
     }
-    updateBar();
-    setStyleSheet(immersive_ ? QStringLiteral("#lesson-viewer-screen{background:#000;}")
-                             : QStringLiteral("#lesson-viewer-screen{background:%1;}")
-                                   .arg(AppTheme::colorScheme().surface.name()));
-    relayout();
 }
 
 void LessonViewerScreen::updateBar()
 {
     const auto lesson = loadedLesson();
     const auto listed = listedLesson();
-    bar_->setVisible(!immersive_ && !documentFullscreen_ && !landscape_);
+    bar_->setVisible(!immersive_ && !documentFullscreen_ && !landscapePhoneVideo_);
     bar_->setTitle(lesson ? lesson->title : listed ? listed->title : QStringLiteral("Lesson"));
     bar_->setLabel(coursePercentLabel(outline_));
     QList<QWidget *> actions;
@@ -970,6 +984,21 @@ void LessonViewerScreen::setImmersive(bool on)
     applySystemChrome(on);
 }
 
+void LessonViewerScreen::leaveImmersiveIfCompact()
+{
+    // Full-window mode needs a window of 1200 px or more (and a video).
+    if (immersive_ && !allowsImmersive()) {
+        setImmersive(false);
+    }
+}
+
+void LessonViewerScreen::leaveImmersiveIfNotVideo()
+{
+    if (const auto lesson = loadedLesson(); immersive_ && lesson && !isHostedVideo(LessonShape::of(*lesson), site_)) {
+        setImmersive(false);
+    }
+}
+
 void LessonViewerScreen::applySystemChrome(bool hide)
 {
     if (systemChrome_) {
@@ -1016,11 +1045,7 @@ void LessonViewerScreen::resizeEvent(QResizeEvent *event)
     const bool wasWide = !sideKey_.isEmpty();
     rebuild();
     if (immersive_ && !allowsImmersive()) {
-        afterFrame([this] {
-            if (immersive_ && !allowsImmersive()) {
-                setImmersive(false);
-            }
-        });
+        afterFrame([this] { leaveImmersiveIfCompact(); });
     }
     Q_UNUSED(wasWide);
     if (sheet_) {
@@ -1028,7 +1053,7 @@ void LessonViewerScreen::resizeEvent(QResizeEvent *event)
     }
 }
 
-void LessonViewerScreen::relayout()
+void LessonViewerScreen::buildPlayer()
 {
     const QRect area = main_->rect();
     const auto lesson = loadedLesson();

@@ -114,7 +114,8 @@ protected:
 private:
     void bindLesson();
     void rebuild();
-    void relayout();
+    // The layout by width: the stage, and the curriculum beside or over it.
+    void buildPlayer();
     void afterFrame(std::function<void()> work);
     std::optional<LessonDetail> loadedLesson() const;
     std::optional<OutlineLesson> listedLesson() const;
@@ -132,6 +133,19 @@ private:
     void updateBar();
     void ensurePlayer();
     void prefetchNeighbors();
+    // Loads the lesson's detail (kept for the moment the user goes there) and, for a hosted video,
+    // its embed document. Failures are ignored.
+    void warmLesson(const QString &lessonId);
+    // The lesson stage: the video player layer, the content layer and the e-mail watermark.
+    void buildStage(const std::optional<LessonDetail> &lesson, const std::optional<OutlineLesson> &listed,
+                    const std::optional<LessonShape> &shape, bool showSide, bool overlayPaneShown);
+    // The landscape video layout (narrower than 1200 px, the window wider than tall, a hosted
+    // video): no title bar, and the system's chrome hidden after the frame; restored when it ends.
+    void syncLandscapeChrome(bool hostedVideo);
+    // Full-window mode ends after a frame in which it no longer fits the window, and after a frame
+    // or a lesson change in which the loaded lesson is no hosted video.
+    void leaveImmersiveIfCompact();
+    void leaveImmersiveIfNotVideo();
     void pauseAndReport(const QString &previousLessonId);
     void applySystemChrome(bool hide);
 
@@ -152,7 +166,7 @@ private:
 
     bool immersive_ = false;
     bool documentFullscreen_ = false;
-    bool landscape_ = false;
+    bool landscapePhoneVideo_ = false;
     bool curriculumVisible_ = true;
     std::optional<QString> lastHostedUrl_;
     QString hostedLessonId_;

@@ -558,29 +558,42 @@ OutlineSectionEditMenu::OutlineSectionEditMenu(state::Container &container, QStr
                 });
 }
 
-QList<AppMenuEntry *> lessonOverflowEntries(int position, int count)
+AdminLessonOverflow::AdminLessonOverflow(state::Container &container, QString courseId, QString sectionId,
+                                         QList<SectionLesson> links, int position, QWidget *parent)
+    : AppPopupMenuButton({}, {}, parent), container_(container), courseId_(std::move(courseId)),
+      sectionId_(std::move(sectionId)), links_(std::move(links)), position_(position)
 {
-    return editEntries(position, count, false);
+    setTooltip(QStringLiteral("Lesson actions"));
+    setItemBuilder([this] { return editEntries(position_, int(links_.size()), false); });
+    connect(this, &AppPopupMenuButton::selected, this, [this](const QVariant &value) { run(OutlineEditAction(value.toInt())); });
 }
 
-void runLessonAction(QWidget *context, state::Container &container, const QString &courseId, const QString &sectionId,
-                     const QList<SectionLesson> &links, int position, OutlineEditAction action)
+void AdminLessonOverflow::setLinks(QList<SectionLesson> links, int position)
 {
-    if (position < 0 || position >= links.size()) {
+    links_ = std::move(links);
+    position_ = position;
+}
+
+void AdminLessonOverflow::run(OutlineEditAction action)
+{
+    if (position_ < 0 || position_ >= links_.size()) {
         return;
     }
+    // Copies: an operation outlives a later setLinks.
+    const QList<SectionLesson> links = links_;
+    const int position = position_;
     switch (action) {
     case OutlineEditAction::edit:
-        editLesson(context, container, courseId, sectionId, links.at(position));
+        editLesson(this, container_, courseId_, sectionId_, links.at(position));
         break;
     case OutlineEditAction::moveUp:
-        moveLesson(context, container, courseId, sectionId, links, position, -1);
+        moveLesson(this, container_, courseId_, sectionId_, links, position, -1);
         break;
     case OutlineEditAction::moveDown:
-        moveLesson(context, container, courseId, sectionId, links, position, +1);
+        moveLesson(this, container_, courseId_, sectionId_, links, position, +1);
         break;
     case OutlineEditAction::detach:
-        detachLesson(context, container, courseId, sectionId, links.at(position));
+        detachLesson(this, container_, courseId_, sectionId_, links.at(position));
         break;
     }
 }

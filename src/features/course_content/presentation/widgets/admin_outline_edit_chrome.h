@@ -170,10 +170,25 @@ private:
     AdminSectionOverflow *overflow_ = nullptr;
 };
 
-// The lesson's menu entries ("Lesson actions": "Edit", "Move up", "Move down", "Remove") for the
-// lesson at `position` of the section's links, and what choosing one does.
-QList<AppMenuEntry *> lessonOverflowEntries(int position, int count);
-void runLessonAction(QWidget *context, state::Container &container, const QString &courseId, const QString &sectionId,
-                     const QList<admin_courses::SectionLesson> &links, int position, OutlineEditAction action);
+// The lesson's menu ("Lesson actions"): "Edit", "Move up", "Move down", "Remove", for the lesson
+// at `position` of the section's links. A section's lesson rows keep one and point it at the row
+// whose menu opens.
+class AdminLessonOverflow : public AppPopupMenuButton {
+    Q_OBJECT
+public:
+    AdminLessonOverflow(state::Container &container, QString courseId, QString sectionId,
+                        QList<admin_courses::SectionLesson> links, int position, QWidget *parent = nullptr);
+
+    void setLinks(QList<admin_courses::SectionLesson> links, int position);
+    QList<OutlineEditAction> actions() const { return outlineEditActions(position_, int(links_.size())); }
+    void run(OutlineEditAction action);
+
+private:
+    state::Container &container_;
+    QString courseId_;
+    QString sectionId_;
+    QList<admin_courses::SectionLesson> links_;
+    int position_;
+};
 
 } // namespace vardek::course_content

@@ -206,11 +206,7 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
             }
         });
         connect(bar, &QScrollBar::actionTriggered, this, [this] { restored_ = true; });
-        connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-            if (restored_ && session_) {
-                session_->curriculumScrollOffset = value;
-            }
-        });
+        connect(bar, &QScrollBar::valueChanged, this, &CourseCurriculumPanel::storeOffset);
         if (params_.footer) {
             params_.footer->setParent(this);
             column->addWidget(params_.footer);
@@ -237,6 +233,13 @@ void CourseCurriculumPanel::setCurrentLesson(const QString &lessonId)
 QString CourseCurriculumPanel::headerLine() const
 {
     return curriculumHeaderLine(params_.outline, params_.currentLessonId, params_.contextTitle);
+}
+
+void CourseCurriculumPanel::storeOffset(int offset)
+{
+    if (restored_ && session_) {
+        session_->curriculumScrollOffset = offset;
+    }
 }
 
 void CourseCurriculumPanel::updateHeader()

@@ -74,6 +74,9 @@ protected:
 
 private:
     void updateHeader();
+    // A change of the list's scroll position: once the stored offset was reached (or the user
+    // scrolled), it becomes the course's stored offset.
+    void storeOffset(int offset);
 
     Params params_;
     std::shared_ptr<OutlineViewSession> session_;

@@ -463,22 +463,13 @@ void LessonRows::openLessonMenu(const QString &lessonId)
     if (!editMode_ || position < 0 || row < 0 || !links_) {
         return;
     }
-    if (!menu_) {
-        menu_ = new AppPopupMenuButton({}, {}, this);
-        menu_->setChild(new QWidget);
-        menu_->setTooltip(QStringLiteral("Lesson actions"));
-        connect(menu_, &AppPopupMenuButton::selected, this, [this](const QVariant &value) {
-            const QString courseId = courseId_;
-            const QString sectionId = section_.id;
-            const QList<admin_courses::SectionLesson> links = menuLinks_;
-            runLessonAction(this, container_, courseId, sectionId, links, menuPosition_, OutlineEditAction(value.toInt()));
-        });
-    }
     // The links and the position as they were when the menu opened.
-    menuLinks_ = *links_;
-    menuPosition_ = position;
-    const int count = int(menuLinks_.size());
-    menu_->setItemBuilder([position, count] { return lessonOverflowEntries(position, count); });
+    if (!menu_) {
+        menu_ = new AdminLessonOverflow(container_, courseId_, section_.id, *links_, position, this);
+        menu_->setChild(new QWidget);
+    } else {
+        menu_->setLinks(*links_, position);
+    }
     menu_->setGeometry(menuRect(row));
     menu_->show();
     menu_->raise();

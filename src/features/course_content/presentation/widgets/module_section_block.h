@@ -53,6 +53,7 @@ class BorderedSurface;
 class CourseCardHover;
 class OutlineSectionEditMenu;
 class AdminAddLessonButton;
+class AdminLessonOverflow;
 
 class LessonRows : public QWidget {
     Q_OBJECT
@@ -85,7 +86,7 @@ public:
     bool showsLessonMenu(const QString &lessonId) const;
     // Opens the lesson's menu as a click on its glyph does.
     void openLessonMenu(const QString &lessonId);
-    AppPopupMenuButton *lessonMenu() const { return menu_; }
+    AdminLessonOverflow *lessonMenu() const { return menu_; }
     // The keyboard's current row (−1 without lessons).
     int currentRow() const;
     DrawnListKeys *keyboard() const { return keys_; }
@@ -135,9 +136,7 @@ private:
     std::optional<QList<admin_courses::SectionLesson>> links_;
     int hoveredRow_ = -1;
     Hit pressed_;
-    AppPopupMenuButton *menu_ = nullptr;
-    QList<admin_courses::SectionLesson> menuLinks_;
-    int menuPosition_ = -1;
+    AdminLessonOverflow *menu_ = nullptr;
     DrawnListKeys *keys_ = nullptr;
     QTimer *spinner_;
     QElapsedTimer spinClock_;

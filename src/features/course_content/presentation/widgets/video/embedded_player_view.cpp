@@ -151,6 +151,11 @@ QString EmbeddedPlayerView::playbackUrl() const
     return options_.autoplay ? playerUrlWithAutoplay(url_) : url_;
 }
 
+QUrl EmbeddedPlayerView::playerRequest() const
+{
+    return documentMode() ? QUrl(QStringLiteral("about:blank")) : QUrl(playbackUrl());
+}
+
 QString EmbeddedPlayerView::playerAddress() const
 {
     return documentMode() ? url_ : playbackUrl();
@@ -295,13 +300,13 @@ void EmbeddedPlayerView::loadPlayer()
         loadEmbedDocument(QPointer<EmbeddedPlayerView>(this), generation);
         return;
     }
-    const QString address = playbackUrl();
-    if (!parked() && !isAllowedContentAddress(QUrl(address), site_)) {
+    const QUrl request = playerRequest();
+    if (!parked() && !isAllowedContentAddress(request, site_)) {
         // Only http(s) addresses are loaded (plain http only to loopback and the older site).
         showError(0);
         return;
     }
-    web_->load(QUrl(address));
+    web_->load(request);
 }
 
 void EmbeddedPlayerView::reloadPlayer()

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -96,6 +97,9 @@ private:
     bool parked() const;
     bool documentMode() const;
     QString playbackUrl() const;
+    // The web view's first request: "about:blank" in document mode (the embed document comes as
+    // HTML), else the playback address, with no extra headers.
+    QUrl playerRequest() const;
     QString playerAddress() const;
     void onAvailability(bool available);
     void createWebView();
