@@ -7,7 +7,7 @@
 //   state::bind(this, container, enrollmentListControllerProvider, [this](const PagedListState<Enrollment> &s) {
 //       showPagedState(*list_, model_, s);
 //   });
-//   connect(list_, &PaginatedListView::onLoadMore, this, [this] { controller().loadMore(); });
+//   connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
 //   connect(list_, &PaginatedListView::retryRequested, this, [this] { controller().retry(); });
 //
 // The rules a controller follows (state::PagedListNotifier, core/state/paged_list_notifier.h,

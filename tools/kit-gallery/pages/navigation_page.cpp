@@ -68,7 +68,7 @@ AppSideRail *rail(const QList<AppSideRailDestination> &destinations, int selecte
     rail->setExpanded(expanded);
     rail->setBody(pagePlaceholder(page));
     QObject::connect(rail, &AppSideRail::destinationSelected, rail, &AppSideRail::setSelectedIndex);
-    QObject::connect(rail, &AppSideRail::onToggleExpanded, rail,
+    QObject::connect(rail, &AppSideRail::toggleExpandedRequested, rail,
                      [rail] { rail->setExpanded(!rail->isExpanded()); });
     return rail;
 }

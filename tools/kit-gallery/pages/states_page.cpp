@@ -237,7 +237,7 @@ QWidget *pagedList(const PagedListState<Course> &state, FakeCourseController *co
     if (controller) {
         controller->setParent(view);
         controller->changed = [view, model, controller] { showPagedState(*view, *model, controller->pagedState()); };
-        QObject::connect(view, &PaginatedListView::onLoadMore, controller, [controller] { controller->loadMore(); });
+        QObject::connect(view, &PaginatedListView::loadMoreRequested, controller, [controller] { controller->loadMore(); });
         QObject::connect(view, &PaginatedListView::retryRequested, controller, [controller] { controller->retry(); });
         controller->changed();
     } else {

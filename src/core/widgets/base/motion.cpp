@@ -167,7 +167,7 @@ void FadeSlideIn::notify()
         return;
     }
     notified_ = true;
-    emit onComplete();
+    emit completed();
 }
 
 bool FadeSlideIn::event(QEvent *event)

@@ -26,7 +26,7 @@ void setDesktopMotionReader(std::function<std::optional<bool>()> reader);
 // Shows its child fading in from transparent while moving up from `offset` px below its place,
 // over `duration` with an ease-out cubic curve, starting `delay` after the widget is first
 // shown. Without animation (animate false, or reduced motion) the child shows at once. Either
-// way onComplete() fires exactly once, after the first frame that shows the child in its place.
+// way completed() fires exactly once, after the first frame that shows the child in its place.
 // The animation plays at most once per widget.
 class FadeSlideIn : public QWidget {
     Q_OBJECT
@@ -53,7 +53,7 @@ public:
     int heightForWidth(int width) const override;
 
 signals:
-    void onComplete();
+    void completed();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -479,7 +479,7 @@ PaginatedListView::PaginatedListView(QWidget *parent)
         if (isSignalConnected(QMetaMethod::fromSignal(&PaginatedListView::retryRequested))) {
             emit retryRequested();
         } else {
-            emit onLoadMore();
+            emit loadMoreRequested();
         }
     });
     footerLayout->addWidget(retry_, 0, Qt::AlignHCenter);
@@ -616,7 +616,7 @@ void PaginatedListView::scrolled(int position)
 {
     if (shouldLoadMore(hasMore_, loadingMore_, loadMoreFailed_, position,
                                       list_->verticalScrollBar()->maximum())) {
-        emit onLoadMore();
+        emit loadMoreRequested();
     }
 }
 

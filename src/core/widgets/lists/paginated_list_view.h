@@ -14,7 +14,7 @@
 //   list->setModel(&model);                 // a PagedItemsModel<T> or any list model
 //   list->setItemDelegate(new CourseRowDelegate(list));
 //   list->setEmptyState(tr("No courses yet"), tr("Courses you enrol in appear here."));
-//   connect(list, &PaginatedListView::onLoadMore, this, [this] { controller().loadMore(); });
+//   connect(list, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
 //   connect(list, &PaginatedListView::retryRequested, this, [this] { controller().retry(); });
 //   showPagedState(*list, model, state);     // on every new state
 
@@ -96,9 +96,9 @@ signals:
     // An item was clicked or chosen with Enter/Return (its row in the items model).
     void itemActivated(int row);
     // Asks the owner for the next page (scrolled near the end while more pages exist).
-    void onLoadMore();
+    void loadMoreRequested();
     // "Couldn't load more. Retry" was pressed; with nothing connected here it asks for the next
-    // page (onLoadMore) instead.
+    // page (loadMoreRequested) instead.
     void retryRequested();
 
 protected:

@@ -235,7 +235,7 @@ AppSideRail::AppSideRail(QWidget *parent)
     toggleAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(toggleAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyProgress(value.toDouble()); });
-    connect(collapseTab_, &EdgeCollapseTab::tapped, this, &AppSideRail::onToggleExpanded);
+    connect(collapseTab_, &EdgeCollapseTab::tapped, this, &AppSideRail::toggleExpandedRequested);
 
     collapseTab_->raise();
     applyProgress(t_);

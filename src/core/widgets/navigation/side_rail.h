@@ -14,7 +14,7 @@
 //   rail->setExpanded(preference);
 //   rail->setBody(pages);
 //   connect(rail, &AppSideRail::destinationSelected, shell, &Shell::select);
-//   connect(rail, &AppSideRail::onToggleExpanded, shell, &Shell::toggleRail);
+//   connect(rail, &AppSideRail::toggleExpandedRequested, shell, &Shell::toggleRail);
 
 #include "core/widgets/navigation/side_rail_item.h"
 
@@ -124,7 +124,7 @@ signals:
     // A destination was tapped (also the selected one).
     void destinationSelected(int index);
     // The collapse tab was tapped; the owner flips its preference and calls setExpanded.
-    void onToggleExpanded();
+    void toggleExpandedRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

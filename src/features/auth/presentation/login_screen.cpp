@@ -67,7 +67,7 @@ LoginScreen::LoginScreen(state::Container &container, bool skipEntrance, QWidget
     entrance_->setDuration(220);
     entrance_->setOffset(8);
     entrance_->setAnimate(!skipEntrance);
-    connect(entrance_, &FadeSlideIn::onComplete, this, &LoginScreen::focusEmailWhenReady);
+    connect(entrance_, &FadeSlideIn::completed, this, &LoginScreen::focusEmailWhenReady);
     columnLayout->addWidget(entrance_);
 
     // Centred in a wide window, at the top centre of a narrow one.

@@ -62,7 +62,7 @@ MyCoursesScreen::MyCoursesScreen(state::Container &container, QWidget *parent)
     list_->setEmptyState(QStringLiteral("Your learning starts here"),
                          QStringLiteral("You don't have any courses yet. An administrator will enroll you in courses."),
                          {}, explore_);
-    connect(list_, &PaginatedListView::onLoadMore, this, [this] { (void)controller().loadMore(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { (void)controller().loadMore(); });
     connect(list_, &PaginatedListView::retryRequested, this, [this] { (void)controller().retry(); });
     list_->installEventFilter(this);
 

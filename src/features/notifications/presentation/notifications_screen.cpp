@@ -88,7 +88,7 @@ NotificationsScreen::NotificationsScreen(state::Container &container, QWidget *p
     entrance->setDelay(0);
     entrance->setDuration(220);
     list_->setHeader(entrance);
-    connect(list_, &PaginatedListView::onLoadMore, this, [this] { controller().loadMore(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
     connect(list_, &PaginatedListView::retryRequested, this, [this] { controller().retryLoadMore(); });
     connect(list_, &PaginatedListView::itemActivated, this, [this](int row) { onTap(model_->item(row)); });
 

@@ -90,7 +90,7 @@ SearchResultsView::SearchResultsView(state::Container &container, SearchResultTy
                              QStringLiteral("Try a different keyword or open a course outline."),
                              QStringLiteral("assets/illustrations/empty_search.svg"));
     }
-    connect(list_, &PaginatedListView::onLoadMore, this, [this] { controller().loadMore(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { controller().loadMore(); });
     connect(list_, &PaginatedListView::itemActivated, this, [this](int row) { openRow(row); });
     forms_->addWidget(list_);
 

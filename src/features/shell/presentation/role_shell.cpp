@@ -66,7 +66,7 @@ void RoleShell::buildFrame(bool wide)
         rail_->setGroupStarts(railGroupStarts());
         rail_->setFooter(buildRailFooter());
         connect(rail_, &AppSideRail::destinationSelected, this, [this](int index) { onRailSelected(index); });
-        connect(rail_, &AppSideRail::onToggleExpanded, this,
+        connect(rail_, &AppSideRail::toggleExpandedRequested, this,
                 [this] { state::notifierOf(container_, railExpandedProvider).toggle(); });
         frame_ = rail_;
     } else {

@@ -24,7 +24,7 @@ struct FadeStage {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(fade);
         window.setGeometry(100, 100, 300, 120);
-        QObject::connect(fade, &FadeSlideIn::onComplete, &window, [this] { ++completions; });
+        QObject::connect(fade, &FadeSlideIn::completed, &window, [this] { ++completions; });
     }
 
     bool show()
@@ -65,7 +65,7 @@ private Q_SLOTS:
         setShouldReduceMotion(reduceMotion);
         FadeStage stage;
         stage.fade->setAnimate(animate);
-        QSignalSpy completed(stage.fade, &FadeSlideIn::onComplete);
+        QSignalSpy completed(stage.fade, &FadeSlideIn::completed);
         stage.window.show();
         // Shown at once, in place, fully opaque; notified only after the frame.
         QVERIFY(stage.fade->isFinished());

@@ -130,7 +130,7 @@ struct ListFixture {
     {
         view.setModel(&model);
         view.setItemDelegate(&delegate);
-        QObject::connect(&view, &PaginatedListView::onLoadMore, &view, [this] { ++loadMoreCalls; });
+        QObject::connect(&view, &PaginatedListView::loadMoreRequested, &view, [this] { ++loadMoreCalls; });
         view.resize(400, 300);
         model.setItems(numbers(0, items));
         view.setPaging(hasMore, false, false);
@@ -477,7 +477,7 @@ private slots:
         PaginatedListView view;
         view.setModel(&model);
         view.setItemDelegate(&delegate);
-        QObject::connect(&view, &PaginatedListView::onLoadMore, &view, [&controller] { controller.loadMore(); });
+        QObject::connect(&view, &PaginatedListView::loadMoreRequested, &view, [&controller] { controller.loadMore(); });
         QObject::connect(&view, &PaginatedListView::retryRequested, &view, [&controller] { controller.retry(); });
         controller.changed = [&] { showPagedState(view, model, controller.pagedState()); };
         controller.changed();

@@ -280,7 +280,7 @@ private Q_SLOTS:
     void collapseTabAsksTheOwner()
     {
         RailStage stage(true);
-        QSignalSpy toggle(stage.rail, &AppSideRail::onToggleExpanded);
+        QSignalSpy toggle(stage.rail, &AppSideRail::toggleExpandedRequested);
         QTest::mouseClick(stage.rail->collapseTab(), Qt::LeftButton, {}, QPoint(14, 14));
         QCOMPARE(toggle.size(), 1);
         // The preference belongs to the shell: nothing changes until it says so.

@@ -67,7 +67,7 @@ AdministratorAuditScreen::AdministratorAuditScreen(state::Container &container, 
     list_->listView()->setMouseTracking(true);
     list_->listView()->viewport()->setCursor(Qt::PointingHandCursor);
     connect(list_, &PaginatedListView::itemActivated, this, &AdministratorAuditScreen::openEntry);
-    connect(list_, &PaginatedListView::onLoadMore, this, [this] { (void)controller().loadMore(); });
+    connect(list_, &PaginatedListView::loadMoreRequested, this, [this] { (void)controller().loadMore(); });
 
     auto *body = new AsyncValueView<AdminAuditListState>(list_, [this](const AdminAuditListState &state) {
         model_->setEntries(state.items);

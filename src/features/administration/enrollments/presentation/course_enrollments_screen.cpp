@@ -251,7 +251,7 @@ CourseEnrollmentsScreen::CourseEnrollmentsScreen(state::Container &container, QS
     list_->setItemDelegate(new EnrollmentRosterTile(*model_, list_));
     list_->listView()->setMouseTracking(true);
     connect(list_, &PaginatedListView::itemActivated, this, &CourseEnrollmentsScreen::openRowMenu);
-    connect(list_, &PaginatedListView::onLoadMore, this,
+    connect(list_, &PaginatedListView::loadMoreRequested, this,
             [this] { state::notifierOf(container_, adminEnrollmentListControllerProvider(courseId_)).loadMore(); });
     content_->addWidget(list_);
     column->addWidget(content_, 1);
