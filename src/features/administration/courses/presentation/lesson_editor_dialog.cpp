@@ -135,7 +135,7 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     }
     auto *titleField = new AdminTextField(
         {.label = QStringLiteral("Title"), .maxLength = kLessonTitleLimit, .showCounter = true});
-    titleController_ = titleField;
+    textControllers_[std::size_t(Field::title)] = titleField;
     column->addWidget(titleField);
 
     typeFields_[std::size_t(LessonType::video)] = buildVideoPanel();
@@ -182,9 +182,8 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     layout->addWidget(guard_);
 
     applyValues(state_);
-    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
-        connect(controllers[std::size_t(index)], &AdminTextField::textChanged, this, [this, index](const QString &text) {
+        connect(textControllers_[std::size_t(index)], &AdminTextField::textChanged, this, [this, index](const QString &text) {
             state_.texts[std::size_t(index)] = text;
             syncDirty();
         });
@@ -195,21 +194,14 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     QTimer::singleShot(0, titleField, [titleField] { titleField->focusInput(); });
 }
 
-std::array<AdminTextField *, kLessonTextFieldCount> LessonEditorForm::textControllers() const
+AdminTextField *LessonEditorForm::intField(Field field, const QString &label)
 {
-    return {titleController_,        playerUrlController_,          durationController_,
-            pageCountController_,    slideCountController_,         bodyHtmlController_,
-            timeLimitController_,    passingScoreController_,       maxAttemptsController_,
-            randomQuestionCountController_, assignmentDescriptionController_, maxScoreController_};
-}
-
-AdminTextField *LessonEditorForm::intField(AdminTextField *&slot, const QString &label)
-{
-    slot = new AdminTextField({.label = label});
-    if (slot->lineEdit()) {
-        slot->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *input = new AdminTextField({.label = label});
+    if (input->lineEdit()) {
+        input->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
-    return slot;
+    textControllers_[std::size_t(field)] = input;
+    return input;
 }
 
 QCheckBox *LessonEditorForm::makeSwitch(const QString &label, bool *state)
@@ -229,14 +221,14 @@ QWidget *LessonEditorForm::buildVideoPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto *url = new AdminTextField({.label = QStringLiteral("Player URL")});
-    playerUrlController_ = url;
+    textControllers_[std::size_t(Field::playerUrl)] = url;
     url->lineEdit()->setPlaceholderText(QStringLiteral("https://player.example.com/v/..."));
     url->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
     preview->setObjectName(QStringLiteral("video-preview"));
     connect(preview, &QToolButton::clicked, this, [this] { previewVideo(); });
     column->addWidget(withTrailing(url, preview));
-    column->addWidget(intField(durationController_, QStringLiteral("Duration in seconds (optional)")));
+    column->addWidget(intField(Field::duration, QStringLiteral("Duration in seconds (optional)")));
     return panel;
 }
 
@@ -250,11 +242,11 @@ QWidget *LessonEditorForm::buildDocumentPanel(LessonType type)
 
     column->addWidget(documentPicker(type));
     if (slides) {
-        column->addWidget(intField(slideCountController_, QStringLiteral("Slide count (optional)")));
+        column->addWidget(intField(Field::slideCount, QStringLiteral("Slide count (optional)")));
     } else {
         allowShare_ = makeSwitch(QStringLiteral("Allow students to share and save this PDF"), &state_.allowShare);
         column->addWidget(allowShare_);
-        column->addWidget(intField(pageCountController_, QStringLiteral("Page count (optional)")));
+        column->addWidget(intField(Field::pageCount, QStringLiteral("Page count (optional)")));
     }
     return panel;
 }
@@ -290,9 +282,9 @@ QWidget *LessonEditorForm::buildQuizPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(intField(timeLimitController_, QStringLiteral("Time limit in seconds (optional)")));
-    column->addWidget(intField(passingScoreController_, QStringLiteral("Passing score % (optional, default 60)")));
-    column->addWidget(intField(maxAttemptsController_, QStringLiteral("Max attempts (optional, default 1)")));
+    column->addWidget(intField(Field::timeLimit, QStringLiteral("Time limit in seconds (optional)")));
+    column->addWidget(intField(Field::passingScore, QStringLiteral("Passing score % (optional, default 60)")));
+    column->addWidget(intField(Field::maxAttempts, QStringLiteral("Max attempts (optional, default 1)")));
     QList<AppSelectOption> options;
     for (int count = 0; count <= 10; ++count) {
         options.append({QVariant(count), questionsPerPageLabel(count)});
@@ -306,7 +298,7 @@ QWidget *LessonEditorForm::buildQuizPanel()
         syncDirty();
     });
     column->addWidget(questionsPerPageDropdown_);
-    column->addWidget(intField(randomQuestionCountController_, QStringLiteral("Random question count (optional)")));
+    column->addWidget(intField(Field::randomQuestionCount, QStringLiteral("Random question count (optional)")));
     auto *switches = new QWidget;
     auto *stack = new QVBoxLayout(switches);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -329,9 +321,9 @@ QWidget *LessonEditorForm::buildAssignmentPanel()
     column->setSpacing(16);
     auto *description = new AdminTextField(
         {.label = QStringLiteral("Description (optional)"), .multiLine = true, .lines = 2});
-    assignmentDescriptionController_ = description;
+    textControllers_[std::size_t(Field::assignmentDescription)] = description;
     column->addWidget(description);
-    column->addWidget(intField(maxScoreController_, QStringLiteral("Max score (optional, default 100)")));
+    column->addWidget(intField(Field::maxScore, QStringLiteral("Max score (optional, default 100)")));
     auto *due = new QWidget;
     auto *dueColumn = new QVBoxLayout(due);
     dueColumn->setContentsMargins(0, 0, 0, 0);
@@ -367,7 +359,7 @@ QWidget *LessonEditorForm::buildTextPanel()
     column->addWidget(htmlFilePicker());
 
     auto *bodyField = new AdminTextField({.label = QStringLiteral("Body (HTML)"), .multiLine = true, .lines = 6});
-    bodyHtmlController_ = bodyField;
+    textControllers_[std::size_t(Field::bodyHtml)] = bodyField;
     if (QPlainTextEdit *edit = bodyField->textEdit()) {
         edit->setMaximumHeight(edit->fontMetrics().lineSpacing() * 16 + 16);
     }
@@ -407,9 +399,8 @@ void LessonEditorForm::applyValues(const LessonFormValues &values)
     const LessonType type = state_.type;
     const ContentEditStrategy strategy = state_.strategy;
     state_ = values;
-    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
-        AdminTextField *field = controllers[std::size_t(index)];
+        AdminTextField *field = textControllers_[std::size_t(index)];
         const QSignalBlocker blocker(field);
         field->setText(values.texts[std::size_t(index)]);
     }
@@ -561,7 +552,6 @@ QCoro::Task<> LessonEditorForm::submit()
     }
     const LessonFormValues current = values();
     const QList<LessonFieldError> errors = lessonFormErrors(current);
-    const auto controllers = textControllers();
     for (int index = 0; index < kLessonTextFieldCount; ++index) {
         std::optional<QString> message;
         for (const LessonFieldError &error : errors) {
@@ -569,7 +559,7 @@ QCoro::Task<> LessonEditorForm::submit()
                 message = error.message;
             }
         }
-        controllers[std::size_t(index)]->setError(message);
+        textControllers_[std::size_t(index)]->setError(message);
     }
     if (!errors.isEmpty()) {
         co_return;

@@ -80,7 +80,7 @@ public:
 
     AppDialogFrame *frame() const { return frame_; }
     AppSelect *typeSelect() const { return typeSelect_; }
-    admin_shared::AdminTextField *field(LessonTextField field) const { return textControllers()[std::size_t(field)]; }
+    admin_shared::AdminTextField *field(LessonTextField field) const { return textControllers_[std::size_t(field)]; }
     QWidget *kindPanel(LessonType type) const { return typeFields_[std::size_t(LessonType::Value(type))]; }
     const LessonDocumentBox &documentBox(LessonType type) const
     {
@@ -122,8 +122,6 @@ private:
     void applyRestored(const AdminLesson &restored);
     // The kind's content object, or none once the notice that refuses it is shown.
     std::optional<json::OrderedJsonObject> buildPayloadOrError(const LessonFormValues &values);
-    // The twelve text fields in the order of the signature.
-    std::array<admin_shared::AdminTextField *, kLessonTextFieldCount> textControllers() const;
     QWidget *buildVideoPanel();
     QWidget *buildDocumentPanel(LessonType type);
     // The outlined box of PDF and PowerPoint lessons: status, preview on edits, "Upload".
@@ -134,9 +132,9 @@ private:
     QWidget *buildAssignmentPanel();
     QWidget *buildTextPanel();
     QCheckBox *makeSwitch(const QString &label, bool *state);
-    // A whole-number field, kept in `slot`: the number keyboard; validation accepts an empty text
+    // A whole-number field, kept as `field`'s: the number keyboard; validation accepts an empty text
     // or an integer.
-    admin_shared::AdminTextField *intField(admin_shared::AdminTextField *&slot, const QString &label);
+    admin_shared::AdminTextField *intField(LessonTextField field, const QString &label);
 
     state::Container &container_;
     QString courseId_;
@@ -155,18 +153,8 @@ private:
     bool readingHtml_ = false;
     bool syncQueued_ = false;
 
-    admin_shared::AdminTextField *titleController_ = nullptr;
-    admin_shared::AdminTextField *playerUrlController_ = nullptr;
-    admin_shared::AdminTextField *durationController_ = nullptr;
-    admin_shared::AdminTextField *pageCountController_ = nullptr;
-    admin_shared::AdminTextField *slideCountController_ = nullptr;
-    admin_shared::AdminTextField *bodyHtmlController_ = nullptr;
-    admin_shared::AdminTextField *timeLimitController_ = nullptr;
-    admin_shared::AdminTextField *passingScoreController_ = nullptr;
-    admin_shared::AdminTextField *maxAttemptsController_ = nullptr;
-    admin_shared::AdminTextField *randomQuestionCountController_ = nullptr;
-    admin_shared::AdminTextField *assignmentDescriptionController_ = nullptr;
-    admin_shared::AdminTextField *maxScoreController_ = nullptr;
+    // The text fields, by the field they edit.
+    std::array<admin_shared::AdminTextField *, kLessonTextFieldCount> textControllers_{};
     // The fields of each kind, by kind; only the chosen kind's are shown.
     std::array<QWidget *, 6> typeFields_{};
     AppSelect *typeSelect_ = nullptr;
