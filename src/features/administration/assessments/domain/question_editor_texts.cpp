@@ -34,9 +34,10 @@ QString answersMarkedText(QuestionType type, int marked)
 
 QStringList feedbackSlotsFor(QuestionType type)
 {
-    QStringList slotNames{QStringLiteral("correct"), QStringLiteral("incorrect")};
+    QStringList slotNames{feedbackSlotName(QuestionFeedbackSlot::correct),
+                          feedbackSlotName(QuestionFeedbackSlot::incorrect)};
     if (quizzes::supportsPartialFeedback(type)) {
-        slotNames.append(QStringLiteral("partial"));
+        slotNames.append(feedbackSlotName(QuestionFeedbackSlot::partial));
     }
     return slotNames;
 }
