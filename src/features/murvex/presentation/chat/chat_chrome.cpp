@@ -66,8 +66,7 @@ ChatPanelDecoration chatComposerPanel(const AppColorScheme &scheme)
                                .radius = 24,
                                .border = withAlpha(scheme.outlineVariant, 0.85),
                                .shadow = withAlpha(argbColor(0xFF0B141A), 0.05),
-                               .shadowOffset = QPointF(0, 1),
-                               .shadowBlur = 1};
+                               .shadowOffset = QPointF(0, 1)};
 }
 
 QColor chatMessageHoverColor(const QColor &base, bool outgoing)

@@ -33,14 +33,13 @@ QColor chatBubbleShadow();
 // `base` with 0xFF0B141A (outgoing) or 0xFF5E6A75 (incoming) at 1.5 % laid over it.
 QColor chatMessageHoverColor(const QColor &base, bool outgoing);
 // The composer panel's look in a colour scheme: its fill, its corners, a 1 px border and one
-// shadow (the light values, as for the colours above).
+// shadow drawn offset (the light values, as for the colours above).
 struct ChatPanelDecoration {
     QColor fill;
     double radius = 24;
     QColor border;
     QColor shadow;
     QPointF shadowOffset;
-    double shadowBlur = 0;
 };
 ChatPanelDecoration chatComposerPanel(const AppColorScheme &scheme);
 // The colour `t` (0..1) of the way from `from` to `to`, every channel alpha included.
