@@ -1,8 +1,9 @@
 // The demo student's quiz and assignment in the real program, offscreen against the demo service.
 // The timed quiz from the lesson player: every kind of question answered, one flagged, the quiz
 // left and resumed with every answer back, submitted, its review read, "Done", and the outline's
-// progress moved once the player is left. An assignment: its text kept over a restart of the
-// program, then handed in with a file: "Submission received." and the submission in its history.
+// progress moved once the player is left. An attempt left to run out of time ends in its result.
+// An assignment: its text kept over a restart of the program, then handed in with a file:
+// "Submission received." and the submission in its history.
 
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
@@ -12,6 +13,7 @@
 #include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/screens/lesson_viewer_screen.h"
+#include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_intro_screen.h"
@@ -24,6 +26,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -248,6 +253,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outlineProgress(container, course, lesson).has_value(), waitMs);
         QCOMPARE(outlineProgress(container, course, lesson)->status, course_content::LessonProgressStatus::inProgress);
         QCOMPARE(outlineProgress(container, course, lesson)->progressPercent, 50);
+    }
+
+    // An attempt left to run out: the answers on their way are sent, the attempt is read until the
+    // service has closed it, and its result replaces the questions.
+    void anAttemptLeftToRunOutShowsItsResult()
+    {
+        const QString course = QStringLiteral("course-001");
+        const QString lesson = QStringLiteral("lesson-001-03");
+        test::DemoApp demo;
+        demo.start({1280, 800});
+        QVERIFY(demo.signIn(demo.student()));
+        QWidget &window = demo.view();
+        demo.router().push("/courses/" + course + "/lessons/" + lesson);
+        QuizIntroScreen *intro = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
+        intro->startButton()->click();
+        QuizAttemptScreen *screen = attemptPage(window);
+        QVERIFY(screen);
+        choose(questionPage(screen, "ms-q01"), {"ms-q01-a"});
+        // The service's deadline comes a moment from now; the next answer tells the page.
+        auto *quizzes = demo.service.module<test::QuizzesModule>();
+        const auto held = demo.container().read(quizAttemptControllerProvider(screen->key()));
+        QVERIFY(held.valueOrNull());
+        const QString id = held.valueOrNull()->attempt.id;
+        quizzes->setRemaining(id, std::chrono::milliseconds(1500));
+        choose(questionPage(screen, "ms-q03"), {"ms-q03-t"});
+        QTRY_VERIFY_WITH_TIMEOUT(screen->expiryBanner() && screen->expiryBanner()->isVisibleTo(screen), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->resultView(), waitMs);
+        const QJsonArray questions = quizzes->attemptJson(id)["questions"].toArray();
+        QVERIFY(questions.at(0)["yourAnswer"].isObject());
+        QVERIFY(questions.at(2)["yourAnswer"].isObject());
+        QVERIFY(!screen->resultView()->unsavedNotice()->isVisibleTo(screen->resultView()));
+        screen->resultView()->doneButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QuizPageRoute *>(), waitMs);
     }
 
     void anAssignmentKeepsItsTextOverARestartAndTakesAFile()
