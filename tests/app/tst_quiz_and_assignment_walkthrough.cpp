@@ -1,9 +1,10 @@
 // The demo student's quiz and assignment in the real program, offscreen against the demo service.
 // The timed quiz from the lesson player: every kind of question answered, one flagged, the quiz
 // left and resumed with every answer back, submitted, its review read, "Done", and the outline's
-// progress moved once the player is left. An attempt left to run out of time ends in its result.
-// An assignment: its text kept over a restart of the program, then handed in with a file:
-// "Submission received." and the submission in its history.
+// progress moved once the player is left. Its pictures (a question's photo, answers that are
+// photos) load through the app's own image cache from the service; an attempt left to run out of
+// time ends in its result. An assignment: its text kept over a restart of the program, then handed
+// in with a file: "Submission received." and the submission in its history.
 
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
@@ -20,6 +21,7 @@
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/quizzes/presentation/quiz_result_view.h"
+#include "features/quizzes/presentation/quiz_text_views.h"
 #include "support/demo_app.h"
 #include "support/quizzes_module.h"
 #include "support/open_dialogs.h"
@@ -144,7 +146,7 @@ private Q_SLOTS:
         demo.service.module<test::QuizzesModule>()->setEssayGradingDelay(std::chrono::seconds(0));
         QVERIFY(demo.signIn(demo.student()));
         state::Container &container = demo.container();
-        QWidget &window = demo.view();
+        QWidget &window = demo.window();
 
         demo.router().push("/courses/" + course);
         QTRY_VERIFY_WITH_TIMEOUT(container.read(course_content::courseOutlineProvider(course)).hasValue(), waitMs);
@@ -255,6 +257,47 @@ private Q_SLOTS:
         QCOMPARE(outlineProgress(container, course, lesson)->progressPercent, 50);
     }
 
+    // The pictures of the timed quiz in the attempt page, which the player opens over the window:
+    // the first question's photo and the photos that are the ninth question's answers are fetched
+    // from the service and shown.
+    void theTimedQuizShowsItsPictures()
+    {
+        const QString course = QStringLiteral("course-001");
+        const QString lesson = QStringLiteral("lesson-001-03");
+        test::DemoApp demo;
+        demo.start({1280, 800});
+        QVERIFY(demo.signIn(demo.student()));
+        QWidget &window = demo.window();
+        demo.router().push("/courses/" + course + "/lessons/" + lesson);
+        QuizIntroScreen *intro = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
+        intro->startButton()->click();
+        QuizAttemptScreen *screen = attemptPage(window);
+        QVERIFY(screen);
+
+        const auto photosOf = [&](const QString &questionId) {
+            QuizQuestionPage *page = questionPage(screen, questionId);
+            return page ? page->findChildren<QuizPhoto *>() : QList<QuizPhoto *>();
+        };
+        QCOMPARE(photosOf("ms-q01").size(), 1);
+        QuizPhoto *stem = photosOf("ms-q01").first();
+        QTRY_COMPARE_WITH_TIMEOUT(stem->status(), CachedNetworkImage::Status::ready, waitMs);
+        QVERIFY(!stem->image().isNull());
+        QVERIFY(stem->height() > 0);
+        QCOMPARE(demo.service.count("GET", "/demo-media/ward-chart.png"), 1);
+
+        screen->primaryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(questionPage(screen, "ms-q09"), waitMs);
+        const QList<QuizPhoto *> answers = photosOf("ms-q09");
+        QCOMPARE(answers.size(), 3);
+        for (QuizPhoto *photo : answers) {
+            QTRY_COMPARE_WITH_TIMEOUT(photo->status(), CachedNetworkImage::Status::ready, waitMs);
+        }
+        for (const char *name : {"fridge", "shelf", "trolley"}) {
+            QCOMPARE(demo.service.count("GET", QStringLiteral("/demo-media/%1.png").arg(QLatin1String(name))), 1);
+        }
+    }
+
     // An attempt left to run out: the answers on their way are sent, the attempt is read until the
     // service has closed it, and its result replaces the questions.
     void anAttemptLeftToRunOutShowsItsResult()
@@ -264,7 +307,7 @@ private Q_SLOTS:
         test::DemoApp demo;
         demo.start({1280, 800});
         QVERIFY(demo.signIn(demo.student()));
-        QWidget &window = demo.view();
+        QWidget &window = demo.window();
         demo.router().push("/courses/" + course + "/lessons/" + lesson);
         QuizIntroScreen *intro = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
