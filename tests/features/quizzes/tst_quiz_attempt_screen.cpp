@@ -690,8 +690,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.app.service.count("GET", f.path("/" + id)), reads + 1);
     }
 
-    // The awaiting card's title and text are laid out in full under the illustration, also in a
-    // narrow window where they wrap.
+    // The awaiting card's title and text are laid out in full under the illustration, centred,
+    // also in a narrow window where they wrap.
     void theAwaitingCardIsLaidOutInFull()
     {
         Fixture f(std::nullopt, 1, QSize(420, 800));
@@ -711,6 +711,24 @@ private Q_SLOTS:
         for (QLabel *label : {title, text}) {
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
             QVERIFY(label->width() >= card->width() - 64);
+            // Centred: as much free space left of the ink as right of it.
+            const QImage picture = label->grab().toImage();
+            const QColor background = picture.pixelColor(0, 0);
+            int left = picture.width();
+            int right = -1;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (picture.pixelColor(x, y) != background) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            QVERIFY(right > left);
+            QVERIFY2(std::abs(left - (picture.width() - 1 - right)) <= 4,
+                     qPrintable(QStringLiteral("%1 free at the left, %2 at the right")
+                                    .arg(left)
+                                    .arg(picture.width() - 1 - right)));
         }
     }
 

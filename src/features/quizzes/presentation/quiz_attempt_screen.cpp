@@ -466,26 +466,26 @@ QWidget *QuizAttemptScreen::buildEmptyQuestions()
 {
     auto *empty = new QWidget(body_);
     empty->setObjectName(QStringLiteral("quiz-empty"));
+    // Centred in the page; the lines take its width, their text centred and wrapped.
     auto *column = new QVBoxLayout(empty);
-    column->setAlignment(Qt::AlignCenter);
+    column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
+    column->addStretch(1);
     column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, empty), 0,
                       Qt::AlignHCenter);
-    auto *title = styledLabel(QStringLiteral("This quiz has no questions yet"),
-                              AppTheme::textStyle(AppTextRole::titleLarge), empty);
-    title->setAlignment(Qt::AlignCenter);
+    auto *title = centredWrappedLabel(QStringLiteral("This quiz has no questions yet"),
+                                      AppTheme::textStyle(AppTextRole::titleLarge), empty);
     column->addWidget(title);
-    auto *text = styledLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
-                             AppTheme::textStyle(AppTextRole::bodyMedium)
-                                 .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                             empty);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
+    auto *text = centredWrappedLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
+                                     AppTheme::textStyle(AppTextRole::bodyMedium)
+                                         .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                     empty);
     column->addWidget(text);
     auto *back = new AppButton(QStringLiteral("Go back"), AppButtonVariant::primary, [this] { close(std::nullopt); },
                                empty);
     back->setObjectName(QStringLiteral("quiz-empty-go-back"));
     column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     return empty;
 }
 

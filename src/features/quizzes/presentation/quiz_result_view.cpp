@@ -230,20 +230,16 @@ QWidget *QuizResultView::buildSummaryCard(const QuizAttempt &attempt)
         column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, card), 0,
                           Qt::AlignHCenter);
         column->addSpacing(8);
-        auto *title = styledLabel(QStringLiteral("Submitted - awaiting instructor grading"),
-                                  AppTheme::textStyle(AppTextRole::titleLarge), card);
+        auto *title = centredWrappedLabel(QStringLiteral("Submitted - awaiting instructor grading"),
+                                          AppTheme::textStyle(AppTextRole::titleLarge), card);
         title->setObjectName(QStringLiteral("quiz-result-awaiting"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
         column->addWidget(title);
-        auto *text = styledLabel(QStringLiteral("This attempt includes one or more questions that need to be graded "
-                                                "manually. You'll see your final score once that's done."),
-                                 AppTheme::textStyle(AppTextRole::bodyMedium)
-                                     .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                                 card);
+        auto *text = centredWrappedLabel(QStringLiteral("This attempt includes one or more questions that need to be "
+                                                        "graded manually. You'll see your final score once that's done."),
+                                         AppTheme::textStyle(AppTextRole::bodyMedium)
+                                             .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                         card);
         text->setObjectName(QStringLiteral("quiz-result-awaiting-text"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
         column->addWidget(text);
     }
     return card;
