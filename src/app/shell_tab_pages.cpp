@@ -1,6 +1,5 @@
 #include "app/shell_tab_pages.h"
 
-#include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/audit/presentation/administrator_audit_screen.h"
 #include "features/administration/categories/presentation/administrator_categories_screen.h"

@@ -16,9 +16,9 @@ struct ShellPages;
 
 namespace vardek::app {
 
-// Student tabs: home, catalog, my learning, alerts, account. Administrator tabs: placeholders for
-// overview, courses, question library, users, devices, categories, reports and audit log, then the
-// account page as "Settings".
+// Student tabs: home, catalog, my learning, alerts, account. Administrator tabs: overview,
+// courses, question library, users, devices, categories, reports and audit log, then the account
+// page as "Settings".
 std::shared_ptr<const shell::ShellPages> shellTabPages();
 
 // Overrides shell::shellPagesProvider in container with shellTabPages(); before its first read.

@@ -1,9 +1,8 @@
 #include "app/vardek_app.h"
 
+#include "app/app_image_cache.h"
 #include "app/app_router.h"
 #include "app/shell_tab_pages.h"
-#include "core/images/cached_network_image.h"
-#include "core/images/image_providers.h"
 #include "core/network/network_providers.h"
 #include "core/router/navigator.h"
 #include "core/state/bind.h"
@@ -28,6 +27,8 @@ VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(par
     state::Container &c = *container_;
     // The shells' tab pages are the program's screens.
     useShellTabPages(c);
+    // Network images in every page, window and dialog load through the run's one cache.
+    images_ = useAppImageCache(c);
 
     // In this order: the router (its creation starts the splash hold), the chat services that
     // live for the whole run, then the launched course chat.
@@ -43,7 +44,6 @@ VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gate);
-    setImageCacheFor(this, c.read(imageCacheProvider));
     router_->start();
 }
 
@@ -54,6 +54,7 @@ VardekApp::~VardekApp()
     navigator_ = nullptr;
     state::SubscriptionHolder::of(this).closeAll();
     router_.reset();
+    images_.reset();
 }
 
 void VardekApp::launchCourseChat(const std::optional<QString> &courseId)

@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace vardek {
+class AppImageCacheScope;
 class Navigator;
 class Router;
 } // namespace vardek
@@ -14,8 +15,8 @@ class Router;
 namespace vardek::app {
 
 // The root view: owns the one provider container for the whole run, shows the router's pages,
-// keeps the app-wide course-chat services alive and opens a course's chat when a desktop
-// notification names it.
+// installs the image cache for every window and dialog the app opens, keeps the app-wide
+// course-chat services alive and opens a course's chat when a desktop notification names it.
 class VardekApp : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ private:
 
     std::unique_ptr<state::Container> ownedContainer_;
     state::Container *container_;
+    std::unique_ptr<AppImageCacheScope> images_;
     std::shared_ptr<Router> router_;
     Navigator *navigator_ = nullptr;
 };

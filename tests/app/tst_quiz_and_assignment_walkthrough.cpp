@@ -1,8 +1,10 @@
 // The demo student's quiz and assignment in the real program, offscreen against the demo service.
 // The timed quiz from the lesson player: every kind of question answered, one flagged, the quiz
 // left and resumed with every answer back, submitted, its review read, "Done", and the outline's
-// progress moved once the player is left. An assignment: its text kept over a restart of the
-// program, then handed in with a file: "Submission received." and the submission in its history.
+// progress moved once the player is left. Its pictures (a question's photo, answers that are
+// photos) load through the app's own image cache from the service; an attempt left to run out of
+// time ends in its result. An assignment: its text kept over a restart of the program, then handed
+// in with a file: "Submission received." and the submission in its history.
 
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
@@ -12,18 +14,23 @@
 #include "features/assignments/presentation/assignment_lesson_view.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/screens/lesson_viewer_screen.h"
+#include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/presentation/quiz_answer_inputs.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_intro_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/quizzes/presentation/quiz_result_view.h"
+#include "features/quizzes/presentation/quiz_text_views.h"
 #include "support/demo_app.h"
 #include "support/quizzes_module.h"
 #include "support/open_dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -139,7 +146,7 @@ private Q_SLOTS:
         demo.service.module<test::QuizzesModule>()->setEssayGradingDelay(std::chrono::seconds(0));
         QVERIFY(demo.signIn(demo.student()));
         state::Container &container = demo.container();
-        QWidget &window = demo.view();
+        QWidget &window = demo.window();
 
         demo.router().push("/courses/" + course);
         QTRY_VERIFY_WITH_TIMEOUT(container.read(course_content::courseOutlineProvider(course)).hasValue(), waitMs);
@@ -248,6 +255,81 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outlineProgress(container, course, lesson).has_value(), waitMs);
         QCOMPARE(outlineProgress(container, course, lesson)->status, course_content::LessonProgressStatus::inProgress);
         QCOMPARE(outlineProgress(container, course, lesson)->progressPercent, 50);
+    }
+
+    // The pictures of the timed quiz in the attempt page, which the player opens over the window:
+    // the first question's photo and the photos that are the ninth question's answers are fetched
+    // from the service and shown.
+    void theTimedQuizShowsItsPictures()
+    {
+        const QString course = QStringLiteral("course-001");
+        const QString lesson = QStringLiteral("lesson-001-03");
+        test::DemoApp demo;
+        demo.start({1280, 800});
+        QVERIFY(demo.signIn(demo.student()));
+        QWidget &window = demo.window();
+        demo.router().push("/courses/" + course + "/lessons/" + lesson);
+        QuizIntroScreen *intro = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
+        intro->startButton()->click();
+        QuizAttemptScreen *screen = attemptPage(window);
+        QVERIFY(screen);
+
+        const auto photosOf = [&](const QString &questionId) {
+            QuizQuestionPage *page = questionPage(screen, questionId);
+            return page ? page->findChildren<QuizPhoto *>() : QList<QuizPhoto *>();
+        };
+        QCOMPARE(photosOf("ms-q01").size(), 1);
+        QuizPhoto *stem = photosOf("ms-q01").first();
+        QTRY_COMPARE_WITH_TIMEOUT(stem->status(), CachedNetworkImage::Status::ready, waitMs);
+        QVERIFY(!stem->image().isNull());
+        QVERIFY(stem->height() > 0);
+        QCOMPARE(demo.service.count("GET", "/demo-media/ward-chart.png"), 1);
+
+        screen->primaryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(questionPage(screen, "ms-q09"), waitMs);
+        const QList<QuizPhoto *> answers = photosOf("ms-q09");
+        QCOMPARE(answers.size(), 3);
+        for (QuizPhoto *photo : answers) {
+            QTRY_COMPARE_WITH_TIMEOUT(photo->status(), CachedNetworkImage::Status::ready, waitMs);
+        }
+        for (const char *name : {"fridge", "shelf", "trolley"}) {
+            QCOMPARE(demo.service.count("GET", QStringLiteral("/demo-media/%1.png").arg(QLatin1String(name))), 1);
+        }
+    }
+
+    // An attempt left to run out: the answers on their way are sent, the attempt is read until the
+    // service has closed it, and its result replaces the questions.
+    void anAttemptLeftToRunOutShowsItsResult()
+    {
+        const QString course = QStringLiteral("course-001");
+        const QString lesson = QStringLiteral("lesson-001-03");
+        test::DemoApp demo;
+        demo.start({1280, 800});
+        QVERIFY(demo.signIn(demo.student()));
+        QWidget &window = demo.window();
+        demo.router().push("/courses/" + course + "/lessons/" + lesson);
+        QuizIntroScreen *intro = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
+        intro->startButton()->click();
+        QuizAttemptScreen *screen = attemptPage(window);
+        QVERIFY(screen);
+        choose(questionPage(screen, "ms-q01"), {"ms-q01-a"});
+        // The service's deadline comes a moment from now; the next answer tells the page.
+        auto *quizzes = demo.service.module<test::QuizzesModule>();
+        const auto held = demo.container().read(quizAttemptControllerProvider(screen->key()));
+        QVERIFY(held.valueOrNull());
+        const QString id = held.valueOrNull()->attempt.id;
+        quizzes->setRemaining(id, std::chrono::milliseconds(1500));
+        choose(questionPage(screen, "ms-q03"), {"ms-q03-t"});
+        QTRY_VERIFY_WITH_TIMEOUT(screen->expiryBanner() && screen->expiryBanner()->isVisibleTo(screen), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->resultView(), waitMs);
+        const QJsonArray questions = quizzes->attemptJson(id)["questions"].toArray();
+        QVERIFY(questions.at(0)["yourAnswer"].isObject());
+        QVERIFY(questions.at(2)["yourAnswer"].isObject());
+        QVERIFY(!screen->resultView()->unsavedNotice()->isVisibleTo(screen->resultView()));
+        screen->resultView()->doneButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QuizPageRoute *>(), waitMs);
     }
 
     void anAssignmentKeepsItsTextOverARestartAndTakesAFile()

@@ -1,8 +1,10 @@
 #include "support/demo_client.h"
 #include "support/demo_app.h"
 
+#include "app/entry.h"
 #include "app/shell_tab_pages.h"
 #include "core/device/device_providers.h"
+#include "core/images/image_providers.h"
 #include "core/network/network_providers.h"
 #include "core/router/router.h"
 #include "core/storage/storage_providers.h"
@@ -11,6 +13,7 @@
 #include "features/course_content/application/embed_document_cache.h"
 #include "features/course_content/application/plain_http_get.h"
 #include "support/await.h"
+#include "platform/host_startup.h"
 #include "support/fake_device_info_source.h"
 
 #include <QCoreApplication>
@@ -74,16 +77,24 @@ void DemoApp::start(QSize size)
     container_ = std::make_unique<state::Container>();
     overrideDemoClient(*container_, service, keychain, platform.directories->applicationSupport());
     container_->overrideWithValue(course_content::legacySiteProvider, legacySite());
+    container_->overrideWithValue(imageCacheProvider,
+                                  std::make_shared<ImageCache>(ImageCacheConfig{.directory = caches.filePath("images")}));
     app::useShellTabPages(*container_);
 
-    view_ = std::make_unique<app::VardekApp>(*container_);
-    view_->resize(size);
-    view_->show();
+    // As the program's host does it: the window, the root view as its content, its minimum size.
+    window_ = std::make_unique<QMainWindow>();
+    setUpMainWindow(*window_);
+    app::start(*window_, *container_);
+    enforceMinimumContentSize(*window_);
+    view_ = qobject_cast<app::VardekApp *>(window_->centralWidget());
+    window_->resize(size);
+    window_->show();
 }
 
 void DemoApp::stop()
 {
-    view_.reset();
+    window_.reset();
+    view_ = nullptr;
     container_.reset();
     // Deleted pages and the stores' last writes finish before the next run starts.
     QDeadlineTimer deadline(std::chrono::milliseconds(500));

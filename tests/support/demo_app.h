@@ -3,7 +3,9 @@
 // The program as a user meets it, for end-to-end tests: the demo service with the demo data on
 // loopback (the older site under the loopback names this server answers to, so video embeds and
 // the older PDFs load), the platform services as fakes (a file picker and a share sheet the test
-// answers, application folders of its own), an in-memory keychain, and the root view offscreen.
+// answers, application folders of its own), an in-memory keychain, and the root view offscreen in
+// a main window set up as the program sets up its own (pages pushed over the window and dialogs
+// are the window's, not the root view's).
 // The keychain and the application folders outlive a restart: `restart` ends one run of the
 // program (its view and its container, flushing what it keeps on disk) and starts the next.
 //
@@ -20,7 +22,9 @@
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
 
+#include <QMainWindow>
 #include <QSize>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -38,6 +42,8 @@ public:
     FakeProviderService service;
     FakePlatformServices platform;
     std::shared_ptr<MemoryKeychainBackend> keychain = std::make_shared<MemoryKeychainBackend>();
+    // The run's cache folder (network images), kept over a restart like the real one.
+    QTemporaryDir caches;
 
     // The demo accounts.
     FakeUser student() const;
@@ -53,7 +59,10 @@ public:
     void restart();
     void stop();
 
+    // The root view, the main window's central widget, which shows the router's pages.
     app::VardekApp &view() { return *view_; }
+    // The window, under which pages pushed over it (the quiz attempt page) and dialogs live.
+    QMainWindow &window() { return *window_; }
     state::Container &container() { return *container_; }
     Router &router();
     QString location();
@@ -64,7 +73,8 @@ public:
 private:
     QSize size_;
     std::unique_ptr<state::Container> container_;
-    std::unique_ptr<app::VardekApp> view_;
+    std::unique_ptr<QMainWindow> window_;
+    app::VardekApp *view_ = nullptr;
 };
 
 } // namespace vardek::test

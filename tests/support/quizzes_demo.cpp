@@ -204,6 +204,8 @@ QJsonArray untimedQuestions()
 void QuizzesModule::seedDemoData(FakeProviderService &service)
 {
     setEssayGradingDelay(std::chrono::seconds(30));
+    // Answers on their way when the time runs out still count.
+    setLateSaveGrace(std::chrono::seconds(5));
 
     FakeQuiz timed;
     timed.courseId = QStringLiteral("course-001");

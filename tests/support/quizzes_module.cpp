@@ -284,7 +284,11 @@ FakeResponse QuizzesModule::saveAnswer(const RecordedRequest &request, AuthConte
         return refusal;
     }
     const bool wasInProgress = attempt->status == QLatin1String("IN_PROGRESS");
-    closeIfExpired(*attempt);
+    // A late save within the grace period is taken while the attempt is still open.
+    const bool withinGrace = !check && attempt->expiresAt && now() < attempt->expiresAt->addMSecs(lateSaveGrace_.count());
+    if (!withinGrace) {
+        closeIfExpired(*attempt);
+    }
     if (wasInProgress && attempt->status != QLatin1String("IN_PROGRESS")) {
         return expired();
     }

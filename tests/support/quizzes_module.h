@@ -17,7 +17,9 @@
 //                                                      essay stays SUBMITTED until graded
 // Deadlines follow the service's clock: an operation on an attempt past its deadline closes it
 // with the answers saved so far and answers 409 QUIZ_ATTEMPT_EXPIRED; reading it answers the
-// closed attempt. The solution (isCorrect, matchKey, feedback, explanation) is revealed only for
+// closed attempt. With a grace period for late saves (setLateSaveGrace), answers saved up to that
+// long after the deadline are still taken while nothing has closed the attempt yet: a read, a
+// flag or a submission past the deadline closes it at once, and the saves after that are refused. The solution (isCorrect, matchKey, feedback, explanation) is revealed only for
 // checked questions and in graded attempts.
 //
 // Failures, delays, dropped connections and hangs per route are scripted on the service with
@@ -92,6 +94,9 @@ public:
     int attemptCount(const QString &userId, const QString &courseId, const QString &lessonId) const;
     // Moves an attempt's deadline (and start) so that it ends `remaining` after the service's now.
     void setRemaining(const QString &attemptId, std::chrono::milliseconds remaining);
+    // Saves that arrive up to `grace` after the deadline are taken while the attempt is still
+    // open (none by default).
+    void setLateSaveGrace(std::chrono::milliseconds grace) { lateSaveGrace_ = grace; }
     // Grades essays of submitted attempts `delay` after their submission, when the attempt is next
     // read (demo only; by default essays wait for ever).
     void setEssayGradingDelay(std::optional<std::chrono::seconds> delay) { essayGradingDelay_ = delay; }
@@ -165,6 +170,7 @@ private:
     QList<Attempt> attempts_;
     int nextAttempt_ = 1;
     std::optional<std::chrono::seconds> essayGradingDelay_;
+    std::chrono::milliseconds lateSaveGrace_{0};
 };
 
 } // namespace vardek::test

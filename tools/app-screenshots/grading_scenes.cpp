@@ -11,7 +11,7 @@
 
 #include "core/device/device_providers.h"
 #include "core/network/network_providers.h"
-#include "core/images/cached_network_image.h"
+#include "app/app_image_cache.h"
 #include "core/images/image_providers.h"
 #include "core/storage/storage_providers.h"
 #include "core/webview/web_engine_library.h"
@@ -108,7 +108,6 @@ int shootQuestionScenes(state::Container &container, const QString &quizId, cons
         QuestionEditorArgs args;
         args.bankQuestion = shown;
         QuestionEditorScreen page(container, args);
-        setImageCacheFor(&page, container.read(imageCacheProvider));
         page.resize(kSizes.first());
         page.show();
         failures += save(page, out, QStringLiteral("question-editor")) ? 0 : 1;
@@ -193,6 +192,8 @@ int shootGradingScenes(test::FakeProviderService &service, const test::FakeUser 
     if (!signInForScene(*container, administrator.email, administrator.password)) {
         return 1;
     }
+    // Question photos load as in the app, through its image cache.
+    const auto images = app::useAppImageCache(*container);
     const test::FakeQuiz *quiz = service.module<test::QuizzesModule>()->quiz(QStringLiteral("course-001"),
                                                                               QStringLiteral("lesson-001-03"));
     const test::FakeAssignment *assignment = service.module<test::AssignmentsModule>()->assignment(

@@ -6,10 +6,9 @@
 #include "quiz_scenes.h"
 #include "scene_session.h"
 
+#include "app/app_image_cache.h"
 #include "core/device/device_providers.h"
 #include "core/widgets/buttons/app_button.h"
-#include "core/images/cached_network_image.h"
-#include "core/images/image_providers.h"
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
@@ -88,13 +87,12 @@ quizzes::QuizIntroScreen::Params introParams(test::QuizzesModule &module, const 
 
 // A plain page holding one pane, as the lesson player will hold it.
 struct Page {
-    explicit Page(std::shared_ptr<ImageCache> cache)
+    Page()
     {
         window.setObjectName(QStringLiteral("lesson-pane-host"));
         window.setAutoFillBackground(true);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
-        setImageCacheFor(&window, std::move(cache));
         window.resize(kSizes.first());
         window.show();
     }
@@ -124,12 +122,14 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
         return 1;
     }
     auto &quizModule = *service.module<test::QuizzesModule>();
-    const auto cache = container->read(imageCacheProvider);
+    // The pictures load as in the app: through the app's image cache, installed as the root view
+    // installs it.
+    const auto images = app::useAppImageCache(*container);
     int failures = 0;
 
     // The timed quiz, started from its intro, with two answers and a flag.
     {
-        Page page(cache);
+        Page page;
         auto *intro = new quizzes::QuizIntroScreen(*container, introParams(quizModule, "course-001", "lesson-001-03"));
         page.hold(intro);
         waitFor([intro] { return intro->startButton() != nullptr; }, 10s);
@@ -149,7 +149,7 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
 
     // The untimed quiz's matching question with one pair made and one item waiting.
     {
-        Page page(cache);
+        Page page;
         auto *intro = new quizzes::QuizIntroScreen(*container, introParams(quizModule, "course-002", "lesson-002-06"));
         page.hold(intro);
         waitFor([intro] { return intro->startButton() != nullptr; }, 10s);
@@ -173,7 +173,7 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
 
     // The timed quiz when its time runs out: the reload is held, so the banner stays.
     {
-        Page page(cache);
+        Page page;
         auto *intro = new quizzes::QuizIntroScreen(*container, introParams(quizModule, "course-001", "lesson-001-03"));
         page.hold(intro);
         waitFor([intro] { return intro->startButton() != nullptr; }, 10s);
@@ -195,7 +195,7 @@ int shootQuizScenes(test::FakeProviderService &service, const QString &appData, 
 
     // The graded attempt of the first quiz, opened for review.
     {
-        Page page(cache);
+        Page page;
         auto *intro = new quizzes::QuizIntroScreen(*container, introParams(quizModule, "course-001", "lesson-001-02"));
         page.hold(intro);
         waitFor([intro] { return !intro->attemptTiles().isEmpty(); }, 10s);

@@ -1,6 +1,7 @@
 #include "core/images/cached_network_image.h"
 
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,9 +9,47 @@ namespace vardek {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcImages, "vardek.images")
+
 const char kCacheProperty[] = "_vardek_image_cache";
 
+AppImageCacheScope *&innermostScope()
+{
+    static AppImageCacheScope *scope = nullptr;
+    return scope;
+}
+
 } // namespace
+
+AppImageCacheScope::AppImageCacheScope(std::shared_ptr<ImageCache> cache)
+    : cache_(std::move(cache)), outer_(innermostScope())
+{
+    innermostScope() = this;
+}
+
+AppImageCacheScope::~AppImageCacheScope()
+{
+    // Scopes end in the reverse order of their start; one that ends out of turn is unlinked.
+    for (AppImageCacheScope **link = &innermostScope(); *link; link = &(*link)->outer_) {
+        if (*link == this) {
+            *link = outer_;
+            break;
+        }
+    }
+}
+
+std::shared_ptr<ImageCache> AppImageCacheScope::current()
+{
+    const AppImageCacheScope *scope = innermostScope();
+    return scope ? scope->cache_ : nullptr;
+}
+
+void reportMissingImageCache(const QUrl &url, const QWidget *widget)
+{
+    qCCritical(lcImages).noquote() << "no image cache for" << url.toDisplayString(QUrl::RemoveQuery)
+                                   << "in" << (widget ? widget->metaObject()->className() : "a widget")
+                                   << "(" << (widget ? widget->objectName() : QString()) << "): the image cannot load";
+}
 
 void setImageCacheFor(QWidget *root, std::shared_ptr<ImageCache> cache)
 {
@@ -25,7 +64,7 @@ std::shared_ptr<ImageCache> imageCacheFor(const QWidget *widget)
             return value.value<std::shared_ptr<ImageCache>>();
         }
     }
-    return nullptr;
+    return AppImageCacheScope::current();
 }
 
 CachedNetworkImage::CachedNetworkImage(QWidget *parent) : QWidget(parent) {}
@@ -130,11 +169,18 @@ void CachedNetworkImage::reload()
         return;
     }
     std::shared_ptr<ImageCache> cache = resolveCache();
-    setStatus(Status::loading);
     if (!cache) {
+        if (isVisible()) {
+            reportMissingImageCache(url_, this);
+            setStatus(Status::failed);
+            return;
+        }
+        // Not shown yet: it may still be placed under a widget that holds one.
+        setStatus(Status::loading);
         waitingForCache_ = true;
         return;
     }
+    setStatus(Status::loading);
     run(generation, std::move(cache), url_, options_);
 }
 
@@ -192,6 +238,10 @@ bool CachedNetworkImage::event(QEvent *event)
     if (waitingForCache_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
         if (resolveCache()) {
             reload();
+        } else if (event->type() == QEvent::Show) {
+            waitingForCache_ = false;
+            reportMissingImageCache(url_, this);
+            setStatus(Status::failed);
         }
     }
     return handled;

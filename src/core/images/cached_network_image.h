@@ -7,8 +7,11 @@
 //
 // A new address (or new load options) starts a new load and shows the placeholder; the result
 // of an earlier load that arrives later is ignored, and so is any result after the widget is
-// gone. The cache is the one given with setCache, or else the nearest ancestor's
-// (setImageCacheFor); a widget that finds none waits until it is placed under one and shown.
+// gone. The cache is the one given with setCache, else the nearest ancestor's (setImageCacheFor),
+// else the application's (AppImageCacheScope, which the root view installs, so that the pages,
+// windows and dialogs the app opens all find it). A widget that finds none waits while it is not
+// shown (it may still be placed under one); shown without a cache, the image fails with an error
+// in the log ("vardek.images"), never a silent blank.
 
 #include "core/images/image_cache.h"
 #include "core/images/image_fit.h"
@@ -108,9 +111,30 @@ private:
 };
 
 // Makes `cache` the one that every CachedNetworkImage under `root` (and root itself) loads from,
-// unless it was given its own. The root view installs the cache of imageCacheProvider this way.
+// unless it was given its own (a subtree with a cache of its own, as some tests set up).
 void setImageCacheFor(QWidget *root, std::shared_ptr<ImageCache> cache);
-// The cache installed on the widget or its nearest ancestor; null when none is.
+// The cache installed on the widget or its nearest ancestor, else the application's; null when
+// there is neither.
 std::shared_ptr<ImageCache> imageCacheFor(const QWidget *widget);
+// Logs that a network image cannot load for want of a cache (an error of the app's wiring).
+void reportMissingImageCache(const QUrl &url, const QWidget *widget);
+
+// The image cache of the running application for as long as the scope lives: every network image
+// that finds no cache above it loads from it, whatever window or dialog it is in. The root view
+// holds one over imageCacheProvider's cache. A later scope replaces an earlier one until it ends.
+class AppImageCacheScope {
+public:
+    explicit AppImageCacheScope(std::shared_ptr<ImageCache> cache);
+    ~AppImageCacheScope();
+    AppImageCacheScope(const AppImageCacheScope &) = delete;
+    AppImageCacheScope &operator=(const AppImageCacheScope &) = delete;
+
+    // The cache of the innermost scope alive; null when none is.
+    static std::shared_ptr<ImageCache> current();
+
+private:
+    std::shared_ptr<ImageCache> cache_;
+    AppImageCacheScope *outer_;
+};
 
 } // namespace vardek

@@ -1,6 +1,7 @@
 #include "core/storage/draft_file_store.h"
 
 #include "core/async/clock.h"
+#include "core/async/debouncer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,12 @@ std::optional<DraftFileStore::FileContent> readFileAt(const QString &path, qint6
 DraftFileStore::DraftFileStore(Options options)
     : options_(std::move(options)), clock_(options_.clock ? options_.clock : &Clock::system())
 {
+    // The store is held by a shared_ptr once constructed; the timer finds it through weak_from_this.
+    flushTimer_ = std::make_unique<Debouncer>(*clock_, flushDelay, maxFlushWait, [this] {
+        if (const auto self = weak_from_this().lock()) {
+            self->flush();
+        }
+    });
     if (options_.flushOnQuit && QCoreApplication::instance()) {
         quitContext_ = std::make_unique<QObject>();
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, quitContext_.get(),
@@ -118,27 +125,28 @@ void DraftFileStore::noteTouched(const QString &key)
 void DraftFileStore::scheduleFlush()
 {
     dirty_ = true;
-    cancelTimer();
-    const std::weak_ptr<DraftFileStore> weak = weak_from_this();
-    timer_ = clock_->schedule(flushDelay, [weak] {
-        if (const auto self = weak.lock()) {
-            self->flush();
-        }
-    });
+    flushTimer_->trigger();
 }
 
 void DraftFileStore::cancelTimer()
 {
-    timer_.reset();
+    flushTimer_->cancel();
 }
 
 QCoro::Task<> DraftFileStore::flush()
 {
     const auto self = shared_from_this();
     self->cancelTimer();
-    co_await self->ensureLoaded();
-    auto write = [self] { return writeIfDirty(self); };
-    co_await self->writeQueue_.run(write);
+    ++self->flushing_;
+    try {
+        co_await self->ensureLoaded();
+        auto write = [self] { return writeIfDirty(self); };
+        co_await self->writeQueue_.run(write);
+    } catch (...) {
+        --self->flushing_;
+        throw;
+    }
+    --self->flushing_;
 }
 
 QCoro::Task<> DraftFileStore::writeIfDirty(std::shared_ptr<DraftFileStore> self)

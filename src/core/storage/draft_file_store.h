@@ -7,8 +7,9 @@
 // - The file is loaded once, lazily, by the first ensureLoaded(); later calls wait on the same
 //   load. What memory already holds wins over the file: entries a store changed (or removed)
 //   before the load finished are not taken from the file (see noteTouched).
-// - A change marks the store dirty and schedules a flush 200 ms after the last change
-//   (scheduleFlush, on the store's Clock).
+// - A change marks the store dirty and schedules a flush 200 ms after the last change, and at the
+//   latest 1 s after the first change still unwritten, so that steady typing is written at least
+//   once a second (scheduleFlush, a Debouncer on the store's Clock).
 // - A flush waits for the load first (so that entries of other keys in the file are not dropped),
 //   then writes the whole memory as it stands when the write begins; flushes run one at a time,
 //   never overlapping. A failed write leaves the store dirty for the next flush.
@@ -43,7 +44,7 @@ class QObject;
 namespace vardek {
 
 class Clock;
-class TimerHandle;
+class Debouncer;
 
 class DraftFileStore : public std::enable_shared_from_this<DraftFileStore> {
 public:
@@ -52,6 +53,8 @@ public:
     using DirectoryFinder = std::function<QString()>;
 
     static constexpr std::chrono::milliseconds flushDelay{200};
+    // The longest a change waits for its write while changes keep coming.
+    static constexpr std::chrono::milliseconds maxFlushWait{1000};
     // Larger files are not read (they cannot be a store's drafts).
     static constexpr qint64 defaultMaxFileBytes = 16 * 1024 * 1024;
 
@@ -85,6 +88,8 @@ public:
     void dispose();
 
     bool isDirty() const { return dirty_; }
+    // A flush is under way (waiting for the load, its turn or its write).
+    bool isFlushing() const { return flushing_ > 0; }
     // Writes that reached the file so far.
     int writeCount() const { return writes_; }
     // The file's path, or none without a directory.
@@ -96,7 +101,8 @@ protected:
     // The whole memory as the file's text.
     virtual QByteArray serialize() const = 0;
 
-    // Marks the store dirty and (re)starts the 200 ms flush timer.
+    // Marks the store dirty and (re)starts the 200 ms flush timer (1 s at most since the first
+    // unwritten change).
     void scheduleFlush();
     void markDirty() { dirty_ = true; }
     // Records that memory owns the key (changed or removed before the load ended).
@@ -118,6 +124,7 @@ private:
     bool dirty_ = false;
     bool loaded_ = false;
     int writes_ = 0;
+    int flushing_ = 0;
     QSet<QString> touched_;
     std::optional<SharedFuture<void>> load_;
     // The worker's operation under way, for flushNow to wait on.
@@ -126,7 +133,7 @@ private:
     bool readStarted_ = false;
     bool writeStarted_ = false;
     SerialQueue writeQueue_;
-    std::unique_ptr<TimerHandle> timer_;
+    std::unique_ptr<Debouncer> flushTimer_;
     std::unique_ptr<QObject> quitContext_;
 };
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -311,6 +312,63 @@ private Q_SLOTS:
         layout->addWidget(orphan);
         QVERIFY(waitForStatus(*orphan, Status::ready));
         QCOMPARE(server_->count("GET", "/a.png"), 1);
+    }
+
+    // The app's cache is installed for the whole program: a window of its own, a dialog's page or
+    // a widget without parents finds it, unless a widget above holds one of its own.
+    void theAppsCacheReachesEveryWindow()
+    {
+        const QUrl url = serveImage(*server_, "/b.png", solidPng(QSize(10, 10), Qt::blue));
+        AppImageCacheScope scope(cache_);
+        QCOMPARE(AppImageCacheScope::current(), cache_);
+        QWidget window; // a top-level window of its own
+        auto *layout = new QVBoxLayout(&window);
+        auto *image = new CachedNetworkImage;
+        layout->addWidget(image);
+        image->setUrl(url);
+        window.show();
+        QVERIFY(waitForStatus(*image, Status::ready));
+        CachedNetworkImage alone;
+        alone.setUrl(url);
+        QVERIFY(waitForStatus(alone, Status::ready));
+
+        // A subtree's own cache wins over the app's.
+        ImageCacheConfig config;
+        QTemporaryDir other;
+        config.directory = other.path();
+        const auto own = std::make_shared<ImageCache>(config, clock_);
+        QWidget subtree;
+        setImageCacheFor(&subtree, own);
+        QCOMPARE(imageCacheFor(&subtree), own);
+        QCOMPARE(imageCacheFor(&window), cache_);
+        {
+            AppImageCacheScope inner(own);
+            QCOMPARE(imageCacheFor(&window), own);
+        }
+        QCOMPARE(imageCacheFor(&window), cache_);
+    }
+
+    // Without any cache a shown image fails, with an error in the log: never a silent blank that
+    // waits for ever.
+    void anImageWithoutACacheIsAnErrorInTheLog()
+    {
+        const QUrl url = serveImage(*server_, "/c.png", solidPng(QSize(10, 10), Qt::red));
+        QVERIFY(!AppImageCacheScope::current());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *image = new CachedNetworkImage;
+        image->setObjectName("quiz-photo");
+        image->setUrl(url);
+        QCOMPARE(image->status(), Status::loading); // not shown yet: it may still find one
+        layout->addWidget(image);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("no image cache for .*/c\\.png .*quiz-photo"));
+        window.show();
+        QCOMPARE(image->status(), Status::failed);
+        // An address set while shown fails at once, with the same error.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("no image cache for .*/d\\.png"));
+        image->setUrl(serveImage(*server_, "/d.png", solidPng(QSize(10, 10), Qt::red)));
+        QCOMPARE(image->status(), Status::failed);
+        QCOMPARE(server_->count("GET", "/c.png"), 0);
     }
 
 private:

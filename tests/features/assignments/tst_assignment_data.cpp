@@ -5,6 +5,7 @@
 #include "core/network/api_exception.h"
 #include "core/network/json_read.h"
 #include "features/assignments/application/assignment_providers.h"
+#include "features/assignments/data/assignment_repository_impl.h"
 #include "features/assignments/domain/assignment_rules.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/assignments_module.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -273,6 +275,28 @@ private Q_SLOTS:
             QCOMPARE(problem.kind(), kind == 0 ? AssignmentFileProblem::Kind::unreadable : AssignmentFileProblem::Kind::tooLarge);
         }
         QCOMPARE(f.app.service.count("POST", AssignmentsModule::submissionsPath(kCourse, kLesson)), 0);
+    }
+
+    // The file is not read into the form: its part names the path, and the request reads it as it
+    // is sent, again from its start when a token refresh makes the client send it once more.
+    void theFileStreamsFromDisk()
+    {
+        ServiceFixture f;
+        const QString path = f.fileOf(kMaxUploadBytes, "large.pdf");
+        const MultipartForm form = assignmentSubmissionForm(path, std::optional<QString>("Notes"));
+        QCOMPARE(form.parts().size(), 2);
+        const MultipartForm::Part &file = form.parts().at(1);
+        QCOMPARE(file.name, "file");
+        QCOMPARE(file.filename, std::optional<QString>("large.pdf"));
+        QCOMPARE(file.sourcePath, std::optional<QString>(QFileInfo(path).absoluteFilePath()));
+        QVERIFY(file.bytes.isEmpty());
+
+        f.app.service.expireAccessTokens();
+        await(f.repository()->submit(kCourse, kLesson, path, std::nullopt));
+        QCOMPARE(f.app.service.count("POST", AssignmentsModule::submissionsPath(kCourse, kLesson)), 2);
+        const QList<FormPart> parts = f.module().lastParts();
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts.at(0).body.size(), kMaxUploadBytes);
     }
 
     // Drafts are kept per user: another account on the same computer does not get them.

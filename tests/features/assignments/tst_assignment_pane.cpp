@@ -135,6 +135,44 @@ private Q_SLOTS:
         QVERIFY(f.pane->pickedFile().has_value());
     }
 
+    // A picker may let any file through: the type is checked after the pick, whatever the case of
+    // its extension, and a refused type keeps the earlier pick.
+    void theFileTypeIsCheckedAfterThePick_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("pdf") << "brief.pdf" << true;
+        QTest::newRow("upper case") << "Report.PDF" << true;
+        QTest::newRow("mixed case") << "photo.JpEg" << true;
+        QTest::newRow("two dots") << "final.v2.docx" << true;
+        QTest::newRow("a program") << "setup.exe" << false;
+        QTest::newRow("an allowed type inside the name") << "brief.pdf.exe" << false;
+        QTest::newRow("a tarball") << "work.tar.gz" << false;
+        QTest::newRow("no extension") << "README" << false;
+    }
+
+    void theFileTypeIsCheckedAfterThePick()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        Fixture f;
+        f.open();
+        const QString earlier = f.fileOf(10, "notes.txt");
+        f.platform.filePicker->answerFiles({earlier});
+        await(f.pane->pickFile());
+        const QString path = f.fileOf(10, name);
+        f.platform.filePicker->answerFiles({path});
+        await(f.pane->pickFile());
+        if (taken) {
+            QCOMPARE(f.pane->pickedFile(), QFileInfo(path).absoluteFilePath());
+            QCOMPARE(f.pane->formMessage(), QString());
+        } else {
+            QCOMPARE(f.pane->formMessage(), "This type of file can't be attached. Choose a pdf, doc, docx, pptx, zip, "
+                                            "txt, png, jpg or jpeg file.");
+            QCOMPARE(f.pane->pickedFile(), QFileInfo(earlier).absoluteFilePath());
+        }
+    }
+
     // The service's clock decides, even while the computer's clock is earlier.
     void pastDueByTheServersClock_data()
     {

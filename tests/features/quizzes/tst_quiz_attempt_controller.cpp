@@ -1,6 +1,7 @@
 // The attempt controller against the fake service on a manual clock: the countdown on the
-// server's clock, the one reload at the end of the time limit, which operations are refused in
-// which state, and the paging of the questions.
+// server's clock, the end of the time limit (answers first, then reads until the service's
+// verdict), background saves, which operations are refused in which state, and the paging of the
+// questions.
 
 #include "core/network/api_exception.h"
 #include "core/network/server_clock.h"
@@ -114,8 +115,9 @@ class QuizAttemptControllerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // 0.9 s before the deadline there is no whole second left: the time is up and the attempt is
-    // reloaded once; a reload that still finds it in progress starts no second one.
-    void aDeadlineNinetenthsOfASecondAwayGivesZeroAndOneReload()
+    // read once; a read that still finds it open (the service's deadline has not come) reads again
+    // a second later, and that one brings the service's verdict.
+    void aDeadlineNineTenthsOfASecondAwayEndsInTheServicesVerdict()
     {
         Fixture f;
         const QString id = f.startAhead();
@@ -125,11 +127,138 @@ private Q_SLOTS:
         QCOMPARE(opened.remainingSeconds, 0);
         QVERIFY(opened.isTimeUp());
         QTRY_COMPARE(f.gets(id), 1);
+        QTRY_VERIFY(!f.controller().isReloading());
         test::processEventsFor(100ms);
         QCOMPARE(f.gets(id), 1);
         QCOMPARE(f.state().remainingSeconds, 0);
         QVERIFY(f.state().isInProgress());
         QVERIFY(!f.state().expiryReloadFailed);
+        f.clock.advance(1s);
+        QTRY_COMPARE(f.gets(id), 2);
+        QTRY_VERIFY(!f.state().isInProgress());
+        QCOMPARE(f.clock.pendingTimers(), 0);
+    }
+
+    // While the service keeps the attempt open past the deadline the client computes (its clock
+    // estimate runs ahead), the reads come after 1, 2, 4, 8 … s, at most 30 s apart.
+    void theReadsAfterTheDeadlineBackOff()
+    {
+        Fixture f;
+        const QString id = f.startAhead();
+        f.module().setRemaining(id, -1s);
+        f.answerStartWith(id);
+        const QJsonObject stillOpen = f.module().attemptJson(id);
+        f.module().scriptForever(QuizzesModule::Route::get, FakeProviderService::ok(stillOpen));
+        f.open();
+        QTRY_COMPARE(f.gets(id), 1);
+        QTRY_VERIFY(!f.controller().isReloading());
+        QList<int> waits;
+        int seconds = 0;
+        while (waits.size() < 7 && seconds < 100) {
+            const int before = f.gets(id);
+            f.clock.advance(1s);
+            ++seconds;
+            QTRY_VERIFY(!f.controller().isReloading());
+            if (f.gets(id) > before) {
+                waits << seconds;
+                seconds = 0;
+            }
+        }
+        QCOMPARE(waits, (QList<int>{1, 2, 4, 8, 16, 30, 30}));
+        QVERIFY(f.state().isTimeUp());
+    }
+
+    // A read that brings time back (a deadline moved) restarts the countdown; the next end of the
+    // time limit is handled as the first was.
+    void aReadWithTimeLeftRestartsTheCountdown()
+    {
+        Fixture f;
+        const QString id = f.startAhead();
+        f.module().setRemaining(id, -2s);
+        f.answerStartWith(id);
+        f.open();
+        f.module().setRemaining(id, 30s);
+        QTRY_COMPARE(f.gets(id), 1);
+        QTRY_COMPARE(f.state().remainingSeconds, 30);
+        QVERIFY(!f.state().isTimeUp());
+        f.clock.advance(30s);
+        QCOMPARE(f.state().remainingSeconds, 0);
+        // The tick alone reads nothing (the page sends its answers first, then reads).
+        test::processEventsFor(50ms);
+        QCOMPARE(f.gets(id), 1);
+        await(f.controller().sendThenReload({}));
+        QCOMPARE(f.gets(id), 2);
+        QVERIFY(!f.state().isInProgress());
+    }
+
+    // At the end of the time limit the answers go out one after another and only then is the
+    // attempt read; the service's grace period takes them all. Without grace the service refuses
+    // them (it closed the attempt at its deadline): the first refusal stops the sending, and every
+    // answer not taken is noted on the state for the result.
+    void theAnswersGoOutBeforeTheRead_data()
+    {
+        QTest::addColumn<int>("graceMs");
+        QTest::addColumn<QStringList>("unsaved");
+        QTest::addColumn<int>("puts");
+        QTest::newRow("within the grace period") << 5000 << QStringList{} << 3;
+        QTest::newRow("refused") << 0 << QStringList{"q-single", "q-short", "q-essay"} << 1;
+    }
+
+    void theAnswersGoOutBeforeTheRead()
+    {
+        QFETCH(int, graceMs);
+        QFETCH(QStringList, unsaved);
+        QFETCH(int, puts);
+        Fixture f(60);
+        f.module().setLateSaveGrace(std::chrono::milliseconds(graceMs));
+        f.open();
+        const QString id = f.state().attempt.id;
+        f.clock.advance(60s);
+        f.clock.advance(500ms); // the service's deadline has passed too
+        QCOMPARE(f.state().remainingSeconds, 0);
+        const QuizAnswerMap answers{{"q-single", SelectedOptionsAnswerInput{{"o-a"}}},
+                                    {"q-short", TextAnswerInput{"Paris"}},
+                                    {"q-essay", TextAnswerInput{"Because"}}};
+        const QStringList saved = await(f.controller().sendThenReload(answers));
+        QCOMPARE(saved.size(), 3 - unsaved.size());
+        QStringList order;
+        for (const RecordedRequest &request : f.app.service.server().requests()) {
+            if (request.path.contains("/" + id)) {
+                order << QString::fromLatin1(request.method) + " " + request.path.section('/', -1);
+            }
+        }
+        QStringList expected;
+        const QStringList ids{"q-single", "q-short", "q-essay"};
+        for (int i = 0; i < puts; ++i) {
+            expected << "PUT " + ids.at(i);
+        }
+        expected << "GET " + id;
+        QCOMPARE(order, expected);
+        QVERIFY(!f.state().isInProgress());
+        QCOMPARE(f.state().unsavedAtTimeUp, unsaved);
+        QCOMPARE(f.state().attempt.answeredCount(), 3 - unsaved.size());
+    }
+
+    // A save in the background leaves the page usable, and its answer, older than a flag's that
+    // arrived first, does not take the flag back.
+    void aQuietSaveDoesNotLockNorShowAnOlderAnswer()
+    {
+        Fixture f;
+        f.open();
+        f.module().script(QuizzesModule::Route::saveAnswer, FakeResponse::fromRoute().withDelay(2s));
+        auto quiet = f.controller().saveAnswerQuietly(SelectedOptionsAnswerInput{{"o-a"}}, "q-single");
+        const QString save = QuizzesModule::attemptsPath(kCourse, kLesson) + "/" + f.state().attempt.id + "/answers/q-single";
+        QTRY_COMPARE(f.app.service.count("PUT", save), 1);
+        QVERIFY(!f.state().isSaving);
+        QVERIFY(!f.state().isLocked());
+        QVERIFY(await(f.controller().flagQuestion(true, "q-essay")));
+        QVERIFY(f.state().attempt.questions.at(3).flagged);
+        f.clock.advance(2s);
+        QVERIFY(await(std::move(quiet)));
+        QVERIFY(f.state().attempt.questions.at(3).flagged);
+        // Saved all the same: the next answer shows it.
+        QVERIFY(await(f.controller().flagQuestion(false, "q-essay")));
+        QVERIFY(f.state().attempt.questions.at(0).isAnswered());
     }
 
     void theCountdownFollowsTheServerClockNotTheTicks()

@@ -5,7 +5,8 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/base/kit_label.h"
-#include "core/widgets/pages/placeholder_page.h"
+#include "features/administration/assessments/presentation/grading_screens.h"
+#include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/quizzes/application/quiz_providers.h"
@@ -161,7 +162,9 @@ private Q_SLOTS:
         f.intro->startButton()->click();
         QTRY_VERIFY(f.route());
         QCOMPARE(f.intro->startButton()->label(), "Starting…");
-        QVERIFY(f.intro->startButton()->isLoading());
+        // The kit's ring before the label, and no presses.
+        QVERIFY(f.intro->startButton()->isBusy());
+        QVERIFY(!f.intro->startButton()->isEnabled());
         f.intro->startOrResume();
         QTRY_COMPARE(f.starts(), 1);
         test::processEventsFor(100ms);
@@ -234,6 +237,24 @@ private Q_SLOTS:
         QVERIFY(f.finished.isEmpty());
     }
 
+    // Attempts that have ended keep no drafts: the intro's history drops them from the file (an
+    // attempt that ran out while the program was closed); an attempt in progress keeps its own.
+    void theDraftsOfEndedAttemptsLeave()
+    {
+        Fixture f;
+        f.seed("SUBMITTED");
+        f.seed("IN_PROGRESS");
+        const QJsonArray attempts = QJsonArray{f.module().attemptJson("attempt-1"), f.module().attemptJson("attempt-2")};
+        const QString ended = attempts.at(0)["id"].toString();
+        const QString open = attempts.at(1)["id"].toString();
+        f.store->stage(ended, QuizAnswerMap{{"q-short", TextAnswerInput{"Too late"}}});
+        f.store->stage(open, QuizAnswerMap{{"q-short", TextAnswerInput{"Still mine"}}});
+        test::await(f.store->flush());
+        f.open();
+        QTRY_VERIFY(!f.store->attemptIds().contains(ended));
+        QCOMPARE(f.store->attemptIds(), QStringList{open});
+    }
+
     void administratorsInEditMode()
     {
         Fixture f(3, {1000, 800}, true);
@@ -243,9 +264,17 @@ private Q_SLOTS:
         QTRY_VERIFY(f.intro->gradeAttemptsButton());
         QCOMPARE(f.intro->gradeAttemptsButton()->objectName(), "admin-grade-attempts");
         QCOMPARE(f.intro->editQuestionsButton()->objectName(), "admin-edit-questions");
+        // The grading screens of the lesson, each a page over the window.
         f.intro->editQuestionsButton()->click();
         QTRY_VERIFY(f.route());
-        QCOMPARE(f.route()->page()->findChild<PlaceholderPage *>()->text(), "Edit questions");
+        QVERIFY(qobject_cast<assessments::QuizQuestionsScreen *>(f.route()->page()));
+        f.route()->pop();
+        QTRY_VERIFY(!f.route());
+        f.intro->gradeAttemptsButton()->click();
+        QTRY_VERIFY(f.route());
+        QVERIFY(qobject_cast<assessments::QuizAttemptsScreen *>(f.route()->page()));
+        f.route()->pop();
+        QTRY_VERIFY(!f.route());
 
         // A student with edit mode switched on sees neither.
         Fixture student;

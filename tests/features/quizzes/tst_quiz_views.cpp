@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -151,6 +152,9 @@ private Q_SLOTS:
         QuizStemPhotos photos;
         QVERIFY(photos.isHidden());
         QVERIFY(photos.photos().isEmpty());
+        // Shown as a window of its own with no image cache of the app: each photo says so.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("no image cache for https://a.example/1.png"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("no image cache for https://a.example/2.png"));
         photos.setUrls({"https://a.example/1.png", "https://a.example/2.png"});
         QVERIFY(!photos.isHidden());
         QCOMPARE(photos.photos().size(), 2);
@@ -268,14 +272,49 @@ private Q_SLOTS:
         QCOMPARE(host.reports.last(), std::nullopt);
     }
 
+    // A chosen card's accent look comes and goes over 180 ms; under reduced motion at once.
+    void aChosenCardsLookMoves_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void aChosenCardsLookMoves()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        PageHost host(questionOf(qj::question("q")));
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        OptionCard *card = host.page->choiceInput()->cards().at(0);
+        QCOMPARE(card->chosenLook(), 0.0);
+        card->tap();
+        QVERIFY(card->isChosen());
+        if (reduced) {
+            QCOMPARE(card->chosenLook(), 1.0);
+        } else {
+            QVERIFY(card->chosenLook() < 1.0);
+            QTRY_COMPARE(card->chosenLook(), 1.0);
+        }
+        host.page->choiceInput()->cards().at(1)->tap();
+        QVERIFY(!card->isChosen());
+        if (reduced) {
+            QCOMPARE(card->chosenLook(), 0.0);
+        }
+        QTRY_COMPARE(card->chosenLook(), 0.0);
+    }
+
     void draftsAndSavedAnswers()
     {
-        // A saved answer ignores any draft, also a later one.
+        // The unsaved answer (the owner's draft) was given after the saved one: it shows, at first
+        // and when it comes later, until the student's first change.
         const AttemptQuestion saved = questionOf(withAnswer(qj::question("q"), QJsonObject{{"selectedOptionIds", QJsonArray{"q-b"}}}));
+        PageHost plain(saved);
+        QCOMPARE(plain.page->selectedOptionIds(), QStringList{"q-b"});
         PageHost savedHost(saved, QuizAnswerInput(SelectedOptionsAnswerInput{{"q-a"}}));
-        QCOMPARE(savedHost.page->selectedOptionIds(), QStringList{"q-b"});
-        savedHost.page->setProps(true, false, QuizAnswerInput(SelectedOptionsAnswerInput{{"q-a"}}), nullptr);
-        QCOMPARE(savedHost.page->selectedOptionIds(), QStringList{"q-b"});
+        QCOMPARE(savedHost.page->selectedOptionIds(), QStringList{"q-a"});
+        plain.page->setProps(true, false, QuizAnswerInput(SelectedOptionsAnswerInput{{"q-a"}}), nullptr);
+        QCOMPARE(plain.page->selectedOptionIds(), QStringList{"q-a"});
 
         // Without one, a draft that arrives before the first change is taken, not after it.
         PageHost fresh(questionOf(qj::question("q")));
@@ -407,7 +446,7 @@ private Q_SLOTS:
         QFETCH(int, current);
         QFETCH(int, first);
         QFETCH(int, last);
-        QuizNavigationStrip strip(questions(count), current, {}, {}, true, false);
+        QuizNavigationStrip strip(questions(count), current, {}, {}, true, {});
         QCOMPARE(strip.tiles().first()->index() + 1, first);
         QCOMPARE(strip.tiles().last()->index() + 1, last);
     }
@@ -431,17 +470,39 @@ private Q_SLOTS:
         QCOMPARE(tile.objectName(), "quiz-nav-tile-3");
     }
 
-    // A pending answer anywhere on the page turns the current question's tile answered.
-    void aPendingAnswerMarksTheCurrentTile()
+    // Unsaved answers of the current page turn their own questions' tiles answered, and every one
+    // of them counts, as in the progress header.
+    void unsavedAnswersOfThePageCount_data()
     {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("unsaved");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("none") << 6 << QList<int>{} << "0 of 12 answered";
+        QTest::newRow("the current question's") << 6 << QList<int>{6} << "1 of 12 answered";
+        QTest::newRow("another question of the page") << 5 << QList<int>{7} << "1 of 12 answered";
+        QTest::newRow("three of the page") << 5 << QList<int>{5, 7, 9} << "3 of 12 answered";
+    }
+
+    void unsavedAnswersOfThePageCount()
+    {
+        QFETCH(int, current);
+        QFETCH(QList<int>, unsaved);
+        QFETCH(QString, counts);
         QuizNavigationPanel::Inputs inputs;
         inputs.questions = questions(12);
-        inputs.currentIndex = 6;
-        inputs.pageHasDraft = true;
+        inputs.currentIndex = current;
+        for (int index : unsaved) {
+            inputs.unsaved << inputs.questions.at(index).questionId;
+        }
         QuizNavigationPanel panel(inputs);
-        QVERIFY(panel.tiles().at(6)->state().answered);
-        QVERIFY(!panel.tiles().at(7)->state().answered);
-        QCOMPARE(panel.countsText(), "1 of 12 answered");
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(panel.tiles().at(i)->state().answered, unsaved.contains(i));
+        }
+        QCOMPARE(panel.countsText(), counts);
+        QuizNavigationStrip strip(inputs.questions, current, {}, {}, true, inputs.unsaved);
+        for (QuizNavTile *tile : strip.tiles()) {
+            QCOMPARE(tile->state().answered, unsaved.contains(tile->index()));
+        }
     }
 
     void lockedNavigation()
@@ -466,7 +527,7 @@ private Q_SLOTS:
         // More than 24 questions: the scrollbar stays.
         QCOMPARE(panel.tileScroll()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         int all = 0;
-        QuizNavigationStrip strip(questions(30), 0, [&](int) { ++selected; }, [&] { ++all; }, false, false);
+        QuizNavigationStrip strip(questions(30), 0, [&](int) { ++selected; }, [&] { ++all; }, false, {});
         strip.tiles().at(1)->tap();
         strip.allQuestionsButton()->click();
         QCOMPARE(all, 1);

@@ -1,5 +1,5 @@
-// Buttons and the pointer model: every AppButton variant in every state, icons, loading, expand,
-// quiet links, pressables and the entrance animation.
+// Buttons and the pointer model: every AppButton variant in every state, icons, loading, busy,
+// expand, quiet links, pressables and the entrance animation.
 
 #include "gallery_page.h"
 
@@ -147,6 +147,17 @@ QWidget *sizingColumn()
     expandedLoading->setExpand(true);
     expandedLoading->setLoading(true);
     layout->addWidget(expandedLoading);
+    // Busy: the progress ring before the label ("Saving…", "Checking…").
+    auto *busyRow = new QHBoxLayout;
+    busyRow->setSpacing(12);
+    auto *saving = new AppButton(QStringLiteral("Saving…"), AppButtonVariant::primary, noop);
+    saving->setBusy(true);
+    busyRow->addWidget(saving);
+    auto *checking = new AppButton(QStringLiteral("Checking…"), AppButtonVariant::secondary, noop);
+    checking->setBusy(true);
+    busyRow->addWidget(checking);
+    busyRow->addStretch();
+    layout->addLayout(busyRow);
     auto *narrow = new AppButton(QStringLiteral("A label far too long for the room it is given"),
                                  AppButtonVariant::secondary, noop);
     narrow->setIcon(plusIcon());
@@ -237,7 +248,7 @@ QWidget *createButtonsPage()
     layout->addWidget(variantGrid());
     layout->addWidget(sectionTitle(QStringLiteral("Icon, disabled icon, compact height")));
     layout->addWidget(iconRow());
-    layout->addWidget(sectionTitle(QStringLiteral("Expand, loading, elided label")));
+    layout->addWidget(sectionTitle(QStringLiteral("Expand, loading, busy, elided label")));
     layout->addWidget(sizingColumn());
     layout->addWidget(sectionTitle(QStringLiteral("AppQuietLink")));
     layout->addWidget(linksRow());

@@ -1,5 +1,6 @@
 // Loading, error and empty states: AsyncValueView in each state, the error and empty views, the
-// skeletons, and paged lists of fake courses with each footer (more to come, failed, complete),
+// progress rings (every size, on a filled surface, standing still under reduced motion) and the
+// loading indicator, the skeletons, and paged lists of fake courses with each footer (more to come, failed, complete),
 // an empty one and a live one whose fake controller answers after a pause and fails every third
 // page.
 
@@ -10,6 +11,7 @@
 #include "core/widgets/base/kit_label.h"
 #include "core/state/paginated_list_controller.h"
 #include "core/widgets/lists/paginated_list_view.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
@@ -128,6 +130,40 @@ QWidget *createStatesPage()
                               QSize(440, 230), QStringLiteral("Empty state")));
     empties->addStretch(1);
     layout->addLayout(empties);
+
+    layout->addWidget(sectionTitle(QStringLiteral("Progress rings")));
+    auto *rings = new QHBoxLayout;
+    rings->setSpacing(24);
+    const std::pair<AppProgressRing::Size, const char *> sizes[] = {
+        {AppProgressRing::Size::tiny, "tiny: 12 px, stroke 1.6"},
+        {AppProgressRing::Size::button, "button: 16 px, stroke 2"},
+        {AppProgressRing::Size::small, "small: 20 px, stroke 2"},
+        {AppProgressRing::Size::centred, "centred: 36 px, stroke 4"},
+    };
+    for (const auto &[size, text] : sizes) {
+        auto *cell = new QVBoxLayout;
+        cell->addWidget(new AppProgressRing(size), 0, Qt::AlignHCenter);
+        cell->addWidget(caption(QString::fromUtf8(text)), 0, Qt::AlignHCenter);
+        rings->addLayout(cell);
+    }
+    // White on the accent, without a track: a filled button's or a dark panel's ring.
+    auto *filled = new QWidget;
+    filled->setFixedSize(56, 40);
+    filled->setAutoFillBackground(true);
+    QPalette accent = filled->palette();
+    accent.setColor(QPalette::Window, AppTheme::colorScheme().primary);
+    filled->setPalette(accent);
+    auto *onAccent = new AppProgressRing(AppProgressRing::Size::small, filled);
+    onAccent->setColor(QColor(Qt::white));
+    onAccent->setTrackColor(std::nullopt);
+    onAccent->move(18, 10);
+    auto *filledCell = new QVBoxLayout;
+    filledCell->addWidget(filled, 0, Qt::AlignHCenter);
+    filledCell->addWidget(caption(QStringLiteral("white, no track")), 0, Qt::AlignHCenter);
+    rings->addLayout(filledCell);
+    rings->addWidget(framed(new AppLoadingIndicator, QSize(220, 120), QStringLiteral("AppLoadingIndicator")));
+    rings->addStretch(1);
+    layout->addLayout(rings);
 
     auto *skeletons = new QHBoxLayout;
     skeletons->setSpacing(16);

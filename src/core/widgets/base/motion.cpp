@@ -4,6 +4,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -274,6 +276,164 @@ bool FadeCover::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ValueTransition::ValueTransition(int durationMs, QWidget *owner, QEasingCurve curve)
+    : QObject(owner), owner_(owner), durationMs_(durationMs), animation_(new QVariantAnimation(this))
+{
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(durationMs);
+    animation_->setEasingCurve(curve);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+        const qreal target = on_ ? 1.0 : 0.0;
+        value_ = from_ + (target - from_) * progress.toReal();
+        Q_EMIT changed(value_);
+    });
+}
+
+void ValueTransition::setOn(bool on)
+{
+    if (on == on_) {
+        return;
+    }
+    on_ = on;
+    animation_->stop();
+    from_ = value_;
+    const qreal target = on ? 1.0 : 0.0;
+    if (shouldReduceMotion() || !owner_ || !owner_->isVisible()) {
+        value_ = target;
+        Q_EMIT changed(value_);
+        return;
+    }
+    animation_->start();
+}
+
+bool ValueTransition::isRunning() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AnimatedSizeBox::AnimatedSizeBox(int durationMs, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent), durationMs_(durationMs), alignment_(alignment), animation_(new QVariantAnimation(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(durationMs);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+        const qreal t = progress.toReal();
+        const QSize to = childSize();
+        current_ = QSize(qRound(from_.width() + (to.width() - from_.width()) * t),
+                         qRound(from_.height() + (to.height() - from_.height()) * t));
+        updateGeometry();
+    });
+    connect(animation_, &QVariantAnimation::finished, this, [this] {
+        current_ = childSize();
+        updateGeometry();
+        placeChild();
+    });
+}
+
+QSize AnimatedSizeBox::childSize() const
+{
+    if (!child_) {
+        return QSize(0, 0);
+    }
+    QSize size = child_->sizeHint().expandedTo(child_->minimumSizeHint()).expandedTo(child_->minimumSize());
+    size = size.boundedTo(child_->maximumSize());
+    return size.expandedTo(QSize(0, 0));
+}
+
+void AnimatedSizeBox::setChild(QWidget *child)
+{
+    const QSize before = isAnimating() ? current_ : childSize();
+    const bool hadChild = child_ != nullptr;
+    if (child_) {
+        child_->removeEventFilter(this);
+        child_->hide();
+        child_->deleteLater();
+    }
+    child_ = child;
+    if (child_) {
+        child_->setParent(this);
+        child_->installEventFilter(this);
+        child_->show();
+    }
+    animation_->stop();
+    from_ = before;
+    if (!hadChild || shouldReduceMotion() || !isVisible()) {
+        current_ = childSize();
+    } else {
+        current_ = before;
+        animation_->start();
+    }
+    updateGeometry();
+    placeChild();
+}
+
+bool AnimatedSizeBox::isAnimating() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+QSize AnimatedSizeBox::sizeHint() const
+{
+    return current_;
+}
+
+QSize AnimatedSizeBox::minimumSizeHint() const
+{
+    return QSize(current_.width(), 0);
+}
+
+void AnimatedSizeBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChild();
+}
+
+bool AnimatedSizeBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == child_ && event->type() == QEvent::LayoutRequest && !isAnimating()) {
+        current_ = childSize();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnimatedSizeBox::placeChild()
+{
+    if (!child_) {
+        return;
+    }
+    // The child at its own width and the box's height, anchored as asked.
+    const QSize size(childSize().width(), height());
+    const int x = (alignment_ & Qt::AlignRight) ? width() - size.width()
+                  : (alignment_ & Qt::AlignHCenter) ? (width() - size.width()) / 2
+                                                     : 0;
+    child_->setGeometry(QRect(QPoint(x, 0), size));
+}
+
+void animateScrollTo(QScrollBar *bar, int value, int durationMs)
+{
+    if (!bar) {
+        return;
+    }
+    if (shouldReduceMotion()) {
+        bar->setValue(value);
+        return;
+    }
+    auto *animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(durationMs);
+    animation->setEndValue(value);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace vardek

@@ -2,12 +2,14 @@
 
 // Motion: whether animations run at all, and the kit's one entrance animation.
 
+#include <QEasingCurve>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QScrollBar;
 class QVariantAnimation;
 
 namespace vardek {
@@ -113,5 +115,70 @@ private:
     qreal opacity_ = 0;
     QVariantAnimation *fade_;
 };
+
+// A value that moves from 0 (off) to 1 (on) over `duration` with a curve whenever its target
+// changes, from where it is: a chosen card's colours and border, a pill's tint. Owners read
+// value() when they paint and repaint on changed(). Under reduced motion, or while the owner is
+// not shown, it jumps.
+class ValueTransition : public QObject {
+    Q_OBJECT
+public:
+    ValueTransition(int durationMs, QWidget *owner, QEasingCurve curve = QEasingCurve::OutCubic);
+
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    qreal value() const { return value_; }
+    bool isRunning() const;
+    int duration() const { return durationMs_; }
+
+signals:
+    void changed(qreal value);
+
+private:
+    QWidget *owner_;
+    int durationMs_;
+    bool on_ = false;
+    qreal value_ = 0;
+    qreal from_ = 0;
+    QVariantAnimation *animation_;
+};
+
+// Holds one child and takes its size, animating from the size of the child it held before to the
+// new one's over `duration` with an ease-out cubic curve: a side panel that collapses into a rail.
+// The child is laid out at its own size, anchored by `alignment` (top right for a panel at the
+// right edge) and clipped by the box while it moves. Under reduced motion the box changes at once.
+class AnimatedSizeBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnimatedSizeBox(int durationMs = 220, Qt::Alignment alignment = Qt::AlignTop | Qt::AlignRight,
+                             QWidget *parent = nullptr);
+
+    QWidget *child() const { return child_; }
+    // Owned from now on; the earlier child is deleted.
+    void setChild(QWidget *child);
+    bool isAnimating() const;
+    int duration() const { return durationMs_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QSize childSize() const;
+    void placeChild();
+
+    int durationMs_;
+    Qt::Alignment alignment_;
+    QWidget *child_ = nullptr;
+    QSize from_;
+    QSize current_;
+    QVariantAnimation *animation_;
+};
+
+// Scrolls the bar to `value` over `durationMs` (ease-out cubic), or at once under reduced motion.
+void animateScrollTo(QScrollBar *bar, int value, int durationMs);
 
 } // namespace vardek

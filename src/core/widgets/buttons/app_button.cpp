@@ -4,6 +4,7 @@
 #include "core/widgets/buttons/hold_click_cursor.h"
 #include "core/widgets/buttons/hover_reset.h"
 #include "core/widgets/base/motion.h"
+#include "core/widgets/feedback/progress_ring.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -17,7 +18,7 @@ namespace vardek {
 
 namespace {
 
-constexpr int spinnerCycleMs = 1400;
+constexpr int spinnerCycleMs = AppProgressRing::cycleMs;
 
 QVariantAnimation *progressAnimation(QObject *parent, int durationMs, QEasingCurve curve)
 {
@@ -116,6 +117,23 @@ void AppButton::setLoading(bool loading)
     refreshLooks();
 }
 
+void AppButton::setBusy(bool busy)
+{
+    if (busy_ == busy) {
+        return;
+    }
+    busy_ = busy;
+    updateEnabled();
+    updateSpinner();
+    updateGeometry();
+    refreshLooks();
+}
+
+bool AppButton::isProgressRingTurning() const
+{
+    return spinnerAnimation_->state() == QAbstractAnimation::Running;
+}
+
 void AppButton::setExpand(bool expand)
 {
     expand_ = expand;
@@ -156,7 +174,7 @@ QSize AppButton::sizeHint() const
     qreal content = AppButtonMetrics::spinnerSize;
     if (!loading_) {
         content = metrics.horizontalAdvance(text());
-        if (!icon().isNull()) {
+        if (!icon().isNull() || busy_) {
             content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
         }
     }
@@ -172,7 +190,7 @@ QSize AppButton::minimumSizeHint() const
     }
     const QFontMetricsF metrics(labelFont());
     qreal content = text().isEmpty() ? 0 : metrics.horizontalAdvance(QStringLiteral("…"));
-    if (!icon().isNull()) {
+    if (!icon().isNull() || busy_) {
         content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
     }
     return QSize(qCeil(content) + 2 * AppButtonMetrics::paddingHorizontal, sizeHint().height());
@@ -180,7 +198,7 @@ QSize AppButton::minimumSizeHint() const
 
 void AppButton::updateEnabled()
 {
-    setEnabled(actionEnabled_ && !loading_);
+    setEnabled(actionEnabled_ && !loading_ && !busy_);
     hover_->setInteractive(isEnabled());
 }
 
@@ -214,7 +232,7 @@ void AppButton::refreshLooks()
 
 void AppButton::updateSpinner()
 {
-    if (loading_ && isVisible()) {
+    if (showsProgressRing() && isVisible() && !shouldReduceMotion()) {
         if (spinnerAnimation_->state() != QAbstractAnimation::Running) {
             spinnerAnimation_->start();
         }
@@ -260,7 +278,9 @@ void AppButton::paintEvent(QPaintEvent *)
     const QRectF content = box.adjusted(AppButtonMetrics::paddingHorizontal, AppButtonMetrics::paddingVertical,
                                         -AppButtonMetrics::paddingHorizontal, -AppButtonMetrics::paddingVertical);
     if (loading_) {
-        paintSpinner(painter, content, colors.foreground);
+        const qreal size = AppButtonMetrics::spinnerSize;
+        paintSpinner(painter, QRectF(content.center().x() - size / 2, content.center().y() - size / 2, size, size),
+                     colors.foreground);
     } else {
         paintContent(painter, content, colors.foreground);
     }
@@ -270,13 +290,19 @@ void AppButton::paintContent(QPainter &painter, const QRectF &content, const QCo
 {
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
-    const bool hasIcon = !icon().isNull();
+    const bool hasIcon = !icon().isNull() || busy_;
     const qreal iconWidth = hasIcon ? AppButtonMetrics::iconSize + AppButtonMetrics::iconGap : 0;
     const QString label = metrics.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, content.width() - iconWidth));
     const qreal labelWidth = metrics.horizontalAdvance(label);
     qreal x = content.center().x() - (iconWidth + labelWidth) / 2;
 
-    if (hasIcon) {
+    if (busy_) {
+        paintSpinner(painter,
+                     QRectF(x, content.center().y() - AppButtonMetrics::iconSize / 2.0, AppButtonMetrics::iconSize,
+                            AppButtonMetrics::iconSize),
+                     foreground);
+        x += iconWidth;
+    } else if (hasIcon) {
         const qreal ratio = devicePixelRatioF();
         QPixmap pixmap = icon().pixmap(QSize(AppButtonMetrics::iconSize, AppButtonMetrics::iconSize), ratio);
         {
@@ -295,19 +321,10 @@ void AppButton::paintContent(QPainter &painter, const QRectF &content, const QCo
                      label);
 }
 
-void AppButton::paintSpinner(QPainter &painter, const QRectF &content, const QColor &foreground)
+void AppButton::paintSpinner(QPainter &painter, const QRectF &box, const QColor &foreground)
 {
-    const qreal size = AppButtonMetrics::spinnerSize;
-    const qreal stroke = AppButtonMetrics::spinnerStroke;
-    const QRectF circle(content.center().x() - size / 2 + stroke / 2, content.center().y() - size / 2 + stroke / 2,
-                        size - stroke, size - stroke);
-    // The arc turns twice per cycle while it grows and shrinks.
-    const qreal rotation = spinnerPhase_ * 720.0;
-    const qreal sweep = 60.0 + 210.0 * (0.5 - 0.5 * qCos(2 * M_PI * spinnerPhase_));
-    QPen pen(foreground, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawArc(circle, qRound(-rotation * 16), qRound(-sweep * 16));
+    AppProgressRing::paint(painter, box, AppButtonMetrics::spinnerStroke, foreground, std::nullopt, spinnerPhase_,
+                           shouldReduceMotion());
 }
 
 void AppButton::changeEvent(QEvent *event)

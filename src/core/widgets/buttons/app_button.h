@@ -5,7 +5,8 @@
 //   auto *save = new AppButton(tr("Save"), AppButtonVariant::primary);
 //   connect(save, &AppButton::clicked, this, [this] { save(); });
 //   save->setActionEnabled(true);
-//   save->setLoading(true);   // spinner only, no clicks
+//   save->setLoading(true);   // the progress ring alone, no clicks
+//   save->setBusy(true);      // the ring before the label ("Saving…"), no clicks
 //
 // Presses are taken only while the action is enabled (setActionEnabled; off by default): without
 // it, or while loading, the button is disabled. The rule is explicit, never read from the
@@ -51,8 +52,16 @@ public:
     // A 16 px icon before the label, tinted with the foreground colour.
     void setIcon(const QIcon &icon);
 
+    // The kit's progress ring (16 px, stroke 2, in the foreground colour) in place of icon and
+    // label; the button is disabled meanwhile.
     bool isLoading() const { return loading_; }
     void setLoading(bool loading);
+    // The ring in place of the icon, before the label; disabled meanwhile.
+    bool isBusy() const { return busy_; }
+    void setBusy(bool busy);
+    // The ring shows (loading or busy) and turns (not under reduced motion).
+    bool showsProgressRing() const { return loading_ || busy_; }
+    bool isProgressRingTurning() const;
 
     // Take the full available width (the content row centred in it).
     bool expands() const { return expand_; }
@@ -94,12 +103,13 @@ private:
     bool showsFocusRing() const;
     QFont labelFont() const;
     void paintContent(QPainter &painter, const QRectF &content, const QColor &foreground);
-    void paintSpinner(QPainter &painter, const QRectF &content, const QColor &foreground);
+    void paintSpinner(QPainter &painter, const QRectF &box, const QColor &foreground);
     void updateSpinner();
 
     AppButtonVariant variant_;
     bool actionEnabled_ = false;
     bool loading_ = false;
+    bool busy_ = false;
     bool expand_ = false;
     int minHeight_ = AppButtonMetrics::defaultMinHeight;
     qreal radius_ = AppButtonMetrics::defaultRadius;

@@ -220,6 +220,11 @@ QCoro::Task<> AppHtmlText::fetchImage(QUrl url, int decodeWidth)
 {
     const std::shared_ptr<ImageCache> cache = imageCacheFor(this);
     if (!cache) {
+        if (isVisible()) {
+            // Shown and still no cache: the picture keeps taking no space, and the log says why.
+            reportMissingImageCache(url, this);
+            co_return;
+        }
         // Not yet under the widget that holds the cache: try again once shown.
         waitingForCache_.append({url, decodeWidth});
         co_return;

@@ -4,7 +4,6 @@
 #include "core/network/json_read.h"
 #include "features/assignments/domain/assignment_rules.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -19,31 +18,31 @@ QString segment(const QString &id)
 
 QCoro::Task<MultipartForm> buildForm(std::optional<QString> filePath, std::optional<QString> textResponse)
 {
+    co_return assignmentSubmissionForm(filePath, textResponse);
+}
+
+} // namespace
+
+MultipartForm assignmentSubmissionForm(const std::optional<QString> &filePath, const std::optional<QString> &textResponse)
+{
     MultipartForm form;
     if (textResponse) {
         form.addText(QStringLiteral("textResponse"), *textResponse);
     }
     if (filePath) {
-        QFile file(*filePath);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        // Only the file's size is looked at here; its bytes are read by the request as it is sent,
+        // from the start again for a send repeated after a token refresh.
+        const QFileInfo info(*filePath);
+        if (!info.exists() || !info.isFile() || !info.isReadable()) {
             throw AssignmentFileProblem(AssignmentFileProblem::Kind::unreadable);
         }
-        if (file.size() > kMaxUploadBytes) {
+        if (info.size() > kMaxUploadBytes) {
             throw AssignmentFileProblem(AssignmentFileProblem::Kind::tooLarge);
         }
-        const QByteArray bytes = file.read(kMaxUploadBytes + 1);
-        if (file.error() != QFileDevice::NoError) {
-            throw AssignmentFileProblem(AssignmentFileProblem::Kind::unreadable);
-        }
-        if (bytes.size() > kMaxUploadBytes) {
-            throw AssignmentFileProblem(AssignmentFileProblem::Kind::tooLarge);
-        }
-        form.addFile(QStringLiteral("file"), QFileInfo(*filePath).fileName(), QByteArray(), bytes);
+        form.addFileFromPath(QStringLiteral("file"), info.fileName(), QByteArray(), info.absoluteFilePath());
     }
-    co_return form;
+    return form;
 }
-
-} // namespace
 
 AssignmentRepositoryImpl::AssignmentRepositoryImpl(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 

@@ -18,6 +18,16 @@ QString fileNameFilter()
     return QStringLiteral("Assignment files (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+bool isAllowedFileType(const QString &fileName)
+{
+    const QString name = fileName.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1) {
+        return false;
+    }
+    return allowedFileExtensions().contains(name.mid(dot + 1).toLower());
+}
+
 bool isPastDueBlocked(const AssignmentLessonContent &content, const QDateTime &serverNow)
 {
     return content.dueAt && !content.allowLateSubmission && serverNow.toUTC() > content.dueAt->toUTC();

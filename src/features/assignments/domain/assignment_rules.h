@@ -23,6 +23,9 @@ inline constexpr qint64 kMaxUploadBytes = 26'214'400;
 QStringList allowedFileExtensions();
 // The file picker's filter for those extensions.
 QString fileNameFilter();
+// Whether a picked file is of one of those types: its name's last extension, whatever its case
+// ("Report.PDF" is). A picker may let any file through, so the pane checks every pick.
+bool isAllowedFileType(const QString &fileName);
 
 // A due time is set, the service's time is after it, and late submissions are not allowed.
 bool isPastDueBlocked(const AssignmentLessonContent &content, const QDateTime &serverNow);

@@ -298,6 +298,11 @@ void AssignmentLessonView::takePickedFile(const QString &path)
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
         return;
     }
+    if (!isAllowedFileType(info.fileName())) {
+        setMessage(QStringLiteral("This type of file can't be attached. Choose a pdf, doc, docx, pptx, zip, txt, png, "
+                                  "jpg or jpeg file."));
+        return;
+    }
     if (info.size() > kMaxUploadBytes) {
         setMessage(QStringLiteral("This file exceeds the 25 MB upload limit."));
         return;

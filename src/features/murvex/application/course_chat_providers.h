@@ -11,7 +11,6 @@
 #include "core/state/providers.h"
 #include "core/state/session_scope.h"
 #include "core/state/session_rank.h"
-#include "core/state/stand_in.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
@@ -36,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace vardek::murvex {
 
@@ -229,11 +229,12 @@ inline const state::Provider<std::shared_ptr<CourseChatAlertService>> courseChat
     },
     {.name = "courseChatAlertsProvider"}};
 
-// Push messaging: this desktop build requests no token and listens to nothing.
-inline const state::Provider<state::StandIn> courseChatPushProvider{
+// Push messaging: a provider without a value that follows the session; this desktop build
+// requests no token and listens to nothing.
+inline const state::Provider<std::monostate> courseChatPushProvider{
     [](state::Ref &ref) {
         (void)ref.watch(auth::authControllerProvider);
-        return state::StandIn{};
+        return std::monostate{};
     },
     {.name = "courseChatPushProvider"}};
 

@@ -1,5 +1,6 @@
 #include "features/quizzes/application/quiz_attempt_controller.h"
 
+#include "core/network/api_exception.h"
 #include "core/network/server_clock.h"
 #include "features/quizzes/application/quiz_providers.h"
 
@@ -14,7 +15,11 @@ namespace vardek::quizzes {
 
 namespace {
 constexpr std::chrono::seconds kTickInterval{1};
-}
+// The reads after one that found the attempt open past its deadline: 1 s, then twice as long each
+// time, at most 30 s.
+constexpr std::chrono::milliseconds kFirstFollowUp{1000};
+constexpr std::chrono::milliseconds kLongestFollowUp{30000};
+} // namespace
 
 qint64 QuizAttemptController::secondsUntil(const QDateTime &now, const QDateTime &deadline)
 {
@@ -24,7 +29,10 @@ qint64 QuizAttemptController::secondsUntil(const QDateTime &now, const QDateTime
 
 QCoro::Task<QuizAttemptViewState> QuizAttemptController::build()
 {
-    ref().onDispose([ticker = ticker_] { ticker->reset(); });
+    ref().onDispose([ticker = ticker_, followUp = followUp_] {
+        ticker->reset();
+        followUp->reset();
+    });
     repository_ = ref().read(quizRepositoryProvider);
     clock_ = ref().read(clockProvider);
     const auto self = keepAlive();
@@ -56,6 +64,7 @@ QuizAttemptViewState QuizAttemptController::withTicker(QuizAttemptViewState stat
 {
     ticker_->reset();
     if (!state.isInProgress() || !state.attempt.expiresAt) {
+        followUp_->reset();
         state.remainingSeconds = std::nullopt;
         return state;
     }
@@ -68,7 +77,12 @@ QuizAttemptViewState QuizAttemptController::withTicker(QuizAttemptViewState stat
         }
         return state;
     }
+    // Time again (a deadline moved, a clock corrected): the next end of the time limit starts over.
     reloadScheduled_ = false;
+    followUp_->reset();
+    followUpDelay_ = kFirstFollowUp;
+    unsavedAtTimeUp_.clear();
+    state.unsavedAtTimeUp.clear();
     state.remainingSeconds = static_cast<int>(std::min<qint64>(r, std::numeric_limits<int>::max()));
     startTicker();
     return state;
@@ -81,11 +95,24 @@ void QuizAttemptController::scheduleExpiryReload()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, weak] {
-            if (const auto alive = weak.lock(); alive && mounted()) {
+            // The page that is sending its answers reads the attempt itself when it is done.
+            if (const auto alive = weak.lock(); alive && mounted() && !finishing_) {
                 reloadAfterExpiry();
             }
         },
         Qt::QueuedConnection);
+}
+
+void QuizAttemptController::scheduleFollowUpReload()
+{
+    const std::chrono::milliseconds delay = followUpDelay_;
+    followUpDelay_ = std::min(followUpDelay_ * 2, kLongestFollowUp);
+    const std::weak_ptr<void> weak = keepAlive();
+    *followUp_ = clock_->schedule(delay, [this, weak] {
+        if (const auto alive = weak.lock(); alive && mounted() && !finishing_) {
+            reloadAfterExpiry();
+        }
+    });
 }
 
 void QuizAttemptController::startTicker()
@@ -117,11 +144,13 @@ void QuizAttemptController::tick()
     setData(std::move(next));
 }
 
-void QuizAttemptController::applyAnswer(const QuizAttempt &attempt)
+void QuizAttemptController::applyAnswer(const QuizAttempt &attempt, quint64 request)
 {
+    shown_ = std::max(shown_, request);
     const QuizAttemptViewState *held = current();
     QuizAttemptViewState next;
     next.attempt = attempt;
+    next.unsavedAtTimeUp = unsavedAtTimeUp_;
     const int count = static_cast<int>(attempt.questions.size());
     next.currentQuestionIndex = count == 0 ? 0 : std::clamp(held ? held->currentQuestionIndex : 0, 0, count - 1);
     setData(withTicker(std::move(next)));
@@ -135,6 +164,11 @@ QCoro::Task<bool> QuizAttemptController::saveAnswer(QuizAnswerInput answer, std:
 QCoro::Task<bool> QuizAttemptController::checkAnswer(QuizAnswerInput answer, std::optional<QString> questionId)
 {
     return send(std::move(answer), std::move(questionId), Sending::check);
+}
+
+QCoro::Task<bool> QuizAttemptController::saveAnswerQuietly(QuizAnswerInput answer, QString questionId)
+{
+    return send(std::move(answer), std::move(questionId), Sending::quietSave);
 }
 
 QCoro::Task<bool> QuizAttemptController::send(QuizAnswerInput answer, std::optional<QString> questionId,
@@ -151,24 +185,27 @@ QCoro::Task<bool> QuizAttemptController::send(QuizAnswerInput answer, std::optio
         }
         questionId = held->currentQuestion().questionId;
     }
-    QuizAttemptViewState running = *held;
-    running.isSaving = sending == Sending::save;
-    running.isChecking = sending == Sending::check;
     const QString attemptId = held->attempt.id;
-    setData(std::move(running));
+    const quint64 request = ++requests_;
+    if (sending != Sending::quietSave) {
+        QuizAttemptViewState running = *held;
+        running.isSaving = sending == Sending::save;
+        running.isChecking = sending == Sending::check;
+        setData(std::move(running));
+    }
 
     const auto repository = repository_;
     const QString courseId = std::get<0>(key_);
     const QString lessonId = std::get<1>(key_);
     QuizAttempt answered;
     try {
-        if (sending == Sending::save) {
-            answered = co_await repository->submitAnswer(courseId, lessonId, attemptId, *questionId, answer);
-        } else {
+        if (sending == Sending::check) {
             answered = co_await repository->checkAnswer(courseId, lessonId, attemptId, *questionId, answer);
+        } else {
+            answered = co_await repository->submitAnswer(courseId, lessonId, attemptId, *questionId, answer);
         }
     } catch (...) {
-        if (const QuizAttemptViewState *now = current()) {
+        if (const QuizAttemptViewState *now = current(); now && sending != Sending::quietSave) {
             QuizAttemptViewState cleared = *now;
             cleared.isSaving = false;
             cleared.isChecking = false;
@@ -179,7 +216,13 @@ QCoro::Task<bool> QuizAttemptController::send(QuizAnswerInput answer, std::optio
     if (!mounted()) {
         co_return false;
     }
-    applyAnswer(answered);
+    // A background save's answer is not shown over a newer one, nor while another operation runs
+    // (whose answer follows); the save itself stands.
+    const QuizAttemptViewState *now = current();
+    const bool otherRunning = now && (now->isSaving || now->isChecking || now->isSubmitting);
+    if (sending != Sending::quietSave || (request > shown_ && !otherRunning)) {
+        applyAnswer(answered, request);
+    }
     co_return true;
 }
 
@@ -194,11 +237,12 @@ QCoro::Task<bool> QuizAttemptController::flagQuestion(bool flagged, QString ques
     const auto repository = repository_;
     const QString courseId = std::get<0>(key_);
     const QString lessonId = std::get<1>(key_);
+    const quint64 request = ++requests_;
     const QuizAttempt answered = co_await repository->flagQuestion(courseId, lessonId, attemptId, questionId, flagged);
     if (!mounted()) {
         co_return false;
     }
-    applyAnswer(answered);
+    applyAnswer(answered, request);
     co_return true;
 }
 
@@ -223,6 +267,7 @@ QCoro::Task<> QuizAttemptController::submitAttempt()
     QuizAttemptViewState running = *held;
     running.isSubmitting = true;
     const QString attemptId = held->attempt.id;
+    const quint64 request = ++requests_;
     setData(std::move(running));
 
     const auto repository = repository_;
@@ -240,7 +285,7 @@ QCoro::Task<> QuizAttemptController::submitAttempt()
         throw;
     }
     if (mounted()) {
-        applyAnswer(submitted);
+        applyAnswer(submitted, request);
     }
 }
 
@@ -253,15 +298,22 @@ QCoro::Task<> QuizAttemptController::reloadAfterExpiry()
         co_return;
     }
     reloading_ = true;
+    followUp_->reset();
     const QString attemptId = held->attempt.id;
     const auto repository = repository_;
     const QString courseId = std::get<0>(key_);
     const QString lessonId = std::get<1>(key_);
+    const quint64 request = ++requests_;
     try {
         const QuizAttempt reloaded = co_await repository->getAttempt(courseId, lessonId, attemptId);
         reloading_ = false;
-        if (mounted()) {
-            applyAnswer(reloaded);
+        if (!mounted()) {
+            co_return;
+        }
+        applyAnswer(reloaded, request);
+        // Still open past its deadline by our estimate: the service has not given its verdict yet.
+        if (const QuizAttemptViewState *now = current(); now && now->isInProgress() && now->remainingSeconds == 0) {
+            scheduleFollowUpReload();
         }
     } catch (...) {
         reloading_ = false;
@@ -272,6 +324,64 @@ QCoro::Task<> QuizAttemptController::reloadAfterExpiry()
             setData(std::move(failed));
         }
     }
+}
+
+QCoro::Task<> QuizAttemptController::reloadResult()
+{
+    const auto self = keepAlive();
+    const QuizAttemptViewState *held = current();
+    if (!held || held->isInProgress()) {
+        co_return;
+    }
+    const QString attemptId = held->attempt.id;
+    const auto repository = repository_;
+    const QString courseId = std::get<0>(key_);
+    const QString lessonId = std::get<1>(key_);
+    const quint64 request = ++requests_;
+    const QuizAttempt reloaded = co_await repository->getAttempt(courseId, lessonId, attemptId);
+    if (mounted()) {
+        applyAnswer(reloaded, request);
+    }
+}
+
+QCoro::Task<QStringList> QuizAttemptController::sendThenReload(QuizAnswerMap answers)
+{
+    const auto self = keepAlive();
+    QStringList saved;
+    if (!current() || finishing_) {
+        co_return saved;
+    }
+    finishing_ = true;
+    followUp_->reset();
+    QStringList unsaved;
+    bool closed = false;
+    for (const auto &[questionId, answer] : answers) {
+        if (closed || !mounted()) {
+            unsaved.append(questionId);
+            continue;
+        }
+        bool taken = false;
+        try {
+            taken = co_await saveAnswer(answer, questionId);
+        } catch (const ApiException &error) {
+            // The service has closed the attempt: the answers after this one would be refused too.
+            closed = error.errorCode() == ErrorCode::quizAttemptExpired;
+        } catch (...) {
+        }
+        (taken ? saved : unsaved).append(questionId);
+    }
+    if (!mounted()) {
+        co_return saved;
+    }
+    finishing_ = false;
+    unsavedAtTimeUp_ = unsaved;
+    if (const QuizAttemptViewState *now = current(); now && now->unsavedAtTimeUp != unsaved) {
+        QuizAttemptViewState noted = *now;
+        noted.unsavedAtTimeUp = unsaved;
+        setData(std::move(noted));
+    }
+    co_await reloadAfterExpiry();
+    co_return saved;
 }
 
 } // namespace vardek::quizzes

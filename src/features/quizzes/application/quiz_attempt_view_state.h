@@ -7,6 +7,7 @@
 #include "features/quizzes/domain/quiz_attempt.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,11 @@ struct QuizAttemptViewState {
     bool isSubmitting = false;
     // The reload after the end of the time limit failed.
     bool expiryReloadFailed = false;
+    // The questions whose answers were still being sent when the time ran out and that the
+    // service did not take (refused, failed, or not sent because the attempt had closed), in the
+    // order they were given; the result says so. Kept across the service's answers until the
+    // countdown runs again.
+    QStringList unsavedAtTimeUp;
 
     bool isInProgress() const { return attempt.status == QuizAttemptStatus::inProgress; }
 

@@ -105,6 +105,16 @@ QCoro::Task<> QuizDraftStore::remove(QString attemptId)
     co_await self->flush();
 }
 
+QCoro::Task<> QuizDraftStore::forget(QString attemptId)
+{
+    const auto self = std::static_pointer_cast<QuizDraftStore>(shared_from_this());
+    co_await self->ensureLoaded();
+    if (self->indexOf(attemptId) < 0) {
+        co_return;
+    }
+    co_await self->remove(attemptId);
+}
+
 QStringList QuizDraftStore::attemptIds() const
 {
     QStringList ids;

@@ -7,9 +7,10 @@
 // from question id to answer body ({"selectedOptionIds": […]}, {"answerText": …} or
 // {"matchedPairs": […]}). An attempt without drafts has no key.
 //
-// The attempt page is the only user: it reads an attempt's drafts when it first shows it, stages
-// after every change of its unsaved answers, flushes when the program is paused or the page goes
-// and removes the attempt's drafts after an accepted submission. The store, its memory and its
+// The attempt page reads an attempt's drafts when it first shows it, stages after every change of
+// its unsaved answers, flushes when the program is paused or the page goes and forgets the
+// attempt's drafts once the attempt has ended (submitted, closed at its deadline); the quiz intro
+// forgets those of every attempt its history shows ended. The store, its memory and its
 // file outlive sign-out (see DraftFileStore for the file rules).
 
 #include "core/storage/draft_file_store.h"
@@ -38,6 +39,9 @@ public:
     void stage(const QString &attemptId, const QuizAnswerMap &answers);
     // Forgets the attempt's drafts and writes at once.
     QCoro::Task<> remove(QString attemptId);
+    // The drafts of an attempt that has ended: once the file is loaded, removes them and writes
+    // at once when the attempt holds any; nothing is written otherwise.
+    QCoro::Task<> forget(QString attemptId);
 
     // The attempt ids held, in stored order (for tests and diagnostics).
     QStringList attemptIds() const;

@@ -99,11 +99,11 @@ std::pair<int, int> navigationStripWindow(int count, int current)
     return {start, end};
 }
 
-NavTileState navTileState(const AttemptQuestion &question, int index, int currentIndex, bool pageHasDraft)
+NavTileState navTileState(const AttemptQuestion &question, int index, int currentIndex, bool unsaved)
 {
     NavTileState state;
     state.current = index == currentIndex;
-    state.answered = question.isAnswered() || (state.current && pageHasDraft);
+    state.answered = question.isAnswered() || unsaved;
     if (question.isRevealed()) {
         if (const auto verdict = question.reviewIsCorrect()) {
             state.correctness = *verdict ? TileCorrectness::correct : TileCorrectness::incorrect;
@@ -131,11 +131,12 @@ QString navTileTooltip(int index, const NavTileState &state)
     return QStringLiteral("Question %1 (%2)").arg(index + 1).arg(words.join(QStringLiteral(", ")));
 }
 
-int answeredTileCount(const QList<AttemptQuestion> &questions, int currentIndex, bool pageHasDraft)
+int answeredTileCount(const QList<AttemptQuestion> &questions, int currentIndex, const QStringList &unsaved)
 {
     int count = 0;
     for (int i = 0; i < questions.size(); ++i) {
-        count += navTileState(questions.at(i), i, currentIndex, pageHasDraft).answered ? 1 : 0;
+        const AttemptQuestion &question = questions.at(i);
+        count += navTileState(question, i, currentIndex, unsaved.contains(question.questionId)).answered ? 1 : 0;
     }
     return count;
 }
@@ -202,7 +203,7 @@ DraftAdoption adoptRestoredDrafts(const QuizAnswerMap &pending, const QuizAnswer
                 question = &candidate;
             }
         }
-        if (question && question->yourAnswer) {
+        if (!question || question->savedAnswerInput() == answer) {
             out.dropped << questionId;
             continue;
         }
@@ -213,6 +214,37 @@ DraftAdoption adoptRestoredDrafts(const QuizAnswerMap &pending, const QuizAnswer
         out.adopted << questionId;
     }
     return out;
+}
+
+QList<int> questionNumbersOf(const QuizAttempt &attempt, const QStringList &questionIds)
+{
+    QList<int> numbers;
+    for (const QString &id : questionIds) {
+        for (qsizetype i = 0; i < attempt.questions.size(); ++i) {
+            if (attempt.questions.at(i).questionId == id) {
+                numbers.append(static_cast<int>(i) + 1);
+                break;
+            }
+        }
+    }
+    return numbers;
+}
+
+QString unsavedAtTimeUpText(const QList<int> &questionNumbers)
+{
+    if (questionNumbers.isEmpty()) {
+        return {};
+    }
+    if (questionNumbers.size() == 1) {
+        return QStringLiteral("Your answer to question %1 wasn't saved before the time ran out.").arg(questionNumbers.first());
+    }
+    QStringList numbers;
+    for (int number : questionNumbers) {
+        numbers.append(QString::number(number));
+    }
+    const QString last = numbers.takeLast();
+    return QStringLiteral("Your answers to questions %1 and %2 weren't saved before the time ran out.")
+        .arg(numbers.join(QStringLiteral(", ")), last);
 }
 
 QString describeAnswer(const AttemptQuestion &question)

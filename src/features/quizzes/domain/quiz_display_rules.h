@@ -61,13 +61,14 @@ struct NavTileState {
     friend bool operator==(const NavTileState &, const NavTileState &) = default;
 };
 
-// The state of question `index`: answered on the service, or the current question while the
-// current page holds an unsaved answer; correctness only once the question is revealed.
-NavTileState navTileState(const AttemptQuestion &question, int index, int currentIndex, bool pageHasDraft);
+// The state of question `index`: answered on the service, or holding an answer of the current page
+// that is not saved yet (`unsaved`); correctness only once the question is revealed.
+NavTileState navTileState(const AttemptQuestion &question, int index, int currentIndex, bool unsaved);
 // "Question 4 (current, not answered, flagged)".
 QString navTileTooltip(int index, const NavTileState &state);
-// How many questions' tiles read answered.
-int answeredTileCount(const QList<AttemptQuestion> &questions, int currentIndex, bool pageHasDraft);
+// How many questions' tiles read answered, with `unsaved` the questions of the current page that
+// hold an answer not saved yet: the same count as the progress header's.
+int answeredTileCount(const QList<AttemptQuestion> &questions, int currentIndex, const QStringList &unsaved);
 // "3 of 12 answered · 2 flagged" or "3 of 12 answered".
 QString navigationCountsText(int answered, int count, int flagged);
 int flaggedCount(const QList<AttemptQuestion> &questions);
@@ -91,9 +92,11 @@ QString progressHeaderText(int currentIndex, int pageStart, int pageEnd, int cou
 int progressAnsweredCount(const QuizAttempt &attempt, const QList<AttemptQuestion> &pageQuestions,
                           const QuizAnswerMap &pending);
 
-// Restored drafts that the page adopts: a stored draft is added for a question that holds no
-// unsaved answer yet and has no answer saved on the service; a draft for a question whose answer
-// is already saved is dropped (it is older than the saved answer).
+// Restored drafts that the page adopts: a stored draft is added for a question of the attempt that
+// holds no unsaved answer yet (answers in memory win). A draft that differs from the answer saved
+// on the service is adopted too: it was given after that answer and never reached the service (a
+// save that failed on leaving). Dropped: drafts equal to the saved answer (already saved) and
+// drafts of questions the attempt does not have.
 struct DraftAdoption {
     QuizAnswerMap pending; // the unsaved answers afterwards
     QStringList adopted;   // question ids taken from the drafts
@@ -101,6 +104,14 @@ struct DraftAdoption {
 };
 DraftAdoption adoptRestoredDrafts(const QuizAnswerMap &pending, const QuizAnswerMap &stored,
                                   const QuizAttempt &attempt);
+
+// The positions (from 1) of the questions with these ids in the attempt, in the ids' order; ids
+// the attempt does not have are left out.
+QList<int> questionNumbersOf(const QuizAttempt &attempt, const QStringList &questionIds);
+// What the result says of answers the service did not take when the time ran out: "Your answer to
+// question 8 wasn't saved before the time ran out." / "Your answers to questions 3, 5 and 8 weren't
+// saved before the time ran out."; empty for none.
+QString unsavedAtTimeUpText(const QList<int> &questionNumbers);
 
 // ---- Review
 // How the answer reads in a review: "Not answered", the text, the chosen options' labels one per

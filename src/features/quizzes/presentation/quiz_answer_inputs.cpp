@@ -4,6 +4,7 @@
 #include "core/images/cached_network_image.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_label.h"
+#include "core/widgets/base/motion.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/documents/content_copy_lock.h"
 #include "core/widgets/base/flow_layout.h"
@@ -81,8 +82,12 @@ QColor pairTint(int index)
 // Option cards
 
 OptionCard::OptionCard(const AttemptOption &option, const QString &letter, bool multiple, QWidget *parent)
-    : QWidget(parent), optionId_(option.id), letter_(letter), multiple_(multiple)
+    : QWidget(parent), optionId_(option.id), letter_(letter), multiple_(multiple), look_(new ValueTransition(180, this))
 {
+    connect(look_, &ValueTransition::changed, this, [this] {
+        paintBadge();
+        update();
+    });
     setObjectName(QStringLiteral("quiz-option-") + option.id);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(letter + QStringLiteral(". ") + option.displayLabel());
@@ -121,15 +126,32 @@ OptionCard::OptionCard(const AttemptOption &option, const QString &letter, bool 
 
 void OptionCard::setChosen(bool chosen)
 {
+    const bool first = badge_->styleSheet().isEmpty();
     chosen_ = chosen;
     static_cast<OptionMark *>(mark_)->setChosen(chosen);
-    badge_->setStyleSheet(chosen ? QStringLiteral("background:#1C65B4;color:white;border-radius:16px;font-weight:700;")
-                                 : QStringLiteral("background:#EDF2F8;color:#13457A;border-radius:16px;font-weight:600;"));
+    look_->setOn(chosen);
+    if (first) {
+        paintBadge();
+    }
     for (FittedHtmlText *text : findChildren<FittedHtmlText *>()) {
         AppTextStyle style = AppTheme::textStyle(AppTextRole::bodyLarge);
         text->setBaseStyle(chosen ? style.withWeight(700) : style);
     }
     update();
+}
+
+qreal OptionCard::chosenLook() const
+{
+    return look_->value();
+}
+
+void OptionCard::paintBadge()
+{
+    const qreal t = look_->value();
+    const QColor background = AppColorMath::lerp(QColor(0xED, 0xF2, 0xF8), kAccent, t);
+    const QColor text = AppColorMath::lerp(QColor(0x13, 0x45, 0x7A), QColor(Qt::white), t);
+    badge_->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:16px;font-weight:%3;")
+                              .arg(background.name(), text.name(), t >= 0.5 ? QStringLiteral("700") : QStringLiteral("600")));
 }
 
 void OptionCard::setTapEnabled(bool enabled)
@@ -172,10 +194,11 @@ void OptionCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal width = chosen_ ? 1.6 : 1.0;
+    const qreal t = look_->value();
+    const qreal width = 1.0 + 0.6 * t;
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    p.setPen(QPen(chosen_ ? kAccent : AppTheme::colorScheme().outlineVariant, width));
-    p.setBrush(chosen_ ? QColor(0xED, 0xF2, 0xF8) : AppTheme::colorScheme().surface);
+    p.setPen(QPen(AppColorMath::lerp(AppTheme::colorScheme().outlineVariant, kAccent, t), width));
+    p.setBrush(AppColorMath::lerp(AppTheme::colorScheme().surface, QColor(0xED, 0xF2, 0xF8), t));
     p.drawRoundedRect(box, 10, 10);
 }
 

@@ -26,6 +26,10 @@ namespace vardek {
 class FlowLayout;
 }
 
+namespace vardek {
+class ValueTransition;
+}
+
 namespace vardek::quizzes {
 
 // The colour of the pair at `index` of a matching answer (the list repeats every 6), at 25 %.
@@ -41,7 +45,10 @@ public:
     const QString &optionId() const { return optionId_; }
     QString letter() const { return letter_; }
     bool isChosen() const { return chosen_; }
+    // The chosen look (accent border 1.6 px, tinted fill, filled badge) comes and goes over 180 ms.
     void setChosen(bool chosen);
+    // Where the change of look is, 0 (not chosen) … 1 (chosen).
+    qreal chosenLook() const;
     void setTapEnabled(bool enabled);
     // A click, as the pointer would make it (only while tappable).
     void tap();
@@ -56,6 +63,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void paintBadge();
+
     QString optionId_;
     QString letter_;
     bool multiple_;
@@ -63,6 +72,7 @@ private:
     bool tappable_ = true;
     QLabel *badge_;
     QWidget *mark_;
+    ValueTransition *look_;
 };
 
 class OptionChoiceAnswerInput : public QWidget {

@@ -1,5 +1,8 @@
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 
+#include "core/async/clock_provider.h"
+#include "core/async/debouncer.h"
+#include "core/async/shared_future.h"
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
 #include "core/state/bind.h"
@@ -50,16 +53,16 @@ QPixmap tinted(const QString &icon, int size, const QColor &color)
     return QPixmap::fromImage(image);
 }
 
+// The identity of a question's page: the question and its outcome, so that a check result or
+// another question makes a new page. An answer without a verdict reads like no answer, so that
+// saving an answer keeps the page (its scroll position and focus).
 QString pageKeyOf(const AttemptQuestion &question)
 {
-    QString key = question.quizQuestionId;
-    if (question.yourAnswer) {
-        key += QStringLiteral("|%1|%2")
-                   .arg(question.yourAnswer->isCorrect ? QString::number(int(*question.yourAnswer->isCorrect)) : "-")
-                   .arg(question.yourAnswer->pointsAwarded ? QString::number(*question.yourAnswer->pointsAwarded)
-                                                            : QStringLiteral("-"));
-    }
-    return key;
+    const std::optional<bool> correct = question.yourAnswer ? question.yourAnswer->isCorrect : std::nullopt;
+    const std::optional<int> points = question.yourAnswer ? question.yourAnswer->pointsAwarded : std::nullopt;
+    return QStringLiteral("%1|%2|%3")
+        .arg(question.quizQuestionId, correct ? QString::number(int(*correct)) : QStringLiteral("-"),
+             points ? QString::number(*points) : QStringLiteral("-"));
 }
 
 // The incoming single question slides in from 3 % of its width while it fades in, 240 ms.
@@ -97,6 +100,9 @@ QuizAttemptScreen::QuizAttemptScreen(state::Container &container, QString course
       drafts_(container.read(quizDraftStoreProvider))
 {
     setObjectName(QStringLiteral("quiz-attempt-screen"));
+    autosave_ = std::make_unique<Debouncer>(*container_.read(clockProvider), autosaveDelay, maxAutosaveWait, [this] {
+        autosave();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -123,10 +129,13 @@ QuizAttemptScreen::QuizAttemptScreen(state::Container &container, QString course
             onValue(previous, next);
         },
         true);
-    // The drafts are written when the program is paused.
+    // The drafts are written when the program is paused; back in the program, a result that
+    // awaits grading is read again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) {
             drafts_->flush();
+        } else if (state_ && state_->attempt.status == QuizAttemptStatus::submitted) {
+            refreshResult();
         }
     });
 }
@@ -170,8 +179,13 @@ void QuizAttemptScreen::onValue(const state::AsyncValue<QuizAttemptViewState> *p
             attemptId_ = value->attempt.id;
             if (attemptId_ != restoredAttemptId_) {
                 restoredAttemptId_ = attemptId_;
-                restoreDrafts(attemptId_);
+                restoring_ = std::make_shared<SharedFuture<void>>(share(restoreDrafts(attemptId_)));
             }
+        }
+        // Time again (a deadline moved, a clock corrected): the next end of the time limit sends
+        // and reads again.
+        if (!value->isTimeUp()) {
+            expiryFlush_ = false;
         }
         // The end of the time limit: send what is unsaved, then reload.
         const QuizAttemptViewState *before = previous ? previous->valueOrNull() : nullptr;
@@ -179,8 +193,25 @@ void QuizAttemptScreen::onValue(const state::AsyncValue<QuizAttemptViewState> *p
         if (!wasTimeUp && value->remainingSeconds == 0 && !value->expiryReloadFailed && !expiryFlush_) {
             flushDraftsThenReload();
         }
+    } else if (value && !value->attempt.id.isEmpty()) {
+        forgetEndedAttempt(value->attempt.id);
     }
     render();
+}
+
+// An attempt that has ended (handed in, closed at its deadline, or finished elsewhere) keeps no
+// drafts: what the service did not take can no longer be sent.
+void QuizAttemptScreen::forgetEndedAttempt(const QString &attemptId)
+{
+    if (attemptId == forgottenAttemptId_) {
+        return;
+    }
+    forgottenAttemptId_ = attemptId;
+    autosave_->cancel();
+    if (attemptId == attemptId_) {
+        pending_.clear();
+    }
+    drafts_->forget(attemptId);
 }
 
 QCoro::Task<> QuizAttemptScreen::restoreDrafts(QString attemptId)
@@ -194,10 +225,14 @@ QCoro::Task<> QuizAttemptScreen::restoreDrafts(QString attemptId)
     const DraftAdoption adoption = adoptRestoredDrafts(pending_, stored, state_->attempt);
     pending_ = adoption.pending;
     if (!adoption.dropped.isEmpty()) {
-        // A draft older than the answer the service holds is gone from the file too.
+        // A draft the service already holds (or of a question the attempt lacks) leaves the file.
         stageDrafts();
     }
     render();
+    if (!adoption.adopted.isEmpty()) {
+        // Answers given before the page closed that never reached the service.
+        autosave_->trigger();
+    }
     Q_EMIT draftsRestored();
 }
 
@@ -208,17 +243,23 @@ void QuizAttemptScreen::stageDrafts()
     }
 }
 
-bool QuizAttemptScreen::pageHasDraft() const
+QStringList QuizAttemptScreen::unsavedOnPage() const
 {
+    QStringList unsaved;
     if (!state_ || !state_->hasQuestions()) {
-        return false;
+        return unsaved;
     }
     for (const AttemptQuestion &question : state_->questionsOnPage()) {
         if (pending_.contains(question.questionId)) {
-            return true;
+            unsaved.append(question.questionId);
         }
     }
-    return false;
+    return unsaved;
+}
+
+bool QuizAttemptScreen::pageHasDraft() const
+{
+    return !unsavedOnPage().isEmpty();
 }
 
 void QuizAttemptScreen::answerChanged(const QString &questionId, const std::optional<QuizAnswerInput> &answer)
@@ -230,6 +271,64 @@ void QuizAttemptScreen::answerChanged(const QString &questionId, const std::opti
     }
     render();
     stageDrafts();
+    if (!pending_.isEmpty()) {
+        autosave_->trigger();
+    }
+}
+
+// The unsaved answers, of every page, in the order given, one after another and without locking
+// the page; a failure leaves the answer unsaved until the next change, move or submission.
+QCoro::Task<> QuizAttemptScreen::autosave()
+{
+    QPointer<QuizAttemptScreen> self(this);
+    if (autosaving_ || leaving_ || !state_ || !state_->isInProgress() || state_->isTimeUp()) {
+        // Under way, or the end of the time limit sends them.
+        co_return;
+    }
+    if (state_->isLocked()) {
+        // A save, check or submission runs: try again after it.
+        if (!pending_.isEmpty()) {
+            autosave_->trigger();
+        }
+        co_return;
+    }
+    autosaving_ = true;
+    const QList<QuizAnswerMap::Entry> toSave = pending_.entries();
+    bool changed = false;
+    for (qsizetype i = 0; i < toSave.size(); ++i) {
+        const QString questionId = toSave.at(i).first;
+        const QuizAnswerInput answer = toSave.at(i).second;
+        QuizAttemptController *controller = self->controller();
+        if (!controller || !self->state_ || self->state_->isLocked()) {
+            break;
+        }
+        bool saved = false;
+        try {
+            saved = co_await controller->saveAnswerQuietly(answer, questionId);
+        } catch (...) {
+            saved = false;
+        }
+        if (!self) {
+            co_return;
+        }
+        if (!saved) {
+            break;
+        }
+        // An answer changed while it was being sent stays unsaved (its newer form is sent next).
+        if (const QuizAnswerInput *now = self->pending_.find(questionId); now && *now == answer) {
+            self->pending_.remove(questionId);
+            changed = true;
+        }
+    }
+    self->autosaving_ = false;
+    if (changed) {
+        self->stageDrafts();
+        self->render();
+    }
+    // Answers given while these were sent.
+    if (!self->pending_.isEmpty() && self->pending_.entries() != toSave) {
+        self->autosave_->trigger();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +389,8 @@ void QuizAttemptScreen::setMode(Mode mode)
     if (mode == mode_ && mode != Mode::result) {
         return;
     }
-    if (mode == Mode::result && mode_ == Mode::result && result_) {
+    if (mode == Mode::result && mode_ == Mode::result && result_ && resultAttempt_ == state_->attempt
+        && resultUnsaved_ == state_->unsavedAtTimeUp) {
         return;
     }
     if (modeWidget_) {
@@ -334,7 +434,16 @@ void QuizAttemptScreen::setMode(Mode mode)
         break;
     case Mode::result: {
         const QuizAttemptStatus status = state_->attempt.status;
+        resultAttempt_ = state_->attempt;
+        resultUnsaved_ = state_->unsavedAtTimeUp;
         result_ = new QuizResultView(state_->attempt, [this, status] { close(status); });
+        result_->setUnsavedAtTimeUp(questionNumbersOf(state_->attempt, state_->unsavedAtTimeUp));
+        QPointer<QuizAttemptScreen> self(this);
+        result_->setOnRefresh([self] {
+            if (self) {
+                self->refreshResult();
+            }
+        });
         auto *entrance = new FadeSlideIn(result_, body_);
         entrance->setDuration(220);
         entrance->setOffset(8);
@@ -357,26 +466,26 @@ QWidget *QuizAttemptScreen::buildEmptyQuestions()
 {
     auto *empty = new QWidget(body_);
     empty->setObjectName(QStringLiteral("quiz-empty"));
+    // Centred in the page; the lines take its width, their text centred and wrapped.
     auto *column = new QVBoxLayout(empty);
-    column->setAlignment(Qt::AlignCenter);
+    column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
+    column->addStretch(1);
     column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, empty), 0,
                       Qt::AlignHCenter);
-    auto *title = styledLabel(QStringLiteral("This quiz has no questions yet"),
-                              AppTheme::textStyle(AppTextRole::titleLarge), empty);
-    title->setAlignment(Qt::AlignCenter);
+    auto *title = centredWrappedLabel(QStringLiteral("This quiz has no questions yet"),
+                                      AppTheme::textStyle(AppTextRole::titleLarge), empty);
     column->addWidget(title);
-    auto *text = styledLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
-                             AppTheme::textStyle(AppTextRole::bodyMedium)
-                                 .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                             empty);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
+    auto *text = centredWrappedLabel(QStringLiteral("Ask your instructor to add questions, then try again."),
+                                     AppTheme::textStyle(AppTextRole::bodyMedium)
+                                         .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                     empty);
     column->addWidget(text);
     auto *back = new AppButton(QStringLiteral("Go back"), AppButtonVariant::primary, [this] { close(std::nullopt); },
                                empty);
     back->setObjectName(QStringLiteral("quiz-empty-go-back"));
     column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     return empty;
 }
 
@@ -409,9 +518,9 @@ void QuizAttemptScreen::buildQuestionsMode()
     questionAreaLayout_ = new QVBoxLayout(questionArea_);
     questionAreaLayout_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(questionArea_, 1);
-    navColumn_ = new QWidget(root);
-    navColumnLayout_ = new QVBoxLayout(navColumn_);
-    navColumnLayout_->setContentsMargins(0, 12, 16, 16);
+    // The side panel and the rail that stands for it change size over 220 ms, anchored top right.
+    navColumn_ = new AnimatedSizeBox(220, Qt::AlignTop | Qt::AlignRight, root);
+    navColumn_->setObjectName(QStringLiteral("quiz-nav-column"));
     row->addWidget(navColumn_);
     column->addLayout(row, 1);
     modeWidget_ = root;
@@ -510,10 +619,11 @@ void QuizAttemptScreen::renderNavigation()
 {
     const QuizAttemptViewState &s = *state_;
     const bool enabled = !s.isLocked();
-    const bool draft = pageHasDraft();
+    const QStringList unsaved = unsavedOnPage();
     QStringList tiles;
     for (int i = 0; i < s.questionCount(); ++i) {
-        const NavTileState tile = navTileState(s.attempt.questions.at(i), i, s.currentQuestionIndex, draft);
+        const AttemptQuestion &question = s.attempt.questions.at(i);
+        const NavTileState tile = navTileState(question, i, s.currentQuestionIndex, unsaved.contains(question.questionId));
         tiles << QStringLiteral("%1%2%3%4").arg(tile.current).arg(tile.answered).arg(int(tile.correctness)).arg(tile.flagged);
     }
     const int panelWidth = body_->width() >= 1366 ? 300 : 268;
@@ -534,16 +644,9 @@ void QuizAttemptScreen::renderNavigation()
         strip_->deleteLater();
         strip_ = nullptr;
     }
-    if (panel_) {
-        panel_->hide();
-        panel_->deleteLater();
-        panel_ = nullptr;
-    }
-    if (rail_) {
-        rail_->hide();
-        rail_->deleteLater();
-        rail_ = nullptr;
-    }
+    // The panel and the rail go with their holder when the column takes its next child.
+    panel_ = nullptr;
+    rail_ = nullptr;
     QPointer<QuizAttemptScreen> self(this);
     const auto select = [self](int index) {
         if (self) {
@@ -556,21 +659,25 @@ void QuizAttemptScreen::renderNavigation()
         }
     };
     if (!wide_) {
+        navColumn_->setChild(nullptr);
         navColumn_->hide();
         const QList<AttemptQuestion> questions = s.attempt.questions;
         const int current = s.currentQuestionIndex;
         strip_ = new QuizNavigationStrip(
             questions, current, select,
-            [self, questions, current, enabled, draft, select, finish] {
+            [self, questions, current, enabled, unsaved, select, finish] {
                 if (self) {
-                    showQuizNavigationSheet(self, draft, current, enabled, finish, select, questions);
+                    showQuizNavigationSheet(self, unsaved, current, enabled, finish, select, questions);
                 }
             },
-            enabled, draft, narrowTop_);
+            enabled, unsaved, narrowTop_);
         stripSlot_->addWidget(strip_);
         return;
     }
     navColumn_->show();
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 12, 16, 16);
     if (panelExpanded_) {
         QuizNavigationPanel::Inputs inputs;
         inputs.questions = s.attempt.questions;
@@ -578,7 +685,7 @@ void QuizAttemptScreen::renderNavigation()
         inputs.onSelect = select;
         inputs.onFinish = finish;
         inputs.enabled = enabled;
-        inputs.pageHasDraft = draft;
+        inputs.unsaved = unsaved;
         inputs.form = QuizNavigationPanel::Form::sidePanel;
         inputs.onHide = [self] {
             if (self) {
@@ -586,9 +693,9 @@ void QuizAttemptScreen::renderNavigation()
                 self->render();
             }
         };
-        panel_ = new QuizNavigationPanel(inputs, navColumn_);
-        navColumn_->setFixedWidth(panelWidth + 16);
-        navColumnLayout_->addWidget(panel_);
+        panel_ = new QuizNavigationPanel(inputs, holder);
+        holder->setFixedWidth(panelWidth + 16);
+        holderLayout->addWidget(panel_);
     } else {
         rail_ = new QuizNavigationCollapsedRail(s.currentQuestionIndex, s.questionCount(), flaggedCount(s.attempt.questions),
                                                 [self] {
@@ -597,10 +704,11 @@ void QuizAttemptScreen::renderNavigation()
                                                         self->render();
                                                     }
                                                 },
-                                                navColumn_);
-        navColumn_->setFixedWidth(56 + 16);
-        navColumnLayout_->addWidget(rail_);
+                                                holder);
+        holder->setFixedWidth(56 + 16);
+        holderLayout->addWidget(rail_);
     }
+    navColumn_->setChild(holder);
 }
 
 QWidget *QuizAttemptScreen::buildNavBar()
@@ -634,7 +742,8 @@ QWidget *QuizAttemptScreen::buildNavBar()
     }
     QString label;
     QString icon;
-    if (s.isSaving || s.isChecking || s.isSubmitting) {
+    const bool busy = s.isSaving || s.isChecking || s.isSubmitting;
+    if (busy) {
         label = s.isSubmitting ? QStringLiteral("Submitting…") : QStringLiteral("Saving…");
     } else if (s.isLastPage()) {
         label = QStringLiteral("Submit quiz");
@@ -653,6 +762,8 @@ QWidget *QuizAttemptScreen::buildNavBar()
                              bar);
     primary_->setObjectName(QStringLiteral("quiz-primary"));
     primary_->setMinHeight(40);
+    // The kit's 16 px ring before "Saving…" or "Submitting…".
+    primary_->setBusy(busy);
     if (!icon.isEmpty()) {
         primary_->setIcon(QIcon(icon));
     }
@@ -798,16 +909,21 @@ void QuizAttemptScreen::placeWatermark()
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-QCoro::Task<bool> QuizAttemptScreen::saveDraftIfPresent(bool surfaceError)
+QCoro::Task<bool> QuizAttemptScreen::saveDraftIfPresent(bool surfaceError, SaveScope scope)
 {
     QPointer<QuizAttemptScreen> self(this);
     if (!state_) {
         co_return true;
     }
     QList<std::pair<QString, QuizAnswerInput>> toSave;
-    for (const AttemptQuestion &question : state_->questionsOnPage()) {
-        if (const QuizAnswerInput *answer = pending_.find(question.questionId)) {
-            toSave.append({question.questionId, *answer});
+    if (scope == SaveScope::all) {
+        // Every unsaved answer, of every page (drafts restored after a restart included).
+        toSave = pending_.entries();
+    } else {
+        for (const AttemptQuestion &question : state_->questionsOnPage()) {
+            if (const QuizAnswerInput *answer = pending_.find(question.questionId)) {
+                toSave.append({question.questionId, *answer});
+            }
         }
     }
     if (toSave.isEmpty()) {
@@ -832,7 +948,9 @@ QCoro::Task<bool> QuizAttemptScreen::saveDraftIfPresent(bool surfaceError)
         if (!self || !saved) {
             co_return false;
         }
-        self->pending_.remove(questionId);
+        if (const QuizAnswerInput *now = self->pending_.find(questionId); now && *now == answer) {
+            self->pending_.remove(questionId);
+        }
     }
     self->stageDrafts();
     self->render();
@@ -900,16 +1018,7 @@ void QuizAttemptScreen::scrollToPageIndex(int position)
             return;
         }
         QScrollBar *bar = self->list_->verticalScrollBar();
-        const int target = std::min(bar->maximum(), self->pages_.at(position)->y());
-        if (shouldReduceMotion()) {
-            bar->setValue(target);
-            return;
-        }
-        auto *animation = new QPropertyAnimation(bar, "value", bar);
-        animation->setDuration(180);
-        animation->setEndValue(target);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        animateScrollTo(bar, std::min(bar->maximum(), self->pages_.at(position)->y()), 180);
     };
     // After this frame (and one more when the list is not there yet).
     QTimer::singleShot(0, this, [self, scroll] {
@@ -988,7 +1097,7 @@ QCoro::Task<> QuizAttemptScreen::toggleFlag(QString questionId)
 QCoro::Task<> QuizAttemptScreen::saveDraftsAndConfirm()
 {
     QPointer<QuizAttemptScreen> self(this);
-    const bool saved = co_await saveDraftIfPresent(true);
+    const bool saved = co_await saveDraftIfPresent(true, SaveScope::all);
     if (!saved || !self) {
         co_return;
     }
@@ -1040,10 +1149,7 @@ QCoro::Task<> QuizAttemptScreen::confirmAndSubmit()
         co_return;
     }
     if (self->state_ && !self->state_->isInProgress()) {
-        self->pending_.clear();
-        if (!self->attemptId_.isEmpty()) {
-            self->drafts_->remove(self->attemptId_);
-        }
+        self->forgetEndedAttempt(self->state_->attempt.id);
     }
 }
 
@@ -1051,30 +1157,59 @@ QCoro::Task<> QuizAttemptScreen::flushDraftsThenReload()
 {
     QPointer<QuizAttemptScreen> self(this);
     expiryFlush_ = true;
-    // Every unsaved answer, of every page, in the order they were given.
-    const QList<QuizAnswerMap::Entry> toSave = pending_.entries();
-    for (qsizetype i = 0; i < toSave.size(); ++i) {
-        const QString questionId = toSave.at(i).first;
-        const QuizAnswerInput answer = toSave.at(i).second;
-        QuizAttemptController *controller = self ? self->controller() : nullptr;
-        if (!controller) {
-            co_return;
-        }
-        try {
-            const bool saved = co_await controller->saveAnswer(answer, questionId);
-            if (saved && self) {
-                self->pending_.remove(questionId);
-            }
-        } catch (...) {
-            // Unsent answers stay in the draft store.
-        }
+    autosave_->cancel();
+    // Drafts still being read belong to what is sent.
+    if (const std::shared_ptr<SharedFuture<void>> restoring = restoring_) {
+        co_await *restoring;
         if (!self) {
             co_return;
         }
     }
+    QuizAttemptController *controller = self->controller();
+    if (!controller) {
+        co_return;
+    }
+    // Every unsaved answer, of every page, in the order they were given; then one read of the
+    // attempt. What the service does not take stays in the draft store until the attempt ends.
+    const QuizAnswerMap sent = self->pending_;
+    const QStringList saved = co_await controller->sendThenReload(sent);
+    if (!self) {
+        co_return;
+    }
+    for (const QString &questionId : saved) {
+        if (const QuizAnswerInput *now = self->pending_.find(questionId); now && sent.find(questionId)
+                                                                           && *now == *sent.find(questionId)) {
+            self->pending_.remove(questionId);
+        }
+    }
     self->stageDrafts();
-    if (QuizAttemptController *controller = self->controller()) {
-        co_await controller->reloadAfterExpiry();
+    self->render();
+}
+
+QCoro::Task<> QuizAttemptScreen::refreshResult()
+{
+    QPointer<QuizAttemptScreen> self(this);
+    QuizAttemptController *controller = this->controller();
+    if (!controller || !state_ || state_->isInProgress() || refreshing_) {
+        co_return;
+    }
+    refreshing_ = true;
+    if (result_) {
+        result_->setRefreshing(true);
+    }
+    try {
+        co_await controller->reloadResult();
+    } catch (...) {
+        if (self) {
+            ErrorPresenter::showSnackBar(self, std::current_exception());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    self->refreshing_ = false;
+    if (self->result_) {
+        self->result_->setRefreshing(false);
     }
 }
 

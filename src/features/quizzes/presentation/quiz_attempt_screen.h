@@ -6,9 +6,11 @@
 //
 // Everything it shows comes from the attempt controller; everything it changes on the service
 // goes through it. The page adds its unsaved answers (kept in memory and in the quiz draft store,
-// restored on the next visit to the same attempt unless the service already holds an answer for
-// that question), the rule that the current page's unsaved answers are saved before moving,
-// submitting or leaving, and the end of the time limit (send what is unsaved, then reload).
+// restored on the next visit to the same attempt), saved in the background a moment after they
+// are given (1 s after the last change, at most 5 s after the first), the rule that the current
+// page's unsaved answers are saved before moving or leaving and every unsaved answer before
+// submitting, and the end of the time limit (send every unsaved answer, then read the attempt
+// until the service gives its verdict). The drafts of an attempt that has ended leave the store.
 
 #include "core/state/providers.h"
 #include "features/quizzes/application/quiz_attempt_controller.h"
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -33,7 +36,11 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace vardek {
+class AnimatedSizeBox;
 class AppButton;
+class Debouncer;
+template <typename T>
+class SharedFuture;
 class AppProgressBar;
 class ContentEmailWatermark;
 class ErrorView;
@@ -76,6 +83,7 @@ public:
     QuizNavigationStrip *strip() const { return strip_; }
     QuizNavigationPanel *panel() const { return panel_; }
     QuizNavigationCollapsedRail *rail() const { return rail_; }
+    AnimatedSizeBox *navigationColumn() const { return navColumn_; }
     QuizResultView *resultView() const { return result_; }
     QWidget *expiryBanner() const { return expiryBanner_; }
     QLabel *expiryText() const { return expiryText_; }
@@ -89,6 +97,13 @@ public:
     AppButton *previousButton() const;
     AppButton *primaryButton() const;
     QScrollArea *questionList() const { return list_; }
+    // The questions of the current page that hold an unsaved answer, in page order.
+    QStringList unsavedOnPage() const;
+
+    // Unsaved answers wait this long after the last change (and at most maxAutosaveWait after the
+    // first) before they are saved in the background.
+    static constexpr std::chrono::milliseconds autosaveDelay{1000};
+    static constexpr std::chrono::milliseconds maxAutosaveWait{5000};
 
     // The actions, as the views call them.
     QCoro::Task<> jumpToQuestion(int index);
@@ -98,6 +113,9 @@ public:
     QCoro::Task<> checkAnswer(QString questionId);
     QCoro::Task<> toggleFlag(QString questionId);
     QCoro::Task<> handleBack();
+    // Reads a finished attempt again (F5, and on return to the program while it awaits grading);
+    // the result shows the new state.
+    QCoro::Task<> refreshResult();
 
 Q_SIGNALS:
     // The pending answers were restored from the draft store (after a read).
@@ -129,7 +147,11 @@ private:
     void answerChanged(const QString &questionId, const std::optional<QuizAnswerInput> &answer);
     void stageDrafts();
     bool pageHasDraft() const;
-    QCoro::Task<bool> saveDraftIfPresent(bool surfaceError);
+    // Which unsaved answers a save sends: those of the current page, or all of them.
+    enum class SaveScope { page, all };
+    QCoro::Task<bool> saveDraftIfPresent(bool surfaceError, SaveScope scope = SaveScope::page);
+    QCoro::Task<> autosave();
+    void forgetEndedAttempt(const QString &attemptId);
     QCoro::Task<> confirmAndSubmit();
     QCoro::Task<> flushDraftsThenReload();
     QCoro::Task<> restoreDrafts(QString attemptId);
@@ -149,6 +171,16 @@ private:
     bool leaving_ = false;
     QString attemptId_;
     QString restoredAttemptId_;
+    // The restore of the current attempt's drafts while it runs (the time-up flush waits for it).
+    std::shared_ptr<SharedFuture<void>> restoring_;
+    // The attempt whose drafts were dropped once it had ended.
+    QString forgottenAttemptId_;
+    std::unique_ptr<Debouncer> autosave_;
+    bool autosaving_ = false;
+    bool refreshing_ = false;
+    // What the result view shows.
+    QuizAttempt resultAttempt_;
+    QStringList resultUnsaved_;
     bool wide_ = false;
 
     Mode mode_ = Mode::none;
@@ -174,8 +206,7 @@ private:
     QuizNavigationStrip *strip_ = nullptr;
     QWidget *questionArea_ = nullptr;
     QVBoxLayout *questionAreaLayout_ = nullptr;
-    QWidget *navColumn_ = nullptr;
-    QVBoxLayout *navColumnLayout_ = nullptr;
+    AnimatedSizeBox *navColumn_ = nullptr;
     QuizNavigationPanel *panel_ = nullptr;
     QuizNavigationCollapsedRail *rail_ = nullptr;
     QScrollArea *list_ = nullptr;

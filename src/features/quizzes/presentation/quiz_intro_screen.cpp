@@ -9,15 +9,14 @@
 #include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
-#include "core/widgets/pages/placeholder_page.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/feedback/status_pill.h"
+#include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/quizzes/application/quiz_providers.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
-#include "features/quizzes/presentation/quiz_player_bar.h"
 #include "core/widgets/base/flow_layout.h"
 #include "features/quizzes/presentation/quiz_attempt_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
@@ -116,6 +115,14 @@ void QuizIntroScreen::showHistory(const QList<QuizAttempt> &history)
 {
     history_ = history;
     hasHistory_ = true;
+    // Attempts that have ended (here, at their deadline while the program was closed, or on
+    // another computer) keep no drafts.
+    const std::shared_ptr<QuizDraftStore> drafts = container_.read(quizDraftStoreProvider);
+    for (const QuizAttempt &attempt : history) {
+        if (attempt.status != QuizAttemptStatus::inProgress) {
+            drafts->forget(attempt.id);
+        }
+    }
     rebuild();
 }
 
@@ -229,14 +236,14 @@ QWidget *QuizIntroScreen::buildAdminButtons()
     QPointer<QuizIntroScreen> self(this);
     grade_ = new AppButton(QStringLiteral("Grade attempts"), AppButtonVariant::secondary, [self] {
         if (self) {
-            self->openAdminPage(QStringLiteral("Grade attempts"));
+            self->openAdminPage(AdminPage::gradeAttempts);
         }
     });
     grade_->setObjectName(QStringLiteral("admin-grade-attempts"));
     grade_->setIcon(QIcon(QStringLiteral(":/quizzes/grading.svg")));
     edit_ = new AppButton(QStringLiteral("Edit questions"), AppButtonVariant::secondary, [self] {
         if (self) {
-            self->openAdminPage(QStringLiteral("Edit questions"));
+            self->openAdminPage(AdminPage::editQuestions);
         }
     });
     edit_->setObjectName(QStringLiteral("admin-edit-questions"));
@@ -334,11 +341,12 @@ void QuizIntroScreen::refreshStart()
     const bool inProgress = isInProgress();
     if (starting_) {
         start_->setLabel(inProgress ? QStringLiteral("Resuming…") : QStringLiteral("Starting…"));
-        start_->setLoading(true);
+        // The kit's ring before the label.
+        start_->setBusy(true);
         start_->setActionEnabled(false);
         return;
     }
-    start_->setLoading(false);
+    start_->setBusy(false);
     start_->setLabel(inProgress ? QStringLiteral("Resume attempt") : QStringLiteral("Start quiz"));
     start_->setIcon(QIcon(inProgress ? QStringLiteral(":/quizzes/play.svg") : QStringLiteral(":/quizzes/play_circle.svg")));
     start_->setActionEnabled(true);
@@ -399,21 +407,16 @@ QCoro::Task<> QuizIntroScreen::openAttempt(std::optional<QString> reviewAttemptI
     }
 }
 
-void QuizIntroScreen::openAdminPage(const QString &title)
+void QuizIntroScreen::openAdminPage(AdminPage page)
 {
-    // The grading and question screens come with the administration of assessments; until then a
-    // plain page with the title stands in for them.
-    auto *page = new QWidget;
-    page->setObjectName(title == QLatin1String("Grade attempts") ? QStringLiteral("quiz-attempts-page")
-                                                                 : QStringLiteral("quiz-questions-page"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *bar = makeQuizPlayerBar(page);
-    bar->setTitle(title);
-    bar->setLabel(params_.title);
-    column->addWidget(bar);
-    column->addWidget(new PlaceholderPage(title, page), 1);
-    QuizPageRoute::push(this, page, QuizPageRoute::Options{});
+    // The grading screens of the quiz lesson, each pushed as a page with the lesson and the quiz's
+    // title; nothing is refreshed when they close.
+    const std::shared_ptr<grading::GradingPages> pages = container_.read(grading::gradingPagesProvider);
+    if (page == AdminPage::gradeAttempts) {
+        pages->openQuizAttempts(this, params_.lessonId, params_.title);
+    } else {
+        pages->openQuizQuestions(this, params_.lessonId, params_.title);
+    }
 }
 
 void QuizIntroScreen::resizeEvent(QResizeEvent *event)

@@ -76,7 +76,8 @@ private:
     bool isInProgress() const;
     bool isOutOfAttempts() const;
     QCoro::Task<> openAttempt(std::optional<QString> reviewAttemptId);
-    void openAdminPage(const QString &title);
+    enum class AdminPage { gradeAttempts, editQuestions };
+    void openAdminPage(AdminPage page);
 
     state::Container &container_;
     Params params_;

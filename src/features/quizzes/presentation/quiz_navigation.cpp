@@ -41,12 +41,13 @@ QPixmap tinted(const QString &icon, int size, const QColor &color)
 constexpr double kTextScale = 1.0;
 
 QList<QuizNavTile *> makeTiles(const QList<AttemptQuestion> &questions, int first, int end, int currentIndex,
-                               bool pageHasDraft, bool enabled, std::optional<int> size,
+                               const QStringList &unsaved, bool enabled, std::optional<int> size,
                                const std::function<void(int)> &onSelect)
 {
     QList<QuizNavTile *> tiles;
     for (int i = first; i < end; ++i) {
-        const NavTileState state = navTileState(questions.at(i), i, currentIndex, pageHasDraft);
+        const NavTileState state =
+            navTileState(questions.at(i), i, currentIndex, unsaved.contains(questions.at(i).questionId));
         tiles.append(new QuizNavTile(i, state, enabled, size, [onSelect, i] {
             if (onSelect) {
                 onSelect(i);
@@ -272,7 +273,7 @@ QuizNavigationPanel::QuizNavigationPanel(Inputs inputs, QWidget *parent) : QWidg
     column->addWidget(bar_);
 
     tiles_ = makeTiles(inputs_.questions, 0, static_cast<int>(inputs_.questions.size()), inputs_.currentIndex,
-                       inputs_.pageHasDraft, inputs_.enabled, std::nullopt, inputs_.onSelect);
+                       inputs_.unsaved, inputs_.enabled, std::nullopt, inputs_.onSelect);
     if (inputs_.form == Form::sheet) {
         for (QuizNavTile *tile : std::as_const(tiles_)) {
             tile->setFixedSize(44, 44);
@@ -320,7 +321,7 @@ QuizNavigationPanel::QuizNavigationPanel(Inputs inputs, QWidget *parent) : QWidg
 
 QString QuizNavigationPanel::countsText() const
 {
-    const int answered = answeredTileCount(inputs_.questions, inputs_.currentIndex, inputs_.pageHasDraft);
+    const int answered = answeredTileCount(inputs_.questions, inputs_.currentIndex, inputs_.unsaved);
     return navigationCountsText(answered, static_cast<int>(inputs_.questions.size()), flaggedCount(inputs_.questions));
 }
 
@@ -329,7 +330,7 @@ double QuizNavigationPanel::progress() const
     if (inputs_.questions.isEmpty()) {
         return 0;
     }
-    return double(answeredTileCount(inputs_.questions, inputs_.currentIndex, inputs_.pageHasDraft))
+    return double(answeredTileCount(inputs_.questions, inputs_.currentIndex, inputs_.unsaved))
            / inputs_.questions.size();
 }
 
@@ -343,7 +344,7 @@ void QuizNavigationPanel::paintEvent(QPaintEvent *)
 
 QuizNavigationStrip::QuizNavigationStrip(const QList<AttemptQuestion> &questions, int currentIndex,
                                          std::function<void(int)> onSelect, std::function<void()> onShowAll,
-                                         bool enabled, bool pageHasDraft, QWidget *parent)
+                                         bool enabled, QStringList unsaved, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("quiz-nav-strip"));
@@ -351,7 +352,7 @@ QuizNavigationStrip::QuizNavigationStrip(const QList<AttemptQuestion> &questions
     row->setContentsMargins(8, 6, 6, 6);
     row->setSpacing(4);
     const auto [first, end] = navigationStripWindow(static_cast<int>(questions.size()), currentIndex);
-    tiles_ = makeTiles(questions, first, end, currentIndex, pageHasDraft, enabled, std::nullopt, onSelect);
+    tiles_ = makeTiles(questions, first, end, currentIndex, unsaved, enabled, std::nullopt, onSelect);
     auto *tileRow = new QWidget;
     auto *tileLayout = new QHBoxLayout(tileRow);
     tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -445,7 +446,7 @@ void QuizNavigationCollapsedRail::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------------------------
 // Sheet
 
-QCoro::Task<> showQuizNavigationSheet(QWidget *context, bool pageHasDraft, int currentIndex, bool enabled,
+QCoro::Task<> showQuizNavigationSheet(QWidget *context, QStringList unsaved, int currentIndex, bool enabled,
                                       std::function<void()> onFinish, std::function<void(int)> onSelect,
                                       QList<AttemptQuestion> questions)
 {
@@ -458,7 +459,7 @@ QCoro::Task<> showQuizNavigationSheet(QWidget *context, bool pageHasDraft, int c
         inputs.questions = questions;
         inputs.currentIndex = currentIndex;
         inputs.enabled = enabled;
-        inputs.pageHasDraft = pageHasDraft;
+        inputs.unsaved = unsaved;
         inputs.form = QuizNavigationPanel::Form::sheet;
         inputs.onSelect = [choice, routePointer](int index) {
             *choice = index;

@@ -96,7 +96,8 @@ public:
         std::function<void(int)> onSelect;
         std::function<void()> onFinish;
         bool enabled = true;
-        bool pageHasDraft = false;
+        // The questions of the current page that hold an answer not saved yet.
+        QStringList unsaved;
         Form form = Form::sidePanel;
         std::function<void()> onHide;
     };
@@ -129,7 +130,7 @@ class QuizNavigationStrip : public QWidget {
     Q_OBJECT
 public:
     QuizNavigationStrip(const QList<AttemptQuestion> &questions, int currentIndex, std::function<void(int)> onSelect,
-                        std::function<void()> onShowAll, bool enabled, bool pageHasDraft, QWidget *parent = nullptr);
+                        std::function<void()> onShowAll, bool enabled, QStringList unsaved, QWidget *parent = nullptr);
 
     QList<QuizNavTile *> tiles() const { return tiles_; }
     QToolButton *allQuestionsButton() const { return all_; }
@@ -166,7 +167,7 @@ private:
 // Opens the panel in its sheet form in a modal bottom sheet 55 % of the window tall, with the
 // values of the moment. A tile tap closes the sheet and then selects; "Finish attempt" closes it
 // and then finishes. Completes when the sheet has closed.
-QCoro::Task<> showQuizNavigationSheet(QWidget *context, bool pageHasDraft, int currentIndex, bool enabled,
+QCoro::Task<> showQuizNavigationSheet(QWidget *context, QStringList unsaved, int currentIndex, bool enabled,
                                       std::function<void()> onFinish, std::function<void(int)> onSelect,
                                       QList<AttemptQuestion> questions);
 

@@ -76,7 +76,8 @@ QuizQuestionPage::QuizQuestionPage(Config config, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("quiz-question-page-") + config_.question.questionId);
     const AttemptQuestion &question = config_.question;
 
-    // The initial answer: the saved one, or the draft for a question without one.
+    // The initial answer: the saved one, replaced by the unsaved answer when there is one (it was
+    // given after the saved one).
     if (question.yourAnswer) {
         if (isMatchingKind(question.type)) {
             pairs_ = question.yourAnswer->matchedPairs.value_or(QList<MatchedPair>());
@@ -84,7 +85,8 @@ QuizQuestionPage::QuizQuestionPage(Config config, QWidget *parent) : QWidget(par
             selectedOptionIds_ = question.yourAnswer->selectedOptionIds.value_or(QStringList());
         }
         answerText_ = question.yourAnswer->answerText.value_or(QString());
-    } else if (config_.draftAnswer) {
+    }
+    if (config_.draftAnswer) {
         applyDraft(*config_.draftAnswer);
     }
 
@@ -331,7 +333,7 @@ void QuizQuestionPage::setProps(bool enabled, bool isChecking, const std::option
     config_.enabled = enabled;
     config_.isChecking = isChecking;
     config_.draftAnswer = draftAnswer;
-    if (draftChanged && draftAnswer && !touched_ && !config_.question.yourAnswer) {
+    if (draftChanged && draftAnswer && !touched_) {
         const int revision = textRevision_;
         applyDraft(*draftAnswer);
         if (choice_) {
@@ -384,6 +386,8 @@ void QuizQuestionPage::refreshCheck()
         return;
     }
     check_->setLabel(config_.isChecking ? QStringLiteral("Checking…") : QStringLiteral("Check"));
+    // The kit's small ring in place of the check mark while the check runs.
+    check_->setBusy(config_.isChecking);
     const bool canCheck = config_.enabled && !config_.isChecking;
     check_->setActionEnabled(canCheck);
 }

@@ -7,9 +7,9 @@
 // flag to its owner, which saves, checks and flags. The administrators' question previews show the
 // same card (non-interactive with enabled false).
 //
-// The page keeps the local answer for its life: it starts from the saved answer, or, for a
-// question without one, from the owner's draft (also a draft that arrives later, until the
-// student's first change).
+// The page keeps the local answer for its life: it starts from the saved answer, replaced by the
+// owner's draft when there is one (an answer given after the saved one that has not reached the
+// service yet; also a draft that arrives later, until the student's first change).
 
 #include "features/quizzes/domain/quiz_attempt.h"
 

@@ -8,6 +8,7 @@
 #include "core/widgets/panels/panel_illustration.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
 #include "core/widgets/base/flow_layout.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "features/quizzes/presentation/question_review_feedback.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vardek::quizzes {
@@ -119,8 +121,29 @@ QuizResultView::QuizResultView(const QuizAttempt &attempt, std::function<void()>
     column_ = new QWidget;
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setSpacing(16);
+    // While the attempt is read again: the kit's ring, as the pull to refresh shows it.
+    refreshIndicator_ = new AppLoadingIndicator(AppProgressRing::Size::small, 0, column_);
+    refreshIndicator_->setObjectName(QStringLiteral("quiz-result-refreshing"));
+    refreshIndicator_->hide();
+    columnLayout_->addWidget(refreshIndicator_);
     summary_ = buildSummaryCard(attempt);
     columnLayout_->addWidget(summary_);
+    unsaved_ = new QWidget(column_);
+    unsaved_->setObjectName(QStringLiteral("quiz-result-unsaved"));
+    unsaved_->setAttribute(Qt::WA_StyledBackground);
+    unsaved_->setStyleSheet(QStringLiteral("#quiz-result-unsaved { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                .arg(kAmberSoft.name(), QColor(0x9A, 0x6B, 0x14, 0x48).name(QColor::HexArgb)));
+    auto *unsavedRow = new QHBoxLayout(unsaved_);
+    unsavedRow->setContentsMargins(12, 10, 12, 10);
+    unsavedRow->setSpacing(10);
+    auto *unsavedIcon = new QLabel(unsaved_);
+    unsavedIcon->setPixmap(tinted(QStringLiteral(":/quizzes/timer_off.svg"), 18, kAmber));
+    unsavedRow->addWidget(unsavedIcon, 0, Qt::AlignTop);
+    unsavedText_ = styledLabel(QString(), AppTheme::ui(14, 600, AppTheme::colorScheme().onSurface, 1.4), unsaved_);
+    unsavedText_->setWordWrap(true);
+    unsavedRow->addWidget(unsavedText_, 1);
+    unsaved_->hide();
+    columnLayout_->addWidget(unsaved_);
     if (attempt.status == QuizAttemptStatus::graded) {
         columnLayout_->addWidget(styledLabel(QStringLiteral("Review"), AppTheme::textStyle(AppTextRole::titleLarge), column_));
         for (int i = 0; i < attempt.questions.size(); ++i) {
@@ -139,16 +162,54 @@ QuizResultView::QuizResultView(const QuizAttempt &attempt, std::function<void()>
     done_->setBorderRadius(10);
     done_->raise();
     applyPadding();
+
+    auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    connect(refreshKey, &QShortcut::activated, this, [this] { refresh(); });
+}
+
+void QuizResultView::setUnsavedAtTimeUp(const QList<int> &questionNumbers)
+{
+    const QString text = unsavedAtTimeUpText(questionNumbers);
+    unsavedText_->setText(text);
+    unsaved_->setVisible(!text.isEmpty());
+}
+
+void QuizResultView::setOnRefresh(std::function<void()> onRefresh)
+{
+    onRefresh_ = std::move(onRefresh);
+}
+
+void QuizResultView::refresh()
+{
+    if (onRefresh_ && !isRefreshing()) {
+        onRefresh_();
+    }
+}
+
+void QuizResultView::setRefreshing(bool refreshing)
+{
+    refreshIndicator_->setVisible(refreshing);
+}
+
+bool QuizResultView::isRefreshing() const
+{
+    return !refreshIndicator_->isHidden();
+}
+
+QWidget *QuizResultView::refreshIndicator() const
+{
+    return refreshIndicator_;
 }
 
 QWidget *QuizResultView::buildSummaryCard(const QuizAttempt &attempt)
 {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("quiz-result-summary"));
+    // The lines take the card's width (their text centred and wrapped), so that a long title wraps
+    // under the illustration instead of being cut.
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignHCenter);
     if (attempt.status == QuizAttemptStatus::graded) {
         const bool passed = attempt.passed.value_or(false);
         const QColor colour = passed ? kGreen : kRed;
@@ -168,19 +229,17 @@ QWidget *QuizResultView::buildSummaryCard(const QuizAttempt &attempt)
     } else {
         column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"), 120, 96, card), 0,
                           Qt::AlignHCenter);
-        auto *title = styledLabel(QStringLiteral("Submitted - awaiting instructor grading"),
-                                  AppTheme::textStyle(AppTextRole::titleLarge), card);
+        column->addSpacing(8);
+        auto *title = centredWrappedLabel(QStringLiteral("Submitted - awaiting instructor grading"),
+                                          AppTheme::textStyle(AppTextRole::titleLarge), card);
         title->setObjectName(QStringLiteral("quiz-result-awaiting"));
-        title->setAlignment(Qt::AlignCenter);
-        title->setWordWrap(true);
         column->addWidget(title);
-        auto *text = styledLabel(QStringLiteral("This attempt includes one or more questions that need to be graded "
-                                                "manually. You'll see your final score once that's done."),
-                                 AppTheme::textStyle(AppTextRole::bodyMedium)
-                                     .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                                 card);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
+        auto *text = centredWrappedLabel(QStringLiteral("This attempt includes one or more questions that need to be "
+                                                        "graded manually. You'll see your final score once that's done."),
+                                         AppTheme::textStyle(AppTextRole::bodyMedium)
+                                             .withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                         card);
+        text->setObjectName(QStringLiteral("quiz-result-awaiting-text"));
         column->addWidget(text);
     }
     return card;

@@ -1,5 +1,7 @@
 #include "features/quizzes/presentation/quiz_text_views.h"
 
+#include "core/widgets/base/kit_label.h"
+
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/motion.h"
 #include "features/quizzes/domain/quiz_display_rules.h"
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QLabel>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -111,6 +114,15 @@ void QuizHtmlText::showEvent(QShowEvent *event)
 
 // ---------------------------------------------------------------------------------------------
 // Photos
+
+QLabel *centredWrappedLabel(const QString &text, const AppTextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    setStyledText(label, text, style);
+    return label;
+}
 
 QuizPhoto::QuizPhoto(const QString &url, QWidget *parent) : CachedNetworkImage(parent)
 {

@@ -65,6 +65,10 @@ private:
     FittedHtmlText *view_;
 };
 
+// A label whose lines are centred and wrap at its width (the alignment is set before the styled
+// text, which carries it in a text style with a line height).
+QLabel *centredWrappedLabel(const QString &text, const AppTextStyle &style, QWidget *parent = nullptr);
+
 // One photo fitted inside its box (never enlarged), centred, at most the maximum height tall,
 // with 6 px corners.
 class QuizPhoto : public CachedNetworkImage {

@@ -1,37 +1,29 @@
 #include "features/shell/presentation/shell_pages.h"
 
-#include "core/widgets/pages/placeholder_page.h"
-
-#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QWidget>
 
 namespace vardek::shell {
 
 namespace {
 
-constexpr const char *kStudentTitles[studentTabCount] = {
-    QT_TRANSLATE_NOOP("Shell", "Home"),  QT_TRANSLATE_NOOP("Shell", "Explore"), QT_TRANSLATE_NOOP("Shell", "My learning"),
-    QT_TRANSLATE_NOOP("Shell", "Alerts"), QT_TRANSLATE_NOOP("Shell", "Account"),
-};
+Q_LOGGING_CATEGORY(lcShell, "vardek.shell")
 
-constexpr const char *kAdminTitles[adminTabCount] = {
-    QT_TRANSLATE_NOOP("Shell", "Overview"),   QT_TRANSLATE_NOOP("Shell", "Courses"),
-    QT_TRANSLATE_NOOP("Shell", "Question library"), QT_TRANSLATE_NOOP("Shell", "Users"),
-    QT_TRANSLATE_NOOP("Shell", "Devices"),    QT_TRANSLATE_NOOP("Shell", "Categories"),
-    QT_TRANSLATE_NOOP("Shell", "Reports"),    QT_TRANSLATE_NOOP("Shell", "Audit log"),
-    QT_TRANSLATE_NOOP("Shell", "Settings"),
-};
+QWidget *unwiredPage(const char *role, int tab)
+{
+    qCCritical(lcShell) << "no page for" << role << "tab" << tab << "(the app's shell pages are not installed)";
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("unwired-tab-page"));
+    return page;
+}
 
 } // namespace
 
-std::shared_ptr<const ShellPages> placeholderShellPages()
+std::shared_ptr<const ShellPages> unwiredShellPages()
 {
     static const auto pages = std::make_shared<const ShellPages>(ShellPages{
-        [](StudentTab tab, state::Container &) -> QWidget * {
-            return new PlaceholderPage(QCoreApplication::translate("Shell", kStudentTitles[int(tab)]));
-        },
-        [](AdminTab tab, state::Container &) -> QWidget * {
-            return new PlaceholderPage(QCoreApplication::translate("Shell", kAdminTitles[int(tab)]));
-        },
+        [](StudentTab tab, state::Container &) { return unwiredPage("student", int(tab)); },
+        [](AdminTab tab, state::Container &) { return unwiredPage("administrator", int(tab)); },
     });
     return pages;
 }

@@ -1,9 +1,11 @@
 // FadeSlideIn and reduced motion: the child fades and slides in once, or shows at once; either
-// way onComplete runs exactly once, after the first frame.
+// way onComplete runs exactly once, after the first frame. The size box that moves from one
+// child's size to the next's, and the value that moves between off and on.
 
 #include "core/widgets/base/motion.h"
 
 #include <QGraphicsEffect>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QTest>
@@ -153,6 +155,92 @@ private Q_SLOTS:
         setShouldReduceMotion(true);
         cover->play(120);
         QVERIFY(!cover->isVisible());
+    }
+
+    // A panel of 284 px collapsing into a rail of 72 px: the box moves between the two sizes over
+    // its duration, the new child anchored top right and clipped meanwhile; at once under reduced
+    // motion, and at once for the first child.
+    void aSizeBoxMovesBetweenItsChildren_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void aSizeBoxMovesBetweenItsChildren()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        auto *box = new AnimatedSizeBox(220, Qt::AlignTop | Qt::AlignRight);
+        row->addWidget(box);
+        window.setGeometry(100, 100, 800, 400);
+        const auto fixedWidth = [](int width) {
+            auto *child = new QWidget;
+            child->setFixedWidth(width);
+            return child;
+        };
+        box->setChild(fixedWidth(284));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(box->isAnimating(), false);
+        QTRY_COMPARE(box->width(), 284);
+
+        QWidget *rail = fixedWidth(72);
+        box->setChild(rail);
+        QCOMPARE(box->isAnimating(), !reduced);
+        if (!reduced) {
+            QCOMPARE(box->sizeHint().width(), 284);
+            QTRY_VERIFY(box->width() < 284 && box->width() > 72);
+            // The rail keeps to the right edge while the box narrows.
+            QCOMPARE(rail->geometry().right(), box->width() - 1);
+        }
+        QTRY_COMPARE(box->width(), 72);
+        QTRY_VERIFY(!box->isAnimating());
+        QCOMPARE(rail->geometry(), QRect(0, 0, 72, box->height()));
+        setShouldReduceMotion(std::nullopt);
+    }
+
+    void aValueTransitionMovesOrJumps_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("shown") << false << true << true;
+        QTest::newRow("reduced motion") << true << true << false;
+        QTest::newRow("not shown") << false << false << false;
+    }
+
+    void aValueTransitionMovesOrJumps()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(bool, shown);
+        QFETCH(bool, moves);
+        setShouldReduceMotion(reduced);
+        QWidget owner;
+        owner.resize(100, 100);
+        if (shown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        ValueTransition look(180, &owner);
+        QCOMPARE(look.duration(), 180);
+        QSignalSpy changes(&look, &ValueTransition::changed);
+        look.setOn(true);
+        QCOMPARE(look.isRunning(), moves);
+        if (moves) {
+            QVERIFY(look.value() < 1.0);
+        } else {
+            QCOMPARE(look.value(), 1.0);
+            QCOMPARE(changes.size(), 1);
+        }
+        QTRY_COMPARE(look.value(), 1.0);
+        look.setOn(false);
+        QTRY_COMPARE(look.value(), 0.0);
+        setShouldReduceMotion(std::nullopt);
     }
 };
 

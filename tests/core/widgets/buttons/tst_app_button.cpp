@@ -211,6 +211,52 @@ private Q_SLOTS:
                 picture.pixelColor(button->width() / 2, button->height() / 2 + 7) != background);
     }
 
+    // Busy: the kit's ring in the icon's place before the label, which stays; no presses; under
+    // reduced motion the ring stands still.
+    void busyShowsTheRingBeforeTheLabel()
+    {
+        PointerStage stage;
+        int runs = 0;
+        auto *button = stage.add(new AppButton(QStringLiteral("Saving…"), AppButtonVariant::primary, [&runs] { ++runs; }));
+        const int labelOnly = button->sizeHint().width();
+        button->setBusy(true);
+        QVERIFY(stage.show());
+        QCOMPARE(button->sizeHint().width(), labelOnly + 16 + 8);
+        QVERIFY(button->showsProgressRing());
+        QVERIFY(button->isProgressRingTurning());
+        QCOMPARE(button->visualState(), AppButtonState::disabled);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runs, 0);
+
+        // Ink of the ring at the content's start, and of the label after the ring and its gap.
+        const QImage busy = button->grab().toImage();
+        const int mid = button->height() / 2;
+        int ringInk = 0;
+        int labelInk = 0;
+        const QColor background = busy.pixelColor(4, mid);
+        const int contentLeft = (button->width() - button->sizeHint().width()) / 2 + 14;
+        for (int x = contentLeft; x < contentLeft + 16; ++x) {
+            for (int y = mid - 8; y <= mid + 8; ++y) {
+                ringInk += busy.pixelColor(x, y) != background ? 1 : 0;
+            }
+        }
+        for (int x = contentLeft + 24; x < button->width() - 14; ++x) {
+            labelInk += busy.pixelColor(x, mid) != background ? 1 : 0;
+        }
+        QVERIFY(ringInk > 0);
+        QVERIFY(labelInk > 0);
+
+        button->setBusy(false);
+        QVERIFY(!button->isProgressRingTurning());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        setShouldReduceMotion(true);
+        button->setBusy(true);
+        QVERIFY(button->showsProgressRing());
+        QVERIFY(!button->isProgressRingTurning());
+        setShouldReduceMotion(std::nullopt);
+    }
+
     void disabledLooks_data()
     {
         QTest::addColumn<AppButtonVariant>("variant");

@@ -34,6 +34,9 @@ CourseCoverImages::Status CourseCoverImages::request(const QString &url, const Q
         return Status::loading;
     }
     std::shared_ptr<ImageCache> cache = cache_ ? cache_ : imageCacheFor(view);
+    if (!cache) {
+        reportMissingImageCache(QUrl(url), view);
+    }
     if (!cache || box.isEmpty()) {
         failed_.insert(url);
         return Status::failed;
