@@ -2,6 +2,10 @@
 
 #include "features/administration/courses/application/admin_courses_providers.h"
 
+#include "core/errors/error_presenter.h"
+
+#include <QHash>
+
 namespace vardek::admin_courses {
 
 namespace {
@@ -89,6 +93,13 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
     }
     auto repository = ref().read(adminCoursesRepositoryProvider);
     state::Container &container = ref().container();
+    // The titles as the list shows them now, to name the courses that fail.
+    QHash<QString, QString> titles;
+    if (const AdminCourseListState *list = state().valueOrNull()) {
+        for (const AdminCourse &course : list->items) {
+            titles.insert(course.id, course.title);
+        }
+    }
     BulkResult result;
     for (const QString &id : ids) {
         try {
@@ -100,6 +111,7 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
             ++result.succeeded;
         } catch (...) {
             ++result.failed;
+            result.failures.append(BulkFailure{titles.value(id, id), ErrorPresenter::messageFor(std::current_exception())});
         }
     }
     if (!mounted()) {
