@@ -261,6 +261,8 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->attempt());
         const QPointer<QLineEdit> entry = screen->pointsEntry("bank-q");
         QVERIFY(entry);
+        // Shown in its card, and taking what is typed.
+        QTRY_VERIFY(entry->isVisible());
         entry->setText("4");
         await(screen->grade("bank-q"));
         QCOMPARE(screen->attempt()->status, QuizAttemptStatus::graded);

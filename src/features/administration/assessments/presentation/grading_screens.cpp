@@ -421,7 +421,6 @@ void QuizAttemptGradingScreen::syncControllers(const quizzes::QuizAttempt &attem
         if (!entry) {
             // The page owns its entries; a render places them in their cards.
             entry = new QLineEdit(this);
-            entry->hide();
             entry->setObjectName(QStringLiteral("points-") + question.questionId);
             entry->setPlaceholderText(QStringLiteral("Points"));
             entry->setToolTip(QStringLiteral("0\u2013%1").arg(question.points));
@@ -508,8 +507,7 @@ void QuizAttemptGradingScreen::render()
     // again.
     for (const QPointer<QLineEdit> &entry : std::as_const(entries_)) {
         if (entry) {
-            entry->setParent(this);
-            entry->hide();
+            entry->setParent(this); // hidden until a card places it again
         }
     }
     while (QLayoutItem *item = content_->takeAt(0)) {
@@ -644,6 +642,7 @@ void QuizAttemptGradingScreen::render()
                 if (entry) {
                     entry->setParent(field);
                     fieldColumn->addWidget(entry);
+                    entry->show();
                 }
                 fieldColumn->addWidget(label(QStringLiteral("0\u2013%1").arg(question.points), AppTextRole::bodySmall));
                 line->addWidget(field);
