@@ -101,6 +101,7 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
         }
     }
     BulkResult result;
+    QList<std::pair<QString, QString>> failed; // id, reason
     for (const QString &id : ids) {
         try {
             if (publish) {
@@ -111,8 +112,22 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
             ++result.succeeded;
         } catch (...) {
             ++result.failed;
-            result.failures.append(BulkFailure{titles.value(id, id), ErrorPresenter::messageFor(std::current_exception())});
+            failed.append({id, ErrorPresenter::messageFor(std::current_exception())});
         }
+    }
+    // A course the list does not hold (selected before a filter hid it, or further down) is named
+    // by its record; by its id when that cannot be read either.
+    for (const auto &[id, reason] : std::as_const(failed)) {
+        QString title = titles.value(id);
+        if (title.isEmpty()) {
+            title = id;
+            try {
+                const AdminCourse course = co_await repository->getById(id);
+                title = course.title;
+            } catch (...) {
+            }
+        }
+        result.failures.append(BulkFailure{title, reason});
     }
     if (!mounted()) {
         co_return result;
