@@ -460,7 +460,15 @@ private Q_SLOTS:
         body->tabs()->buttons().at(2)->tapped(2);
         QCOMPARE(body->selectedTab(), 2);
         QVERIFY(body->assessments());
-        QCOMPARE(body->assessments()->shownEmptyState() != nullptr, true); // modular: no top-level sections
+        // A modular course's quiz and assignment, under their sections' titles (the service lists
+        // every section of the course under "sections").
+        QVERIFY(!body->assessments()->shownEmptyState());
+        QStringList listed;
+        for (const AssessmentItem &item : body->assessments()->list()->items()) {
+            listed << item.sectionTitle + ": " + item.lesson.id;
+        }
+        QCOMPARE(listed, (QStringList{"Joints: l3", "The heart: l5"}));
+        QCOMPARE(body->assessments()->summaryLabel()->text(), QString("1 quiz · 1 assignment"));
         screen_->adminActions()->manageButton()->click();
         QCOMPARE(router_->currentLocation().toString(), QString("/admin/courses/course-1"));
     }
