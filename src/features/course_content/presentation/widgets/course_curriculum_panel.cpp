@@ -28,10 +28,10 @@ class QueueRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        return {option.rect.width(), 62};
-    }
+    // No width of its own: the list gives every row its whole width, so a row never makes the
+    // list wider than its viewport (a width taken before the vertical scroll bar appeared left a
+    // sideways scroll bar under the rows).
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, 62}; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
