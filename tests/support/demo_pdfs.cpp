@@ -1,6 +1,7 @@
 #include "support/demo_pdfs.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -65,9 +66,14 @@ QByteArray makeDemoPdf(const DemoPdfRecipe &recipe)
             if (page > 0) {
                 writer.newPage();
             }
-            painter.setFont(heading);
-            painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("%1 — page %2").arg(recipe.title).arg(page + 1));
+            // The heading in the largest size up to 20 px that fits the line.
+            const QString headingText = QStringLiteral("%1 — page %2").arg(recipe.title).arg(page + 1);
+            QFont fitted = heading;
+            while (fitted.pixelSize() > 10 && QFontMetricsF(fitted, &writer).horizontalAdvance(headingText) > 504) {
+                fitted.setPixelSize(fitted.pixelSize() - 1);
+            }
+            painter.setFont(fitted);
+            painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter, headingText);
             painter.setFont(recipe.dense ? small : body);
             double y = 84;
             for (int line = 0; line < recipe.linesPerPage && y < 740; ++line) {
