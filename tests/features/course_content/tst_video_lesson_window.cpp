@@ -43,6 +43,9 @@ public:
         }
     }
 
+    // Whether Xvfb is installed (on the PATH).
+    static bool installed() { return !findXvfb().isEmpty(); }
+
     // The display (":N"), or empty when there is no Xvfb or it did not start.
     QByteArray start()
     {
@@ -121,14 +124,15 @@ class VideoLessonWindowTest : public QObject {
     Q_OBJECT
 
 public:
-    explicit VideoLessonWindowTest(bool onX) : onX_(onX) {}
+    VideoLessonWindowTest(bool installed, bool onX) : installed_(installed), onX_(onX) {}
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!onX_) {
+        if (!installed_) {
             QSKIP("Xvfb is not installed: no X server to show the window on");
         }
+        QVERIFY2(onX_, "Xvfb is installed but did not start");
         setShouldReduceMotion(true);
     }
 
@@ -168,6 +172,7 @@ private Q_SLOTS:
     }
 
 private:
+    bool installed_;
     bool onX_;
 };
 
@@ -187,7 +192,7 @@ int main(int argc, char *argv[])
     }
     vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
-    VideoLessonWindowTest test(!display.isEmpty());
+    VideoLessonWindowTest test(OwnXServer::installed(), !display.isEmpty());
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
