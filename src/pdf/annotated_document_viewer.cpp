@@ -519,7 +519,7 @@ void AnnotatedDocumentViewer::retrySaves()
     }
 }
 
-void AnnotatedDocumentViewer::setCurriculumOpen(bool open)
+void AnnotatedDocumentViewer::setCurriculumOpen(std::optional<bool> open)
 {
     options_.curriculumOpen = open;
     refresh();
@@ -527,6 +527,10 @@ void AnnotatedDocumentViewer::setCurriculumOpen(bool open)
 
 void AnnotatedDocumentViewer::setSidePane(QWidget *pane)
 {
+    if (pane && pane == sidePane_) {
+        refresh();
+        return;
+    }
     if (sidePane_) {
         areaRow_->removeWidget(sidePane_);
         sidePane_->deleteLater();

@@ -70,7 +70,7 @@ public:
 
     // --- DocumentViewerView
     void setCurrentPage(int page) { goToPage(page); }
-    void setCurriculumOpen(bool open) override;
+    void setCurriculumOpen(std::optional<bool> open) override;
     void setSidePane(QWidget *pane) override;
     int currentPage() const override { return currentPage_; }
     int totalPages() const override { return totalPages_; }

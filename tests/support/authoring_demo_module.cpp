@@ -4,6 +4,7 @@
 #include "support/course_content_module.h"
 #include "support/demo_pdfs.h"
 #include "support/documents_module.h"
+#include "support/enrollments_module.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -64,6 +65,23 @@ void AuthoringDemoModule::seedDemoData(FakeProviderService &service)
     content->addLessonRevision(QStringLiteral("lesson-050-text"), QStringLiteral("Why budgets matter (draft)"),
                                QJsonObject{{"bodyHtml", QStringLiteral("<h2>Why budgets matter</h2><p>Draft.</p>")}});
     seedSharedLibrary(*content);
+    // The shared sections join courses the demo student follows: in a course the student has
+    // finished they are done too.
+    if (const EnrollmentsModule *enrollments = service.module<EnrollmentsModule>()) {
+        for (const FakeUser *user : service.users()) {
+            for (const QJsonValue &enrollment : enrollments->enrollments(user->id)) {
+                if (enrollment[u"progressPercent"].toInt() < 100) {
+                    continue;
+                }
+                for (const QString &lessonId : content->lessonIdsOf(enrollment[u"courseId"].toString())) {
+                    if (!content->progress(user->id, lessonId)) {
+                        content->setProgress(user->id, lessonId,
+                                             CourseContentModule::Progress{.status = QStringLiteral("COMPLETED"), .percent = 100});
+                    }
+                }
+            }
+        }
+    }
 }
 
 void AuthoringDemoModule::seedSharedLibrary(CourseContentModule &content)

@@ -285,7 +285,9 @@ QJsonObject CourseContentModule::defaultContent(const QString &type, const QStri
                 {"maxScore", 100},
                 {"allowLateSubmission", true}};
     }
-    return {{"bodyHtml", QStringLiteral("<h2>%1</h2><p>Read this page, then mark it complete.</p>").arg(title.toHtmlEscaped())}};
+    return {{"bodyHtml", QStringLiteral("<h2>%1</h2><p>Read this page at your own pace. When you are done, tick the lesson "
+                                        "off in the module's lesson list.</p>")
+                             .arg(title.toHtmlEscaped())}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,7 +355,23 @@ QJsonObject CourseContentModule::outlineJson(const QString &courseId, const QStr
             loose.append(sectionJson(link.sectionId, userId, int(loose.size())));
         }
     }
-    return QJsonObject{{"modules", modules}, {"looseSections", loose}, {"sections", QJsonArray{}}};
+    // The service also lists every section of a modular course under "sections", in reading order
+    // (the modules' sections, then the loose ones): the administrators' assessments read them
+    // there. Screens that walk modules ignore the list when modules or loose sections exist.
+    QJsonArray all;
+    for (const QJsonValue &module : modules) {
+        for (const QJsonValue &section : module[u"sections"].toArray()) {
+            QJsonObject entry = section.toObject();
+            entry.insert(QStringLiteral("position"), int(all.size()));
+            all.append(entry);
+        }
+    }
+    for (const QJsonValue &section : loose) {
+        QJsonObject entry = section.toObject();
+        entry.insert(QStringLiteral("position"), int(all.size()));
+        all.append(entry);
+    }
+    return QJsonObject{{"modules", modules}, {"looseSections", loose}, {"sections", all}};
 }
 
 QStringList CourseContentModule::lessonIdsOf(const QString &courseId) const
@@ -383,6 +401,17 @@ QStringList CourseContentModule::lessonIdsOf(const QString &courseId) const
         }
     }
     return ids;
+}
+
+int CourseContentModule::completedPercent(const QString &userId, const QString &courseId) const
+{
+    const QStringList ids = lessonIdsOf(courseId);
+    int completed = 0;
+    for (const QString &lessonId : ids) {
+        const auto stored = progress(userId, lessonId);
+        completed += stored && stored->status == QLatin1String("COMPLETED") ? 1 : 0;
+    }
+    return ids.isEmpty() ? 0 : (completed * 200 + int(ids.size())) / (2 * int(ids.size()));
 }
 
 bool CourseContentModule::courseHoldsLesson(const QString &courseId, const QString &lessonId) const
@@ -1239,28 +1268,42 @@ void CourseContentModule::seedDemoData(FakeProviderService &service)
         ++number;
         seedCourse(course[u"id"].toString(), course[u"title"].toString(), number);
     }
-    // The demo student's progress follows each enrolment's percentage: that share of the
-    // course's lessons completed in reading order, then one lesson in progress.
+    // The demo student's progress follows each enrolment's planned percentage: that share of the
+    // course's lessons completed in reading order (the quizzes and assignments that wait for the
+    // student excepted), then one lesson in progress. The enrolments then answer the share that
+    // came out (and follows every report), so the home pages and the course pages agree.
     if (const EnrollmentsModule *enrollments = service.module<EnrollmentsModule>()) {
         for (const FakeUser *user : service.users()) {
             for (const QJsonValue &value : enrollments->enrollments(user->id)) {
                 const QString courseId = value[u"courseId"].toString();
                 const int percent = value[u"progressPercent"].toInt();
                 const QStringList ids = lessonIdsOf(courseId);
-                const int done = int(ids.size()) * percent / 100;
-                for (int i = 0; i < ids.size(); ++i) {
-                    if (kUntakenDemoLessons.contains(ids.at(i))) {
+                const int target = int((ids.size() * percent * 2 + 100) / 200);
+                int done = 0;
+                bool started = false;
+                for (const QString &id : ids) {
+                    if (kUntakenDemoLessons.contains(id)) {
                         continue;
                     }
-                    if (i < done) {
-                        setProgress(user->id, ids.at(i), Progress{.status = QStringLiteral("COMPLETED"), .percent = 100});
-                    } else if (i == done && percent > 0) {
-                        setProgress(user->id, ids.at(i),
+                    if (done < target) {
+                        setProgress(user->id, id, Progress{.status = QStringLiteral("COMPLETED"), .percent = 100});
+                        ++done;
+                    } else if (!started && percent > 0) {
+                        setProgress(user->id, id,
                                     Progress{.status = QStringLiteral("IN_PROGRESS"), .percent = 40, .lastPositionSeconds = 95});
+                        started = true;
                     }
                 }
             }
         }
+    }
+    if (EnrollmentsModule *enrollments = service.module<EnrollmentsModule>()) {
+        enrollments->setProgressSource([this](const QString &userId, const QString &courseId) -> std::optional<int> {
+            if (lessonIdsOf(courseId).isEmpty()) {
+                return std::nullopt;
+            }
+            return completedPercent(userId, courseId);
+        });
     }
 }
 

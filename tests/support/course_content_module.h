@@ -4,8 +4,9 @@
 //
 // Students (the caller's own progress):
 //   GET  "/courses/:id/outline"                 modules, loose sections or flat sections, with the
-//                                               caller's progress on every lesson; 404 for an
-//                                               unknown course
+//                                               caller's progress on every lesson (a modular course
+//                                               lists all its sections under "sections" too); 404
+//                                               for an unknown course
 //   GET  "/courses/:id/progress"                the caller's course progress summary
 //   GET  "/courses/:id/lessons/:lessonId"       one lesson of the course with its content and the
 //                                               caller's progress; 404 when the course holds no
@@ -64,7 +65,8 @@
 // flat courses (one with an empty "General" section), lessons of all six types, and the demo
 // student's progress following their enrolments. The lessons other demo data names keep the type
 // and title that data needs (course-001's first lesson and lesson-001-05 are the documents
-// module's reading and handbook).
+// module's reading and handbook). In the demo the enrolments answer each course's completed share
+// as their progress, so Home, My learning, the outline and the player agree.
 
 #include "support/fake_provider_service.h"
 
@@ -157,6 +159,9 @@ public:
     QJsonArray sectionLessonsJson(const QString &sectionId) const;
     // The lessons of the course in reading order (ids).
     QStringList lessonIdsOf(const QString &courseId) const;
+    // The share of the course's lessons the user has completed, in whole percent with halves
+    // rounded up (the figure the outline shows); 0 for a course without lessons.
+    int completedPercent(const QString &userId, const QString &courseId) const;
     // A library lesson, or none.
     std::optional<Lesson> lesson(const QString &lessonId) const;
     // A module's current title and colour key.

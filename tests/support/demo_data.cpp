@@ -86,14 +86,17 @@ void installDemoData(test::FakeProviderService &service, const DemoOptions &opti
     service.addModule<test::QuizzesModule>();
     service.addModule<test::AssignmentsModule>();
     service.addModule<test::AnnotationsModule>();
-    service.addModule<test::DocumentsModule>();
-    service.addModule<test::LegacySiteModule>().setHosts(options.legacySite);
     // After the quizzes and assignments: the question bank links their lessons for grading.
     service.addModule<test::QuestionsModule>();
     // After the catalog, the enrolments and the devices: the administrators' people endpoints.
     service.addModule<test::PeopleModule>();
-    // After the content, the documents and the older site: a draft course for the authoring.
+    // After the content: a draft course for the authoring, and the shared library sections that
+    // some of the catalog's courses link.
     service.addModule<test::AuthoringDemoModule>();
+    // After every lesson exists: the documents of the document lessons, then the older site's
+    // video and PDF addresses for the lessons that play from it.
+    service.addModule<test::DocumentsModule>();
+    service.addModule<test::LegacySiteModule>().setHosts(options.legacySite);
     // After the people: the reports are computed from the enrolments (spread over 18 months).
     service.addModule<test::ReportsModule>();
     // Last: the audit log's seeded entries name every user; the category tree is the catalog's.

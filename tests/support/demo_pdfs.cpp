@@ -1,6 +1,7 @@
 #include "support/demo_pdfs.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -65,9 +66,14 @@ QByteArray makeDemoPdf(const DemoPdfRecipe &recipe)
             if (page > 0) {
                 writer.newPage();
             }
-            painter.setFont(heading);
-            painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("%1 — page %2").arg(recipe.title).arg(page + 1));
+            // The heading in the largest size up to 20 px that fits the line.
+            const QString headingText = QStringLiteral("%1 — page %2").arg(recipe.title).arg(page + 1);
+            QFont fitted = heading;
+            while (fitted.pixelSize() > 10 && QFontMetricsF(fitted, &writer).horizontalAdvance(headingText) > 504) {
+                fitted.setPixelSize(fitted.pixelSize() - 1);
+            }
+            painter.setFont(fitted);
+            painter.drawText(QRectF(54, 40, 504, 28), Qt::AlignLeft | Qt::AlignVCenter, headingText);
             painter.setFont(recipe.dense ? small : body);
             double y = 84;
             for (int line = 0; line < recipe.linesPerPage && y < 740; ++line) {
@@ -96,6 +102,53 @@ QByteArray makeDemoPdf(const DemoPdfRecipe &recipe)
                 }
                 painter.drawImage(QRectF(54, 600, 160, 160), noise);
             }
+        }
+    }
+    return bytes;
+}
+
+QByteArray makeDemoSlideDeck(const QString &title, int slides)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Halvora Vardek demo"));
+        writer.setPageSize(QPageSize(QSizeF(960, 540), QPageSize::Point, QStringLiteral("Slide 16:9")));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont heading(QStringLiteral("DejaVu Sans"));
+        heading.setPixelSize(40);
+        heading.setBold(true);
+        QFont bullet(QStringLiteral("DejaVu Sans"));
+        bullet.setPixelSize(22);
+        QFont small(QStringLiteral("DejaVu Sans"));
+        small.setPixelSize(14);
+        const QColor band(0x1C, 0x65, 0xB4);
+        for (int slide = 0; slide < slides; ++slide) {
+            if (slide > 0) {
+                writer.newPage();
+            }
+            painter.fillRect(QRectF(0, 0, 960, 540), QColor(0xF7, 0xF3, 0xEC));
+            painter.fillRect(QRectF(0, 0, 960, 12), band);
+            painter.setPen(QColor(0x17, 0x17, 0x17));
+            painter.setFont(heading);
+            painter.drawText(QRectF(64, 56, 832, 110), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             slide == 0 ? title : QStringLiteral("%1: part %2").arg(title).arg(slide));
+            painter.setFont(bullet);
+            double y = 200;
+            for (int line = 0; line < (slide == 0 ? 1 : 4); ++line) {
+                painter.drawText(QRectF(88, y, 808, 34), Qt::AlignLeft | Qt::AlignVCenter,
+                                 QStringLiteral("\u2022  ") + demoSentence(slide * 1000 + line));
+                y += 52;
+            }
+            painter.setFont(small);
+            painter.setPen(QColor(0x6B, 0x6B, 0x6B));
+            painter.drawText(QRectF(64, 490, 832, 24), Qt::AlignRight | Qt::AlignVCenter,
+                             QStringLiteral("%1 / %2").arg(slide + 1).arg(slides));
         }
     }
     return bytes;

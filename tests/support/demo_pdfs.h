@@ -27,6 +27,10 @@ struct DemoPdfRecipe {
 
 QByteArray makeDemoPdf(const DemoPdfRecipe &recipe);
 
+// A slide deck as the service converts one to PDF: landscape 16:9 pages (960 × 540 points), each
+// a slide with its title, a few bullet lines and its number.
+QByteArray makeDemoSlideDeck(const QString &title, int slides);
+
 // A few short lines on one page: the fixture of word and line selection.
 QByteArray makeShortTextPdf(const QStringList &lines);
 

@@ -1,5 +1,6 @@
 #include "support/documents_module.h"
 
+#include "support/catalog_module.h"
 #include "support/course_content_module.h"
 #include "support/demo_pdfs.h"
 
@@ -208,8 +209,26 @@ void DocumentsModule::install(FakeProviderService &service)
     });
 }
 
-void DocumentsModule::seedDemoData(FakeProviderService &)
+void DocumentsModule::seedDemoData(FakeProviderService &service)
 {
+    // Every slide lesson of the catalog's courses has its deck (made on its first read).
+    const auto *content = service.module<CourseContentModule>();
+    const auto *catalog = service.module<CatalogModule>();
+    if (content && catalog) {
+        for (const QJsonValue &course : catalog->courses()) {
+            const QString courseId = course[u"id"].toString();
+            for (const QString &lessonId : content->lessonIdsOf(courseId)) {
+                const auto lesson = content->lesson(lessonId);
+                if (!lesson || lesson->type != QLatin1String("POWERPOINT") || hasDocument(courseId, lessonId)) {
+                    continue;
+                }
+                const QString title = lesson->title;
+                const int slides = int(lesson->content.value(u"slideCount").toInt(12));
+                addDocument(courseId, lessonId,
+                            std::function<QByteArray()>([title, slides] { return makeDemoSlideDeck(title, slides); }));
+            }
+        }
+    }
     addDocument(kDemoCourseId, kReadingLessonId, std::function<QByteArray()>([] {
                     return makeDemoPdf(DemoPdfRecipe{QStringLiteral("Medication safety basics: reading"), 6, 36, 0});
                 }));

@@ -4,8 +4,10 @@
 // "/courses/:courseId/lessons/:lessonId/document" for signed-in callers, with "Range: bytes=a-b"
 // answered 206 and Content-Range, as the service serves protected PDFs. The demo data: real PDFs
 // made with QPdfWriter for two PDF lessons of the first demo course's outline — a short reading of
-// six pages (its first lesson) and a long handbook of 120 pages (the lesson after its assignment).
-// Those lessons' content carries no "sourceUrl", so the app reads exactly these addresses.
+// six pages (its first lesson) and a long handbook of 120 pages (the lesson after its assignment)
+// — and a landscape deck for every slide lesson of the catalog's courses. Those lessons' content
+// carries no "sourceUrl", so the app reads exactly these addresses; the other PDF lessons open
+// the older site's PDF (LegacySiteModule).
 
 #include "support/fake_provider_service.h"
 

@@ -70,7 +70,7 @@ QJsonObject EnrollmentsModule::upcomingAssignment(const QString &courseId, const
 void EnrollmentsModule::install(FakeProviderService &service)
 {
     service.protectedRoute("GET", QStringLiteral("/enrollments"), [this](const RecordedRequest &request, AuthContext &context) {
-        return FakeProviderService::paged(enrollments_.value(context.user.id), request);
+        return FakeProviderService::paged(answered(context.user.id), request);
     });
     service.protectedRoute("GET", QStringLiteral("/dashboard"),
                            [this, &service](const RecordedRequest &, AuthContext &context) {
@@ -109,11 +109,27 @@ void EnrollmentsModule::setUnreadNotificationCount(const QString &userId, int co
     unread_[userId] = count;
 }
 
+QJsonArray EnrollmentsModule::answered(const QString &userId) const
+{
+    QJsonArray list = enrollments_.value(userId);
+    if (!progressSource_) {
+        return list;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject enrollment = list.at(i).toObject();
+        if (const auto percent = progressSource_(userId, enrollment.value(u"courseId").toString())) {
+            enrollment.insert(QStringLiteral("progressPercent"), *percent);
+            list.replace(i, enrollment);
+        }
+    }
+    return list;
+}
+
 QJsonObject EnrollmentsModule::studentDashboard(const QString &userId) const
 {
     int inProgress = 0;
     int completed = 0;
-    const QJsonArray mine = enrollments_.value(userId);
+    const QJsonArray mine = answered(userId);
     for (const QJsonValue &value : mine) {
         const QJsonObject enrollment = value.toObject();
         const QString status = enrollment.value(QStringLiteral("status")).toString();

@@ -14,7 +14,8 @@
 //                                                                      .status = "EXPIRED"}));
 //
 // The demo data gives "user-student-1" 25 enrolments of "course-001"… in every status, some with
-// progress, and three upcoming assignments.
+// progress, and three upcoming assignments. The figures seeded are the plan the demo's lesson
+// progress follows; the demo answers the courses' completed share (setProgressSource).
 
 #include "support/fake_provider_service.h"
 
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include <functional>
 #include <optional>
 
 namespace vardek::test {
@@ -57,6 +59,11 @@ public:
     void addEnrollment(const QString &userId, const QJsonObject &enrollment);
     void setEnrollments(const QString &userId, const QJsonArray &enrollments);
     QJsonArray enrollments(const QString &userId) const { return enrollments_.value(userId); }
+    // Where the answers take an enrolment's "progressPercent" from (the demo: the course's
+    // completed share, read when the enrolments are answered, so the home pages and the course
+    // pages show one figure); none, or a source that gives none, keeps the stored figure.
+    using ProgressSource = std::function<std::optional<int>(const QString &userId, const QString &courseId)>;
+    void setProgressSource(ProgressSource source) { progressSource_ = std::move(source); }
 
     void setUpcomingAssignments(const QString &userId, const QJsonArray &assignments);
     QJsonArray upcomingAssignments(const QString &userId) const { return upcoming_.value(userId); }
@@ -64,6 +71,9 @@ public:
     void setDashboard(const QString &userId, const QJsonValue &data);
     // Counts the student summary's "unreadNotificationCount" carries.
     void setUnreadNotificationCount(const QString &userId, int count);
+
+    // The user's enrolments as the service answers them (the progress source applied).
+    QJsonArray answered(const QString &userId) const;
 
 private:
     QJsonObject studentDashboard(const QString &userId) const;
@@ -73,6 +83,7 @@ private:
     QHash<QString, QJsonArray> upcoming_;
     QHash<QString, QJsonValue> dashboardOverrides_;
     QHash<QString, int> unread_;
+    ProgressSource progressSource_;
 };
 
 } // namespace vardek::test

@@ -40,6 +40,8 @@ public:
     void seedDemoData(FakeProviderService &service) override;
 
     void addFile(const QString &name, QByteArray bytes) { files_.insert(name, std::move(bytes)); }
+    // The PDF served under "/files/" + name, or empty.
+    QByteArray file(const QString &name) const { return files_.value(name); }
     // Serves the routes on a server of its own (tests of the player).
     void installOn(FakeHttpServer &server);
     // The site the demo lessons name (the build's configuration unless set before seeding).

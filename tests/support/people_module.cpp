@@ -591,7 +591,7 @@ FakeResponse PeopleModule::listEnrollments(const RecordedRequest &request, AuthC
 {
     const EnrollmentsModule *store = service_->module<EnrollmentsModule>();
     if (!context.user.isAdministrator()) {
-        return FakeProviderService::paged(store ? store->enrollments(context.user.id) : QJsonArray{}, request);
+        return FakeProviderService::paged(store ? store->answered(context.user.id) : QJsonArray{}, request);
     }
     const QString courseId = request.queryValue(QStringLiteral("courseId"));
     const QString userId = request.queryValue(QStringLiteral("userId"));
@@ -603,7 +603,7 @@ FakeResponse PeopleModule::listEnrollments(const RecordedRequest &request, AuthC
             if (request.hasQuery(QStringLiteral("userId")) && user->id != userId) {
                 continue;
             }
-            for (const QJsonValue &value : store->enrollments(user->id)) {
+            for (const QJsonValue &value : store->answered(user->id)) {
                 const QJsonObject record = adminEnrollment(value.toObject());
                 if (request.hasQuery(QStringLiteral("courseId")) && record[u"courseId"].toString() != courseId) {
                     continue;

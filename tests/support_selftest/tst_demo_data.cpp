@@ -1,14 +1,18 @@
 // The demo data as one whole: every lesson another module names is a lesson of its course's outline
 // with the type that module needs, every course named is a catalog course under its catalog title,
-// each course chat is the one its enrolment names, and the PDF lessons open the documents the
-// documents module serves when read the way the app reads them.
+// each course chat is the one its enrolment names, the PDF lessons open the documents the
+// documents module serves when read the way the app reads them, every lesson of the student's
+// courses opens with content for its pane (every document lesson a real PDF, the slides a
+// landscape deck), and the enrolments show the progress figure the course's outline gives.
 
 #include "core/network/api_client.h"
 #include "core/pdf/pdf_byte_range.h"
 #include "core/storage/secure_storage.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
 #include "features/course_content/data/course_content_repository_impl.h"
+#include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
+#include "features/course_content/domain/lesson_player_rules.h"
 #include "features/murvex/domain/voice_shape.h"
 #include "support/annotations_module.h"
 #include "support/assignments_module.h"
@@ -20,6 +24,7 @@
 #include "support/documents_module.h"
 #include "support/enrollments_module.h"
 #include "support/fake_chat_service.h"
+#include "support/legacy_site_module.h"
 #include "support/memory_keychain.h"
 #include "support/notifications_module.h"
 #include "support/quizzes_module.h"
@@ -28,6 +33,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +55,23 @@ struct LessonReference {
     QString type;
     QString title;
 };
+
+// Whether every page box of the PDF ("/MediaBox [x0 y0 x1 y1]") is wider than tall.
+bool landscapePages(const QByteArray &pdf)
+{
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s*\\]"));
+    int pages = 0;
+    for (auto it = box.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const double width = match.captured(3).toDouble() - match.captured(1).toDouble();
+        const double height = match.captured(4).toDouble() - match.captured(2).toDouble();
+        if (width <= height) {
+            return false;
+        }
+        ++pages;
+    }
+    return pages > 0;
+}
 
 } // namespace
 
@@ -390,6 +413,120 @@ private slots:
             cardInTwoCourses = cardInTwoCourses || await(repository.moduleCardUsages(cardId)).size() >= 2;
         }
         QVERIFY(cardInTwoCourses);
+    }
+
+    // The courses the demo student may open (an active or completed enrolment).
+    QStringList readableCourses() const
+    {
+        QStringList courses;
+        for (const QJsonValue &enrollment : module<test::EnrollmentsModule>().enrollments(kStudentId)) {
+            const QString status = enrollment[u"status"].toString();
+            if (status == QLatin1String("ACTIVE") || status == QLatin1String("COMPLETED")) {
+                courses << enrollment[u"courseId"].toString();
+            }
+        }
+        return courses;
+    }
+
+    // Every lesson of every course the student may open, read as the player reads it: it has
+    // content for its pane; a video plays from the older site's video host; a document lesson's
+    // address gives a real PDF (a slide lesson a landscape deck); no text promises a control the
+    // page does not have.
+    void everyLessonOfTheStudentsCoursesOpens()
+    {
+        QTemporaryDir appData;
+        auto repository = std::make_shared<course_content::CourseContentRepositoryImpl>(signedInClient(kStudentId, appData));
+        const test::LegacySiteHosts hosts = test::LegacySiteHosts::configured();
+        const course_content::LegacySite site{hosts.origin, hosts.videoHost, hosts.pdfHost};
+        const auto &documents = module<test::DocumentsModule>();
+        const auto &legacy = module<test::LegacySiteModule>();
+        int decks = 0;
+        int served = 0;
+        int older = 0;
+        for (const QString &courseId : readableCourses()) {
+            const course_content::CourseOutline outline = await(repository->getOutline(courseId));
+            for (const course_content::OutlineLesson &listed : outline.allLessons()) {
+                const QString where = courseId + " " + listed.id;
+                const course_content::LessonDetail lesson = await(repository->getLesson(courseId, listed.id));
+                QVERIFY2(course_content::lessonPaneKind(lesson, site) != course_content::LessonPaneKind::noContent,
+                         qPrintable(where + ": no content for its pane"));
+                if (const auto *video = lesson.content ? std::get_if<course_content::VideoLessonContent>(&*lesson.content)
+                                                       : nullptr) {
+                    QCOMPARE(QUrl(video->playerUrl).host(), hosts.videoHost);
+                }
+                if (const auto *text = lesson.content ? std::get_if<course_content::TextLessonContent>(&*lesson.content)
+                                                      : nullptr) {
+                    QVERIFY2(!text->bodyHtml.contains(QStringLiteral("mark it complete"), Qt::CaseInsensitive), qPrintable(where));
+                }
+                if (lesson.type != course_content::LessonType::pdf && lesson.type != course_content::LessonType::powerPoint) {
+                    continue;
+                }
+                const auto inputs = course_content::documentPaneInputs(lesson, repository->documentUrl(courseId, listed.id), site);
+                const auto *pane = std::get_if<course_content::DocumentPaneInputs>(&inputs);
+                QVERIFY2(pane, qPrintable(where + ": the document pane refuses the lesson"));
+                QByteArray bytes;
+                if (pane->headers == course_content::DocumentPaneInputs::Headers::legacySite) {
+                    const QString path = QUrl(pane->documentUrl).path();
+                    QVERIFY2(path.startsWith("/files/"), qPrintable(where + ": " + pane->documentUrl));
+                    bytes = legacy.file(path.mid(int(QStringLiteral("/files/").size())));
+                    ++older;
+                } else {
+                    QVERIFY2(documents.hasDocument(courseId, listed.id), qPrintable(where + ": no document served"));
+                    bytes = module<test::DocumentsModule>().documentBytes(courseId, listed.id);
+                    ++served;
+                }
+                QVERIFY2(bytes.startsWith("%PDF-"), qPrintable(where + ": not a PDF"));
+                if (lesson.type == course_content::LessonType::powerPoint) {
+                    QVERIFY2(landscapePages(bytes), qPrintable(where + ": not a landscape deck"));
+                    ++decks;
+                }
+            }
+        }
+        QVERIFY(decks > 10);
+        QVERIFY(served > decks);
+        QVERIFY(older > 0);
+    }
+
+    // Home and My learning show the enrolments' figure, the outline and the player the outline's:
+    // for every course of the student they are the same, also after the student completes a lesson.
+    void theEnrolmentsShowTheOutlinesProgress()
+    {
+        QTemporaryDir appData;
+        const std::shared_ptr<ApiClient> client = signedInClient(kStudentId, appData);
+        auto repository = std::make_shared<course_content::CourseContentRepositoryImpl>(client);
+        const auto figures = [&] {
+            QHash<QString, int> percents;
+            const QJsonValue list = await(client->get(QStringLiteral("/enrollments"), {{"limit", 100}}));
+            const QJsonArray items = list.isArray() ? list.toArray() : list[u"items"].toArray();
+            for (const QJsonValue &enrollment : items) {
+                percents.insert(enrollment[u"courseId"].toString(), enrollment[u"progressPercent"].toInt());
+            }
+            return percents;
+        };
+        const QHash<QString, int> enrolled = figures();
+        QVERIFY(enrolled.size() >= 20);
+        int withProgress = 0;
+        for (const QString &courseId : readableCourses()) {
+            const course_content::CourseOutline outline = await(repository->getOutline(courseId));
+            QVERIFY2(enrolled.value(courseId) == outline.overallProgressPercent(),
+                     qPrintable(QStringLiteral("%1: %2 % enrolled, %3 % on the outline")
+                                    .arg(courseId)
+                                    .arg(enrolled.value(courseId))
+                                    .arg(outline.overallProgressPercent())));
+            withProgress += outline.overallProgressPercent() > 0 && outline.overallProgressPercent() < 100 ? 1 : 0;
+        }
+        QVERIFY(withProgress >= 5);
+
+        // A lesson completed on the module page moves both figures.
+        const course_content::CourseOutline before = await(repository->getOutline(QStringLiteral("course-003")));
+        const auto next = before.continueLesson();
+        QVERIFY(next);
+        (void)await(repository->recordProgress(
+            QStringLiteral("course-003"), next->id,
+            course_content::LessonProgressUpdate{.status = course_content::LessonProgressStatus::completed, .progressPercent = 100}));
+        const course_content::CourseOutline after = await(repository->getOutline(QStringLiteral("course-003")));
+        QVERIFY(after.completedLessonCount() == before.completedLessonCount() + 1);
+        QCOMPARE(figures().value(QStringLiteral("course-003")), after.overallProgressPercent());
     }
 
     void pdfLessonsOpenTheServedDocument_data()

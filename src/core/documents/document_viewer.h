@@ -59,9 +59,11 @@ class DocumentViewerView : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // The state of the "Curriculum" toggle, as the owner changes it.
-    virtual void setCurriculumOpen(bool open) = 0;
-    // Replaces the side pane (null removes it); the viewer takes the new one as a child.
+    // The state of the "Curriculum" toggle, as the owner changes it; none hides the toggle (it
+    // shows only while a state is given and the options carry onToggleCurriculum).
+    virtual void setCurriculumOpen(std::optional<bool> open) = 0;
+    // Replaces the side pane (null removes it); the viewer takes the new one as a child and
+    // deletes the one it replaces. Handing it the pane it already holds keeps that pane.
     virtual void setSidePane(QWidget *pane) = 0;
     // The current page and the total (1 and 0 until the document is open).
     virtual int currentPage() const = 0;

@@ -21,8 +21,10 @@
 namespace vardek {
 
 struct EmbeddedWebViewSettings {
-    // The page's own background shows through where it paints nothing.
-    bool transparentBackground = true;
+    // The page's own background shows through where it paints nothing; otherwise the page is on
+    // black. A translucent page is not composited on X11 windows (the view shows nothing of the
+    // page there), so views shown in the app's windows keep it off.
+    bool transparentBackground = false;
     // Media may play without a user gesture.
     bool playbackWithoutGesture = true;
     // The page (and its frames) may go full screen inside the view.

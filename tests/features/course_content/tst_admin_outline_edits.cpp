@@ -35,10 +35,16 @@ public:
     std::optional<QList<AdminSection>> sections;
     std::optional<QList<AdminLesson>> lessons;
     int lessonEditors = 0;
+    // Set: the section dialog restores a revision at once and answers when the gate opens.
+    std::optional<SharedPromise<void>> restoreThenWait;
 
     QCoro::Task<std::optional<SectionFormResult>> showSectionFormDialog(QWidget *, std::optional<CourseSection>,
-                                                                       std::function<void()>) override
+                                                                       std::function<void()> onRestored) override
     {
+        if (restoreThenWait) {
+            onRestored();
+            co_await restoreThenWait->future();
+        }
         co_return sectionForm;
     }
     QCoro::Task<> showLessonEditorDialog(QWidget *, QString, QString, std::optional<SectionLesson>) override
@@ -328,6 +334,26 @@ private Q_SLOTS:
             shown << int(action);
         }
         QCOMPARE(shown, actions);
+    }
+
+    // Restoring a revision inside the dialog reloads the outline and the course's links, which
+    // rebuilds the menu that opened the dialog; Save still sends the change and says so.
+    void savingAfterARestoreInsideTheDialogStillSaves()
+    {
+        auto watched = watchCourse();
+        OutlineSectionEditMenu menu(container(), "course-1", OutlineSection{.id = "s2", .title = "Joints"}, window_.get());
+        menu.show();
+        QTRY_VERIFY(menu.overflow());
+        const QPointer<AdminSectionOverflow> opener = menu.overflow();
+        dialogs_->restoreThenWait = SharedPromise<void>();
+        dialogs_->sectionForm = SectionFormResult{.title = "Joints, revised"};
+        opener->run(OutlineEditAction::edit);
+        QTRY_VERIFY(!opener); // the restore's reload replaced the menu's button
+        QTRY_VERIFY(menu.overflow());
+        dialogs_->restoreThenWait->trySetValue();
+        QTRY_COMPARE(service().count("PATCH", "/courses/:id/sections/:linkId"), 1);
+        QCOMPARE(lastBody("PATCH", "/courses/:id/sections/:linkId").value("title").toString(), QString("Joints, revised"));
+        QTRY_COMPARE(snackBarText(), QString("Section updated."));
     }
 
     void sectionMenuWaitsForTheCoursesLinks()

@@ -82,7 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reads");
         QTest::newRow("flat course") << "{\"sections\": [" + sectionWith(kLesson) + "]}" << true;
         QTest::newRow("empty lists and null") << QByteArray("{\"modules\": [], \"looseSections\": null, \"sections\": []}") << true;
-        QTest::newRow("nothing at all") << QByteArray("{}") << true;
+        QTest::newRow("nothing at all") << QByteArray("{}") << false;
+        QTest::newRow("none of the three lists") << QByteArray("{\"items\": [], \"total\": 0}") << false;
+        QTest::newRow("modules alone") << QByteArray("{\"modules\": []}") << true;
+        QTest::newRow("sections null") << QByteArray("{\"sections\": null}") << true;
         QTest::newRow("module without position and sections") << QByteArray("{\"modules\": [{\"id\": \"m1\", \"title\": \"A\"}]}") << true;
         QTest::newRow("module title missing") << QByteArray("{\"modules\": [{\"id\": \"m1\"}]}") << false;
         QTest::newRow("module position as text") << QByteArray("{\"modules\": [{\"id\": \"m1\", \"title\": \"A\", \"position\": \"1\"}]}") << false;

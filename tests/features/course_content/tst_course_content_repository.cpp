@@ -42,7 +42,7 @@ private Q_SLOTS:
 
     void idsTravelAsOneEncodedSegment()
     {
-        f_->service().scriptForever("GET", "/courses/:id/outline", test::FakeProviderService::ok(QJsonObject{}));
+        f_->service().scriptForever("GET", "/courses/:id/outline", test::FakeProviderService::ok(QJsonObject{{"sections", QJsonArray{}}}));
         (void)test::await(repository()->getOutline("a b?x=1#y"));
         const auto request = f_->service().last("GET", "/courses/:id/outline");
         QVERIFY(request);

@@ -162,6 +162,33 @@ private Q_SLOTS:
         QCOMPARE(router_->pages().size(), 3);
     }
 
+    // A pager button takes its part of the row (at most 420 px) and shows the neighbour's title
+    // whole where it fits, cut with an ellipsis only where it does not.
+    void thePagerShowsTheNeighboursTitleWhereItFits()
+    {
+        const QString fits = QStringLiteral("Physiology of the heart and lungs");
+        const QString tooLong = QStringLiteral("Anatomy and physiology of the heart, the lungs, the kidneys and the gut");
+        f_->content().addModule("course-1", {.id = "m3", .title = fits});
+        f_->content().addModule("course-1", {.id = "m4", .title = tooLong});
+        f_->signIn(f_->app->student());
+        ModuleBody *body = open("m2");
+        QVERIFY(body);
+        ModulePagerButton *next = body->nextButton();
+        QTRY_VERIFY(next->width() > 0);
+        const int part = next->parentWidget()->width();
+        QCOMPARE(next->width(), std::min(part, 420));
+        QVERIFY(next->width() >= 300);
+        QCOMPARE(next->shownSubtitle(), fits);
+        QCOMPARE(body->previousButton()->width(), next->width());
+
+        body = open("m3");
+        QVERIFY(body);
+        const QString cut = body->nextButton()->shownSubtitle();
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QVERIFY(tooLong.startsWith(cut.chopped(1)));
+        QCOMPARE(body->previousButton()->shownSubtitle(), QString("Physiology"));
+    }
+
     void flingThresholds_data()
     {
         QTest::addColumn<QString>("module");

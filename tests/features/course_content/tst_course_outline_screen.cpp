@@ -460,7 +460,15 @@ private Q_SLOTS:
         body->tabs()->buttons().at(2)->tapped(2);
         QCOMPARE(body->selectedTab(), 2);
         QVERIFY(body->assessments());
-        QCOMPARE(body->assessments()->shownEmptyState() != nullptr, true); // modular: no top-level sections
+        // A modular course's quiz and assignment, under their sections' titles (the service lists
+        // every section of the course under "sections").
+        QVERIFY(!body->assessments()->shownEmptyState());
+        QStringList listed;
+        for (const AssessmentItem &item : body->assessments()->list()->items()) {
+            listed << item.sectionTitle + ": " + item.lesson.id;
+        }
+        QCOMPARE(listed, (QStringList{"Joints: l3", "The heart: l5"}));
+        QCOMPARE(body->assessments()->summaryLabel()->text(), QString("1 quiz · 1 assignment"));
         screen_->adminActions()->manageButton()->click();
         QCOMPARE(router_->currentLocation().toString(), QString("/admin/courses/course-1"));
     }
@@ -539,12 +547,79 @@ private Q_SLOTS:
     {
         f_->signIn(f_->app->student());
         QVERIFY(showLoaded());
+        QWidget *indicator = screen_->outlineBody()->refreshIndicator();
+        QVERIFY(!indicator->isVisible());
         const int outlines = f_->service().count("GET", "/courses/:id/outline");
         f_->service().script("GET", "/courses/:id/outline", test::FakeResponse::fromRoute().withDelay(std::chrono::milliseconds(150)));
         screen_->refresh();
         QVERIFY(screen_->isRefreshing());
+        QVERIFY(indicator->isVisible()); // above the header while the outline is read again
         QTRY_VERIFY(!screen_->isRefreshing());
+        QVERIFY(!indicator->isVisible());
         QCOMPARE(f_->service().count("GET", "/courses/:id/outline"), outlines + 1);
+    }
+
+    // An answer that names none of the outline's lists is no outline: an error with Retry, never
+    // "No content yet".
+    void aMalformedOutlineIsAnErrorWithRetry()
+    {
+        f_->signIn(f_->app->student());
+        f_->content().setRawOutline("course-1", QJsonObject{{"items", QJsonArray{}}, {"total", 0}});
+        show();
+        QTRY_COMPARE_WITH_TIMEOUT(screen_->body()->shownState(), AsyncViewState::error, waitMs);
+        auto *error = screen_->body()->findChild<ErrorView *>();
+        QVERIFY(error && error->isVisible());
+        QVERIFY(error->isRetryEnabled());
+        QVERIFY(!screen_->outlineBody()->emptyState()->isVisible());
+    }
+
+    // The app bar's actions: "All courses", "Chat", then a gap for a student or the divider for an
+    // administrator, then the administrator's controls; no gap or divider without the chat.
+    void theAppBarActionsInOrder_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("student, course with a chat") << false << true;
+        QTest::newRow("administrator, course with a chat") << true << true;
+        QTest::newRow("student, course without a chat") << false << false;
+        QTest::newRow("administrator, course without a chat") << true << false;
+    }
+    void theAppBarActionsInOrder()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(bool, chat);
+        QJsonObject course = test::CatalogModule::courseJson("course-1", "Human body");
+        if (chat) {
+            course.insert("murvexGroupId", "group-1");
+        }
+        f_->service().module<test::CatalogModule>()->setCourses(QJsonArray{course});
+        f_->signIn(administrator ? f_->app->admin() : f_->app->student());
+        QVERIFY(showLoaded(1280, 800));
+        QTRY_COMPARE(screen_->courseTitle(), QString("Human body"));
+        const auto shown = [this] {
+            QList<QWidget *> actions;
+            for (QWidget *action : screen_->appBar()->actions()) {
+                if (action->isVisibleTo(screen_.get()) && action->width() > 0) {
+                    actions << action;
+                }
+            }
+            return actions;
+        };
+        QList<QWidget *> expected{screen_->allCoursesButton()};
+        if (chat) {
+            expected << screen_->chatButton() << (administrator ? screen_->chatDivider() : screen_->chatGap());
+        }
+        if (administrator) {
+            expected << screen_->adminActions();
+        }
+        QTRY_COMPARE(shown(), expected);
+        if (chat) {
+            QWidget *spacer = expected.at(2);
+            QCOMPARE(spacer->width(), 16);
+            QCOMPARE(spacer->objectName(), administrator ? QString("course-chat-admin-divider") : QString("course-chat-gap"));
+            // Side by side from the chat action to the bar's end.
+            QCOMPARE(spacer->geometry().left(), screen_->chatButton()->geometry().right() + 1);
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 #include "outline_fixture.h"
 #include "support/test_app.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -110,6 +111,40 @@ private Q_SLOTS:
         QCOMPARE(line->toolTip(), panel->headerLine());
         panel->resize(1000, 400);
         QCoreApplication::processEvents();
+        QCOMPARE(line->text(), panel->headerLine());
+    }
+
+    // As the player places it: made inside the shown page, then given its place and shown, or
+    // laid out beside the page's content. A line that fits is not cut.
+    void aShortContextIsShownWhole_data()
+    {
+        QTest::addColumn<bool>("inALayout");
+        QTest::newRow("placed, then shown") << false;
+        QTest::newRow("laid out beside the content") << true;
+    }
+    void aShortContextIsShownWhole()
+    {
+        QFETCH(bool, inALayout);
+        QWidget page;
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto p = params("course-a", outlineOf(5), "a-2");
+        p.contextTitle = QStringLiteral("Getting started");
+        p.onToggle = [] {};
+        auto *panel = new CourseCurriculumPanel(*app_.container, std::move(p), &page);
+        if (inALayout) {
+            auto *row = new QHBoxLayout(&page);
+            row->addWidget(new QWidget(&page), 1);
+            panel->setFixedWidth(402);
+            row->addWidget(panel);
+        } else {
+            panel->setGeometry(790, 0, 402, 700);
+            panel->show();
+        }
+        QCoreApplication::processEvents();
+        auto *line = panel->findChild<QLabel *>("curriculum-context");
+        QCOMPARE(line->text(), QString("Getting started · 2 / 5"));
         QCOMPARE(line->text(), panel->headerLine());
     }
 

@@ -25,10 +25,19 @@
 #include "features/enrollments/application/enrollment_providers.h"
 #include "course_content_fixture.h"
 #include "support/enrollments_module.h"
+#include "support/annotations_module.h"
 #include "support/await.h"
+#include "support/demo_pdfs.h"
+#include "support/documents_module.h"
+#include "core/router/navigator.h"
+#include "features/course_content/presentation/widgets/admin_outline_edit_chrome.h"
+#include "features/enrollments/application/enrollment_list_controller.h"
+#include "features/enrollments/presentation/enrollment_lock_view.h"
+#include "features/pdf_annotations/application/pdf_annotations_providers.h"
 
 #include <QScopeGuard>
 #include <QTest>
+#include <QTemporaryDir>
 
 using namespace vardek;
 using namespace vardek::course_content;
@@ -76,7 +85,7 @@ public:
     using DocumentViewerView::DocumentViewerView;
     QPointer<QWidget> side;
     std::optional<bool> open;
-    void setCurriculumOpen(bool value) override { open = value; }
+    void setCurriculumOpen(std::optional<bool> value) override { open = value; }
     void setSidePane(QWidget *pane) override { side = pane; }
     int currentPage() const override { return 1; }
     int totalPages() const override { return 0; }
@@ -152,6 +161,7 @@ class LessonViewerScreenTest : public QObject {
     std::unique_ptr<LessonViewerScreen> screen_;
     FakeWebViewFactory webViews_;
     FakeDocumentFactory documents_;
+    QTemporaryDir pendingDir_;
 
     state::Container &container() { return f_->container(); }
 
@@ -171,6 +181,35 @@ class LessonViewerScreenTest : public QObject {
         RouteMatch match;
         match.params = {{"courseId", "course-1"}, {"lessonId", lessonId}};
         screen_->routeChanged(match);
+    }
+
+    // The document viewer of the app: vardek_pdf, as the app loads it, over the fake service's
+    // documents (l4's handout; l6's deck only when `withSlides`) and annotations.
+    void useRealDocumentViewer(bool withSlides = true)
+    {
+        container().overrideWithValue(documentViewerLibraryProvider, loadDocumentViewerLibrary(defaultDocumentViewerLibraryPath()));
+        auto &documents = f_->service().addModule<test::DocumentsModule>();
+        documents.addDocument("course-1", "l4", test::makeDemoPdf(test::DemoPdfRecipe{"Heart handout", 4, 10, 0}));
+        if (withSlides) {
+            documents.addDocument("course-1", "l6", test::makeDemoSlideDeck("Extra slides", 3));
+        }
+        f_->service().addModule<test::AnnotationsModule>();
+        const QString dir = pendingDir_.path();
+        container().overrideWithValue(pdf_annotations::pendingAnnotationStoreProvider,
+                                      std::make_shared<pdf_annotations::PendingAnnotationStore>([dir] { return dir; }));
+    }
+
+    DocumentViewerView *documentViewer() const
+    {
+        auto *pane = qobject_cast<DocumentLessonView *>(screen_->currentPane());
+        return pane ? pane->viewer() : nullptr;
+    }
+
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     int progressReports(const QString &lessonId) const
@@ -491,6 +530,217 @@ private Q_SLOTS:
         QCOMPARE(screen_->titleBar()->title(), QString("Welcome video"));
         QTest::keyClick(screen_.get(), Qt::Key_F);
         QVERIFY(!screen_->isImmersive());
+    }
+
+    // The curriculum pane beside a PDF survives every rebuild of the page (the viewer is handed
+    // the pane it already holds), and the toolbar's "Curriculum" toggle is there however the page
+    // came to be wide: it hides the pane and brings it back.
+    void theCurriculumBesideADocumentSurvivesRebuilds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a window resize") << "resize";
+        QTest::newRow("opened narrow, then widened") << "widen";
+        QTest::newRow("the lesson opened a second time") << "again";
+    }
+    void theCurriculumBesideADocumentSurvivesRebuilds()
+    {
+        QFETCH(QString, how);
+        useRealDocumentViewer();
+        QVERIFY(open("l4", how == "widen" ? QSize(1000, 900) : QSize(1400, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(documentViewer() && documentViewer()->totalPages() == 4, waitMs);
+        if (how == "again") {
+            screen_.reset();
+            settle();
+            QVERIFY(open("l4"));
+            QTRY_VERIFY_WITH_TIMEOUT(documentViewer() && documentViewer()->totalPages() == 4, waitMs);
+        }
+        screen_->resize(how == "resize" ? QSize(1500, 900) : QSize(1400, 900));
+        settle();
+        screen_->resize(1450, 900);
+        settle();
+        DocumentViewerView *viewer = documentViewer();
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->curriculumPane() && screen_->curriculumPane()->isVisible(), waitMs);
+        QVERIFY(viewer->isAncestorOf(screen_->curriculumPane()));
+        QVERIFY(!screen_->curriculumButton()); // wide documents use their toolbar's toggle
+
+        auto toggle = [&] {
+            auto *button = viewer->findChild<QWidget *>("viewer-curriculum-toggle");
+            return button && button->isVisible() ? button : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toggle(), waitMs);
+        QTest::mouseClick(toggle(), Qt::LeftButton);
+        QTRY_VERIFY(!screen_->isCurriculumVisible());
+        QTRY_VERIFY(!screen_->curriculumPane());
+        QTRY_VERIFY(toggle());
+        QTest::mouseClick(toggle(), Qt::LeftButton);
+        QTRY_VERIFY(screen_->isCurriculumVisible());
+        QTRY_VERIFY(screen_->curriculumPane() && screen_->curriculumPane()->isVisible());
+
+        // Narrow, the curriculum is the title bar's sheet and the toolbar has no toggle.
+        screen_->resize(1100, 900);
+        settle();
+        QTRY_VERIFY(screen_->curriculumButton());
+        QTRY_VERIFY(!toggle());
+    }
+
+    // A document lesson reports its opening (in progress, 0 %) once the document has opened; one
+    // whose document fails to load reports nothing.
+    void onlyADocumentThatOpensIsReportedInProgress_data()
+    {
+        QTest::addColumn<bool>("served");
+        QTest::newRow("the deck opens") << true;
+        QTest::newRow("the deck cannot be read") << false;
+    }
+    void onlyADocumentThatOpensIsReportedInProgress()
+    {
+        QFETCH(bool, served);
+        useRealDocumentViewer(served);
+        QVERIFY(open("l6"));
+        QTRY_VERIFY_WITH_TIMEOUT(documentViewer(), waitMs);
+        if (served) {
+            QTRY_VERIFY_WITH_TIMEOUT(documentViewer()->totalPages() == 3, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(progressReports("l6"), 1, waitMs);
+            const auto put = f_->service().server().last("PUT", "/api/v1/courses/course-1/lessons/l6/progress");
+            QCOMPARE(put->jsonObject(), (QJsonObject{{"status", "IN_PROGRESS"}, {"progressPercent", 0}}));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (ErrorView *error : documentViewer()->findChildren<ErrorView *>()) {
+                    if (error->isVisible() && error->message().startsWith("Could not load the document")) {
+                        return true;
+                    }
+                }
+                return false;
+            }(),
+            waitMs);
+        test::processEventsFor(std::chrono::milliseconds(100)); // nothing may arrive
+        QCOMPARE(progressReports("l6"), 0);
+    }
+
+    // Through the app's navigator: Alt+Left and the mouse's back button leave full-window video and
+    // keep the lesson; out of it they leave the lesson.
+    void aBackRequestLeavesFullWindowVideoFirst_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("Alt+Left") << "keys";
+        QTest::newRow("the mouse's back button") << "mouse";
+    }
+    void aBackRequestLeavesFullWindowVideoFirst()
+    {
+        QFETCH(QString, request);
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        RouteDefinition lesson{.path = "/courses/:courseId/lessons/:lessonId",
+                               .build = [this](const RouteMatch &match) -> QWidget * {
+                                   auto *screen = new LessonViewerScreen(container(), match.param("courseId"),
+                                                                         match.param("lessonId"));
+                                   screen->setSystemChromeHandler([](bool) {});
+                                   return screen;
+                               },
+                               .pageKey = [](const RouteMatch &match) {
+                                   return LessonViewerScreen::pageKey(match.param("courseId"));
+                               }};
+        auto router = std::make_shared<Router>(QList<RouteDefinition>{{.path = "/home", .build = page}, lesson}, "/home",
+                                               [](const RouteLocation &) { return std::optional<QString>(); });
+        router->start();
+        container().overrideWithValue(routerProvider, router);
+        QWidget window;
+        auto *navigator = new Navigator(*router, &window);
+        window.resize(1400, 900);
+        navigator->resize(window.size());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        router->push(AppRoutes::lessonViewerPath("course-1", "l1"));
+        auto *screen = qobject_cast<LessonViewerScreen *>(navigator->currentPage());
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->player(), waitMs);
+        auto back = [&] {
+            if (request == "keys") {
+                QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : screen;
+                QTest::keyClick(focus, Qt::Key_Left, Qt::AltModifier);
+            } else {
+                QTest::mousePress(navigator, Qt::BackButton);
+            }
+        };
+
+        QTest::keyClick(screen, Qt::Key_F);
+        QVERIFY(screen->isImmersive());
+        back();
+        QTRY_VERIFY(!screen->isImmersive());
+        QCOMPARE(router->pages().size(), 2);
+        QCOMPARE(navigator->currentPage(), screen);
+
+        back();
+        QTRY_COMPARE(router->pages().size(), 1);
+    }
+
+    // Between 1000 and 1199 px a video in a window wider than tall drops the title bar, and the
+    // window stays as it is: it neither goes full screen nor changes its width.
+    void theLandscapeVideoLayoutLeavesTheWindowAlone_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("1100 × 700") << QSize(1100, 700) << false;
+        QTest::newRow("1000 × 700") << QSize(1000, 700) << false;
+        QTest::newRow("1000 × 1100") << QSize(1000, 1100) << true;
+    }
+    void theLandscapeVideoLayoutLeavesTheWindowAlone()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, bar);
+        router_->push(AppRoutes::lessonViewerPath("course-1", "l1"));
+        screen_ = std::make_unique<LessonViewerScreen>(container(), "course-1", "l1"); // the window's own handler
+        screen_->resize(size);
+        screen_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->player(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen_->titleBar()->isVisible(), bar, waitMs);
+        test::processEventsFor(std::chrono::milliseconds(100));
+        QVERIFY(!(screen_->windowState() & Qt::WindowFullScreen));
+        QCOMPARE(screen_->size(), size);
+        QCOMPARE(screen_->titleBar()->isVisible(), bar);
+    }
+
+    // The lock view follows the reason: an expired enrolment, then a cancelled one.
+    void theLockViewFollowsItsReason()
+    {
+        const QString student = f_->app->student().id;
+        auto enrol = [&](const QString &status) {
+            f_->app->enrollments().setEnrollments(
+                student, QJsonArray{test::EnrollmentsModule::record({.userId = student, .courseId = "course-1", .status = status})});
+        };
+        enrol("EXPIRED");
+        auto list = container().listen(enrollments::enrollmentListControllerProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY_WITH_TIMEOUT(container().read(enrollments::enrollmentListControllerProvider).isData(), waitMs);
+        router_->push(AppRoutes::lessonViewerPath("course-1", "l2"));
+        screen_ = std::make_unique<LessonViewerScreen>(container(), "course-1", "l2");
+        screen_->setSystemChromeHandler([](bool) {});
+        screen_->resize(1280, 800);
+        screen_->show();
+        const auto lockTitle = [&] {
+            auto *view = screen_->findChild<enrollments::EnrollmentLockView *>();
+            return view && view->isVisible() ? view->explanation().title : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lockTitle(), QString("Enrollment expired"), waitMs);
+        enrol("CANCELLED");
+        test::await(state::notifierOf(container(), enrollments::enrollmentListControllerProvider).refresh());
+        QTRY_COMPARE_WITH_TIMEOUT(lockTitle(), QString("Enrollment cancelled"), waitMs);
+        settle();
+        QCOMPARE(screen_->findChildren<enrollments::EnrollmentLockView *>().size(), 1);
+    }
+
+    // The title bar's actions, in order: the edit-mode switch, the lesson menu, the curriculum.
+    void titleBarActionsInOrder()
+    {
+        setUp(true);
+        state::setState(container(), admin_courses::adminContentEditModeProvider, true);
+        QVERIFY(open("l2", {1100, 800}));
+        QTRY_VERIFY_WITH_TIMEOUT(screen_->adminLessonMenu() && screen_->curriculumButton(), waitMs);
+        const QList<QWidget *> actions = screen_->titleBar()->actions();
+        QCOMPARE(actions.size(), 3);
+        QVERIFY(qobject_cast<AdminEditModeSwitch *>(actions.at(0)));
+        QCOMPARE(actions.at(1), screen_->adminLessonMenu());
+        QCOMPARE(actions.at(2), static_cast<QWidget *>(screen_->curriculumButton()));
     }
 
     void administratorsSendOnlyTheViewReport()

@@ -115,6 +115,15 @@ bool popPage(QWidget *widget)
     return true;
 }
 
+QWidget *pageHolding(QWidget *widget)
+{
+    if (!widget) {
+        return nullptr;
+    }
+    const auto [stack, page] = pageOf(widget);
+    return page ? page : widget->window();
+}
+
 AppPageAppBar::AppPageAppBar(QWidget *parent)
     : QWidget(parent),
       brandMark_(new AppBrandMark(Metrics::brandMarkSize, this)),

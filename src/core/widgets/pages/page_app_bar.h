@@ -29,6 +29,10 @@ void markAsPageNavigator(QStackedWidget *stack, bool navigator = true);
 bool canPopPage(const QWidget *widget);
 // Pops the page that holds `widget` off its navigator; false when it cannot be popped.
 bool popPage(QWidget *widget);
+// The page that holds `widget` in its navigator; its window when it sits in none. Work that a
+// control starts and that outlives the control (a dialog, a request) checks this widget to know
+// whether its screen is still shown.
+QWidget *pageHolding(QWidget *widget);
 
 class AppPageAppBar : public QWidget {
     Q_OBJECT

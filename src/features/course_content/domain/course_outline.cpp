@@ -84,6 +84,9 @@ int OutlineModule::progressPercent() const
 
 CourseOutline CourseOutline::fromJson(const QJsonObject &json)
 {
+    if (!json.contains(u"sections") && !json.contains(u"modules") && !json.contains(u"looseSections")) {
+        throw JsonReadError(QString(), QStringLiteral("not an outline: none of \"sections\", \"modules\", \"looseSections\""));
+    }
     return CourseOutline{
         .sections = strict::optionalList(json, u"sections", &OutlineSection::fromJson),
         .modules = strict::optionalList(json, u"modules", &OutlineModule::fromJson),

@@ -93,7 +93,9 @@ struct CourseOutline {
     // Sections of a modular course that belong to no module.
     QList<OutlineSection> looseSections{};
 
-    // The three lists are optional (absent or null: empty).
+    // Each of the three lists is optional (absent or null: empty), but an answer must name at
+    // least one of them: an object with none of the three keys is not an outline (a read error,
+    // shown with Retry, never an empty course).
     static CourseOutline fromJson(const QJsonObject &json);
 
     // Flat: no modules and no loose sections (the "sections" list is then the course).

@@ -7,9 +7,13 @@
 #include "core/widgets/base/kit_label.h"
 #include "features/enrollments/presentation/enrollment_card_rules.h"
 
+#include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vardek::enrollments {
 
@@ -41,7 +45,8 @@ EnrollmentLockView::EnrollmentLockView(const EnrollmentLockExplanation &explanat
 {
     const QColor muted = AppTheme::colorScheme().onSurfaceVariant;
     auto *column = new QWidget;
-    column->setMaximumWidth(360);
+    column_ = column;
+    column->setMaximumWidth(kColumnWidth);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -62,11 +67,29 @@ EnrollmentLockView::EnrollmentLockView(const EnrollmentLockExplanation &explanat
     message_->setWordWrap(true);
     layout->addWidget(message_);
 
+    // The column is as wide as the view allows up to 360 px (resizeEvent), centred between
+    // stretches: an item placed by an alignment gets its size hint, and a word-wrapped label's
+    // hint is a guess at another width than it then has, which cut the texts.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(column);
+    row->addStretch(1);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setContentsMargins(kInset, kInset, kInset, kInset);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
+}
+
+void EnrollmentLockView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int width = std::clamp(this->width() - 2 * kInset, 0, kColumnWidth);
+    if (column_->width() != width || column_->minimumWidth() != width) {
+        column_->setFixedWidth(width);
+    }
 }
 
 void showLockedExplanation(QWidget *context, EnrollmentStatus status)

@@ -28,8 +28,15 @@ public:
     QLabel *titleLabel() const { return title_; }
     QLabel *messageLabel() const { return message_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kInset = 24;
+    static constexpr int kColumnWidth = 360;
+
     EnrollmentLockExplanation explanation_;
+    QWidget *column_;
     QLabel *title_;
     QLabel *message_;
 };

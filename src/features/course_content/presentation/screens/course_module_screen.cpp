@@ -113,9 +113,24 @@ ModulePagerButton::ModulePagerButton(const QString &label, const std::optional<Q
 
 QSize ModulePagerButton::sizeHint() const
 {
+    // As wide as a pager button may be: the row's cell gives it less when it has less.
     const double label = QFontMetricsF(CourseCardsStyle::pagerLabel(this).font).height();
     const double sub = QFontMetricsF(CourseCardsStyle::meta(this).font).height();
-    return {200, int(std::ceil(label + 2 + sub)) + 20};
+    return {pagerMaxWidth, int(std::ceil(label + 2 + sub)) + 20};
+}
+
+QString ModulePagerButton::shownSubtitle() const
+{
+    // Cut by the metrics the painter draws with: the style's font as resolved for this widget
+    // (a cut measured with other metrics can leave the text wider than its place, and the
+    // right-aligned subtitle then loses its first letter).
+    const QFont drawn(CourseCardsStyle::meta(this).font.resolve(font()), this);
+    return QFontMetrics(drawn).elidedText(subtitle_, Qt::ElideRight, std::max(0, width() - 24));
+}
+
+QSize ModulePagerButton::minimumSizeHint() const
+{
+    return {80, sizeHint().height()};
 }
 
 void ModulePagerButton::paintEvent(QPaintEvent *)
@@ -138,8 +153,8 @@ void ModulePagerButton::paintEvent(QPaintEvent *)
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), labelH), align, label_);
     painter.setFont(subStyle.font);
     painter.setPen(subStyle.color);
-    painter.drawText(QRect(inner.left(), inner.top() + labelH + 2, inner.width(), inner.height() - labelH - 2), align,
-                     QFontMetricsF(subStyle.font).elidedText(subtitle_, Qt::ElideRight, inner.width()));
+    painter.drawText(QRect(inner.left(), inner.top() + labelH + 2, inner.width(), inner.height() - labelH - 2),
+                     align | Qt::TextSingleLine, shownSubtitle());
 }
 
 void ModulePagerButton::enterEvent(QEnterEvent *event)

@@ -56,6 +56,8 @@ public:
                       std::function<void()> onTap, QWidget *parent = nullptr);
     bool isActive() const { return static_cast<bool>(onTap_); }
     QString subtitle() const { return subtitle_; }
+    // The subtitle as drawn: on one line, cut with an ellipsis only where it does not fit.
+    QString shownSubtitle() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,6 +65,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     QString label_;

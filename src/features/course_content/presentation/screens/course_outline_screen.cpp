@@ -100,6 +100,31 @@ private:
     QElapsedTimer clock_;
 };
 
+// The space after the app bar's chat action: a plain 16 px gap, or a vertical divider 16 px wide
+// with 14 px insets above and below.
+class ChatActionSpacer : public QWidget {
+public:
+    explicit ChatActionSpacer(bool divider, QWidget *parent = nullptr) : QWidget(parent), divider_(divider)
+    {
+        setObjectName(divider ? QStringLiteral("course-chat-admin-divider") : QStringLiteral("course-chat-gap"));
+        setFixedSize(16, AppPageAppBarMetrics::toolbarHeight);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!divider_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.fillRect(QRect(width() / 2, 14, 1, height() - 28), AppTheme::colorScheme().outlineVariant);
+    }
+
+private:
+    bool divider_;
+};
+
 } // namespace
 
 bool courseOffersChat(const catalog::Course &course)
@@ -423,6 +448,11 @@ void OutlineBody::setBottomInset(int inset)
     }
 }
 
+void OutlineBody::setRefreshing(bool refreshing)
+{
+    refreshIndicator_->setVisible(refreshing);
+}
+
 void OutlineBody::resetState()
 {
     header_->searchField()->clear();
@@ -554,7 +584,11 @@ CourseOutlineScreen::CourseOutlineScreen(state::Container &container, QString co
     allCourses_->setObjectName(QStringLiteral("all-courses"));
     adminActions_ = new AdminOutlineAppBarActions(container_, courseId_);
     chat_ = new murvex::CourseChatAction(container_, courseId_, true);
-    appBar_->setActions({chat_, allCourses_, adminActions_});
+    chatGap_ = new ChatActionSpacer(false);
+    chatDivider_ = new ChatActionSpacer(true);
+    appBar_->setActions({allCourses_, chat_, chatGap_, chatDivider_, adminActions_});
+    chatGap_->hide();
+    chatDivider_->hide();
     layout->addWidget(appBar_);
 
     auto *frameHolder = new QWidget;
@@ -694,6 +728,10 @@ void CourseOutlineScreen::refreshFrame()
     const bool fab = showsChatFab();
     body_->setBottomInset(fab ? chatFabInset : 0);
     chat_->setReplaced(fab || shownLock_.has_value());
+    const bool chatInBar = course_ && courseOffersChat(*course_) && !fab && !shownLock_;
+    chatGap_->setVisible(chatInBar && !administrator_);
+    chatDivider_->setVisible(chatInBar && administrator_);
+    body_->setRefreshing(refreshing_);
     chatFab_->setReplaced(!fab);
     chatFab_->resize(chatFab_->sizeHint());
     chatFab_->move(width() - 16 - chatFab_->width(), height() - 16 - chatFab_->height());

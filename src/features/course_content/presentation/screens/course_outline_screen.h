@@ -7,7 +7,9 @@
 // Frame: an app bar with the back control, a line under it and no title spacing below 600 px;
 // its title is "Content" for a student and the breadcrumb "Courses" › course title for an
 // administrator ("Courses" goes back to all courses); its actions are "All courses" (to the home
-// shell's all-courses tab) and, for an administrator, the edit-mode switch and "Manage course".
+// shell's all-courses tab), the course's "Chat" (in a small window the floating button instead),
+// then a 16 px gap for a student or a vertical divider for an administrator while "Chat" shows,
+// and, for an administrator, the edit-mode switch and "Manage course".
 // The course title is the course record's, else the administrators' record's (administrators
 // only), else "Your course". When the enrolment lock applies (a known enrolment that is neither
 // active nor completed, even before the outline arrives; or a refused outline without an active
@@ -147,6 +149,9 @@ public:
     void setCourseTitle(const QString &title);
     void setAdministrator(bool administrator);
     void setBottomInset(int inset);
+    // The pull-to-refresh indicator above the header, shown while a refresh waits for the outline.
+    void setRefreshing(bool refreshing);
+    QWidget *refreshIndicator() const { return refreshIndicator_; }
     // Forgets the search text and the selected tab (the body was replaced by a lock or an error).
     void resetState();
 
@@ -223,6 +228,10 @@ public:
     // "Chat" with the unread badge: shown while the course has an open chat, in the app bar or,
     // in a small window, as the floating button.
     murvex::CourseChatAction *chatButton() const { return chat_; }
+    // After the app-bar chat action: a 16 px gap for a student, the divider
+    // "course-chat-admin-divider" for an administrator; hidden while the bar shows no chat.
+    QWidget *chatGap() const { return chatGap_; }
+    QWidget *chatDivider() const { return chatDivider_; }
     murvex::CourseChatFab *chatFab() const { return chatFab_; }
     AdminOutlineAppBarActions *adminActions() const { return adminActions_; }
     AsyncValueViewBase *body() const { return async_; }
@@ -258,6 +267,8 @@ private:
     AppPageAppBar *appBar_;
     AppButton *allCourses_;
     murvex::CourseChatAction *chat_;
+    QWidget *chatGap_;
+    QWidget *chatDivider_;
     murvex::CourseChatFab *chatFab_;
     AdminOutlineAppBarActions *adminActions_;
     CourseEdgeBack *edge_;

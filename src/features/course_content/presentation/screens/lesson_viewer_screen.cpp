@@ -171,7 +171,7 @@ LessonViewerScreen::LessonViewerScreen(state::Container &container, QString cour
 LessonViewerScreen::~LessonViewerScreen()
 {
     *alive_ = false;
-    if (immersive_ || landscapePhoneVideo_ || documentFullscreen_) {
+    if (immersive_ || documentFullscreen_) {
         applySystemChrome(false);
     }
     reporter_->close();
@@ -395,6 +395,12 @@ void LessonViewerScreen::rebuild()
             immersive_ = false;
             applySystemChrome(false);
         }
+        if (lockView_ && !(static_cast<enrollments::EnrollmentLockView *>(lockView_)->explanation() == *lock)) {
+            // Another reason (the enrolment list arrived, the lesson's refusal changed): a new view.
+            lockView_->hide();
+            lockView_->deleteLater();
+            lockView_ = nullptr;
+        }
         if (!lockView_) {
             lockView_ = new enrollments::EnrollmentLockView(*lock, this);
             static_cast<QVBoxLayout *>(layout())->addWidget(lockView_, 1);
@@ -515,10 +521,13 @@ void LessonViewerScreen::buildStage(const std::optional<LessonDetail> &lesson, c
             contentFade_->play(kContentFadeMs);
         }
     } else if (documentPane_ && documentPane_->viewer()) {
+        // The viewer keeps the pane it already holds and replaces (deletes) any other.
         documentPane_->viewer()->setSidePane(overlayPaneShown ? sidePanel_.data() : nullptr);
     }
-    if (documentPane_ && documentPane_->viewer() && showSide && overlays) {
-        documentPane_->viewer()->setCurriculumOpen(curriculumVisible_);
+    if (documentPane_ && documentPane_->viewer()) {
+        // The toolbar's "Curriculum" toggle exists in the layouts with the pane beside the document.
+        documentPane_->viewer()->setCurriculumOpen(showSide && overlays ? std::optional<bool>(curriculumVisible_)
+                                                                        : std::nullopt);
     }
     if (sidePanel_ && overlayPaneShown && pane_ && paneKey.startsWith(QLatin1String("loading:"))) {
         sidePanel_->setParent(main_);
@@ -535,17 +544,14 @@ void LessonViewerScreen::buildStage(const std::optional<LessonDetail> &lesson, c
 
 void LessonViewerScreen::syncLandscapeChrome(bool hostedVideo)
 {
+    // The layout hides the title bar only. It asks nothing of the window: on the desktop the
+    // system's chrome is the window's full screen, which would widen the very window whose shape
+    // chose this layout (past 1200 px it ends the layout, which gives the window back, which
+    // starts it again), and on a screen narrower than 1200 px would leave the window full screen
+    // without its title bar.
     const QWidget *top = window();
-    const bool landscape = isLandscapeVideoLayout(width(), top ? top->width() : width(), top ? top->height() : height(),
+    landscapePhoneVideo_ = isLandscapeVideoLayout(width(), top ? top->width() : width(), top ? top->height() : height(),
                                                   hostedVideo);
-    if (landscape != landscapePhoneVideo_) {
-        landscapePhoneVideo_ = landscape;
-        afterFrame([this, landscape] {
-            if (landscapePhoneVideo_ == landscape) {
-                applySystemChrome(landscape);
-            }
-        });
-    }
 }
 
 void LessonViewerScreen::updateBar()
@@ -555,7 +561,14 @@ void LessonViewerScreen::updateBar()
     bar_->setVisible(!immersive_ && !documentFullscreen_ && !landscapePhoneVideo_);
     bar_->setTitle(lesson ? lesson->title : listed ? listed->title : QStringLiteral("Lesson"));
     bar_->setLabel(coursePercentLabel(outline_));
+    // In this order: the edit-mode switch, the lesson menu, the curriculum button.
     QList<QWidget *> actions;
+    if (administrator_ && !immersive_) {
+        if (!adminSwitch_) {
+            adminSwitch_ = new AdminEditModeSwitch(container_);
+        }
+        actions << adminSwitch_;
+    }
     if (editMode_ && lesson && !immersive_) {
         if (!adminEditActions_) {
             auto *menu = new AppPopupMenuButton({}, {});
@@ -580,12 +593,6 @@ void LessonViewerScreen::updateBar()
     } else if (adminEditActions_) {
         adminEditActions_->deleteLater();
         adminEditActions_ = nullptr;
-    }
-    if (administrator_ && !immersive_) {
-        if (!adminSwitch_) {
-            adminSwitch_ = new AdminEditModeSwitch(container_);
-        }
-        actions << adminSwitch_;
     }
     const std::optional<LessonShape> shape = lesson ? std::optional<LessonShape>(LessonShape::of(*lesson))
                                              : listed ? std::optional<LessonShape>(LessonShape{listed->type, std::nullopt})
@@ -789,14 +796,13 @@ QWidget *LessonViewerScreen::buildDocumentView(const LessonDetail &lesson, QWidg
             r->reportDocumentProgress(page, totalPages, reachedEnd);
         }
     };
-    if (overlayPane) {
+    // The toggle is always handed over: the layout decides on every rebuild whether the toolbar
+    // shows it (setCurriculumOpen), so a pane built while the page was narrow gets it once wide.
+    options.onToggleCurriculum = [this] { QTimer::singleShot(0, this, [this] { toggleCurriculum(); }); };
+    if (wideWithOutline() && !immersive_ && !documentFullscreen_) {
         options.curriculumOpen = curriculumVisible_;
-        options.onToggleCurriculum = [this] { QTimer::singleShot(0, this, [this] { toggleCurriculum(); }); };
-        options.sidePane = overlayPane;
-    } else if (wideWithOutline() && !immersive_ && !documentFullscreen_) {
-        options.curriculumOpen = curriculumVisible_;
-        options.onToggleCurriculum = [this] { QTimer::singleShot(0, this, [this] { toggleCurriculum(); }); };
     }
+    options.sidePane = overlayPane;
     options.onFullscreenChanged = [this](bool fullscreen) {
         QTimer::singleShot(0, this, [this, fullscreen] { onDocumentFullscreenChanged(fullscreen); });
     };
@@ -809,7 +815,19 @@ QWidget *LessonViewerScreen::buildDocumentView(const LessonDetail &lesson, QWidg
     auto *view = new DocumentLessonView(container_, std::move(options));
     view->setObjectName(QStringLiteral("doc-%1-%2-%3").arg(courseId_, lesson.id).arg(quintptr(this)));
     documentPane_ = view;
-    afterFrame([this, lessonId] { reporter_->noteDocumentOpening(lessonId); });
+    // The opening is reported once the document has opened (it has pages): a document that fails
+    // to load leaves the lesson's progress as it was.
+    if (DocumentViewerView *viewer = view->viewer()) {
+        std::weak_ptr<LessonProgressReporter> opening = reporter_;
+        connect(viewer, &DocumentViewerView::pageInfoChanged, this, [opening, lessonId](int, int totalPages) {
+            if (auto r = opening.lock(); r && totalPages > 0) {
+                r->noteDocumentOpening(lessonId);
+            }
+        });
+        if (viewer->totalPages() > 0) {
+            afterFrame([this, lessonId] { reporter_->noteDocumentOpening(lessonId); });
+        }
+    }
     return view;
 }
 
@@ -898,7 +916,16 @@ void LessonViewerScreen::runAdminLessonAction(AdminLessonAction action)
 
 bool LessonViewerScreen::willPop()
 {
-    return !leaveDocumentFullscreen();
+    // The navigator's back request (the mouse's back button, Alt+Left) leaves a full screen first,
+    // as the title bar's back button does.
+    if (leaveDocumentFullscreen()) {
+        return false;
+    }
+    if (immersive_) {
+        setImmersive(false);
+        return false;
+    }
+    return true;
 }
 
 void LessonViewerScreen::back()

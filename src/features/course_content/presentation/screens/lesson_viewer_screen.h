@@ -61,7 +61,8 @@ public:
     static QString pageKey(const QString &courseId) { return QStringLiteral("course-player-") + courseId; }
 
     void routeChanged(const RouteMatch &match) override;
-    // A back request of the navigator leaves the document's full screen first.
+    // A back request of the navigator (the mouse's back button, Alt+Left) leaves the document's
+    // full screen or the full-window video first, and keeps the page.
     bool willPop() override;
     // Moves to another lesson of the course (the curriculum and the footer): replaces the location.
     void openLesson(const QString &lessonId);
@@ -140,7 +141,7 @@ private:
     void buildStage(const std::optional<LessonDetail> &lesson, const std::optional<OutlineLesson> &listed,
                     const std::optional<LessonShape> &shape, bool showSide, bool overlayPaneShown);
     // The landscape video layout (narrower than 1200 px, the window wider than tall, a hosted
-    // video): no title bar, and the system's chrome hidden after the frame; restored when it ends.
+    // video): no title bar. The window itself stays as it is (see the definition).
     void syncLandscapeChrome(bool hostedVideo);
     // Full-window mode ends after a frame in which it no longer fits the window, and after a frame
     // or a lesson change in which the loaded lesson is no hosted video.

@@ -15,6 +15,7 @@
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/sheet_menu.h"
+#include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/navigation/side_rail_window_width.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/course_authoring_dialogs.h"
@@ -42,6 +43,14 @@ QIcon contentIcon(const QString &name)
 QIcon tinted(const QString &name, int size, const QColor &color)
 {
     return QIcon(tintedPixmap(contentIcon(name), size, color, 2.0));
+}
+
+// The screen of the control that starts an operation. The guard of the operation is the screen,
+// not the control: the control may go while the screen stays (a restored revision or any other
+// reload rebuilds the rows and their menus), and the operation must then still run or say why not.
+QWidget *screenOf(QWidget *control)
+{
+    return pageHolding(control);
 }
 
 // Whether the screen that started an operation is still shown.
@@ -177,9 +186,9 @@ QList<OutlineEditAction> outlineEditActions(int position, int count)
 
 QCoro::Task<> addSection(QWidget *context, state::Container &container, QString courseId)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const std::optional<QString> choice = co_await chooseHowToAdd(
-        context, QStringLiteral("Add section"), QStringLiteral("Create new section"), QString(), QStringLiteral("add"),
+        guard, QStringLiteral("Add section"), QStringLiteral("Create new section"), QString(), QStringLiteral("add"),
         QStringLiteral("Attach existing shared sections"));
     if (!choice || !shown(guard)) {
         co_return;
@@ -219,9 +228,9 @@ QCoro::Task<> addSection(QWidget *context, state::Container &container, QString 
 
 QCoro::Task<> addLesson(QWidget *context, state::Container &container, QString courseId, QString sectionId)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const std::optional<QString> choice = co_await chooseHowToAdd(
-        context, QStringLiteral("Add lesson"), QStringLiteral("Create new lesson"),
+        guard, QStringLiteral("Add lesson"), QStringLiteral("Create new lesson"),
         QStringLiteral("Video, PDF, quiz, assignment, and more"), QStringLiteral("add_circle"),
         QStringLiteral("Attach existing shared lessons"));
     if (!choice || !shown(guard)) {
@@ -249,7 +258,7 @@ QCoro::Task<> addLesson(QWidget *context, state::Container &container, QString c
 
 QCoro::Task<> editSection(QWidget *context, state::Container &container, QString courseId, CourseSection link)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     state::Container *c = &container;
     const QString sectionId = link.section.id;
     const std::function<void()> onRestored = [c, courseId, sectionId] {
@@ -276,7 +285,7 @@ QCoro::Task<> editSection(QWidget *context, state::Container &container, QString
 QCoro::Task<> moveSection(QWidget *context, state::Container &container, QString courseId, QList<CourseSection> links,
                           int position, int delta)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const std::optional<QList<CourseSection>> moved = admin_courses::movedList(links, position, delta);
     if (!moved) {
         co_return;
@@ -294,9 +303,9 @@ QCoro::Task<> moveSection(QWidget *context, state::Container &container, QString
 
 QCoro::Task<> detachSection(QWidget *context, state::Container &container, QString courseId, CourseSection link)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const bool confirmed = co_await showAppConfirmDialog(
-        context, QStringLiteral("Remove section?"),
+        guard, QStringLiteral("Remove section?"),
         QStringLiteral("This removes \"%1\" from this course. The section itself is not deleted and stays available "
                        "to other courses.")
             .arg(link.section.title),
@@ -318,7 +327,7 @@ QCoro::Task<> detachSection(QWidget *context, state::Container &container, QStri
 QCoro::Task<> editLesson(QWidget *context, state::Container &container, QString courseId, QString sectionId,
                          SectionLesson link)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     auto dialogs = dialogsOf(container);
     co_await dialogs->showLessonEditorDialog(guard, courseId, sectionId, link);
     admin_courses::invalidateAdminCourseView(container, courseId, sectionId);
@@ -327,7 +336,7 @@ QCoro::Task<> editLesson(QWidget *context, state::Container &container, QString 
 QCoro::Task<> moveLesson(QWidget *context, state::Container &container, QString courseId, QString sectionId,
                          QList<SectionLesson> links, int position, int delta)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const std::optional<QList<SectionLesson>> moved = admin_courses::movedList(links, position, delta);
     if (!moved) {
         co_return;
@@ -346,9 +355,9 @@ QCoro::Task<> moveLesson(QWidget *context, state::Container &container, QString 
 QCoro::Task<> detachLesson(QWidget *context, state::Container &container, QString courseId, QString sectionId,
                            SectionLesson link)
 {
-    const QPointer<QWidget> guard(context);
+    const QPointer<QWidget> guard(screenOf(context));
     const bool confirmed = co_await showAppConfirmDialog(
-        context, QStringLiteral("Remove lesson?"),
+        guard, QStringLiteral("Remove lesson?"),
         QStringLiteral("This removes \"%1\" from this section. The lesson itself is not deleted and stays available "
                        "to any other section using it.")
             .arg(link.lesson.title),

@@ -28,10 +28,10 @@ class QueueRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        return {option.rect.width(), 62};
-    }
+    // No width of its own: the list gives every row its whole width, so a row never makes the
+    // list wider than its viewport (a width taken before the vertical scroll bar appeared left a
+    // sideways scroll bar under the rows).
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, 62}; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -72,6 +72,40 @@ public:
                           Qt::AlignLeft | Qt::AlignTop, curriculumTypeLabel(type));
         painter->restore();
     }
+};
+
+// One line of text cut with an ellipsis at the label's own width, whenever that width changes
+// (the panel's first layout, a resize), so the line is cut only where it does not fit.
+class ElidedLine final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        full_ = text;
+        setToolTip(text);
+        elide();
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+        if (shown != text()) {
+            setText(shown);
+        }
+    }
+
+    QString full_;
 };
 
 } // namespace
@@ -145,9 +179,10 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
     auto *title = styledLabel(QStringLiteral("COURSE CONTENT"),
                               AppTheme::textStyle(AppTextRole::titleMedium).withWeight(700), header_);
     title->setWordWrap(true);
-    subtitle_ = styledLabel(QString(), AppTheme::textStyle(AppTextRole::bodySmall)
-                                           .withColor(AppTheme::colorScheme().onSurfaceVariant),
-                            header_);
+    subtitle_ = new ElidedLine(header_);
+    setStyledText(subtitle_, QString(),
+                  AppTheme::textStyle(AppTextRole::bodySmall).withColor(AppTheme::colorScheme().onSurfaceVariant));
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setObjectName(QStringLiteral("curriculum-context"));
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
@@ -244,17 +279,8 @@ void CourseCurriculumPanel::storeOffset(int offset)
 
 void CourseCurriculumPanel::updateHeader()
 {
-    const QString line = headerLine();
-    subtitle_->setToolTip(line);
-    // One line, cut with an ellipsis at the header's width.
-    const int width = subtitle_->width() > 0 ? subtitle_->width() : 360;
-    subtitle_->setText(subtitle_->fontMetrics().elidedText(line, Qt::ElideRight, width));
-}
-
-void CourseCurriculumPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateHeader();
+    // One line, cut with an ellipsis at the line's own width.
+    static_cast<ElidedLine *>(subtitle_)->setFullText(headerLine());
 }
 
 void CourseCurriculumPanel::mouseReleaseEvent(QMouseEvent *event)

@@ -14,6 +14,8 @@
 #include "platform/url_launcher.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -203,6 +205,7 @@ void EmbeddedPlayerView::onAvailability(bool available)
         return;
     }
     web_ = factory->createWebView(host_);
+    web_->installEventFilter(this);
     host_->layout()->addWidget(web_);
     stack_->setCurrentWidget(host_);
     errorCard_->raise();
@@ -211,9 +214,13 @@ void EmbeddedPlayerView::onAvailability(bool available)
 
 void EmbeddedPlayerView::createWebView()
 {
-    web_->configure(EmbeddedWebViewSettings{.transparentBackground = true,
+    // An opaque page on the player's own black: the web engine composites a translucent page on
+    // no X11 window (the view then shows nothing at all, only the black behind it). The rounded
+    // corners are the view's mask (updateCornerMask) and the page's frame style.
+    web_->configure(EmbeddedWebViewSettings{.transparentBackground = false,
                                             .playbackWithoutGesture = true,
                                             .framesMayGoFullScreen = !options_.captureFullscreen});
+    updateCornerMask();
     applyUserScripts();
     if (options_.onShortcut) {
         web_->setScriptHandlers({QString::fromLatin1(kPlayerShortcutHandler)});
@@ -474,6 +481,7 @@ void EmbeddedPlayerView::setCornerRadius(double radius)
         return;
     }
     options_.cornerRadius = radius;
+    updateCornerMask();
     applyUserScripts();
     if (radius > 0) {
         evaluate(frameStyleSource(radius));
@@ -534,6 +542,28 @@ void EmbeddedPlayerView::schedulePositionTimer()
         publishPosition();
         schedulePositionTimer();
     });
+}
+
+void EmbeddedPlayerView::updateCornerMask()
+{
+    if (!web_) {
+        return;
+    }
+    if (options_.cornerRadius <= 0 || web_->width() <= 0 || web_->height() <= 0) {
+        web_->clearMask();
+        return;
+    }
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(web_->rect()), options_.cornerRadius, options_.cornerRadius);
+    web_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+bool EmbeddedPlayerView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == web_ && event->type() == QEvent::Resize) {
+        updateCornerMask();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EmbeddedPlayerView::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,8 @@
 // A video lesson's player page in the embedded web view: inline playback, automatic start, one
 // resume seek per address, the position every 15 s (and when the app is hidden or the view goes),
 // the page's keys and full-screen requests handed on as shortcut names, the e-mail stamp, rounded
-// corners, an error card with "Retry", and a fallback card without a web view. Embeds of the older
+// corners, an error card with "Retry", and a fallback card without a web view. The page is
+// opaque on black (a translucent web page is not composited on X11 windows). Embeds of the older
 // site's video host are fetched by the app with that site's headers and loaded as a document.
 // The web engine is loaded when the first player is shown, never before.
 
@@ -92,8 +93,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The web view's rounded corners (its mask) while the corner radius is above 0.
+    void updateCornerMask();
     bool parked() const;
     bool documentMode() const;
     QString playbackUrl() const;
