@@ -17,22 +17,33 @@ struct Mark {
     QRegularExpressionMatch match;
 };
 
-bool overlaps(const QList<Mark> &marks, qsizetype start, qsizetype end)
-{
-    return std::any_of(marks.begin(), marks.end(), [&](const Mark &m) { return start < m.end && m.start < end; });
-}
-
+// Adds the matches of one pattern that fall outside every mark kept so far. `marks` is ordered by
+// start and its marks do not overlap; the matches come in order too, so one walk over both keeps
+// the work linear in their number.
 void collect(QList<Mark> &marks, const QRegularExpression &pattern, ChatTextRun::Kind kind, const QString &text)
 {
+    QList<Mark> merged;
+    qsizetype next = 0; // the first kept mark that may still end after a match's start
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
         const qsizetype end = match.capturedEnd();
-        if (end > start && !overlaps(marks, start, end)) {
-            marks.append(Mark{kind, start, end, match});
+        if (end <= start) {
+            continue;
         }
+        while (next < marks.size() && marks.at(next).end <= start) {
+            merged.append(marks.at(next++));
+        }
+        if (next < marks.size() && marks.at(next).start < end) {
+            continue; // inside, or across, an earlier mark
+        }
+        merged.append(Mark{kind, start, end, match});
     }
+    while (next < marks.size()) {
+        merged.append(marks.at(next++));
+    }
+    marks = std::move(merged);
 }
 
 } // namespace
@@ -106,7 +117,6 @@ QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QSt
     collect(marks, chatMentionToken(), ChatTextRun::Kind::person, text);
     collect(marks, chatMentionAll(), ChatTextRun::Kind::everyone, text);
     collect(marks, chatLink(), ChatTextRun::Kind::link, text);
-    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.start < b.start; });
 
     QList<ChatTextRun> runs;
     qsizetype p = 0;
