@@ -170,8 +170,9 @@ private Q_SLOTS:
             QTRY_VERIFY(service->isPausing());
             clock.advance(std::chrono::seconds(pauses[i]) - std::chrono::milliseconds(1));
             QCoreApplication::processEvents();
-            QCOMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), before + 1 + i);
+            QCOMPARE(service->connectionAttempts(), 1 + i);
             clock.advance(std::chrono::milliseconds(1));
+            QTRY_COMPARE(service->connectionAttempts(), 2 + i);
             QTRY_COMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), before + 2 + i);
         }
         QCOMPARE(t.app.service.server().count("GET", QStringLiteral("/api/realtime/token")), 0);
@@ -195,8 +196,9 @@ private Q_SLOTS:
             QTRY_VERIFY(service->isPausing());
             clock.advance(std::chrono::seconds(pauses[i]) - std::chrono::milliseconds(1));
             QCoreApplication::processEvents();
-            QCOMPARE(attempts(), 1 + i);
+            QCOMPARE(service->connectionAttempts(), 1 + i);
             clock.advance(std::chrono::milliseconds(1));
+            QTRY_COMPARE(service->connectionAttempts(), 2 + i);
             QTRY_COMPARE(attempts(), 2 + i);
         }
         // The service takes the stream again; it stays open a minute, then drops: 2 s.
@@ -209,10 +211,12 @@ private Q_SLOTS:
         t.chat.closeStreams();
         QTRY_COMPARE(t.chat.openStreams(), 0);
         QTRY_VERIFY(service->isPausing());
+        const int made = service->connectionAttempts();
         clock.advance(std::chrono::milliseconds(1999));
         QCoreApplication::processEvents();
-        QCOMPARE(attempts(), open);
+        QCOMPARE(service->connectionAttempts(), made);
         clock.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(service->connectionAttempts(), made + 1);
         QTRY_COMPARE(attempts(), open + 1);
     }
 
