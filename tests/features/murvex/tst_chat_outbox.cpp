@@ -12,6 +12,7 @@
 #include "core/storage/storage_providers.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_outbox.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 
@@ -494,6 +495,38 @@ private Q_SLOTS:
         QTRY_VERIFY(again.loaded());
         QVERIFY(quoteOf(again).deletedAt);
         QCOMPARE(quoteText(quoteOf(again)), QString());
+    }
+
+    // On the page: the reply's quote goes when its message is deleted for everyone (the row is
+    // not painted from what it showed before).
+    void theChatPageDropsTheQuoteOfADeletedMessage()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(kGroup, me, 2);
+        addCourse(t);
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-600);
+        t.chat.addMessage(kGroup, message(QStringLiteral("mine"), me, QStringLiteral("my secret"), at));
+        QJsonObject reply = message(QStringLiteral("answer"), QStringLiteral("murvex-staff"), QStringLiteral("noted"), at.addSecs(60));
+        reply.insert(QStringLiteral("replyToMessageId"), QStringLiteral("mine"));
+        t.chat.addMessage(kGroup, reply);
+        CourseChatScreen screen(t.c(), QStringLiteral("c1"));
+        screen.resize(800, 600);
+        screen.show();
+        QTRY_VERIFY(screen.thread());
+        ChatTranscriptList *transcript = screen.thread()->transcript();
+        auto quoteOfAnswer = [transcript] {
+            const int row = transcript->transcriptModel()->rowOfMessage(QStringLiteral("answer"));
+            if (row < 0) {
+                return QRectF();
+            }
+            return transcript->entryDelegate()->quoteRect(transcript->transcriptModel()->entryAt(row),
+                                                          transcript->visualRect(transcript->transcriptModel()->index(row, 0)));
+        };
+        QTRY_VERIFY(!quoteOfAnswer().isNull());
+        Watch w(t, kGroup);
+        await(w.controller().deleteMessage(QStringLiteral("mine")));
+        QTRY_VERIFY(quoteOfAnswer().isNull());
     }
 
     // The user's own reply keeps its quote once the service's copy replaces it, after a reload

@@ -218,15 +218,15 @@ MurvexMessage CourseChatController::attachReply(MurvexMessage message, const QJs
 
 void CourseChatController::resolveReplies(ChatMessageList &messages)
 {
-    QHash<QString, qsizetype> index;
-    bool anyReply = false;
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const MurvexMessage &m = messages.at(i);
-        index.insert(m.id, i);
-        anyReply = anyReply || (m.replyTo && !m.replyTo->id.isEmpty());
-    }
+    const bool anyReply = std::any_of(messages.cbegin(), messages.cend(),
+                                      [](const MurvexMessage &m) { return m.replyTo && !m.replyTo->id.isEmpty(); });
     if (!anyReply) {
         return;
+    }
+    QHash<QString, qsizetype> index;
+    index.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        index.insert(messages.at(i).id, i);
     }
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const MurvexMessage &m = messages.at(i);
