@@ -765,7 +765,9 @@ QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
     key += QLatin1String(flags);
     if (m.replyTo) {
         // The quote follows the quoted message (its summary filled in, or deleted meanwhile).
-        key += QString::number(qHash(quoteName(*m.replyTo) + QLatin1Char('\x1f') + quoteText(*m.replyTo)), 36);
+        const MurvexReply &q = *m.replyTo;
+        key += QString::number(qHash(q.snippet.value_or(QString())) ^ qHash(q.senderName.value_or(QString()))
+                                   ^ qHash(q.role.value_or(QString())) ^ (q.hasAttachment ? 1u : 0u), 36);
         key += QLatin1Char('\x1f');
     }
     key += QString::number(m.attachments.size());
