@@ -206,6 +206,7 @@ private Q_SLOTS:
         t.chat.sse.status = 200;
         clock.advance(std::chrono::seconds(60));
         QTRY_COMPARE(t.chat.openStreams(), 1);
+        QTRY_VERIFY(service->isStreamOpen());
         const int open = attempts();
         clock.advance(std::chrono::seconds(40));
         t.chat.closeStreams();

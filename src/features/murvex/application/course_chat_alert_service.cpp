@@ -179,6 +179,7 @@ QCoro::Task<> CourseChatAlertService::run()
                 }
                 if (event.value(u"event") == QLatin1String("open")) {
                     *openedAt = s->clock_.nowUtc();
+                    s->streamOpen_ = true;
                     return;
                 }
                 s->handle(event);
@@ -193,6 +194,7 @@ QCoro::Task<> CourseChatAlertService::run()
         } catch (...) {
         }
         subscription_.reset();
+        streamOpen_ = false;
         if (stopped_) {
             co_return;
         }

@@ -71,6 +71,8 @@ public:
     int connectionAttempts() const { return attempts_; }
     // Between two attempts.
     bool isPausing() const { return pauseTimer_ != nullptr; }
+    // The service accepted the current stream (its open event came).
+    bool isStreamOpen() const { return streamOpen_; }
     // The pause before the next attempt after `failures` attempts in a row that did not work: 2 s
     // after a stream that had opened, 5 s after one that never did, twice as long for each
     // further failure, at most 60 s.
@@ -104,6 +106,7 @@ private:
     bool forcedReload_ = false;
     int attempts_ = 0;
     int failures_ = 0;
+    bool streamOpen_ = false;
     std::optional<SharedPromise<void>> streamEnd_;
     std::optional<SharedPromise<void>> pause_;
     std::unique_ptr<TimerHandle> pauseTimer_;
