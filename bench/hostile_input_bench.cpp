@@ -1,7 +1,8 @@
 // Scaling of every entry point that reads HTML or JSON from outside, on texts built to be slow:
 // deep nesting, unclosed tags, attribute runs, "<" without ">", the table shape of many opened
 // cells closed by the other kind, markup that re-assembles itself, entity and quote runs, and for
-// JSON deep nesting, long texts, many keys and long lists. Each shape is measured at 1 MiB and
+// JSON deep nesting, long texts, many keys and long lists, and for a chat message's text runs of
+// mentions and links. Each shape is measured at 1 MiB and
 // 4 MiB (characters for HTML, bytes for JSON), best of three runs.
 //
 // Goals, per entry point and shape: the 4 MiB text takes at most five times the 1 MiB text (below
@@ -17,6 +18,7 @@
 #include "core/widgets/html/html_editor_rules.h"
 #include "features/catalog/domain/course.h"
 #include "features/dashboard/domain/dashboard_summary.h"
+#include "features/murvex/domain/chat_text_spans.h"
 #include "features/notifications/domain/app_notification.h"
 
 #include <QCoreApplication>
@@ -131,6 +133,23 @@ const std::vector<Shape> &jsonShapes()
     return shapes;
 }
 
+// A chat message's text: the runs of mentions, the everyone mention and links.
+const std::vector<Shape> &chatTextShapes()
+{
+    static const std::vector<Shape> shapes = {
+        {"mentions back to back", [](qsizetype n) { return repeated(n, QStringLiteral("@[Bo Lind](vardek:u1) ")); }},
+        {"links back to back", [](qsizetype n) { return repeated(n, QStringLiteral("https://a.example/x ")); }},
+        {"mentions, everyone and links", [](qsizetype n) {
+             return repeated(n, QStringLiteral("@[Bo](vardek:u2) @all https://b.example/y mailto:a@b.example "));
+         }},
+        {"links inside mentions", [](qsizetype n) {
+             return repeated(n, QStringLiteral("@[see https://x.example](vardek:u3)"));
+         }},
+        {"mention openings never closed", [](qsizetype n) { return repeated(n, QStringLiteral("@[ab")); }},
+    };
+    return shapes;
+}
+
 struct EntryPoint {
     const char *name;
     std::function<void(const QString &)> run;
@@ -189,6 +208,14 @@ const std::vector<EntryPoint> &jsonEntryPoints()
              });
              refusedOrRead([&] { return dashboard::DashboardSummary::fromJson(json::expectObject(value)); });
          }},
+    };
+    return entries;
+}
+
+const std::vector<EntryPoint> &chatTextEntryPoints()
+{
+    static const std::vector<EntryPoint> entries = {
+        {"chatContentSpans", [](const QString &s) { (void)murvex::chatContentSpans(s, QStringLiteral("u1")); }},
     };
     return entries;
 }
@@ -259,6 +286,7 @@ int main(int argc, char **argv)
     }
     measure("HTML", htmlEntryPoints(), htmlShapes());
     measure("JSON", jsonEntryPoints(), jsonShapes());
+    measure("Chat text", chatTextEntryPoints(), chatTextShapes());
     std::printf("\nGoals: 4 MiB at most %.0f x the 1 MiB time (times under %.0f ms count as met), at most %.0f s "
                 "at 4 MiB.\n%s\n",
                 kLinearFactor, kTooSmallToTell * 1000, kLimitAt4MiB,

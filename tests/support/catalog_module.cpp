@@ -86,6 +86,11 @@ QJsonObject CatalogModule::courseJson(const QString &id, const QString &title)
     };
 }
 
+bool CatalogModule::demoCourseHasChat(int number)
+{
+    return (number - 1) % 3 != 2;
+}
+
 QString CatalogModule::demoCourseId(int number)
 {
     return QStringLiteral("course-%1").arg(number, 3, 10, QLatin1Char('0'));
@@ -169,7 +174,9 @@ void CatalogModule::seedDemoData(FakeProviderService &)
             course.insert(QStringLiteral("coverImageUrl"),
                           QStringLiteral("https://cdn.halvora.example/covers/%1.jpg").arg(demoCourseId(n)));
         }
-        if (n % 2 == 0) {
+        // Two courses in three have a chat (the demo chat serves their groups; the enrolments and
+        // the administrators' records carry the same group as the catalog).
+        if (demoCourseHasChat(n)) {
             course.insert(QStringLiteral("murvexGroupId"), QStringLiteral("group-%1").arg(demoCourseId(n)));
             course.insert(QStringLiteral("murvexConversationId"),
                           QStringLiteral("conversation-%1").arg(demoCourseId(n)));

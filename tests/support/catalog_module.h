@@ -31,6 +31,8 @@ public:
     static QJsonObject courseJson(const QString &id, const QString &title);
     // "course-001"-style ids.
     static QString demoCourseId(int number);
+    // Whether demo course `number` has a chat group ("group-" and its id).
+    static bool demoCourseHasChat(int number);
 
     void addCourse(const QJsonObject &course) { courses_.append(course); }
     // Adds courses "course-<n>" (three digits) numbered from the next free number, titled

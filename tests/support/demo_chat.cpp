@@ -224,7 +224,8 @@ void installDemoChat(test::FakeProviderService &service, test::FakeChatService &
     }
     QStringList groups;
     for (int i = 0; i < 25; ++i) {
-        if (i % 3 == 2) {
+        // The courses whose catalog record has a chat group (the enrolments carry the same).
+        if (!test::CatalogModule::demoCourseHasChat(i + 1)) {
             continue;
         }
         const QString courseId = QStringLiteral("course-%1").arg(i + 1, 3, 10, QLatin1Char('0'));

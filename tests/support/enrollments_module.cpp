@@ -251,10 +251,18 @@ void EnrollmentsModule::seedDemoData(FakeProviderService &service)
             .enrolledAt = kDemoStart.addDays(-i * 3),
             .expiresAt = demo.expiresInDays == 0 ? std::nullopt : std::optional<QDateTime>(now.addDays(demo.expiresInDays)),
             .courseTitle = course[u"title"].toString(),
+            .courseStatus = course[u"status"].isString() ? course[u"status"].toString() : QStringLiteral("PUBLISHED"),
             .coverImageUrl = course[u"coverImageUrl"].isString()
                                  ? std::optional<QString>(course[u"coverImageUrl"].toString())
                                  : std::nullopt,
-            .murvexGroupId = i % 3 == 2 ? std::nullopt : std::optional<QString>(QStringLiteral("group-") + courseId),
+            // The course's chat group as the catalog gives it, so that every screen agrees.
+            .murvexGroupId = catalogCourses.isEmpty()
+                                 ? (CatalogModule::demoCourseHasChat(i + 1)
+                                        ? std::optional<QString>(QStringLiteral("group-") + courseId)
+                                        : std::nullopt)
+                                 : (course[u"murvexGroupId"].isString()
+                                        ? std::optional<QString>(course[u"murvexGroupId"].toString())
+                                        : std::nullopt),
         }));
     }
     enrollments_[student] = list;

@@ -318,12 +318,20 @@ void FakeChatService::install()
         if (body.contains(u"replyToMessageId")) {
             message.insert(QStringLiteral("replyToMessageId"), body[u"replyToMessageId"]);
         }
+        if (body[u"clientMessageId"].isString()) {
+            message.insert(QStringLiteral("clientMessageId"), body[u"clientMessageId"]);
+        }
+        ++posts.received;
         message = addMessage(g->id, message);
         emitEvent(g->conversationId, QStringLiteral("message.new"),
              QJsonObject{{QStringLiteral("type"), QStringLiteral("message.new")},
                          {QStringLiteral("conversationId"), g->conversationId},
                          {QStringLiteral("message"), message}});
         Q_EMIT messagePosted(g->id, message);
+        if (posts.storeThenDrop > 0) {
+            --posts.storeThenDrop;
+            return FakeResponse::drop();
+        }
         return answer(QJsonObject{{QStringLiteral("message"), message}}, 201);
     }));
 

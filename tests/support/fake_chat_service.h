@@ -117,6 +117,14 @@ public:
 
     UploadOptions uploads;
 
+    // Message posts ("POST /api/groups/:g/messages"). The service keeps the sender's
+    // "clientMessageId" with the message and echoes it.
+    struct PostOptions {
+        int storeThenDrop = 0; // the next n posts are stored, then their connection closes unanswered
+        int received = 0;      // posts that reached the service (counted)
+    };
+    PostOptions posts;
+
     // --- live events
     SseOptions sse;
     // Sends an event to every open stream of a member of the conversation's group.

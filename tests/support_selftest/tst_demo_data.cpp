@@ -13,6 +13,9 @@
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
 #include "features/course_content/domain/lesson_player_rules.h"
+#include "features/catalog/domain/course.h"
+#include "features/enrollments/domain/enrollment.h"
+#include "features/murvex/domain/murvex_message.h"
 #include "features/murvex/domain/voice_shape.h"
 #include "support/annotations_module.h"
 #include "support/assignments_module.h"
@@ -250,6 +253,30 @@ private slots:
             QCOMPARE(group->name, titles.value(enrollment[u"courseId"].toString()));
         }
         QVERIFY(chats > 0);
+    }
+
+    // My learning, the course outline and the chat page decide by one rule whether a course has a
+    // chat, from the enrolment's course and from the catalog's: the demo data give both the same
+    // answer, and every chat they offer the student is there ("Medication safety" was offered on
+    // My learning and hidden on its page).
+    void everyScreenSeesTheSameChats()
+    {
+        QHash<QString, QJsonObject> catalog;
+        for (const QJsonValue &course : module<test::CatalogModule>().courses()) {
+            catalog.insert(course[u"id"].toString(), course.toObject());
+        }
+        int offered = 0;
+        for (const QJsonValue &value : module<test::EnrollmentsModule>().enrollments(kStudentId)) {
+            const enrollments::Enrollment enrollment = enrollments::Enrollment::fromJson(value.toObject());
+            const catalog::Course course = catalog::Course::fromJson(catalog.value(enrollment.courseId));
+            QCOMPARE(murvex::hasCourseChat(enrollment.course), murvex::hasCourseChat(course));
+            if (murvex::hasCourseChat(course)) {
+                ++offered;
+                QVERIFY2(chat_->group(*course.murvexGroupId), qPrintable(enrollment.courseId));
+            }
+        }
+        QVERIFY(offered > 0);
+        QVERIFY(murvex::hasCourseChat(catalog::Course::fromJson(catalog.value(QStringLiteral("course-001")))));
     }
 
     // The chat's media are what the app meets: voice notes as the app records them, readable

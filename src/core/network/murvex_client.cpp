@@ -240,6 +240,10 @@ QCoro::Task<bool> MurvexClient::runRefresh()
     std::weak_ptr<bool> alive = alive_;
     auto session = session_;
     const std::optional<QString> noted = co_await session->signedInUserId();
+    if (alive.expired() || !noted || noted->isEmpty()) {
+        // Nobody signed in to the provider: nothing to refresh for, and nothing is asked.
+        co_return false;
+    }
 
     const std::optional<QString> oldToken = co_await session->readMurvexAccessToken();
     if (alive.expired()) {
@@ -341,13 +345,28 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
             }
             request.headers.append(call.headers);
             request.body = call.body;
-            const std::optional<QString> token = co_await session->readMurvexAccessToken();
+            std::optional<QString> token = co_await session->readMurvexAccessToken();
             if (alive.expired()) {
                 throw unavailable(QStringLiteral("Murvex is unavailable."), 0);
             }
-            if (token && !token->isEmpty()) {
-                request.headers.emplaceBack("Authorization", bearer(*token));
+            if ((!token || token->isEmpty()) && !call.retried) {
+                // No chat session stored: get one first (this counts as the request's one
+                // refresh), rather than asking the service without a credential.
+                call.retried = true;
+                (void)co_await refresh();
+                if (alive.expired()) {
+                    throw unavailable(QStringLiteral("Murvex is unavailable."), 0);
+                }
+                token = co_await session->readMurvexAccessToken();
+                if (alive.expired()) {
+                    throw unavailable(QStringLiteral("Murvex is unavailable."), 0);
+                }
             }
+            if (!token || token->isEmpty()) {
+                // Nothing goes out without its credential.
+                throw ApiException(ErrorCode::unauthorized, QStringLiteral("Course chat is not signed in."), 0);
+            }
+            request.headers.emplaceBack("Authorization", bearer(*token));
             const SharedFuture<MurvexHttpOutcome> pending = main_->send(request);
             outcome = co_await pending;
         }

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 namespace vardek {
 
 void MurvexCancelHandle::cancel()
@@ -68,6 +71,43 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// The body of a request that must not go out twice (a create, an edit): a device that can be
+// read once and not rewound. Qt sends a request again by itself when the connection closes before
+// any answer, rewinding its body; this body refuses the rewind, so such a request ends with an
+// error instead, and the caller decides (the chat's outbox looks in the service's list first).
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes_.size() - at_ + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return bytes_.size(); }
+    bool reset() override { return false; }
+    bool atEnd() const override { return at_ >= bytes_.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, bytes_.size() - at_);
+        if (n <= 0) {
+            return at_ >= bytes_.size() ? -1 : 0;
+        }
+        std::memcpy(data, bytes_.constData() + at_, std::size_t(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
+};
+
+// A method whose repetition is not harmless.
+bool sentOnceOnly(const QByteArray &method)
+{
+    return method == "POST" || method == "PATCH";
+}
+
 } // namespace
 
 MurvexTransport::MurvexTransport(MurvexTimeouts timeouts, Clock &clock)
@@ -119,7 +159,13 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = nullptr;
-    if (request.method == "GET") {
+    if (sentOnceOnly(request.method) && !request.body.isEmpty()) {
+        auto body = std::make_shared<OneShotBody>(request.body);
+        t->bodyDevice = body;
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = manager_->sendCustomRequest(networkRequest, request.method, body.get());
+    } else if (request.method == "GET") {
         reply = manager_->get(networkRequest);
     } else if (request.method == "POST") {
         reply = manager_->post(networkRequest, request.body);

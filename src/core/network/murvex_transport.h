@@ -2,8 +2,10 @@
 
 // One HTTP client of the chat service: its own QNetworkAccessManager, the three time limits of
 // the chat transports (a connect limit of its own, then send and receive limits), a redirect
-// policy that never follows to another origin, upload progress and cancellation. It reports what
-// happened and leaves the meaning to MurvexClient.
+// policy that never follows to another origin, upload progress and cancellation. A POST or PATCH
+// with a body is never sent a second time by the network layer when its connection closes before
+// an answer: it ends as a failure without an answer. It reports what happened and leaves the
+// meaning to MurvexClient.
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"

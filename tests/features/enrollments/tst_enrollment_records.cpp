@@ -4,6 +4,7 @@
 #include "core/network/json_read.h"
 #include "features/enrollments/domain/enrollment.h"
 #include "features/enrollments/domain/learning_state.h"
+#include "features/murvex/domain/murvex_message.h"
 #include "support/enrollments_module.h"
 
 #include <QTest>
@@ -142,7 +143,7 @@ private Q_SLOTS:
         course["status"] = courseStatus;
         course["murvexGroupId"] = groupId;
         json["course"] = course;
-        QCOMPARE(Enrollment::fromJson(json).course.hasCourseChat(), hasChat);
+        QCOMPARE(vardek::murvex::hasCourseChat(Enrollment::fromJson(json).course), hasChat);
     }
 
     void learningState_data()

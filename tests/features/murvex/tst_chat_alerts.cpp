@@ -149,6 +149,78 @@ private Q_SLOTS:
         QTRY_COMPARE(t.app.service.count("GET", QStringLiteral("/chat/mutes")), 3);
     }
 
+    // No chat session can be had (the exchange keeps failing): the alerts never ask the chat
+    // service without a credential, and each try waits longer than the last, up to a minute.
+    void withoutAChatSessionNothingIsAskedAndTriesBackOff()
+    {
+        ManualClock clock;
+        ChatTestApp t(&clock);
+        t.app.service.scriptForever("POST", QStringLiteral("/auth/murvex-session"),
+                                    FakeResponse::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("down")}}));
+        prepareStudent(t);
+        // The restore's own exchange fails and leaves no chat session.
+        await(t.c().read(murvexSessionExchangerProvider)->settled());
+        QTRY_VERIFY(t.key(murvex::murvexAccessTokenKey.name).isEmpty());
+        const int before = t.app.service.count("POST", QStringLiteral("/auth/murvex-session"));
+        auto alerts = t.c().listen(courseChatAlertsProvider, [](const auto *, const auto &) {});
+        const auto service = t.c().read(courseChatAlertsProvider);
+        QTRY_COMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), before + 1);
+        const int pauses[] = {5, 10, 20, 40, 60, 60};
+        for (int i = 0; i < 6; ++i) {
+            QTRY_VERIFY(service->isPausing());
+            clock.advance(std::chrono::seconds(pauses[i]) - std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+            QCOMPARE(service->connectionAttempts(), 1 + i);
+            clock.advance(std::chrono::milliseconds(1));
+            QTRY_COMPARE(service->connectionAttempts(), 2 + i);
+            QTRY_COMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), before + 2 + i);
+        }
+        QCOMPARE(t.app.service.server().count("GET", QStringLiteral("/api/realtime/token")), 0);
+    }
+
+    // A stream the service refuses is tried again after growing pauses, not every 2 s; one that
+    // stayed open a while is reopened after 2 s.
+    void aFailingStreamBacksOff()
+    {
+        ManualClock clock;
+        ChatTestApp t(&clock);
+        prepareStudent(t);
+        await(t.c().read(murvexSessionExchangerProvider)->settled());
+        t.chat.sse.status = 500;
+        auto alerts = t.c().listen(courseChatAlertsProvider, [](const auto *, const auto &) {});
+        const auto service = t.c().read(courseChatAlertsProvider);
+        const auto attempts = [&t] { return t.app.service.server().count("GET", QStringLiteral("/api/realtime/token")); };
+        QTRY_COMPARE(attempts(), 1);
+        const int pauses[] = {5, 10, 20, 40, 60, 60};
+        for (int i = 0; i < 6; ++i) {
+            QTRY_VERIFY(service->isPausing());
+            clock.advance(std::chrono::seconds(pauses[i]) - std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+            QCOMPARE(service->connectionAttempts(), 1 + i);
+            clock.advance(std::chrono::milliseconds(1));
+            QTRY_COMPARE(service->connectionAttempts(), 2 + i);
+            QTRY_COMPARE(attempts(), 2 + i);
+        }
+        // The service takes the stream again; it stays open a minute, then drops: 2 s.
+        QTRY_VERIFY(service->isPausing());
+        t.chat.sse.status = 200;
+        clock.advance(std::chrono::seconds(60));
+        QTRY_COMPARE(t.chat.openStreams(), 1);
+        QTRY_VERIFY(service->isStreamOpen());
+        const int open = attempts();
+        clock.advance(std::chrono::seconds(40));
+        t.chat.closeStreams();
+        QTRY_COMPARE(t.chat.openStreams(), 0);
+        QTRY_VERIFY(service->isPausing());
+        const int made = service->connectionAttempts();
+        clock.advance(std::chrono::milliseconds(1999));
+        QCoreApplication::processEvents();
+        QCOMPARE(service->connectionAttempts(), made);
+        clock.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(service->connectionAttempts(), made + 1);
+        QTRY_COMPARE(attempts(), open + 1);
+    }
+
     void alertRulesForASignedInStudent()
     {
         FakePlatformServices platform;

@@ -291,25 +291,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("cursor");
         QTest::addColumn<QString>("viewer");
+        QTest::addColumn<bool>("staff");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("overflow");
         QTest::addColumn<bool>("unknown");
-        QTest::newRow("on newest") << QStringLiteral("m5") << QStringLiteral("me") << 0 << false << false;
-        QTest::newRow("three later") << QStringLiteral("m2") << QStringLiteral("me") << 1 << false << false;
-        QTest::newRow("not on page") << QStringLiteral("gone") << QStringLiteral("me") << 3 << true << false;
-        QTest::newRow("no cursor") << QString() << QStringLiteral("me") << 0 << false << true;
-        QTest::newRow("no viewer") << QStringLiteral("m2") << QString() << 2 << false << false;
+        QTest::newRow("on newest") << QStringLiteral("m5") << QStringLiteral("me") << false << 0 << false << false;
+        QTest::newRow("three later") << QStringLiteral("m2") << QStringLiteral("me") << false << 1 << false << false;
+        QTest::newRow("not on page") << QStringLiteral("gone") << QStringLiteral("me") << false << 3 << true << false;
+        QTest::newRow("no cursor") << QString() << QStringLiteral("me") << false << 0 << false << true;
+        QTest::newRow("no viewer") << QStringLiteral("m2") << QString() << false << 2 << false << false;
+        // Staff see the Tutor's drafts on the page, so a draft after the cursor is unread for them.
+        QTest::newRow("staff: the draft counts") << QStringLiteral("m2") << QStringLiteral("me") << true << 2 << false << false;
+        QTest::newRow("staff: on the draft") << QStringLiteral("d6") << QStringLiteral("me") << true << 0 << false << false;
     }
     void unread()
     {
         QFETCH(QString, cursor);
         QFETCH(QString, viewer);
+        QFETCH(bool, staff);
         QFETCH(int, count);
         QFETCH(bool, overflow);
         QFETCH(bool, unknown);
         MurvexMessage deleted = msg(QStringLiteral("m4"), QStringLiteral("other"), 4);
         deleted.deletedAt = QDateTime::fromSecsSinceEpoch(5, Qt::UTC);
-        // The Tutor's drafts and its thinking marks are no messages of the group: never unread.
+        // A student never sees the Tutor's drafts, and nobody its thinking marks.
         MurvexMessage draft = msg(QStringLiteral("d6"), QStringLiteral("bot"), 6);
         draft.status = QStringLiteral("pending_approval");
         MurvexMessage thinking = msg(QStringLiteral("t7"), QStringLiteral("bot"), 7);
@@ -318,7 +323,7 @@ private Q_SLOTS:
                                         msg(QStringLiteral("m2"), QStringLiteral("other"), 2), msg(QStringLiteral("m3"), QStringLiteral("me"), 3), deleted,
                                         msg(QStringLiteral("local-9"), QStringLiteral("x"), 9), draft, thinking};
         const auto result = courseChatUnreadFromMessages(page, cursor.isEmpty() ? std::nullopt : std::optional(cursor),
-                                                         viewer.isEmpty() ? std::nullopt : std::optional(viewer));
+                                                         viewer.isEmpty() ? std::nullopt : std::optional(viewer), staff);
         QCOMPARE(result, (CourseChatUnread{count, overflow, unknown}));
     }
 
@@ -347,6 +352,38 @@ private Q_SLOTS:
         MurvexMessage reply = msg(QStringLiteral("m4"), QStringLiteral("other"), 1);
         reply.replyTo = MurvexReply{QStringLiteral("x"), std::nullopt, std::nullopt, QStringLiteral(" me "), std::nullopt, std::nullopt, false};
         QCOMPARE(courseChatMuteBreak(reply, me, false), ChatMuteBreak::reply);
+    }
+
+    // A long preview is cut between two characters as the reader sees them: never inside a
+    // surrogate pair, a flag or a joined emoji.
+    void alertPreviewKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("preview");
+        const QString a136(136, QLatin1Char('a'));
+        const QString thumbs = QStringLiteral("\U0001F44D");
+        const QString flag = QStringLiteral("\U0001F1F8\U0001F1EA");
+        const QString family = QStringLiteral("\U0001F469\u200D\U0001F467");
+        QTest::newRow("pair across the cut") << a136 + thumbs + QString(10, QLatin1Char('b')) << a136 + QStringLiteral("...");
+        QTest::newRow("pair before the cut") << QString(135, QLatin1Char('a')) + thumbs + QString(10, QLatin1Char('b'))
+                                             << QString(135, QLatin1Char('a')) + thumbs + QStringLiteral("...");
+        QTest::newRow("flag across the cut") << QString(134, QLatin1Char('a')) + flag + QString(10, QLatin1Char('b'))
+                                             << QString(134, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("joined emoji across the cut") << QString(133, QLatin1Char('a')) + family + QString(10, QLatin1Char('b'))
+                                                     << QString(133, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("emoji only") << thumbs.repeated(80) << thumbs.repeated(68) + QStringLiteral("...");
+    }
+    void alertPreviewKeepsWholeCharacters()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, preview);
+        MurvexMessage m = msg(QStringLiteral("m1"), QStringLiteral("other"), 1, content);
+        QCOMPARE(courseChatAlertPreview(m), preview);
+        m.senderName = QStringLiteral("Bo");
+        QCOMPARE(courseChatAlertBody(m), QStringLiteral("Bo: ") + preview);
+        for (qsizetype i = 0; i < preview.size(); ++i) {
+            QVERIFY(!preview.at(i).isHighSurrogate() || (i + 1 < preview.size() && preview.at(i + 1).isLowSurrogate()));
+        }
     }
 
     // The administrators' course record offers the chat by the same rule as the student's:

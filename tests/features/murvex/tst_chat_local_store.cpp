@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,19 +53,95 @@ private Q_SLOTS:
     {
         Fixture f;
         auto store = f.store();
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 5; ++i) {
             store->saveDraft(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("draft %1").arg(i));
             f.clock.advance(std::chrono::milliseconds(100));
             f.settle();
         }
         QCOMPARE(store->writes(), 0);
+        // 300 ms after the last change.
         f.clock.advance(std::chrono::milliseconds(200));
         f.settle();
         QCOMPARE(store->writes(), 1);
-        QCOMPARE(f.read()[u"drafts"].toObject()[u"u1.g1"].toString(), QStringLiteral("draft 9"));
+        QCOMPARE(f.read()[u"drafts"].toObject()[u"u1.g1"].toString(), QStringLiteral("draft 4"));
         // The same value again schedules nothing.
-        store->saveDraft(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("draft 9"));
+        store->saveDraft(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("draft 4"));
         QVERIFY(!store->isDirty());
+    }
+
+    // Typing that never pauses for 300 ms still reaches the file once a second: a crash loses at
+    // most the last second.
+    void steadyTypingIsWrittenEverySecond()
+    {
+        Fixture f;
+        auto store = f.store();
+        QString text;
+        for (int i = 1; i <= 35; ++i) {
+            text += QLatin1Char('a');
+            store->saveDraft(QStringLiteral("u1"), QStringLiteral("g1"), text);
+            f.clock.advance(std::chrono::milliseconds(100));
+            f.settle();
+            // What the file holds is never more than a second behind.
+            if (i >= 10) {
+                QVERIFY2(f.read()[u"drafts"].toObject()[u"u1.g1"].toString().size() >= i - 10, qPrintable(QString::number(i)));
+            }
+        }
+        QCOMPARE(store->writes(), 3);
+    }
+
+    // Section and member order as the file has them, also when a member's name is repeated in
+    // several sections or is the name of a section.
+    void theFileKeepsItsOrder()
+    {
+        Fixture f;
+        const QByteArray content =
+            "{\"reactions\":{\"drafts\":\"r1\",\"u1.g2\":\"r2\"},\"read\":{\"u1.g2\":\"m2\",\"u1.g1\":\"m1\"},"
+            "\"drafts\":{\"u1.g1\":\"hi \\\"you\\\"\",\"u1.g2\":\"there\"},\"emoji\":{\"recent\":\"[]\"}}";
+        {
+            QFile file(f.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto store = f.store();
+        QCOMPARE(store->readDraft(QStringLiteral("u1"), QStringLiteral("g1")), QStringLiteral("hi \"you\""));
+        store->saveLastRead(QStringLiteral("u1"), QStringLiteral("g3"), QStringLiteral("m3"));
+        QVERIFY(store->flush());
+        QFile file(f.file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("{\"reactions\":{\"drafts\":\"r1\",\"u1.g2\":\"r2\"},\"read\":{\"u1.g2\":\"m2\",\"u1.g1\":\"m1\",\"u1.g3\":\"m3\"},"
+                            "\"drafts\":{\"u1.g1\":\"hi \\\"you\\\"\",\"u1.g2\":\"there\"},\"emoji\":{\"recent\":\"[]\"}}"));
+    }
+
+    // Without the chat user id no per-user state is read or written: two accounts would share
+    // the bucket of the empty id.
+    void withoutAUserIdNothingIsKept_data()
+    {
+        QTest::addColumn<QString>("userId"); // "-" for none
+        QTest::newRow("no id") << QStringLiteral("-");
+        QTest::newRow("empty id") << QString();
+    }
+    void withoutAUserIdNothingIsKept()
+    {
+        QFETCH(QString, userId);
+        const std::optional<QString> user = userId == QLatin1String("-") ? std::nullopt : std::optional(userId);
+        Fixture f;
+        {
+            QFile file(f.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // What an earlier run left under the empty id.
+            file.write("{\"drafts\":{\".g1\":\"someone's draft\"},\"read\":{\".g1\":\"m9\"},\"outbox\":{\".g1\":\"[]\"}}");
+        }
+        auto store = f.store();
+        QVERIFY(!store->readDraft(user, QStringLiteral("g1")));
+        QVERIFY(!store->readLastRead(user, QStringLiteral("g1")));
+        QVERIFY(!store->readOutbox(user, QStringLiteral("g1")));
+        store->saveDraft(user, QStringLiteral("g2"), QStringLiteral("mine"));
+        store->saveLastRead(user, QStringLiteral("g2"), QStringLiteral("m1"));
+        store->saveOutbox(user, QStringLiteral("g2"), QStringLiteral("[]"));
+        QVERIFY(!store->isDirty());
+        QVERIFY(store->flush());
+        QVERIFY(!f.read()[u"drafts"].toObject().contains(u".g2"));
     }
 
     void damagedFilesReadAsEmpty_data()
@@ -111,6 +188,53 @@ private Q_SLOTS:
         QFile file(QDir(blocked).filePath(QStringLiteral("chat-local.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("\"fcm\":\"t\""));
+    }
+
+    // A folder that stays unwritable: the writer waits twice as long after each failure, up to
+    // five minutes, and says so once, not at every try; changes meanwhile do not hurry it.
+    void anUnwritableFolderIsTriedLessOftenAndToldOnce()
+    {
+        static int warnings = 0;
+        warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("could not write"))) {
+                ++warnings;
+            }
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        Fixture f;
+        const QString blocked = QDir(f.dir.path()).filePath(QStringLiteral("sub"));
+        f.directory = blocked;
+        auto store = f.store();
+        QVERIFY(!store->readPushToken());
+        // A folder where the file should be makes every write fail.
+        QVERIFY(QDir().mkpath(QDir(blocked).filePath(QStringLiteral("chat-local.json"))));
+        store->savePushToken(QStringLiteral("t"));
+        f.clock.advance(std::chrono::milliseconds(300));
+        f.settle();
+        QCOMPARE(store->failedWrites(), 1);
+        const int expected[] = {5, 10, 20, 40, 80, 160, 300, 300};
+        for (int i = 0; i < 8; ++i) {
+            // A change during the wait is kept in memory and does not bring the next try forward.
+            store->saveDraft(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("draft %1").arg(i));
+            f.clock.advance(std::chrono::seconds(expected[i]) - std::chrono::milliseconds(1));
+            f.settle();
+            QCOMPARE(store->failedWrites(), i + 1);
+            f.clock.advance(std::chrono::milliseconds(1));
+            f.settle();
+            QCOMPARE(store->failedWrites(), i + 2);
+        }
+        QCOMPARE(warnings, 1);
+        // Writable again: the next try writes everything, and a later failure is told again.
+        QVERIFY(QDir(QDir(blocked).filePath(QStringLiteral("chat-local.json"))).removeRecursively());
+        f.clock.advance(std::chrono::seconds(300));
+        f.settle();
+        QCOMPARE(store->failedWrites(), 0);
+        QVERIFY(!store->isDirty());
+        QCOMPARE(f.directory, blocked);
+        QFile file(QDir(blocked).filePath(QStringLiteral("chat-local.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("draft 7"));
     }
 
     void theEndOfTheRunWritesWhatIsPending()

@@ -68,6 +68,30 @@ private slots:
         QCOMPARE(describe(chatContentSpans(text, QStringLiteral("me"))), expected);
     }
 
+    // Thousands of marks of every kind, some inside others: each is found once, in order, and a
+    // later kind never inside an earlier one (the marks are kept in one ordered walk).
+    void manyMarksInOneText()
+    {
+        const QString unit = QStringLiteral("@[Bo https://x.example](vardek:u2) @all https://b.example/y x ");
+        const QString text = unit.repeated(3000);
+        const QList<ChatTextRun> runs = chatContentSpans(text, QStringLiteral("me"));
+        QString expected;
+        for (int i = 0; i < 3; ++i) {
+            expected += QStringLiteral("person(@Bo https://x.example) plain( ) all(@all) plain( ) link(https://b.example/y) plain( x ) ");
+        }
+        QStringList firstRuns;
+        for (qsizetype i = 0; i < 18; ++i) {
+            firstRuns << describe({runs.at(i)});
+        }
+        QCOMPARE(firstRuns.join(QLatin1Char(' ')) + QLatin1Char(' '), expected);
+        QCOMPARE(runs.size(), 6 * 3000);
+        QString joined;
+        for (const ChatTextRun &r : runs) {
+            joined += r.kind == Kind::person ? QStringLiteral("@[Bo https://x.example](vardek:u2)") : r.text;
+        }
+        QCOMPARE(joined, text);
+    }
+
     void linksThatMayOpen_data()
     {
         QTest::addColumn<QString>("address");

@@ -69,6 +69,42 @@ private Q_SLOTS:
         bumpCourseChatActivity(t.c(), QStringLiteral("c1"));
         QTRY_COMPARE(*t.c().read(courseChatUnreadProvider(QStringLiteral("c1"))).valueOrNull(), CourseChatUnread::zero());
     }
+
+    // The Tutor's draft awaiting approval after the read cursor: unread for staff, who see it on
+    // the chat page, and nothing for a student, who never does.
+    void aDraftCountsForStaffOnly_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("count");
+        QTest::newRow("student") << QStringLiteral("student") << 1;
+        QTest::newRow("staff member") << QStringLiteral("member") << 2;
+        QTest::newRow("chat admin") << QStringLiteral("admin") << 2;
+    }
+    void aDraftCountsForStaffOnly()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, count);
+        ChatTestApp t;
+        const QString user = t.signInStudent();
+        t.app.keychain->entries().insert(QString::fromLatin1(murvex::murvexRoleKey.name), role);
+        t.groupWith(QStringLiteral("g1"), user, 3);
+        const QDateTime later = QDateTime(QDate(2026, 1, 11), QTime(9, 0), Qt::UTC);
+        t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("n1")},
+                                                            {QStringLiteral("content"), QStringLiteral("a question")},
+                                                            {QStringLiteral("senderUserId"), QStringLiteral("murvex-classmate")},
+                                                            {QStringLiteral("createdAt"), later.toString(Qt::ISODateWithMs)}});
+        t.chat.addMessage(QStringLiteral("g1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                                                            {QStringLiteral("content"), QStringLiteral("the Tutor's answer")},
+                                                            {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                            {QStringLiteral("status"), QStringLiteral("pending_approval")},
+                                                            {QStringLiteral("senderUserId"), QStringLiteral("bot-tutor")},
+                                                            {QStringLiteral("createdAt"), later.addSecs(5).toString(Qt::ISODateWithMs)}});
+        QJsonObject course = CatalogModule::courseJson(QStringLiteral("c1"), QStringLiteral("Algebra"));
+        course.insert(QStringLiteral("murvexGroupId"), QStringLiteral("g1"));
+        t.app.service.module<CatalogModule>()->addCourse(course);
+        t.c().read(chatLocalStoreProvider)->saveLastRead(user, QStringLiteral("g1"), QStringLiteral("g1-m0002"));
+        QCOMPARE(settled(t, QStringLiteral("c1")), (CourseChatUnread{count, false, false}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCourseChatUnread)

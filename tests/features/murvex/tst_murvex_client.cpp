@@ -151,7 +151,9 @@ private Q_SLOTS:
         QCOMPARE(t.app.service.server().count("GET", QStringLiteral("/api/groups/g1")), 2);
     }
 
-    void withoutATokenA401GoesStraightToTheExchange()
+    // Without a stored chat session nothing is asked of the chat service without a credential:
+    // the session is exchanged first (the request's one refresh) and the request goes out with it.
+    void withoutATokenTheSessionComesFirst()
     {
         ChatTestApp t;
         t.groupWith(QStringLiteral("g1"), t.signInStudent(), 1);
@@ -159,7 +161,68 @@ private Q_SLOTS:
         await(clientOf(t)->get(QStringLiteral("/api/groups/g1")));
         QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 0);
         QCOMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), 1);
-        QVERIFY(!t.app.service.server().requests("GET", QStringLiteral("/api/groups/g1")).first().hasHeader("Authorization"));
+        const auto gets = t.app.service.server().requests("GET", QStringLiteral("/api/groups/g1"));
+        QCOMPARE(gets.size(), 1);
+        QCOMPARE(gets.first().bearerToken(), t.key(murvex::murvexAccessTokenKey.name));
+    }
+
+    // No session can be had: the call fails here, and the chat service sees nothing.
+    void withoutASessionNothingGoesOut_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("exchanges");
+        QTest::newRow("the exchange fails") << true << 1;
+        // Nobody signed in to the provider: not even the exchange is asked for.
+        QTest::newRow("nobody signed in") << false << 0;
+    }
+    void withoutASessionNothingGoesOut()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, exchanges);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 1);
+        t.app.keychain->entries().remove(QString::fromLatin1(murvex::murvexAccessTokenKey.name));
+        if (!signedIn) {
+            t.app.keychain->entries().remove(QString::fromUtf8(keychain_keys::kCachedUser));
+        }
+        t.app.service.scriptForever("POST", QStringLiteral("/auth/murvex-session"),
+                                    FakeResponse::json(503, QJsonObject{{QStringLiteral("message"), QStringLiteral("down")}}));
+        try {
+            await(repositoryOf(t)->realtimeToken());
+            QFAIL("expected a failure");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.errorCode(), ErrorCode::unauthorized);
+            QCOMPARE(error.statusCode(), 0);
+        }
+        QCOMPARE(t.app.service.count("POST", QStringLiteral("/auth/murvex-session")), exchanges);
+        QCOMPARE(t.app.service.server().count("GET", QStringLiteral("/api/realtime/token")), 0);
+    }
+
+    // A history answer that cannot be read is an error (the page offers Retry), never an empty
+    // conversation.
+    void aPageThatCannotBeReadIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"messages\": [");
+        QTest::newRow("no message list") << QByteArray("{\"nextCursor\": null}");
+        QTest::newRow("list is null") << QByteArray("{\"messages\": null}");
+        QTest::newRow("a text") << QByteArray("\"messages\"");
+        QTest::newRow("a number") << QByteArray("50");
+    }
+    void aPageThatCannotBeReadIsAnError()
+    {
+        QFETCH(QByteArray, body);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        t.app.service.server().script("GET", QStringLiteral("/api/groups/g1/messages"),
+                                      FakeResponse::text(200, body, "application/json"));
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(repositoryOf(t)->listMessages(QStringLiteral("g1"))));
+        // Its two good forms still read.
+        QCOMPARE(await(repositoryOf(t)->listMessages(QStringLiteral("g1"))).messages.size(), 3);
+        t.app.service.server().script("GET", QStringLiteral("/api/groups/g1/messages"),
+                                      FakeResponse::text(200, "[]", "application/json"));
+        QVERIFY(await(repositoryOf(t)->listMessages(QStringLiteral("g1"))).messages.isEmpty());
     }
 
     void errorsAndUnwrapping()

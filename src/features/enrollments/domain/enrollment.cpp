@@ -88,11 +88,6 @@ QJsonObject EnrollmentCourseSummary::toJson() const
     };
 }
 
-bool EnrollmentCourseSummary::hasCourseChat() const
-{
-    return status != catalog::CourseStatus::archived && murvexGroupId && !murvexGroupId->isEmpty();
-}
-
 Enrollment Enrollment::fromJson(const QJsonObject &json)
 {
     return Enrollment{

@@ -37,9 +37,6 @@ struct EnrollmentCourseSummary {
     static EnrollmentCourseSummary fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
 
-    // The course has a chat: not archived, and a chat group that is not empty.
-    bool hasCourseChat() const;
-
     friend bool operator==(const EnrollmentCourseSummary &, const EnrollmentCourseSummary &) = default;
 };
 

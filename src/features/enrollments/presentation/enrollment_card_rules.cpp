@@ -1,6 +1,7 @@
 #include "features/enrollments/presentation/enrollment_card_rules.h"
 
 #include "core/utils/app_date_format.h"
+#include "features/murvex/domain/murvex_message.h"
 
 #include <algorithm>
 
@@ -35,7 +36,8 @@ EnrollmentCardContent enrollmentCardContent(const Enrollment &enrollment)
     EnrollmentCardContent card;
     card.state = learningStateOf(enrollment);
     card.title = enrollment.course.title;
-    card.hasChat = enrollment.course.hasCourseChat();
+    // The one rule every screen asks of a course's chat (the chat page and the outline too).
+    card.hasChat = murvex::hasCourseChat(enrollment.course);
     if (enrollment.expiresAt) {
         card.expiry = QStringLiteral("Expires ") + AppDateFormat::date(*enrollment.expiresAt);
     }

@@ -24,7 +24,20 @@ constexpr int kMaxLookups = 40;
 constexpr qint64 kDirectoryMaxAgeMs = 60000;
 constexpr auto kPauseAfterStream = std::chrono::seconds(2);
 constexpr auto kPauseAfterFailure = std::chrono::seconds(5);
+constexpr auto kPauseCap = std::chrono::seconds(60);
+// A stream that stayed open this long was a working connection: the next pause starts again at
+// the shortest.
+constexpr qint64 kHealthyStreamMs = 30000;
 } // namespace
+
+std::chrono::milliseconds CourseChatAlertService::pauseAfter(bool opened, int failures)
+{
+    std::chrono::milliseconds pause = opened ? kPauseAfterStream : kPauseAfterFailure;
+    for (int i = 1; i < failures && pause < kPauseCap; ++i) {
+        pause *= 2;
+    }
+    return std::min<std::chrono::milliseconds>(pause, kPauseCap);
+}
 
 // The notifier of the installed platform services; one that shows nothing without them (a run
 // with no desktop, some tests).
@@ -124,8 +137,19 @@ QCoro::Task<> CourseChatAlertService::run()
     co_await notifications->ensureInitialized();
     while (!stopped_) {
         ++attempts_;
-        bool opened = false;
+        // Whether the service accepted the stream (its open event), and when.
+        auto openedAt = std::make_shared<std::optional<QDateTime>>();
         try {
+            // A chat session being exchanged (just after a sign-in) is waited for, so that no
+            // attempt is made before it is stored.
+            if (container_.exists(auth::authControllerProvider)) {
+                // The exchanger is not held across the wait: it belongs to the container.
+                QCoro::Task<> exchanged = container_.read(murvexSessionExchangerProvider)->settled();
+                co_await std::move(exchanged);
+                if (stopped_) {
+                    co_return;
+                }
+            }
             co_await refreshIdentity();
             if (stopped_) {
                 co_return;
@@ -141,7 +165,6 @@ QCoro::Task<> CourseChatAlertService::run()
                 co_return;
             }
             forcedReload_ = false;
-            opened = true;
             SharedPromise<void> end;
             streamEnd_ = end;
             MurvexSseClient::Options options;
@@ -149,10 +172,17 @@ QCoro::Task<> CourseChatAlertService::run()
             MurvexSseClient source(options);
             std::weak_ptr<CourseChatAlertService> weak = self;
             MurvexStreamHandlers handlers;
-            handlers.onEvent = [weak](const QJsonObject &event) {
-                if (auto s = weak.lock(); s && !s->stopped_) {
-                    s->handle(event);
+            handlers.onEvent = [weak, openedAt](const QJsonObject &event) {
+                auto s = weak.lock();
+                if (!s || s->stopped_) {
+                    return;
                 }
+                if (event.value(u"event") == QLatin1String("open")) {
+                    *openedAt = s->clock_.nowUtc();
+                    s->streamOpen_ = true;
+                    return;
+                }
+                s->handle(event);
             };
             handlers.onError = [end](const MurvexStreamError &) mutable { end.trySetValue(); };
             handlers.onDone = [end]() mutable { end.trySetValue(); };
@@ -160,17 +190,28 @@ QCoro::Task<> CourseChatAlertService::run()
             const SharedFuture<void> ended = end.future();
             co_await ended;
         } catch (const std::exception &error) {
-            qCInfo(lcChatAlerts) << "the chat alerts could not connect:" << error.what();
+            qCDebug(lcChatAlerts) << "the chat alerts could not connect:" << error.what();
         } catch (...) {
         }
         subscription_.reset();
+        streamOpen_ = false;
         if (stopped_) {
             co_return;
         }
+        // A stream that worked for a while is reopened after the shortest pause; attempts that
+        // fail (before the stream, or a stream refused or dropped at once) wait longer each time.
+        const bool opened = openedAt->has_value();
+        if (opened && (*openedAt)->msecsTo(clock_.nowUtc()) >= kHealthyStreamMs) {
+            failures_ = 0;
+        } else {
+            ++failures_;
+        }
+        if (failures_ == 1) {
+            qCInfo(lcChatAlerts) << "the chat alerts lost their connection; trying again with growing pauses";
+        }
         SharedPromise<void> pause;
         pause_ = pause;
-        pauseTimer_ = clock_.schedule(opened ? kPauseAfterStream : kPauseAfterFailure,
-                                      [pause]() mutable { pause.trySetValue(); });
+        pauseTimer_ = clock_.schedule(pauseAfter(opened, std::max(1, failures_)), [pause]() mutable { pause.trySetValue(); });
         const SharedFuture<void> paused = pause.future();
         co_await paused;
         pauseTimer_.reset();
@@ -317,7 +358,7 @@ QCoro::Task<std::optional<QHash<QString, CourseChatAlertService::Room>>> CourseC
 
 bool CourseChatAlertService::noteIncoming(const QString &conversationId, const MurvexMessage &message)
 {
-    if (conversationId.isEmpty() || !courseChatMessageCountsAsUnread(message, viewerId_)) {
+    if (conversationId.isEmpty() || !courseChatMessageCountsAsUnread(message, viewerId_, viewerIsStaff_)) {
         return false;
     }
     const auto it = directory_.constFind(conversationId);

@@ -6,7 +6,11 @@
 // unread ticks of the course screens. A click on a notification opens that course's chat.
 //
 // Events are matched to courses through a directory of rooms built from the user's enrolments and
-// taught courses. The stream reconnects 2 s after it ends or fails, 5 s after a failure before it.
+// taught courses. No attempt is made while the chat session is still being exchanged, and the chat
+// client sends nothing without a chat session. The stream reconnects 2 s after a connection that
+// worked for a while ends; attempts that fail (before the stream, or a stream refused or dropped at
+// once) wait 5 s (2 s for a stream that had opened), twice as long after each further failure, at
+// most 60 s.
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
@@ -65,6 +69,14 @@ public:
     const QHash<QString, Room> &directory() const { return directory_; }
     DeviceNotifications &notifications() { return *notifications_; }
     int connectionAttempts() const { return attempts_; }
+    // Between two attempts.
+    bool isPausing() const { return pauseTimer_ != nullptr; }
+    // The service accepted the current stream (its open event came).
+    bool isStreamOpen() const { return streamOpen_; }
+    // The pause before the next attempt after `failures` attempts in a row that did not work: 2 s
+    // after a stream that had opened, 5 s after one that never did, twice as long for each
+    // further failure, at most 60 s.
+    static std::chrono::milliseconds pauseAfter(bool opened, int failures);
 
 private:
     QCoro::Task<> run();
@@ -93,6 +105,8 @@ private:
     bool stopped_ = false;
     bool forcedReload_ = false;
     int attempts_ = 0;
+    int failures_ = 0;
+    bool streamOpen_ = false;
     std::optional<SharedPromise<void>> streamEnd_;
     std::optional<SharedPromise<void>> pause_;
     std::unique_ptr<TimerHandle> pauseTimer_;

@@ -4,6 +4,7 @@
 #include "features/murvex/data/voice_outbox.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_outbox.h"
+#include "features/murvex/data/chat_local_store.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -181,15 +182,7 @@ QList<MurvexMessage> CourseChatController::merge(const ChatMessageList &known, c
 
 MurvexReply CourseChatController::quoted(const MurvexMessage &message)
 {
-    MurvexReply reply;
-    reply.id = message.id;
-    reply.role = message.role;
-    reply.senderName = message.senderName;
-    reply.senderExternalSubject = message.senderUserId;
-    reply.snippet = message.deletedAt ? QString() : replyCaption(message);
-    reply.deletedAt = message.deletedAt;
-    reply.hasAttachment = !message.attachments.isEmpty();
-    return reply;
+    return chatQuoteOf(message);
 }
 
 namespace {
@@ -206,21 +199,67 @@ std::optional<MurvexMessage> findIn(const ChatMessageList &messages, const std::
 MurvexMessage CourseChatController::attachReply(MurvexMessage message, const QJsonObject &object,
                                                 const ChatMessageList &loaded)
 {
-    if (message.replyTo) {
-        return message;
-    }
-    const QJsonValue replyId = object.value(u"replyToMessageId");
-    if (!replyId.isString() || replyId.toString().isEmpty()) {
-        return message;
-    }
-    if (auto target = findIn(loaded, replyId.toString())) {
-        message.replyTo = quoted(*target);
-    } else {
+    if (!message.replyTo) {
+        const QJsonValue replyId = object.value(u"replyToMessageId");
+        if (!replyId.isString() || replyId.toString().isEmpty()) {
+            return message;
+        }
         MurvexReply reply;
         reply.id = replyId.toString();
         message.replyTo = reply;
     }
+    if (auto target = findIn(loaded, message.replyTo->id)) {
+        message.replyTo = message.replyTo->snippet || message.replyTo->deletedAt
+                              ? resolveChatReply(*message.replyTo, *target)
+                              : quoted(*target);
+    }
     return message;
+}
+
+void CourseChatController::resolveReplies(ChatMessageList &messages)
+{
+    const bool anyReply = std::any_of(messages.cbegin(), messages.cend(),
+                                      [](const MurvexMessage &m) { return m.replyTo && !m.replyTo->id.isEmpty(); });
+    if (!anyReply) {
+        return;
+    }
+    QHash<QString, qsizetype> index;
+    index.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        index.insert(messages.at(i).id, i);
+    }
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const MurvexMessage &m = messages.at(i);
+        if (!m.replyTo || m.replyTo->id.isEmpty()) {
+            continue;
+        }
+        const auto it = index.constFind(m.replyTo->id);
+        if (it == index.cend()) {
+            continue;
+        }
+        const MurvexReply resolved = resolveChatReply(*m.replyTo, messages.at(*it));
+        if (resolved != *m.replyTo) {
+            MurvexMessage next = m;
+            next.replyTo = resolved;
+            messages.replace(i, std::move(next));
+        }
+    }
+}
+
+void CourseChatController::resolveRepliesTo(ChatMessageList &messages, const MurvexMessage &quotedMessage)
+{
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const MurvexMessage &m = messages.at(i);
+        if (!m.replyTo || m.replyTo->id != quotedMessage.id) {
+            continue;
+        }
+        const MurvexReply resolved = resolveChatReply(*m.replyTo, quotedMessage);
+        if (resolved != *m.replyTo) {
+            MurvexMessage next = m;
+            next.replyTo = resolved;
+            messages.replace(i, std::move(next));
+        }
+    }
 }
 
 void CourseChatController::replaceId(const QString &id, const MurvexMessage &message)
@@ -252,6 +291,10 @@ void CourseChatController::markDeleted(const QString &id)
             m.attachments.clear();
             s->messages.replace(i, std::move(m));
         }
+    }
+    // Every reply that quotes it shows it deleted too.
+    if (const auto deleted = findIn(s->messages, id)) {
+        resolveRepliesTo(s->messages, *deleted);
     }
     commit(std::move(*s));
 }
@@ -293,6 +336,21 @@ void CourseChatController::stop()
         backoffWake_->trySetValue();
     }
     subscription_.reset();
+    outboxSubscription_.reset();
+}
+
+void CourseChatController::serviceAnswered()
+{
+    // Only after the service was out of reach: a stream refused by a service that answers its
+    // pages keeps its back-off.
+    if (!serviceUnreachable_) {
+        return;
+    }
+    serviceUnreachable_ = false;
+    const auto s = current();
+    if (s && !s->live && backoffWake_) {
+        backoffWake_->trySetValue();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,27 +373,63 @@ QCoro::Task<CourseChatState> CourseChatController::build()
     saveKeychainHides_ = [storage](QString userId, QString text) {
         return storage->saveChatHides(std::move(userId), std::move(text));
     };
+    outbox_ = ref().read(courseChatOutboxProvider);
+    // What the session exchanges started so far finish with (the exchanger itself is not held:
+    // it belongs to the container, which may end first).
+    std::optional<QCoro::Task<>> exchanged;
+    if (ref().container().exists(auth::authControllerProvider)) {
+        exchanged.emplace(ref().read(murvexSessionExchangerProvider)->settled());
+    }
     auto repository = repository_;
     auto session = session_;
     const QString groupId = groupId_;
 
-    const std::optional<QString> userId = co_await session->readMurvexUserId();
+    // A chat session being exchanged (just after a sign-in) is waited for: nothing is asked of
+    // the chat service before it is stored, and the conversation knows its user.
+    if (exchanged) {
+        co_await std::move(*exchanged);
+        if (stopped_) {
+            co_return CourseChatState{};
+        }
+    }
+    std::optional<QString> userId = co_await session->readMurvexUserId();
+    if (!ChatLocalStore::knownUser(userId)) {
+        // The keychain may have missed one read; a second one decides.
+        userId = co_await session->readMurvexUserId();
+    }
+    if (stopped_) {
+        co_return CourseChatState{};
+    }
+    if (!ChatLocalStore::knownUser(userId)) {
+        throw ApiException(ErrorCode::unauthorized, QStringLiteral("Couldn\u2019t read your chat account. Try again."), 0);
+    }
+    userId_ = *userId;
     const QList<ChatHide> hides = co_await readHidden(userId);
     const MurvexGroup group = co_await repository->group(groupId);
     const MurvexMessagePage page = co_await repository->listMessages(groupId);
     if (stopped_) {
         co_return CourseChatState{};
     }
+    // What the outbox holds from before: the page shows which of it was delivered, and the rest
+    // comes back failed (or sending, when it is on its way from an earlier visit).
+    auto outbox = outbox_;
+    outbox->confirm(userId_, groupId, page.messages);
     QList<MurvexMessage> messages = page.messages;
-    messages.append(decodeChatOutbox(store_->readOutbox(userId, groupId)));
+    messages.append(outbox->messages(userId_, groupId));
 
     CourseChatState s;
     s.group = group;
     s.messages = present(std::move(messages), group.isStaff);
+    resolveReplies(s.messages);
     s.nextCursor = page.nextCursor;
     s.userId = userId;
     s.hiddenForMe = hides;
 
+    outboxSubscription_ = outbox->listen(userId_, groupId, [this](const CourseChatOutbox::Change &change) {
+        if (!stopped_) {
+            onOutboxChange(change);
+        }
+    });
     lastLoad_ = clock_->nowUtc();
     liveLoop();
     reloadTimer_.start(*clock_, kReloadInterval, [this] {
@@ -361,6 +455,7 @@ QCoro::Task<> CourseChatController::reload()
         if (stopped_ || generation != reloadGeneration_) {
             co_return;
         }
+        serviceAnswered();
         auto s = current();
         if (!s) {
             co_return;
@@ -384,6 +479,7 @@ QCoro::Task<> CourseChatController::reload()
             fetched.append(older.messages);
             lastCursor = older.nextCursor;
         }
+        confirmDelivered(fetched);
         s = current();
         if (!s) {
             co_return;
@@ -397,6 +493,7 @@ QCoro::Task<> CourseChatController::reload()
             cursor = lastCursor ? lastCursor : s->nextCursor;
         }
         s->messages = present(merge(s->messages, fetched), s->group.isStaff);
+        resolveReplies(s->messages);
         s->nextCursor = cursor;
         s->loadingMore = false;
         if (stopped_ || generation != reloadGeneration_) {
@@ -404,6 +501,7 @@ QCoro::Task<> CourseChatController::reload()
         }
         commit(std::move(*s));
     } catch (...) {
+        serviceUnreachable_ = true;
         qCDebug(lcCourseChat) << "a reload failed; the next one tries again";
     }
 }
@@ -424,8 +522,11 @@ QCoro::Task<> CourseChatController::loadMore()
         if (stopped_) {
             co_return;
         }
+        serviceAnswered();
+        confirmDelivered(page.messages);
         CourseChatState now = current().value_or(before);
         now.messages = present(merge(now.messages, page.messages), now.group.isStaff);
+        resolveReplies(now.messages);
         now.nextCursor = page.nextCursor;
         now.loadingMore = false;
         commit(std::move(now));
@@ -451,8 +552,11 @@ QCoro::Task<> CourseChatController::loadAround(QString messageId)
         if (stopped_) {
             co_return;
         }
+        serviceAnswered();
+        confirmDelivered(page.messages);
         CourseChatState now = current().value_or(before);
         now.messages = present(merge(now.messages, page.messages), now.group.isStaff);
+        resolveReplies(now.messages);
         if (!now.nextCursor) {
             now.nextCursor = page.nextCursor;
         }
@@ -638,7 +742,12 @@ void CourseChatController::dispatch(const QJsonObject &event)
         if (kind == QLatin1String("message.new")) {
             if (!refetch && messageValue.isObject()) {
                 const QJsonObject object = messageValue.toObject();
-                upsert(attachReply(MurvexMessage::fromJson(object), object, s->messages));
+                MurvexMessage message = attachReply(MurvexMessage::fromJson(object), object, s->messages);
+                if (message.clientMessageId || message.isMine(s->userId)) {
+                    // The service's copy of the user's own message, maybe before the send's answer.
+                    confirmDelivered({message});
+                }
+                upsert(std::move(message));
             } else {
                 reload();
             }
@@ -673,7 +782,12 @@ void CourseChatController::upsert(MurvexMessage message)
     if (!s) {
         return;
     }
+    const bool deleted = message.deletedAt.has_value();
+    const MurvexMessage placed = message;
     place(s->messages, std::move(message), s->group.isStaff);
+    if (deleted) {
+        resolveRepliesTo(s->messages, placed);
+    }
     commit(std::move(*s));
 }
 
@@ -703,6 +817,11 @@ void CourseChatController::patchUpdated(const MurvexMessage &updated)
         changed = true;
     }
     if (changed) {
+        if (updated.deletedAt) {
+            if (const auto deleted = findIn(s->messages, updated.id)) {
+                resolveRepliesTo(s->messages, *deleted);
+            }
+        }
         commit(std::move(*s));
     }
 }
@@ -761,37 +880,44 @@ void CourseChatController::bumpReactionPulse()
 // ---------------------------------------------------------------------------------------------
 // Sending, outbox and actions
 
-void CourseChatController::rememberOutbox()
+void CourseChatController::onOutboxChange(const CourseChatOutbox::Change &change)
 {
-    const auto s = current();
-    if (!s) {
+    if (change.delivered) {
+        replaceLocal(change.localId, *change.delivered);
         return;
     }
-    QList<MurvexMessage> local;
-    for (const MurvexMessage &m : s->messages) {
-        if (m.isLocal() && (m.pending || m.failed)) {
-            local.append(m);
-        }
-    }
-    store_->saveOutbox(s->userId, groupId_, encodeChatOutbox(local));
-}
-
-void CourseChatController::markLocal(const QString &id, bool failed, std::optional<bool> pending)
-{
     auto s = current();
     if (!s) {
         return;
     }
-    for (qsizetype i = 0; i < s->messages.size(); ++i) {
-        if (s->messages.at(i).id == id) {
-            MurvexMessage m = s->messages.at(i);
-            m.failed = failed;
-            m.pending = pending ? *pending : (failed ? false : m.pending);
-            s->messages.replace(i, std::move(m));
+    if (!change.entry) {
+        // Discarded.
+        if (s->messages.removeIf([&](const MurvexMessage &m) { return m.id == change.localId; }) > 0) {
+            commit(std::move(*s));
+        }
+        return;
+    }
+    MurvexMessage entry = *change.entry;
+    const auto shown = findIn(s->messages, entry.id);
+    if (shown) {
+        // The outbox decides pending and failed (and the files once uploaded); the quote as shown
+        // stays (it follows the conversation).
+        entry.replyTo = shown->replyTo;
+    } else if (entry.replyTo) {
+        if (auto target = findIn(s->messages, entry.replyTo->id)) {
+            entry.replyTo = resolveChatReply(*entry.replyTo, *target);
         }
     }
+    place(s->messages, std::move(entry), s->group.isStaff);
     commit(std::move(*s));
-    rememberOutbox();
+}
+
+void CourseChatController::confirmDelivered(const QList<MurvexMessage> &server)
+{
+    if (outbox_ && !userId_.isEmpty() && !stopped_) {
+        // Each confirmed local message comes back through onOutboxChange.
+        outbox_->confirm(userId_, groupId_, server);
+    }
 }
 
 void CourseChatController::dropVoiceFiles(const QList<MurvexAttachment> &attachments)
@@ -812,22 +938,28 @@ void CourseChatController::replaceLocal(const QString &localId, MurvexMessage se
     if (local) {
         server.attachments =
             keepVoiceDurations(local->attachments, keepChatFileNames(local->attachments, server.attachments));
+        // The service may echo only the quoted id: the quote the local copy showed stays.
+        if (local->replyTo && (!server.replyTo || server.replyTo->id == local->replyTo->id)
+            && (!server.replyTo || (!server.replyTo->snippet && !server.replyTo->senderName))) {
+            server.replyTo = local->replyTo;
+        }
+    }
+    if (server.replyTo) {
+        if (auto target = findIn(s->messages, server.replyTo->id)) {
+            server.replyTo = resolveChatReply(*server.replyTo, *target);
+        }
     }
     const QString serverId = server.id;
     s->messages.removeIf([&](const MurvexMessage &m) { return m.id == localId || m.id == serverId; });
     place(s->messages, std::move(server), s->group.isStaff);
     commit(std::move(*s));
-    rememberOutbox();
-    if (local) {
-        dropVoiceFiles(local->attachments);
-    }
 }
 
 QCoro::Task<> CourseChatController::send(QList<MurvexAttachment> attachments, QString content,
                                          std::optional<QString> replyToId)
 {
     auto s = current();
-    if (!s) {
+    if (!s || userId_.isEmpty()) {
         co_return;
     }
     const auto self = keepAlive();
@@ -843,40 +975,23 @@ QCoro::Task<> CourseChatController::send(QList<MurvexAttachment> attachments, QS
     }
     local.attachments = attachments;
     local.pending = true;
-    const QString localId = local.id;
-    place(s->messages, local, s->group.isStaff);
-    commit(std::move(*s));
-    rememberOutbox();
-
-    auto repository = repository_;
-    try {
-        MurvexMessage server = co_await repository->sendMessage(attachments, content, groupId_, replyToId);
-        replaceLocal(localId, std::move(server));
-    } catch (...) {
-        markLocal(localId, true, false);
-    }
+    // The outbox writes it to disk, shows it here (onOutboxChange) and sends it after the
+    // group's earlier messages; the page may be left meanwhile.
+    auto outbox = outbox_;
+    co_await outbox->send(userId_, groupId_, std::move(local), replyToId);
 }
 
 QCoro::Task<> CourseChatController::retry(QString localId)
 {
     auto s = current();
     const auto message = s ? findIn(s->messages, localId) : std::nullopt;
-    if (!message || !message->failed) {
+    if (!message || !message->failed || userId_.isEmpty()) {
         co_return;
     }
     const auto self = keepAlive();
-    markLocal(localId, false, true);
-    auto repository = repository_;
-    try {
-        const QList<MurvexAttachment> uploaded = co_await uploadLocalVoices(
-            message->attachments, s->group.botId, groupId_, s->group.organizationId, repository);
-        const std::optional<QString> replyId = message->replyTo ? std::optional(message->replyTo->id) : std::nullopt;
-        MurvexMessage server = co_await repository->sendMessage(uploaded, message->content, groupId_, replyId);
-        dropVoiceFiles(message->attachments);
-        replaceLocal(localId, std::move(server));
-    } catch (...) {
-        markLocal(localId, true, false);
-    }
+    auto outbox = outbox_;
+    const CourseChatOutbox::GroupInfo group{s->group.botId, s->group.organizationId};
+    co_await outbox->retry(userId_, groupId_, localId, group);
 }
 
 QCoro::Task<> CourseChatController::edit(QString content, QString messageId)
@@ -959,17 +1074,10 @@ QCoro::Task<> CourseChatController::hideForMe(QString messageId, std::optional<Q
 
 QCoro::Task<> CourseChatController::discardLocal(QString id)
 {
-    auto s = current();
-    if (!s) {
+    if (!current() || userId_.isEmpty()) {
         co_return;
     }
-    const auto message = findIn(s->messages, id);
-    s->messages.removeIf([&](const MurvexMessage &m) { return m.id == id; });
-    commit(std::move(*s));
-    rememberOutbox();
-    if (message) {
-        dropVoiceFiles(message->attachments);
-    }
+    outbox_->discard(userId_, groupId_, id);
 }
 
 QCoro::Task<> CourseChatController::discard(QString draftId)
@@ -1001,7 +1109,7 @@ QCoro::Task<> CourseChatController::queueFailedVoice(int durationSec, QString lo
     attachment.durationSec = durationSec;
     attachment.localPath = localPath;
     auto s = current();
-    if (!s) {
+    if (!s || userId_.isEmpty()) {
         if (store_) {
             dropVoiceFiles({attachment});
         }
@@ -1018,9 +1126,7 @@ QCoro::Task<> CourseChatController::queueFailedVoice(int durationSec, QString lo
     }
     local.attachments = {attachment};
     local.failed = true;
-    place(s->messages, local, s->group.isStaff);
-    commit(std::move(*s));
-    rememberOutbox();
+    outbox_->addFailed(userId_, groupId_, std::move(local));
 }
 
 } // namespace vardek::murvex

@@ -5,6 +5,14 @@
 // stream with back-off reconnection and polling, and the actions (optimistic sending with a
 // durable outbox, edit, delete, hides, assistant drafts).
 //
+// The user's unconfirmed messages live in the run's outbox (CourseChatOutbox), which sends them
+// and keeps the local file right whether or not a page watches; the controller shows them and
+// hands the user's sends, retries and discards to it. The first load waits for a chat session
+// that is being exchanged and fails without a chat user id (a keychain failure): a conversation
+// never runs, and keeps nothing on this computer, without knowing whose it is. A quoted message
+// that is loaded decides its quote: deleted, it shows as deleted in every reply; a reply the service
+// gave only as an id takes its summary from it.
+//
 // Only edit, deleteMessage, removeAttachment, discard, approve and hideForMe report failures to
 // their caller. All timers run on the injectable clock, the reconnection jitter on the injectable
 // random source.
@@ -12,6 +20,7 @@
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
 #include "core/state/providers.h"
+#include "features/murvex/application/course_chat_outbox.h"
 #include "features/murvex/application/course_chat_state.h"
 
 #include <QJsonObject>
@@ -97,6 +106,10 @@ public:
     // A live message without a reply record gets one for its "replyToMessageId": the quote of the
     // loaded message with that id, else a reply that carries only the id.
     static MurvexMessage attachReply(MurvexMessage message, const QJsonObject &object, const ChatMessageList &loaded);
+    // Every reply whose quoted message is loaded, as that message decides it (resolveChatReply).
+    static void resolveReplies(ChatMessageList &messages);
+    // The replies that quote one message, after that message changed.
+    static void resolveRepliesTo(ChatMessageList &messages, const MurvexMessage &quoted);
 
 private:
     struct Attempt;
@@ -105,8 +118,13 @@ private:
     void commit(CourseChatState state);
     void setConnection(bool live, bool reconnecting);
     void reloadIfStale();
-    void rememberOutbox();
-    void markLocal(const QString &id, bool failed, std::optional<bool> pending = std::nullopt);
+    // The service answered a page after it was out of reach (a reload failed): a stream attempt
+    // that waits out its back-off starts now, so the chat is not "Offline" for up to a minute
+    // after the service is back.
+    void serviceAnswered();
+    void onOutboxChange(const CourseChatOutbox::Change &change);
+    // Every local message the service's messages show delivered leaves the outbox (and the list).
+    void confirmDelivered(const QList<MurvexMessage> &server);
     void replaceLocal(const QString &localId, MurvexMessage server);
     void replaceId(const QString &id, const MurvexMessage &message);
     void markDeleted(const QString &id);
@@ -129,6 +147,7 @@ private:
     bool stopped_ = false;
     int reloadGeneration_ = 0;
     int failureCount_ = 0;
+    bool serviceUnreachable_ = false;
     int localSequence_ = 0;
     std::optional<QDateTime> lastLoad_;
     RepeatingTimer reloadTimer_;
@@ -147,6 +166,10 @@ private:
     std::shared_ptr<MurvexSessionHost> session_;
     std::shared_ptr<ChatHidesApi> hidesApi_;
     std::shared_ptr<MurvexEventSource> events_;
+    std::shared_ptr<CourseChatOutbox> outbox_;
+    CourseChatOutbox::Subscription outboxSubscription_;
+    // The chat user the conversation was built for.
+    QString userId_;
     std::function<QCoro::Task<bool>(QString, QString)> saveKeychainHides_;
     std::function<QCoro::Task<std::optional<QString>>(QString)> readKeychainHides_;
 };

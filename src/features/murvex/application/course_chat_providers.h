@@ -17,6 +17,7 @@
 #include "features/murvex/application/chat_mutes_controller.h"
 #include "features/murvex/application/course_chat_alert_service.h"
 #include "features/murvex/application/course_chat_controller.h"
+#include "features/murvex/application/course_chat_outbox.h"
 #include "features/murvex/application/course_chat_push_registrar.h"
 #include "features/murvex/application/murvex_session_exchanger.h"
 #include "features/murvex/application/murvex_session_host_impl.h"
@@ -115,6 +116,15 @@ inline const state::Provider<std::shared_ptr<ChatReactionsApi>> chatReactionsApi
 inline const state::Provider<std::function<int(int)>> chatRandomProvider{
     [](state::Ref &) { return std::function<int(int)>([](int bound) { return QRandomGenerator::global()->bounded(bound); }); },
     {.name = "chatRandomProvider"}};
+
+// The unconfirmed messages of every chat user and group, and their sending: for the whole run, so
+// that a message on its way when its page is left is still settled in the local file.
+inline const state::Provider<std::shared_ptr<CourseChatOutbox>> courseChatOutboxProvider{
+    [](state::Ref &ref) {
+        return std::make_shared<CourseChatOutbox>(ref.read(murvexRepositoryProvider), ref.read(chatLocalStoreProvider),
+                                                  ref.read(murvexSessionHostProvider));
+    },
+    {.name = "courseChatOutboxProvider"}};
 
 // One conversation per chat group id, released when no screen watches it.
 inline const state::AsyncNotifierProviderFamily<QString, CourseChatController> courseChatControllerProvider{

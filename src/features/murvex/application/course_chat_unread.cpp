@@ -38,9 +38,11 @@ QCoro::Task<CourseChatUnread> loadCourseChatUnread(state::Ref ref, QString cours
         auto repository = ref.read(murvexRepositoryProvider);
         const QString groupId = *course->murvexGroupId;
         const std::optional<QString> userId = co_await session->readMurvexUserId();
+        const std::optional<QString> role = co_await session->readMurvexRole();
+        const bool staff = role == QStringLiteral("member") || role == QStringLiteral("admin");
         const std::optional<QString> lastRead = store->readLastRead(userId, groupId);
         const MurvexMessagePage page = co_await repository->listMessages(groupId);
-        co_return courseChatUnreadFromMessages(page.messages, lastRead, userId);
+        co_return courseChatUnreadFromMessages(page.messages, lastRead, userId, staff);
     } catch (...) {
         co_return CourseChatUnread::zero();
     }

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
@@ -57,6 +58,24 @@ QString ChatLocalStore::userGroupKey(const std::optional<QString> &userId, const
 {
     return userId.value_or(QString()) + QLatin1Char('.') + groupId;
 }
+
+namespace {
+
+// Per-user state without a user id would land in a bucket every account shares.
+bool refuseUnknownUser(const std::optional<QString> &userId)
+{
+    if (ChatLocalStore::knownUser(userId)) {
+        return false;
+    }
+    static bool told = false;
+    if (!told) {
+        told = true;
+        qCInfo(lcChatLocal) << "no chat user id yet: the chat's read position, draft and outbox stay in memory";
+    }
+    return true;
+}
+
+} // namespace
 
 QString ChatLocalStore::filePath() const
 {
@@ -106,23 +125,108 @@ void ChatLocalStore::load()
         return;
     }
     cache_ = *decoded;
-    // Order as found: QJsonDocument loses it, so read the keys in text order with a scan of the
-    // top-level and second-level keys' first appearances.
-    for (auto it = cache_->begin(); it != cache_->end(); ++it) {
-        QStringList members;
-        if (it.value().isObject()) {
-            const QJsonObject section = it.value().toObject();
-            members = section.keys();
-            std::sort(members.begin(), members.end(), [&bytes](const QString &a, const QString &b) {
-                return bytes.indexOf(QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact).mid(1).chopped(1))
-                       < bytes.indexOf(QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
-            });
+    readOrder(bytes);
+}
+
+namespace {
+
+// The text of a JSON string that starts at bytes[at] (the opening quote); `end` becomes the index
+// after its closing quote. Escapes are decoded by Qt's reader, one string at a time.
+QString jsonStringAt(const QByteArray &bytes, qsizetype at, qsizetype &end)
+{
+    qsizetype i = at + 1;
+    bool escaped = false;
+    while (i < bytes.size()) {
+        const char c = bytes.at(i);
+        if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            break;
         }
-        order_.append({it.key(), members});
+        ++i;
     }
-    std::sort(order_.begin(), order_.end(), [&bytes](const auto &a, const auto &b) {
-        return bytes.indexOf('"' + a.first.toUtf8() + '"') < bytes.indexOf('"' + b.first.toUtf8() + '"');
-    });
+    end = std::min(i + 1, bytes.size());
+    const QByteArray raw = bytes.mid(at, end - at);
+    if (!raw.contains('\\')) {
+        return QString::fromUtf8(raw.mid(1, raw.size() - 2));
+    }
+    const QJsonDocument one = QJsonDocument::fromJson("[" + raw + "]");
+    return one.isArray() ? one.array().at(0).toString() : QString();
+}
+
+} // namespace
+
+ChatLocalStore::SectionOrder ChatLocalStore::decodeOrder(const QByteArray &bytes)
+{
+    SectionOrder order;
+    // One pass over the text (which decoded as an object): the keys of the top level are the
+    // sections, those of an object directly under a section are its members, each in the order of
+    // its first appearance. QJsonObject keeps its keys sorted, so the order is read from the text.
+    QHash<QString, qsizetype> sectionAt;
+    QList<QSet<QString>> seen;
+    QList<char> containers; // '{' or '[' of every open container
+    qsizetype current = -1; // the section whose object is open at depth 2
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '{' || c == '[') {
+            containers.append(c);
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            if (!containers.isEmpty()) {
+                containers.removeLast();
+            }
+            if (containers.size() < 2) {
+                current = -1;
+            }
+            continue;
+        }
+        if (c != '"') {
+            continue;
+        }
+        qsizetype end = i;
+        const QString text = jsonStringAt(bytes, i, end);
+        i = end - 1;
+        // A key is a string in an object followed by ':'.
+        qsizetype next = end;
+        while (next < bytes.size() && QChar::isSpace(uchar(bytes.at(next)))) {
+            ++next;
+        }
+        if (containers.isEmpty() || containers.last() != '{' || next >= bytes.size() || bytes.at(next) != ':') {
+            continue;
+        }
+        if (containers.size() == 1) {
+            auto it = sectionAt.constFind(text);
+            if (it == sectionAt.cend()) {
+                it = sectionAt.insert(text, order.size());
+                order.append({text, {}});
+                seen.append(QSet<QString>());
+            }
+            // The section's object opens after the ':' (any other value has no members).
+            current = *it;
+        } else if (containers.size() == 2 && current >= 0 && !seen[current].contains(text)) {
+            seen[current].insert(text);
+            order[current].second.append(text);
+        }
+    }
+    return order;
+}
+
+void ChatLocalStore::readOrder(const QByteArray &bytes)
+{
+    order_ = decodeOrder(bytes);
+    // Whatever the scan did not see keeps Qt's order after it (nothing is ever dropped).
+    QSet<QString> sections;
+    for (const auto &entry : order_) {
+        sections.insert(entry.first);
+    }
+    for (auto it = cache_->begin(); it != cache_->end(); ++it) {
+        if (!sections.contains(it.key())) {
+            order_.append({it.key(), {}});
+        }
+    }
 }
 
 std::optional<QString> ChatLocalStore::read(const QString &section, const QString &key)
@@ -147,16 +251,34 @@ void ChatLocalStore::write(const QString &section, const QString &key, const QSt
     if (current.isString() && current.toString() == value) {
         return;
     }
+    const bool newMember = !s.contains(key);
     s.insert(key, value);
     cache_->insert(section, s);
     auto it = std::find_if(order_.begin(), order_.end(), [&](const auto &entry) { return entry.first == section; });
     if (it == order_.end()) {
         order_.append({section, {key}});
-    } else if (!it->second.contains(key)) {
+    } else if (newMember && !it->second.contains(key)) {
         it->second.append(key);
     }
+    if (!dirty_ || !dirtySince_) {
+        dirtySince_ = clock_.nowUtc();
+    }
     dirty_ = true;
-    schedule(options_.flushDelay);
+    schedule(nextWriteDelay());
+}
+
+std::chrono::milliseconds ChatLocalStore::nextWriteDelay() const
+{
+    const QDateTime now = clock_.nowUtc();
+    std::chrono::milliseconds delay = options_.flushDelay;
+    if (dirtySince_) {
+        const auto waited = std::chrono::milliseconds(dirtySince_->msecsTo(now));
+        delay = std::min(delay, std::max(std::chrono::milliseconds(0), options_.maxFlushWait - waited));
+    }
+    if (retryAt_) {
+        delay = std::max(delay, std::chrono::milliseconds(now.msecsTo(*retryAt_)));
+    }
+    return delay;
 }
 
 void ChatLocalStore::schedule(std::chrono::milliseconds delay)
@@ -174,6 +296,7 @@ bool ChatLocalStore::flush()
         return true;
     }
     dirty_ = false;
+    dirtySince_.reset();
     const QString path = filePath();
     if (path.isEmpty()) {
         return true;
@@ -195,9 +318,12 @@ bool ChatLocalStore::flush()
         }
         const QJsonObject object = value.toObject();
         QStringList keys = members;
-        for (const QString &k : object.keys()) {
-            if (!keys.contains(k)) {
-                keys.append(k);
+        if (keys.size() != object.size()) {
+            const QSet<QString> known(members.cbegin(), members.cend());
+            for (const QString &k : object.keys()) {
+                if (!known.contains(k)) {
+                    keys.append(k);
+                }
             }
         }
         out += '{';
@@ -228,11 +354,27 @@ bool ChatLocalStore::flush()
     bool ok = file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
     ok = ok && file.commit();
     if (!ok) {
-        qCWarning(lcChatLocal) << "could not write the chat's local file; trying again later";
+        // Said once until a write succeeds; each further failure waits twice as long.
+        if (failedWrites_ == 0) {
+            qCWarning(lcChatLocal) << "could not write the chat's local file; trying again later";
+        }
+        auto delay = options_.retryDelay;
+        for (int i = 0; i < failedWrites_ && delay < options_.retryDelayCap; ++i) {
+            delay *= 2;
+        }
+        delay = std::min(delay, options_.retryDelayCap);
+        ++failedWrites_;
         dirty_ = true;
-        schedule(options_.retryDelay);
+        dirtySince_ = clock_.nowUtc();
+        retryAt_ = clock_.nowUtc().addMSecs(delay.count());
+        schedule(delay);
         return false;
     }
+    if (failedWrites_ > 0) {
+        qCInfo(lcChatLocal) << "the chat's local file is written again";
+    }
+    failedWrites_ = 0;
+    retryAt_.reset();
     damaged_ = false;
     ++writes_;
     return true;
@@ -240,31 +382,49 @@ bool ChatLocalStore::flush()
 
 std::optional<QString> ChatLocalStore::readLastRead(const std::optional<QString> &userId, const QString &groupId)
 {
+    if (refuseUnknownUser(userId)) {
+        return std::nullopt;
+    }
     return read(kRead, userGroupKey(userId, groupId));
 }
 
 void ChatLocalStore::saveLastRead(const std::optional<QString> &userId, const QString &groupId, const QString &messageId)
 {
+    if (refuseUnknownUser(userId)) {
+        return;
+    }
     write(kRead, userGroupKey(userId, groupId), messageId);
 }
 
 std::optional<QString> ChatLocalStore::readDraft(const std::optional<QString> &userId, const QString &groupId)
 {
+    if (refuseUnknownUser(userId)) {
+        return std::nullopt;
+    }
     return read(kDrafts, userGroupKey(userId, groupId));
 }
 
 void ChatLocalStore::saveDraft(const std::optional<QString> &userId, const QString &groupId, const QString &text)
 {
+    if (refuseUnknownUser(userId)) {
+        return;
+    }
     write(kDrafts, userGroupKey(userId, groupId), text);
 }
 
 std::optional<QString> ChatLocalStore::readOutbox(const std::optional<QString> &userId, const QString &groupId)
 {
+    if (refuseUnknownUser(userId)) {
+        return std::nullopt;
+    }
     return read(kOutbox, userGroupKey(userId, groupId));
 }
 
 void ChatLocalStore::saveOutbox(const std::optional<QString> &userId, const QString &groupId, const QString &text)
 {
+    if (refuseUnknownUser(userId)) {
+        return;
+    }
     write(kOutbox, userGroupKey(userId, groupId), text);
 }
 

@@ -6,15 +6,20 @@
 // were copied to the service. Plus the folder "chat_voice" of voice notes awaiting upload.
 //
 // The file is loaded once, read from memory and written whole (atomically, through QSaveFile)
-// 300 ms after the last change. Read cursors, drafts and outboxes are kept per chat-service user
-// ("<user id>.<group id>"), so that one account never sees, or sends, another's. A write that
-// fails is tried again on a later timer; the application's aboutToQuit writes at once.
+// 300 ms after the last change, and at the latest one second after the first change not yet
+// written (steady typing still reaches the file every second). Read cursors, drafts and outboxes
+// are kept per chat-service user ("<user id>.<group id>"), so that one account never sees, or
+// sends, another's; without a user id they are neither read nor written (the callers keep what
+// they have in memory until the id is known). A write that fails is tried again later, waiting
+// twice as long after each failure up to five minutes, and is reported once until a write
+// succeeds again; the application's aboutToQuit writes at once.
 //
 // The file's top level is an object of sections; each section an object of text members.
 
 #include "core/async/clock.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -36,8 +41,11 @@ public:
         std::function<QString()> directory;
         Clock *clock = nullptr;
         std::chrono::milliseconds flushDelay{300};
-        // After a failed write.
+        // The longest a change waits for the file while further changes keep coming.
+        std::chrono::milliseconds maxFlushWait{1000};
+        // After a failed write; doubled after each further failure, up to retryDelayCap.
         std::chrono::milliseconds retryDelay{5000};
+        std::chrono::milliseconds retryDelayCap{300000};
         // A larger file is not read (it is kept aside as "chat-local.json.bad" at the next write).
         qint64 maxFileBytes = 8 * 1024 * 1024;
     };
@@ -50,8 +58,10 @@ public:
     ChatLocalStore(const ChatLocalStore &) = delete;
     ChatLocalStore &operator=(const ChatLocalStore &) = delete;
 
-    // "<user id>.<group id>" (an unknown user reads as "").
+    // "<user id>.<group id>".
     static QString userGroupKey(const std::optional<QString> &userId, const QString &groupId);
+    // A user id that per-user state may be kept under (present and not empty).
+    static bool knownUser(const std::optional<QString> &userId) { return userId && !userId->isEmpty(); }
 
     std::optional<QString> readLastRead(const std::optional<QString> &userId, const QString &groupId);
     void saveLastRead(const std::optional<QString> &userId, const QString &groupId, const QString &messageId);
@@ -81,6 +91,8 @@ public:
     bool flush();
     bool isDirty() const { return dirty_; }
     int writes() const { return writes_; }
+    // Failed writes in a row (0 once a write succeeded).
+    int failedWrites() const { return failedWrites_; }
 
     // Generic access (section, member).
     std::optional<QString> read(const QString &section, const QString &key);
@@ -88,20 +100,32 @@ public:
 
     // For the fuzz entry and tests: the sections a file's bytes decode to (none when unreadable).
     static std::optional<QJsonObject> decodeFile(const QByteArray &bytes);
+    // The sections of a file's text and the members of each, in the order of their first
+    // appearance (one pass over the text; QJsonObject keeps its keys sorted).
+    using SectionOrder = QList<QPair<QString, QStringList>>;
+    static SectionOrder decodeOrder(const QByteArray &bytes);
 
 private:
     QString filePath() const;
     void load();
+    void readOrder(const QByteArray &bytes);
     void schedule(std::chrono::milliseconds delay);
+    // The delay of the next write after a change (the trailing wait, the longest wait, a back-off).
+    std::chrono::milliseconds nextWriteDelay() const;
 
     Options options_;
     Clock &clock_;
     std::optional<QJsonObject> cache_;
     // Section and member order as first created or found.
-    QList<QPair<QString, QStringList>> order_;
+    SectionOrder order_;
     bool dirty_ = false;
     bool damaged_ = false;
     int writes_ = 0;
+    int failedWrites_ = 0;
+    // When the oldest change not yet written was made.
+    std::optional<QDateTime> dirtySince_;
+    // No timed write before this after a failed one.
+    std::optional<QDateTime> retryAt_;
     std::unique_ptr<TimerHandle> timer_;
     QObject quitContext_;
 };

@@ -104,6 +104,12 @@ QString requireText(const QJsonObject &object, QStringView key)
     return json::requireString(object, key);
 }
 
+// An answer without the list it should carry.
+ApiException unreadableAnswer()
+{
+    return ApiException(ErrorCode::murvexUnavailable, QStringLiteral("Murvex returned an unexpected payload."), 502);
+}
+
 } // namespace
 
 QString chatPathSegment(const QString &id)
@@ -117,13 +123,15 @@ MurvexMessagePage MurvexRepositoryImpl::readPage(const QJsonValue &payload)
 {
     MurvexMessagePage page;
     QJsonArray messages;
-    if (!payload.isObject()) {
-        messages = payload.isArray() ? payload.toArray() : QJsonArray();
+    if (payload.isArray()) {
+        messages = payload.toArray();
+    } else if (!payload.isObject()) {
+        throw unreadableAnswer();
     } else {
         const QJsonObject object = payload.toObject();
         const QJsonValue list = object.value(u"messages");
-        if (!list.isUndefined() && !list.isNull() && !list.isArray()) {
-            throw JsonReadError(QStringLiteral("messages"), QStringLiteral("expected a list"));
+        if (!list.isArray()) {
+            throw unreadableAnswer();
         }
         messages = list.toArray();
         const QJsonValue triages = object.value(u"pendingTriages");
@@ -163,7 +171,8 @@ QCoro::Task<MurvexMessagePage> MurvexRepositoryImpl::listMessages(QString groupI
 }
 
 QCoro::Task<MurvexMessage> MurvexRepositoryImpl::sendMessage(QList<MurvexAttachment> attachments, QString content,
-                                                             QString groupId, std::optional<QString> replyToId)
+                                                             QString groupId, std::optional<QString> replyToId,
+                                                             std::optional<QString> clientMessageId)
 {
     auto client = client_;
     json::OrderedJsonObject body;
@@ -173,6 +182,9 @@ QCoro::Task<MurvexMessage> MurvexRepositoryImpl::sendMessage(QList<MurvexAttachm
     }
     if (!attachments.isEmpty()) {
         body.addEncoded(u"attachments", wireAttachments(attachments));
+    }
+    if (clientMessageId && !clientMessageId->isEmpty()) {
+        body.add(u"clientMessageId", *clientMessageId);
     }
     const QJsonValue payload = co_await client->post(groupPath(groupId) + QStringLiteral("/messages"), body);
     co_return readSentMessage(payload, content);
@@ -211,15 +223,15 @@ QCoro::Task<QList<MurvexMessage>> MurvexRepositoryImpl::searchMessages(QString g
     auto client = client_;
     const QVariantMap parameters{{QStringLiteral("q"), query}};
     const QJsonValue payload = co_await client->get(groupPath(groupId) + QStringLiteral("/search"), parameters);
-    if (payload.isString()) {
-        // A body that is not JSON at all: a broken answer, not "no hits".
-        throw JsonReadError(QString(), QStringLiteral("expected the found messages, found text"));
-    }
+    // A body that is not JSON, no body, or an object without its list: a broken answer, not
+    // "no hits".
     QJsonArray list;
     if (payload.isArray()) {
         list = payload.toArray();
-    } else if (payload.isObject()) {
+    } else if (payload.isObject() && payload.toObject().value(u"messages").isArray()) {
         list = payload.toObject().value(u"messages").toArray();
+    } else {
+        throw unreadableAnswer();
     }
     QList<MurvexMessage> out;
     for (const QJsonValue &entry : list) {

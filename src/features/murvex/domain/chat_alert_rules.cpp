@@ -1,6 +1,9 @@
 #include "features/murvex/domain/chat_alert_rules.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace vardek::murvex {
 
@@ -11,6 +14,18 @@ bool isQuiet(const MurvexMessage &m)
     return m.isLocal() || m.pending || m.failed || m.deletedAt || m.status == QLatin1String("assistant.thinking");
 }
 
+// The longest start of the text of at most `limit` UTF-16 units that ends between two grapheme
+// clusters: no surrogate pair, flag or joined emoji is cut in two.
+QString cutAtCluster(const QString &text, qsizetype limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(limit);
+    if (!finder.isAtBoundary()) {
+        finder.toPreviousBoundary();
+    }
+    return text.left(std::max<qsizetype>(0, finder.position()));
+}
+
 // The rendered text, trimmed, white-space runs as one space, cut to 140 characters.
 QString previewText(const MurvexMessage &message)
 {
@@ -18,7 +33,7 @@ QString previewText(const MurvexMessage &message)
     QString text = renderChatMentions(message.content).trimmed();
     text.replace(spaces, QStringLiteral(" "));
     if (text.size() > 140) {
-        text = text.left(137) + QStringLiteral("...");
+        text = cutAtCluster(text, 137) + QStringLiteral("...");
     }
     return text;
 }

@@ -317,4 +317,44 @@ QString quoteText(const MurvexReply &reply)
     return renderChatMentions(s);
 }
 
+MurvexReply chatQuoteOf(const MurvexMessage &message)
+{
+    MurvexReply reply;
+    reply.id = message.id;
+    reply.role = message.role;
+    reply.senderName = message.senderName;
+    reply.senderExternalSubject = message.senderUserId;
+    reply.snippet = message.deletedAt ? QString() : replyCaption(message);
+    reply.deletedAt = message.deletedAt;
+    reply.hasAttachment = !message.attachments.isEmpty();
+    return reply;
+}
+
+MurvexReply resolveChatReply(const MurvexReply &reply, const MurvexMessage &quoted)
+{
+    if (quoted.id != reply.id) {
+        return reply;
+    }
+    MurvexReply resolved = reply;
+    if (quoted.deletedAt) {
+        resolved.deletedAt = quoted.deletedAt;
+        resolved.snippet = QString();
+        resolved.hasAttachment = false;
+    } else if (!resolved.deletedAt && resolved.snippet.value_or(QString()).trimmed().isEmpty()) {
+        const MurvexReply summary = chatQuoteOf(quoted);
+        resolved.snippet = summary.snippet;
+        resolved.hasAttachment = summary.hasAttachment;
+    }
+    if (!resolved.role) {
+        resolved.role = quoted.role;
+    }
+    if (!resolved.senderName || resolved.senderName->trimmed().isEmpty()) {
+        resolved.senderName = quoted.senderName;
+    }
+    if (!resolved.senderExternalSubject) {
+        resolved.senderExternalSubject = quoted.senderUserId;
+    }
+    return resolved;
+}
+
 } // namespace vardek::murvex

@@ -29,4 +29,13 @@ std::optional<QString> storedFileQuoteLabel(const QString &text);
 QString quoteName(const MurvexReply &reply);
 QString quoteText(const MurvexReply &reply);
 
+// The quote of a message as a reply to it carries it: the id, role, sender and sender id, the
+// reply caption as snippet (empty once deleted), the deletion time and whether it has files.
+MurvexReply chatQuoteOf(const MurvexMessage &message);
+// A reply as the conversation knows the message it quotes: a deleted message shows as deleted
+// whatever the reply said (its text gone); a reply that carries no summary of its own (the
+// service gave only the quoted id, or an empty snippet) takes it from the quoted message. Nothing
+// else changes.
+MurvexReply resolveChatReply(const MurvexReply &reply, const MurvexMessage &quoted);
+
 } // namespace vardek::murvex

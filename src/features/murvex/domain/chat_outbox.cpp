@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -51,6 +53,68 @@ QString encodeChatOutbox(const QList<MurvexMessage> &messages)
         array.append(message.toLocalJson());
     }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool chatOutboxEntryMatches(const MurvexMessage &local, const MurvexMessage &server, const std::optional<QString> &viewerId)
+{
+    if (server.isLocal()) {
+        return false;
+    }
+    if (server.clientMessageId) {
+        return *server.clientMessageId == local.id;
+    }
+    if (!server.isMine(viewerId) || server.content != local.content) {
+        return false;
+    }
+    const QString localReply = local.replyTo ? local.replyTo->id : QString();
+    const QString serverReply = server.replyTo ? server.replyTo->id : QString();
+    if (localReply != serverReply || local.attachments.size() != server.attachments.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < local.attachments.size(); ++i) {
+        const MurvexAttachment &a = local.attachments.at(i);
+        const MurvexAttachment &b = server.attachments.at(i);
+        if (a.storageKey.isEmpty() ? a.name != b.name : a.storageKey != b.storageKey) {
+            return false;
+        }
+    }
+    if (local.createdAt && server.createdAt
+        && *server.createdAt < local.createdAt->addSecs(-kChatOutboxClockSlackSeconds)) {
+        return false;
+    }
+    return true;
+}
+
+QList<qsizetype> matchChatOutbox(const QList<MurvexMessage> &locals, const QList<MurvexMessage> &server,
+                                 const std::optional<QString> &viewerId)
+{
+    QList<qsizetype> out;
+    QSet<qsizetype> taken;
+    QHash<QString, qsizetype> byClientId;
+    for (qsizetype i = 0; i < server.size(); ++i) {
+        if (server.at(i).clientMessageId) {
+            byClientId.insert(*server.at(i).clientMessageId, i);
+        }
+    }
+    for (const MurvexMessage &local : locals) {
+        qsizetype found = -1;
+        if (auto it = byClientId.constFind(local.id); it != byClientId.cend() && !taken.contains(*it)) {
+            found = *it;
+        } else {
+            for (qsizetype i = 0; i < server.size(); ++i) {
+                if (!taken.contains(i) && !server.at(i).clientMessageId
+                    && chatOutboxEntryMatches(local, server.at(i), viewerId)) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found >= 0) {
+            taken.insert(found);
+        }
+        out.append(found);
+    }
+    return out;
 }
 
 QString voiceFileExtension(const QString &name)

@@ -14,25 +14,48 @@ struct Mark {
     ChatTextRun::Kind kind;
     qsizetype start;
     qsizetype end;
-    QRegularExpressionMatch match;
+    // Where a person's name and user id are in the text (the other kinds show their matched text).
+    qsizetype nameAt = 0;
+    qsizetype nameLength = 0;
+    qsizetype userAt = 0;
+    qsizetype userLength = 0;
 };
 
-bool overlaps(const QList<Mark> &marks, qsizetype start, qsizetype end)
-{
-    return std::any_of(marks.begin(), marks.end(), [&](const Mark &m) { return start < m.end && m.start < end; });
-}
-
+// Adds the matches of one pattern that fall outside every mark kept so far. `marks` is ordered by
+// start and its marks do not overlap; the matches come in order too, so one walk over both keeps
+// the work linear in their number.
 void collect(QList<Mark> &marks, const QRegularExpression &pattern, ChatTextRun::Kind kind, const QString &text)
 {
+    QList<Mark> merged;
+    merged.reserve(marks.size());
+    qsizetype next = 0; // the first kept mark that may still end after a match's start
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
         const qsizetype end = match.capturedEnd();
-        if (end > start && !overlaps(marks, start, end)) {
-            marks.append(Mark{kind, start, end, match});
+        if (end <= start) {
+            continue;
         }
+        while (next < marks.size() && marks.at(next).end <= start) {
+            merged.append(marks.at(next++));
+        }
+        if (next < marks.size() && marks.at(next).start < end) {
+            continue; // inside, or across, an earlier mark
+        }
+        Mark mark{kind, start, end};
+        if (kind == ChatTextRun::Kind::person) {
+            mark.nameAt = match.capturedStart(1);
+            mark.nameLength = match.capturedLength(1);
+            mark.userAt = match.capturedStart(2);
+            mark.userLength = match.capturedLength(2);
+        }
+        merged.append(mark);
     }
+    while (next < marks.size()) {
+        merged.append(marks.at(next++));
+    }
+    marks = std::move(merged);
 }
 
 } // namespace
@@ -59,6 +82,11 @@ const QRegularExpression &chatKeycap()
 
 bool chatClusterIsEmoji(QStringView cluster)
 {
+    // One character below U+00A9 (the first pictographic one, ©) is never an emoji: most text
+    // is decided here, without a pattern.
+    if (cluster.size() == 1 && cluster.front().unicode() < 0xA9) {
+        return false;
+    }
     if (cluster.trimmed().isEmpty()) {
         return false;
     }
@@ -78,6 +106,11 @@ void addTextSpans(QList<ChatTextRun> &runs, const QString &text)
             pending.clear();
         }
     };
+    // Text without any character from U+00A9 on holds no emoji: one plain run, no segmentation.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xA9; })) {
+        runs.append(ChatTextRun{ChatTextRun::Kind::plain, text, false, false});
+        return;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (start < text.size()) {
@@ -106,7 +139,6 @@ QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QSt
     collect(marks, chatMentionToken(), ChatTextRun::Kind::person, text);
     collect(marks, chatMentionAll(), ChatTextRun::Kind::everyone, text);
     collect(marks, chatLink(), ChatTextRun::Kind::link, text);
-    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.start < b.start; });
 
     QList<ChatTextRun> runs;
     qsizetype p = 0;
@@ -119,8 +151,8 @@ QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QSt
         run.kind = mark.kind;
         switch (mark.kind) {
         case ChatTextRun::Kind::person: {
-            run.text = QLatin1Char('@') + mark.match.captured(1).trimmed();
-            const QString userId = mark.match.captured(2).trimmed();
+            run.text = QLatin1Char('@') + QStringView(text).mid(mark.nameAt, mark.nameLength).trimmed().toString();
+            const QStringView userId = QStringView(text).mid(mark.userAt, mark.userLength).trimmed();
             run.addressedToViewer = viewerId && !viewerId->isEmpty() && userId == *viewerId;
             break;
         }
@@ -129,7 +161,7 @@ QList<ChatTextRun> chatContentSpans(const QString &text, const std::optional<QSt
             run.addressedToViewer = true;
             break;
         case ChatTextRun::Kind::link: {
-            run.text = mark.match.captured(0);
+            run.text = text.mid(mark.start, mark.end - mark.start);
             const QUrl address(run.text, QUrl::StrictMode);
             run.tappable = address.isValid() && chatLinkAllowed(address);
             break;

@@ -21,22 +21,23 @@ bool chatMessageIsIncoming(const MurvexMessage &message, const std::optional<QSt
     return !message.isLocal() && !message.isMine(viewerId);
 }
 
-bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId)
+bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId,
+                                     bool viewerIsStaff)
 {
-    // A draft awaiting approval and the Tutor's thinking mark are not messages of the group (a
-    // student never sees them), so they never keep a badge up.
-    return chatMessageIsIncoming(message, viewerId) && !message.deletedAt && !message.isPendingApproval()
-           && message.status != QLatin1String("assistant.thinking");
+    // The Tutor's thinking mark is no message of the group; a draft awaiting approval is one only
+    // for staff (a student never sees it, staff see it on the page and approve it there).
+    return chatMessageIsIncoming(message, viewerId) && !message.deletedAt
+           && (viewerIsStaff || !message.isPendingApproval()) && message.status != QLatin1String("assistant.thinking");
 }
 
 CourseChatUnread courseChatUnreadFromMessages(const QList<MurvexMessage> &messages,
                                               const std::optional<QString> &lastReadId,
-                                              const std::optional<QString> &viewerId)
+                                              const std::optional<QString> &viewerId, bool viewerIsStaff)
 {
     const QList<MurvexMessage> sorted = oldestFirst(messages);
     auto counted = [&](auto begin, auto end) {
         return static_cast<int>(std::count_if(
-            begin, end, [&](const MurvexMessage &m) { return courseChatMessageCountsAsUnread(m, viewerId); }));
+            begin, end, [&](const MurvexMessage &m) { return courseChatMessageCountsAsUnread(m, viewerId, viewerIsStaff); }));
     };
     if (lastReadId && !lastReadId->isEmpty()) {
         const auto read = std::find_if(sorted.cbegin(), sorted.cend(),

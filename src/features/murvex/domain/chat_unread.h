@@ -25,9 +25,12 @@ struct CourseChatUnread {
 // Not an optimistic local message and not the viewer's own (without a viewer id every server
 // message is incoming).
 bool chatMessageIsIncoming(const MurvexMessage &message, const std::optional<QString> &viewerId);
-bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId);
+// Incoming and not deleted; the Tutor's thinking mark never counts, and a draft awaiting approval
+// counts only for staff, who see drafts in the chat.
+bool courseChatMessageCountsAsUnread(const MurvexMessage &message, const std::optional<QString> &viewerId,
+                                     bool viewerIsStaff);
 CourseChatUnread courseChatUnreadFromMessages(const QList<MurvexMessage> &messages,
                                               const std::optional<QString> &lastReadId,
-                                              const std::optional<QString> &viewerId);
+                                              const std::optional<QString> &viewerId, bool viewerIsStaff);
 
 } // namespace vardek::murvex

@@ -246,6 +246,14 @@ MurvexMessage readMessage(const QJsonObject &json, bool keepLocalPaths)
     m.deletedAt = parseChatTime(json.value(u"deletedAt"));
     if (const QJsonValue reply = json.value(u"replyTo"); reply.isObject()) {
         m.replyTo = json::within(QStringLiteral("replyTo"), [&] { return MurvexReply::fromJson(reply.toObject()); });
+    } else if (const QJsonValue replyId = json.value(u"replyToMessageId"); replyId.isString() && !replyId.toString().isEmpty()) {
+        // Read leniently: the id is a hint beside the record, not part of it.
+        MurvexReply idOnly;
+        idOnly.id = replyId.toString();
+        m.replyTo = idOnly;
+    }
+    if (const QJsonValue clientId = json.value(u"clientMessageId"); clientId.isString() && !clientId.toString().isEmpty()) {
+        m.clientMessageId = clientId.toString();
     }
     m.attachments = objectsIn(json, u"attachments",
                               [keepLocalPaths](const QJsonObject &o) { return MurvexAttachment::fromJson(o, keepLocalPaths); });

@@ -77,8 +77,13 @@ struct MurvexMessage {
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> editedAt;
     std::optional<QDateTime> deletedAt;
+    // The quoted message: the service's "replyTo" summary, or, when it gives only
+    // "replyToMessageId", a reply that carries that id alone (the conversation fills it in).
     std::optional<MurvexReply> replyTo;
     QList<MurvexAttachment> attachments;
+    // The id the client gave the message when it sent it ("clientMessageId"), when the service
+    // echoes it: the local id of the optimistic copy it confirms.
+    std::optional<QString> clientMessageId;
     bool pending = false;
     bool failed = false;
 

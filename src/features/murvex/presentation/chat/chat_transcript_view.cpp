@@ -794,9 +794,17 @@ QString ChatEntryDelegate::rowKey(const ChatEntry &entry, int width) const
     key += QString::number(qHash(m.content), 36);
     const char flags[] = {entry.kind == ChatEntry::Kind::draft ? 'D' : 'B', entry.startsRun ? 's' : '-',
                           entry.endsRun ? 'e' : '-', m.failed ? 'f' : '-', m.pending ? 'p' : '-',
-                          m.isDeleted() ? 'd' : '-', m.editedAt ? 'x' : '-', m.replyTo ? 'r' : '-',
+                          m.isDeleted() ? 'd' : '-', m.editedAt ? 'x' : '-',
+                          m.replyTo ? (m.replyTo->deletedAt ? 'R' : 'r') : '-',
                           context_->selecting ? 'S' : '-', context_->use24Hour ? 'h' : '-', '\0'};
     key += QLatin1String(flags);
+    if (m.replyTo) {
+        // The quote follows the quoted message (its summary filled in, or deleted meanwhile).
+        const MurvexReply &q = *m.replyTo;
+        key += QString::number(qHash(q.snippet.value_or(QString())) ^ qHash(q.senderName.value_or(QString()))
+                                   ^ qHash(q.role.value_or(QString())) ^ (q.hasAttachment ? 1u : 0u), 36);
+        key += QLatin1Char('\x1f');
+    }
     key += QString::number(m.attachments.size());
     const auto reactions = context_->reactions.constFind(m.id);
     if (reactions != context_->reactions.constEnd()) {

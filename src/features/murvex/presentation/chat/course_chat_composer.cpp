@@ -459,11 +459,17 @@ CourseChatComposer::~CourseChatComposer()
 
 void CourseChatComposer::setViewer(std::optional<QString> viewerId, bool everyoneAllowed)
 {
-    const bool first = !viewerId_ && viewerId;
+    const bool first = !ChatLocalStore::knownUser(viewerId_) && ChatLocalStore::knownUser(viewerId);
     viewerId_ = std::move(viewerId);
     everyoneAllowed_ = everyoneAllowed;
-    if (first) {
+    if (!first) {
+        return;
+    }
+    if (field_->toPlainText().isEmpty()) {
         loadDraft();
+    } else if (!editingId_) {
+        // Typed before the account was known: it is this account's draft now.
+        container_.read(chatLocalStoreProvider)->saveDraft(viewerId_, groupId_, encodeChatMentions(field_->toPlainText(), marks_));
     }
 }
 
@@ -495,6 +501,11 @@ void CourseChatComposer::onComposerChanged()
         syncMentionQuery();
     }
     if (applyingDraft_ || editingId_) {
+        return;
+    }
+    if (!ChatLocalStore::knownUser(viewerId_)) {
+        // Whose draft this is is not known yet: it stays in the field (setViewer saves it), and
+        // nobody is told of typing in a conversation that is not open.
         return;
     }
     const QString text = field_->toPlainText();
@@ -814,8 +825,20 @@ QCoro::Task<> CourseChatComposer::runSend()
     const std::optional<QString> textBeforeEdit = textBeforeEdit_;
     const std::optional<QList<ChatMentionMark>> marksBeforeEdit = marksBeforeEdit_;
     const bool wasEdit = editingId_.has_value();
+    const std::optional<QString> editedId = editingId_;
 
-    sending_ = true;
+    // A new message is handed over before the field lets go of it: the conversation has it in
+    // its outbox on disk when the text leaves the composer. It does not hold the composer: the
+    // next message can be written and sent at once, and goes out after this one.
+    std::optional<QCoro::Task<>> handedOver;
+    if (wasEdit) {
+        sending_ = true;
+    } else {
+        handedOver.emplace(submit_(submission));
+        if (!*alive) {
+            co_return;
+        }
+    }
     refreshSendSlot();
     marks_.clear();
     field_->clear();
@@ -836,8 +859,16 @@ QCoro::Task<> CourseChatComposer::runSend()
         setFieldText(*textBeforeEdit);
         programmatic_ = false;
     }
+    if (!wasEdit) {
+        // The emptied draft reaches the file with the outbox entry, not a moment later.
+        container_.read(chatLocalStoreProvider)->flush();
+    }
     try {
-        co_await submit_(std::move(submission));
+        if (handedOver) {
+            co_await std::move(*handedOver);
+        } else {
+            co_await submit_(std::move(submission));
+        }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!*alive) {
@@ -846,7 +877,7 @@ QCoro::Task<> CourseChatComposer::runSend()
         if (wasEdit) {
             marks_ = rememberedMarks;
             setFieldText(rememberedText);
-            editingId_ = submission.editingId;
+            editingId_ = editedId;
             editCaption_ = rememberedText;
             textBeforeEdit_ = textBeforeEdit;
             marksBeforeEdit_ = marksBeforeEdit;
@@ -854,7 +885,7 @@ QCoro::Task<> CourseChatComposer::runSend()
         }
         ErrorPresenter::showSnackBar(this, error);
     }
-    if (*alive) {
+    if (*alive && wasEdit) {
         sending_ = false;
         refreshSendSlot();
     }

@@ -172,11 +172,15 @@ public:
     QLabel *quoteThumb() const { return stripThumb_; }
     QWidget *quoteStrip() const { return strip_; }
 
-    // The conversation facts the mention menu needs.
+    // The conversation facts the mention menu needs. Until the viewer's chat user id is known the
+    // draft stays in the field only (it is neither read nor saved); once it is, the stored draft
+    // is put into an empty field, or what was typed meanwhile is saved.
     void setViewer(std::optional<QString> viewerId, bool everyoneAllowed);
 
     CourseChatMessageField *field() const { return field_; }
     CourseChatMentionMenu *mentionMenu() const { return mentionMenu_; }
+    // An edit is being handed over (a new message never holds the composer: the outbox queues it
+    // behind the earlier ones).
     bool isSending() const { return sending_; }
     std::optional<QString> editingId() const { return editingId_; }
     std::optional<MurvexMessage> replyTarget() const { return reply_; }
