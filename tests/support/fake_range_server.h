@@ -53,6 +53,9 @@ public:
         bool dropAtOnce = false;
         // Keep the connection open and never answer.
         bool hang = false;
+        // Send the head this many bytes at a time, one piece per turn of the event loop (as a
+        // slow or hostile server trickles it), then the body.
+        std::optional<int> headPiece;
     };
 
     struct Knobs {
