@@ -179,6 +179,9 @@ private:
     QPointer<PdfPageView> pageView_;
     std::optional<SharedFuture<void>> pageLoadInFlight_;
     int loadedThrough_ = 0;
+    // The pages (from 0) whose information the progressive load reads now.
+    int wantedFirst_ = 0;
+    int wantedLast_ = -1;
     // Pages wanted before the page view's first frame: their loads wait for it, so the first
     // page's image is rendered (and its bytes read) before any other page's.
     int deferredThrough_ = 0;

@@ -92,6 +92,7 @@ public:
     void enqueue(Reply reply, const QByteArray &method = {});
     // Answers every request to `path` with a redirect to `location`.
     void addRedirect(const QByteArray &path, const QByteArray &location, int status = 302);
+    void clearRedirects() { redirects_.clear(); }
 
     const QList<Request> &requests() const { return requests_; }
     int requestCount(const QByteArray &method = {}) const;
