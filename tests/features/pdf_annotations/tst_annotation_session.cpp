@@ -592,20 +592,146 @@ private slots:
         QVERIFY(!f.file().contains(kLesson));
     }
 
-    void pendingRecordsAreNeverSentAsTheNextUser()
+    // One user signs out and another signs in on the same lesson, the screen still watching: the
+    // controller goes with its user, the next user's screen shows that user's records alone
+    // (nothing of the first user's, private or pending), nothing of the first user's is sent
+    // under the next user, and the first user's pending mark stays in the pending file until
+    // that user is back, when it is shown and sent.
+    void aChangeOfUserOnTheSameLessonLeavesNothingOfThePreviousUsersMarks()
     {
         Fixture f;
+        const QString student = f.studentId();
+        const QString admin = f.app.admin().id;
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("student-private"), student, line(80)));
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("admin-own"), admin, line(300)));
         f.open();
+        QCOMPARE(ids(f.state()), QStringList{"student-private"});
+        PdfAnnotationsSessionController *before = &f.controller();
         f.annotations->setUnreachable(true);
         await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        QVERIFY(f.state().hasPending());
+
         await(f.app.auth().logout());
         f.annotations->setUnreachable(false);
         await(f.app.auth().login(f.app.admin().email, f.app.admin().password));
         const int posts = f.annotations->count("POST");
+        QTRY_VERIFY(f.value().valueOrNull() && !f.value().isLoading());
+        QVERIFY(&f.controller() != before);
+        QCOMPARE(ids(f.state()), QStringList{"admin-own"});
+        for (const PdfAnnotationRecord &record : f.state().annotations) {
+            QCOMPARE(record.userId, admin);
+        }
+        QVERIFY(!f.state().hasPending());
         await(f.controller().retryPending());
         QCOMPARE(f.annotations->count("POST"), posts);
+        const QJsonArray kept = f.file().value(kLesson).toArray();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().toObject().value(u"userId").toString(), student);
+
+        // The student again: the pending mark is shown and reaches the service.
+        await(f.app.auth().logout());
+        await(f.app.auth().login(f.app.student().email, f.app.student().password));
+        QTRY_VERIFY(f.value().valueOrNull() && !f.value().isLoading());
+        QTRY_COMPARE(f.annotations->count("POST"), posts + 1);
+        QTRY_VERIFY(!f.state().hasPending());
+        QCOMPARE(f.state().annotations.size(), 2);
+        for (const PdfAnnotationRecord &record : f.state().annotations) {
+            QCOMPARE(record.userId, student);
+        }
+        QTRY_VERIFY(!f.file().contains(kLesson));
+    }
+
+    // The service stores a creation and its answer breaks off: the record stays pending, and the
+    // retry finds it among the service's records instead of sending it again.
+    void aCreationWhoseAnswerWasLostIsSettledWithoutASecondCopy()
+    {
+        Fixture f;
+        f.open();
+        f.annotations->storeThenDropNext();
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
         QVERIFY(f.state().hasPending());
-        QCOMPARE(f.file().value(kLesson).toArray().size(), 1);
+        QVERIFY(f.state().syncFailed);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        const QString stored = f.annotations->records(kCourse, kLesson).first().value(u"id").toString();
+        const int posts = f.annotations->count("POST");
+        await(f.controller().retryPending());
+        QCOMPARE(f.annotations->count("POST"), posts);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        QCOMPARE(ids(f.state()), QStringList{stored});
+        QVERIFY(!f.state().hasPending());
+        QVERIFY(!f.state().syncFailed);
+        QTRY_VERIFY(!f.file().contains(kLesson));
+    }
+
+    // The app stopped after the service stored a creation and before its answer: the next run
+    // finds the pending record's creation among the service's records and sends nothing.
+    void aCreationStoredBeforeTheAppStoppedIsNotSentAgainAtTheNextStart()
+    {
+        QByteArray left;
+        QList<QJsonObject> onService;
+        QString student;
+        {
+            Fixture first;
+            first.open();
+            student = first.studentId();
+            first.annotations->storeThenDropNext();
+            await(first.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+            left = first.fileText();
+            onService = first.annotations->records(kCourse, kLesson);
+        }
+        QVERIFY(left.contains("local-"));
+        QCOMPARE(onService.size(), 1);
+        Fixture next;
+        QCOMPARE(next.studentId(), student);
+        next.annotations->setRecords(kCourse, kLesson, onService);
+        next.writeFile(left);
+        next.open();
+        processEventsFor(50ms);
+        QTRY_VERIFY(!next.state().hasPending());
+        QCOMPARE(next.annotations->count("POST"), 0);
+        QCOMPARE(ids(next.state()), QStringList{onService.first().value(u"id").toString()});
+        QTRY_VERIFY(!next.file().contains(kLesson));
+    }
+
+    // A mark erased while its creation is on its way: the erase is in the pending file until the
+    // service has confirmed it, so neither the creation's late answer nor a restart brings the
+    // mark back.
+    void anEraseOfAMarkWhoseCreationIsOnItsWayIsKeptUntilConfirmed()
+    {
+        ManualClock clock;
+        QByteArray left;
+        QJsonObject data;
+        {
+            Fixture first(&clock);
+            first.open();
+            first.annotations->delayNext("POST", 1s);
+            auto creation = share(first.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2,
+                                                                   1, 612, 792));
+            QTRY_COMPARE(first.annotations->count("POST"), 1);
+            data = first.state().annotations.first().data();
+            await(first.controller().eraseAt(1, QPointF(150, 100), 792));
+            QVERIFY(first.state().annotations.isEmpty());
+            left = first.fileText();
+            QVERIFY2(left.contains("deletedAt"), left.constData());
+            // The creation's answer comes after all: its record is removed from the service.
+            clock.advance(1s);
+            awaitFuture(creation);
+            QTRY_COMPARE(first.annotations->count("DELETE"), 1);
+            QTRY_VERIFY(first.annotations->records(kCourse, kLesson).isEmpty());
+            QTRY_VERIFY(!first.file().contains(kLesson));
+            QVERIFY(first.state().annotations.isEmpty());
+        }
+        // Had the app stopped before that answer (the service storing the creation all the same),
+        // the next run removes the service's copy instead of showing it.
+        Fixture next;
+        next.addServiceRecord(AnnotationsModule::record(QStringLiteral("annotation-late"), next.studentId(),
+                                                        QStringLiteral("DRAWING"), 1, data));
+        next.writeFile(left);
+        next.open();
+        QVERIFY(!ids(next.state()).contains(QStringLiteral("annotation-late")));
+        QTRY_COMPARE(next.annotations->count("DELETE"), 1);
+        QTRY_VERIFY(next.annotations->records(kCourse, kLesson).isEmpty());
+        QTRY_VERIFY(!next.file().contains(kLesson));
     }
 
     void aControllerWithNothingPendingGoesWithItsLastWatcher()
