@@ -822,9 +822,17 @@ void SecureDocumentViewer::startCoastFromSamples()
     if (!velocity) {
         return;
     }
+    startCoast(*velocity);
+}
+
+void SecureDocumentViewer::startCoast(QPointF velocity)
+{
+    if (!isVisible()) {
+        return;
+    }
     stopInertia();
-    flingX_.emplace(velocity->x());
-    flingY_.emplace(velocity->y());
+    flingX_.emplace(velocity.x());
+    flingY_.emplace(velocity.y());
     previousFling_ = QPointF();
     coastClock_.start();
     coastTicker_->start();

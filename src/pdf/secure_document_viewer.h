@@ -113,6 +113,8 @@ public:
     // Trackpad/wheel scroll signal: the scroll delta in pixels.
     void onDesktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld);
     void stopInertia();
+    // Coasts from a velocity (pixels per second), as a fling's end does.
+    void startCoast(QPointF velocity);
     // Pans the content by a screen offset (positive y moves it down).
     void applyDesktopPan(QPointF offset);
 
