@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,8 +113,7 @@ QWidget *messageRow(const QString &name, const QString &text, const QString &act
     // labels and buttons by itself) cannot put dark text on the dark row.
     const QColor background = dark ? AppColors::ink : AppColors::white;
     const QColor foreground = dark ? AppColors::white : AppColors::ink;
-    row->setStyleSheet(QStringLiteral("#%1 { background-color: %2; } #%1 QLabel { color: %3; background: transparent; } "
-                                      "#%1 QPushButton, #%1 QAbstractButton { color: %3; }")
+    row->setStyleSheet(QStringLiteral("#%1 { background-color: %2; } #%1 QLabel { color: %3; background: transparent; }")
                            .arg(name, background.name(QColor::HexRgb), foreground.name(QColor::HexRgb)));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 6, 16, 6);
@@ -121,13 +121,28 @@ QWidget *messageRow(const QString &name, const QString &text, const QString &act
     label->setObjectName(name + QStringLiteral("-text"));
     label->setWordWrap(true);
     layout->addWidget(label, 1);
-    auto *button = new AppButton(action, AppButtonVariant::tertiary, std::move(onAction));
-    button->setObjectName(name + QStringLiteral("-action"));
-    layout->addWidget(button);
+    // On the dark row (a snack bar) the actions are text in the inverse primary colour, which
+    // reads on it; the kit's text buttons are drawn in the primary colour, which does not.
+    const auto addAction = [&](const QString &label, const QString &key, std::function<void()> onPressed) {
+        QWidget *button = nullptr;
+        if (dark) {
+            auto *plain = new QPushButton(label);
+            plain->setFlat(true);
+            plain->setCursor(Qt::PointingHandCursor);
+            plain->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                                "font-weight: 600; padding: 8px 12px; }")
+                                     .arg(AppColors::accentLight.name(QColor::HexRgb)));
+            QObject::connect(plain, &QPushButton::clicked, plain, [onPressed] { onPressed(); });
+            button = plain;
+        } else {
+            button = new AppButton(label, AppButtonVariant::tertiary, std::move(onPressed));
+        }
+        button->setObjectName(name + key);
+        layout->addWidget(button);
+    };
+    addAction(action, QStringLiteral("-action"), std::move(onAction));
     if (onDismiss) {
-        auto *dismiss = new AppButton(QStringLiteral("Dismiss"), AppButtonVariant::tertiary, std::move(onDismiss));
-        dismiss->setObjectName(name + QStringLiteral("-dismiss"));
-        layout->addWidget(dismiss);
+        addAction(QStringLiteral("Dismiss"), QStringLiteral("-dismiss"), std::move(onDismiss));
     }
     return row;
 }

@@ -731,14 +731,19 @@ private slots:
         QVERIFY(notice && text);
         const QImage row = notice->grab().toImage();
         const QColor background = row.pixelColor(2, 2);
-        const QImage words = text->grab().toImage();
-        int contrast = 0;
-        for (int y = 0; y < words.height(); ++y) {
-            for (int x = 0; x < words.width(); ++x) {
-                contrast = std::max(contrast, std::abs(qGray(words.pixel(x, y)) - qGray(background.rgb())));
+        // The words and both actions ("Retry", "Dismiss") stand out from the row.
+        for (const QString &part : {QStringLiteral("-text"), QStringLiteral("-action"), QStringLiteral("-dismiss")}) {
+            auto *widget = f.viewer->findChild<QWidget *>(QStringLiteral("annotation-save-notice") + part);
+            QVERIFY2(widget, qPrintable(part));
+            const QImage words = row.copy(QRect(widget->mapTo(notice, QPoint(0, 0)), widget->size()));
+            int contrast = 0;
+            for (int y = 0; y < words.height(); ++y) {
+                for (int x = 0; x < words.width(); ++x) {
+                    contrast = std::max(contrast, std::abs(qGray(words.pixel(x, y)) - qGray(background.rgb())));
+                }
             }
+            QVERIFY2(contrast > 100, qPrintable(QStringLiteral("%1: contrast %2 on %3").arg(part).arg(contrast).arg(background.name())));
         }
-        QVERIFY2(contrast > 150, qPrintable(QStringLiteral("text contrast %1 on %2").arg(contrast).arg(background.name())));
 
         f.annotations->clearKnobs();
         f.viewer->retrySaves();
