@@ -72,6 +72,10 @@ FakeResponse AnnotationsModule::create(const RecordedRequest &request, AuthConte
                                  page.toInt(), data.toObject(), QStringLiteral("PRIVATE"), nowText(service_->clock()));
     created.insert(u"deviceId", context.device.id);
     byLesson_[keyOf(request.param("courseId"), request.param("lessonId"))].append(created);
+    if (storeThenHang_ > 0) {
+        --storeThenHang_;
+        return FakeResponse::hang();
+    }
     if (storeThenDrop_ > 0) {
         --storeThenDrop_;
         HttpHeaders headers;

@@ -18,6 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <cstring>
+#include <iostream>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -734,6 +738,56 @@ private slots:
         QTRY_VERIFY(!next.file().contains(kLesson));
     }
 
+    // The app is killed after the service stored a creation and before its answer: the next
+    // run finds the pending record's creation among the service's records and sends nothing.
+    void aCreationOfAKilledRunIsNotSentAgainAtTheNextStart()
+    {
+        Fixture f;
+        f.annotations->storeThenHangNext();
+        QTemporaryFile keys;
+        QVERIFY(keys.open());
+        QJsonObject entries;
+        for (auto it = f.app.keychain->entries().cbegin(); it != f.app.keychain->entries().cend(); ++it) {
+            entries.insert(it.key(), it.value());
+        }
+        keys.write(QJsonDocument(entries).toJson());
+        keys.flush();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--commit-and-wait"), f.app.appData.path(),
+                            f.app.service.apiBaseUrl().toString(), keys.fileName()});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        // The child's pending file is written and the service has the stroke, whose answer the
+        // child waits for: kill it now. (This process's store is not touched before its next
+        // run reads the file.)
+        QByteArray said;
+        QDeadlineTimer deadline(30s);
+        while (!said.contains("committed") && !deadline.hasExpired()) {
+            // The service answers the child from this event loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(said.contains("committed"), child.readAllStandardError().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(f.annotations->records(kCourse, kLesson).size() == 1, 30000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QFile left(QDir(f.app.appData.path()).filePath(QString::fromLatin1(PendingAnnotationStore::kFileName)));
+        QVERIFY(left.open(QIODevice::ReadOnly));
+        const QByteArray leftText = left.readAll();
+        QVERIFY2(leftText.contains("local-"), leftText.constData());
+        const QString stored = f.annotations->records(kCourse, kLesson).first().value(u"id").toString();
+
+        // The next run: the stroke is the service's record, and nothing is sent again.
+        f.open();
+        processEventsFor(50ms);
+        QTRY_VERIFY(!f.state().hasPending());
+        QCOMPARE(f.annotations->count("POST"), 1);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        QCOMPARE(ids(f.state()), QStringList{stored});
+        QTRY_VERIFY(!f.file().contains(kLesson));
+    }
+
     void aControllerWithNothingPendingGoesWithItsLastWatcher()
     {
         Fixture f;
@@ -744,5 +798,49 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AnnotationSessionTest)
+// The child of aCreationOfAKilledRunIsNotSentAgainAtTheNextStart: the app's annotation session
+// and pending store over the parent's service, with the parent's signed-in student; it commits a
+// stroke and waits (the parent kills it once the service has stored it).
+int runCommitAndWait(char **argv)
+{
+    static int argc = 1;
+    QCoreApplication app(argc, argv);
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QUrl service(QString::fromLocal8Bit(argv[3]));
+    QFile keys(QString::fromLocal8Bit(argv[4]));
+    if (!keys.open(QIODevice::ReadOnly)) {
+        return 2;
+    }
+    TestApp child(TestApp::Options{.serviceBaseUrl = service});
+    const QJsonObject entries = QJsonDocument::fromJson(keys.readAll()).object();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        child.keychain->entries().insert(it.key(), it.value().toString());
+    }
+    auto store = std::make_shared<PendingAnnotationStore>([dir] { return dir; });
+    child.container->overrideWithValue(pendingAnnotationStoreProvider, store);
+    if (child.authState().status != auth::AuthStatus::authenticated) {
+        return 3;
+    }
+    auto watch = child.container->listen(pdfAnnotationsSessionProvider(kKey), [](const auto *, const auto &) {});
+    QDeadlineTimer deadline(20s);
+    while (child.container->read(pdfAnnotationsSessionProvider(kKey)).isLoading() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    auto &controller = state::notifierOf(*child.container, pdfAnnotationsSessionProvider(kKey));
+    auto commit = share(controller.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+    await(store->whenWritten());
+    std::cout << "committed" << std::endl;
+    // Until killed.
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--commit-and-wait") == 0) {
+        return runCommitAndWait(argv);
+    }
+    QCoreApplication app(argc, argv);
+    AnnotationSessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_annotation_session.moc"
