@@ -312,7 +312,8 @@ private slots:
         QTRY_COMPARE(f.annotations->records(kCourse, kLesson).size(), 0);
         QVERIFY(f.state().annotations.isEmpty());
         QVERIFY(!f.state().syncFailed);
-        QVERIFY(!f.file().contains(kLesson));
+        // The erase leaves the pending file once the service has answered the removal.
+        QTRY_VERIFY(!f.file().contains(kLesson));
     }
 
     void oneCreationArrivingWhileAnotherIsOnItsWayIsNoFailure()
