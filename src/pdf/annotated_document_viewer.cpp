@@ -221,7 +221,7 @@ struct AnnotatedPaintState {
 AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, DocumentViewerOptions options,
                                                  Clock &clock, QWidget *parent)
     : DocumentViewerView(parent), container_(container), options_(std::move(options)), clock_(clock),
-      key_{options_.courseId, options_.lessonId}
+      key_{options_.courseId, options_.lessonId}, containerLife_(container.life())
 {
     setObjectName(QStringLiteral("annotated-document-viewer"));
     paint_ = std::make_unique<AnnotatedPaintState>();
@@ -332,6 +332,10 @@ AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, Do
 
 AnnotatedDocumentViewer::~AnnotatedDocumentViewer()
 {
+    // Where the document was left, for the next viewer of it (the page view goes after this).
+    if (controller_ && containerLife_.lock()) {
+        rememberView(controller_);
+    }
     commitTimer_.reset();
     detachZoomListener();
     setHardwareKeyHandler(false);
@@ -706,7 +710,6 @@ void AnnotatedDocumentViewer::onControllerChanged()
     if (!view || !view->isReady()) {
         return;
     }
-    rememberView(view);
     const int zoom = zoomPercentOf(view->zoom());
     const int page = view->currentPage().value_or(currentPage_);
     const int count = view->pageCount();

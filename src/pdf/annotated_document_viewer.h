@@ -202,6 +202,7 @@ private:
     // The remembered place has been applied to the shown document (changes before are the
     // opening's own and are not remembered).
     bool viewRestored_ = false;
+    std::weak_ptr<bool> containerLife_;
     bool escapeRegistered_ = false;
     bool firstFrameDone_ = false;
 
