@@ -20,10 +20,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -39,6 +41,36 @@ namespace {
 std::optional<int> anchorOnPage(const PdfTextPoint &point, int page)
 {
     return point.page == page ? std::optional<int>(point.index) : std::nullopt;
+}
+
+// Whether some runs of a selection lie outside the column (or columns) where it starts and ends
+// (`ends`: the boxes of its first and last characters). The runs holding those characters give
+// the column extent, and a run that does not overlap it strictly belongs to another column: the
+// rule of columnClippedCharIndices, on runs. False when an end cannot be placed.
+bool runsOutsideTheColumns(const QList<PdfHighlightRect> &runs, const QList<PdfRect> &ends)
+{
+    if (ends.size() != 2) {
+        return false;
+    }
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    for (const PdfRect &end : ends) {
+        if (end.isDegenerate()) {
+            return false;
+        }
+        const double x = (end.left + end.right) / 2;
+        const double y = (end.top + end.bottom) / 2;
+        const auto holder = std::find_if(runs.cbegin(), runs.cend(), [x, y](const PdfHighlightRect &run) {
+            return x >= run.left && x <= run.right && y >= std::min(run.top, run.bottom) && y <= std::max(run.top, run.bottom);
+        });
+        if (holder == runs.cend()) {
+            return false;
+        }
+        left = std::min(left, holder->left);
+        right = std::max(right, holder->right);
+    }
+    return std::any_of(runs.cbegin(), runs.cend(),
+                       [left, right](const PdfHighlightRect &run) { return !(run.right > left && run.left < right); });
 }
 
 int zoomPercentOf(double zoom)
@@ -76,24 +108,41 @@ QWidget *messageRow(const QString &name, const QString &text, const QString &act
 {
     auto *row = new QWidget;
     row->setObjectName(name);
-    row->setAutoFillBackground(true);
-    QPalette palette = row->palette();
-    palette.setColor(QPalette::Window, dark ? AppColors::ink : AppColors::white);
-    palette.setColor(QPalette::WindowText, dark ? AppColors::white : AppColors::ink);
-    row->setPalette(palette);
+    row->setAttribute(Qt::WA_StyledBackground);
+    // The colours are the row's own rules, so that the application's style sheet (which styles
+    // labels and buttons by itself) cannot put dark text on the dark row.
+    const QColor background = dark ? AppColors::ink : AppColors::white;
+    const QColor foreground = dark ? AppColors::white : AppColors::ink;
+    row->setStyleSheet(QStringLiteral("#%1 { background-color: %2; } #%1 QLabel { color: %3; background: transparent; }")
+                           .arg(name, background.name(QColor::HexRgb), foreground.name(QColor::HexRgb)));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 6, 16, 6);
     auto *label = new QLabel(text);
     label->setObjectName(name + QStringLiteral("-text"));
     label->setWordWrap(true);
     layout->addWidget(label, 1);
-    auto *button = new AppButton(action, AppButtonVariant::tertiary, std::move(onAction));
-    button->setObjectName(name + QStringLiteral("-action"));
-    layout->addWidget(button);
+    // On the dark row (a snack bar) the actions are text in the inverse primary colour, which
+    // reads on it; the kit's text buttons are drawn in the primary colour, which does not.
+    const auto addAction = [&](const QString &label, const QString &key, std::function<void()> onPressed) {
+        QWidget *button = nullptr;
+        if (dark) {
+            auto *plain = new QPushButton(label);
+            plain->setFlat(true);
+            plain->setCursor(Qt::PointingHandCursor);
+            plain->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                                "font-weight: 600; padding: 8px 12px; }")
+                                     .arg(AppColors::accentLight.name(QColor::HexRgb)));
+            QObject::connect(plain, &QPushButton::clicked, plain, [onPressed] { onPressed(); });
+            button = plain;
+        } else {
+            button = new AppButton(label, AppButtonVariant::tertiary, std::move(onPressed));
+        }
+        button->setObjectName(name + key);
+        layout->addWidget(button);
+    };
+    addAction(action, QStringLiteral("-action"), std::move(onAction));
     if (onDismiss) {
-        auto *dismiss = new AppButton(QStringLiteral("Dismiss"), AppButtonVariant::tertiary, std::move(onDismiss));
-        dismiss->setObjectName(name + QStringLiteral("-dismiss"));
-        layout->addWidget(dismiss);
+        addAction(QStringLiteral("Dismiss"), QStringLiteral("-dismiss"), std::move(onDismiss));
     }
     return row;
 }
@@ -105,12 +154,25 @@ void giveSpacesBoxes(PageTextGeometry &geometry, int start, int end)
 {
     const auto boxed = [](const PdfHighlightRect &r) { return r.left < r.right && r.top > r.bottom; };
     for (int i = std::max(start, 1); i < end - 1 && i < geometry.charBoxes.size() - 1; ++i) {
-        if (i >= geometry.text.size() || geometry.text.at(i) != QLatin1Char(' ') || boxed(geometry.charBoxes.at(i))) {
+        if (i >= geometry.text.size() || geometry.text.at(i) != QLatin1Char(' ')) {
             continue;
         }
         const PdfHighlightRect &before = geometry.charBoxes.at(i - 1);
         const PdfHighlightRect &after = geometry.charBoxes.at(i + 1);
-        if (!boxed(before) || !boxed(after)) {
+        const PdfHighlightRect own = geometry.charBoxes.at(i);
+        // A space wider than a word gap is the gutter between two columns that the text runs
+        // across (the engine boxes such a space over the whole gutter): it gets no box, so the
+        // column rule sees the columns apart.
+        const double height = std::max({boxed(before) ? before.top - before.bottom : 0.0,
+                                        boxed(after) ? after.top - after.bottom : 0.0,
+                                        boxed(own) ? own.top - own.bottom : 0.0});
+        const double span = boxed(own) ? own.right - own.left
+                                       : (boxed(before) && boxed(after) ? after.left - before.right : 0.0);
+        if (height > 0 && span > tight_highlight::kGapFactor * height) {
+            geometry.charBoxes[i] = PdfHighlightRect{};
+            continue;
+        }
+        if (boxed(own) || !boxed(before) || !boxed(after)) {
             continue;
         }
         const PdfRect b{before.left, before.top, before.right, before.bottom};
@@ -159,7 +221,7 @@ struct AnnotatedPaintState {
 AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, DocumentViewerOptions options,
                                                  Clock &clock, QWidget *parent)
     : DocumentViewerView(parent), container_(container), options_(std::move(options)), clock_(clock),
-      key_{options_.courseId, options_.lessonId}
+      key_{options_.courseId, options_.lessonId}, containerLife_(container.life())
 {
     setObjectName(QStringLiteral("annotated-document-viewer"));
     paint_ = std::make_unique<AnnotatedPaintState>();
@@ -270,6 +332,10 @@ AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, Do
 
 AnnotatedDocumentViewer::~AnnotatedDocumentViewer()
 {
+    // Where the document was left, for the next viewer of it (the page view goes after this).
+    if (controller_ && containerLife_.lock()) {
+        rememberView(controller_);
+    }
     commitTimer_.reset();
     detachZoomListener();
     setHardwareKeyHandler(false);
@@ -329,6 +395,9 @@ void AnnotatedDocumentViewer::onSessionChanged(const state::AsyncValue<PdfAnnota
     sessionValue_ = now ? std::optional<PdfAnnotationsSessionState>(*now) : std::nullopt;
     if (now && now->syncFailed && !(before && before->syncFailed)) {
         showSaveNotice();
+    } else if (now && !now->syncFailed && saveNoticeShown()) {
+        // The marks were saved after all (a later save, a retry): the notice has nothing to say.
+        hideSaveNotice();
     }
     // The marks by page, for the page painter.
     auto &paint = *paint_;
@@ -342,6 +411,7 @@ void AnnotatedDocumentViewer::onSessionChanged(const state::AsyncValue<PdfAnnota
     }
     refresh();
     repaint_();
+    syncHardwareKeyHandler();
     emit sessionStateChanged();
 }
 
@@ -566,6 +636,9 @@ bool AnnotatedDocumentViewer::eventFilter(QObject *watched, QEvent *event)
 
 void AnnotatedDocumentViewer::onViewerReady(PdfPageView *controller)
 {
+    if (controller && controller->document() != document_) {
+        viewRestored_ = false;
+    }
     if (controller != controller_) {
         controller_ = controller;
         inkLayer_->setController(controller);
@@ -578,6 +651,7 @@ void AnnotatedDocumentViewer::onViewerReady(PdfPageView *controller)
     pageTexts_.clear();
     paint_->layers.clear();
     document_ = controller->document();
+    restoreView(controller);
     currentPage_ = controller->currentPage().value_or(1);
     totalPages_ = controller->pageCount();
     zoomPercent_ = zoomPercentOf(controller->zoom());
@@ -585,6 +659,31 @@ void AnnotatedDocumentViewer::onViewerReady(PdfPageView *controller)
     emit pageInfoChanged(currentPage_, totalPages_);
     if (sessionState().tool == AnnotationTool::highlight) {
         warmPageTextAround(currentPage_);
+    }
+}
+
+void AnnotatedDocumentViewer::restoreView(PdfPageView *view)
+{
+    viewRestored_ = false;
+    const DocumentViewMemory memory = container_.read(documentViewMemoryProvider(key_));
+    if (memory.zoom) {
+        view->setZoomAround(*memory.zoom, view->centerPosition());
+    }
+    if (memory.page > 1 && memory.page <= view->pageCount()) {
+        view->goToPage(memory.page);
+    }
+    viewRestored_ = true;
+}
+
+void AnnotatedDocumentViewer::rememberView(PdfPageView *view)
+{
+    if (!viewRestored_ || !view->currentPage()) {
+        return;
+    }
+    const DocumentViewMemory memory{*view->currentPage(),
+                                    view->fitsWidth() ? std::nullopt : std::optional<double>(view->zoom())};
+    if (container_.read(documentViewMemoryProvider(key_)) != memory) {
+        state::setState(container_, documentViewMemoryProvider(key_), memory);
     }
 }
 
@@ -825,7 +924,10 @@ QCoro::Task<> AnnotatedDocumentViewer::commitTextSelectionHighlight()
             const double pageHeight = size.height() > 0 ? size.height() : 1;
             if (range.end - range.start > kCharacterBoxLimit && document) {
                 // A long range: one engine call for its run rectangles instead of a call per
-                // character; the text is the range's own.
+                // character; the text is the range's own. The column rule holds here too: when
+                // some runs lie outside the column (or columns) where the selection starts and
+                // ends, the range takes the path of the character boxes below, which keeps the
+                // column's characters and their text only.
                 const QList<PdfRect> runs = co_await document->rangeRectangles(range.page - 1, range.start, range.end);
                 if (!self) {
                     co_return;
@@ -836,15 +938,28 @@ QCoro::Task<> AnnotatedDocumentViewer::commitTextSelectionHighlight()
                         boxes.append(PdfHighlightRect{run.left, run.top, run.right, run.bottom});
                     }
                 }
-                const QList<PdfHighlightRect> rects = tightHighlightRects(boxes, pageHeight, pageWidth);
-                QString text = range.selectedText();
-                text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-                if (!rects.isEmpty()) {
-                    if (auto *s = self->session(); s && self->sessionValue_) {
-                        s->commitTextHighlight(range.page, rects, text, color, pageWidth, pageHeight);
+                bool otherColumns = false;
+                const std::optional<int> startIndex = anchorOnPage(a, range.page);
+                const std::optional<int> endIndex = anchorOnPage(b, range.page);
+                if (startIndex && endIndex && boxes.size() > 1) {
+                    QList<PdfRect> ends = co_await document->characterBoxes(range.page - 1, *startIndex, *startIndex + 1);
+                    ends += co_await document->characterBoxes(range.page - 1, *endIndex, *endIndex + 1);
+                    if (!self) {
+                        co_return;
                     }
+                    otherColumns = runsOutsideTheColumns(boxes, ends);
                 }
-                continue;
+                if (!otherColumns) {
+                    const QList<PdfHighlightRect> rects = tightHighlightRects(boxes, pageHeight, pageWidth);
+                    QString text = range.selectedText();
+                    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+                    if (!rects.isEmpty()) {
+                        if (auto *s = self->session(); s && self->sessionValue_) {
+                            s->commitTextHighlight(range.page, rects, text, color, pageWidth, pageHeight);
+                        }
+                    }
+                    continue;
+                }
             }
             // The boxes of the selected characters (asked of the engine for this range only).
             QList<PdfRect> boxes;
@@ -1043,7 +1158,7 @@ void AnnotatedDocumentViewer::setFullscreen(bool on)
         options_.onFullscreenChanged(on);
     }
     emit fullscreenChanged(on);
-    setHardwareKeyHandler(on);
+    syncHardwareKeyHandler();
     QPointer<AnnotatedDocumentViewer> guard(this);
     QTimer::singleShot(0, this, [guard, on] {
         if (!guard || guard->fullscreen_ != on) {
@@ -1091,6 +1206,18 @@ void AnnotatedDocumentViewer::setHardwareKeyHandler(bool on)
     }
 }
 
+bool AnnotatedDocumentViewer::escapeLeavesTool() const
+{
+    const AnnotationTool tool = sessionValue_ ? sessionValue_->tool : AnnotationTool::none;
+    return tool == AnnotationTool::draw || tool == AnnotationTool::highlight;
+}
+
+void AnnotatedDocumentViewer::syncHardwareKeyHandler()
+{
+    // Escape leaves Draw or Highlight first, then fullscreen.
+    setHardwareKeyHandler(fullscreen_ || escapeLeavesTool());
+}
+
 bool AnnotatedDocumentViewer::onHardwareKey(QKeyEvent *event)
 {
     if (event->type() != QEvent::KeyPress || event->isAutoRepeat() || event->key() != Qt::Key_Escape) {
@@ -1106,6 +1233,16 @@ bool AnnotatedDocumentViewer::onHardwareKey(QKeyEvent *event)
         }
     }
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        return false;
+    }
+    if (escapeLeavesTool()) {
+        if (!isVisible()) {
+            return false;
+        }
+        selectTool(sessionValue_->tool);
+        return true;
+    }
+    if (!fullscreen_) {
         return false;
     }
     setFullscreen(false);

@@ -155,6 +155,14 @@ private:
     void repaint_();
     QCoro::Task<> writeNote(int pageNumber, QPointF pdfPoint, double pageWidth, double pageHeight);
     QCoro::Task<> editNote(pdf_annotations::PdfAnnotationRecord record);
+    // Opens a newly shown document where the lesson's document was left in this run, and keeps
+    // that place as the reader moves.
+    void restoreView(PdfPageView *view);
+    void rememberView(PdfPageView *view);
+    // Whether Escape now leaves the active tool (Draw or Highlight).
+    bool escapeLeavesTool() const;
+    // Escape is listened to while it leaves something: the tool, or fullscreen.
+    void syncHardwareKeyHandler();
     void showSaveNotice();
     void hideSaveNotice();
     AnnotationBarActions barActions();
@@ -191,6 +199,10 @@ private:
     int zoomPercent_ = 100;
     bool pagesOpen_ = false;
     bool fullscreen_ = false;
+    // The remembered place has been applied to the shown document (changes before are the
+    // opening's own and are not remembered).
+    bool viewRestored_ = false;
+    std::weak_ptr<bool> containerLife_;
     bool escapeRegistered_ = false;
     bool firstFrameDone_ = false;
 

@@ -1,5 +1,7 @@
 #include "pdf/annotation_ink_layer.h"
 
+#include "pdf/secure_document_viewer.h"
+
 #include "features/pdf_annotations/presentation/painting/annotation_painter.h"
 #include "features/pdf_annotations/presentation/painting/page_mapping.h"
 #include "pdf/viewer_glyphs.h"
@@ -183,10 +185,18 @@ bool AnnotationInkLayer::pointerDown(int pointerId, QPointF global, InkPointerKi
     if (observePress) {
         observePress(global);
     }
-    if (isInkTool()) {
-        if (inputs_.tool == AnnotationTool::highlight && inputs_.canStartInk && !inputs_.canStartInk(global)) {
+    if (isInkTool() || isEraserTool()) {
+        if (isInkTool() && inputs_.tool == AnnotationTool::highlight && inputs_.canStartInk &&
+            !inputs_.canStartInk(global)) {
             return false;
         }
+        // The page must not move under the pen: a coasting scroll stops (the press never reaches
+        // the viewer's own handling, which would stop it).
+        if (auto *viewer = qobject_cast<SecureDocumentViewer *>(document_)) {
+            viewer->stopInertia();
+        }
+    }
+    if (isInkTool()) {
         if (tracked_) {
             // A second pointer: the stroke is cancelled and neither pointer draws.
             tracked_.reset();

@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QPointer>
+#include <QTimer>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 namespace vardek::pdf {
@@ -735,6 +738,43 @@ void AnnotationToolbar::resizeEvent(QResizeEvent *event)
         compact_ = compact;
         split_ = split;
         rebuild();
+    } else {
+        fitLeading();
+    }
+}
+
+void AnnotationToolbar::fitLeading()
+{
+    if (!leading_) {
+        return;
+    }
+    if (compact_) {
+        leading_->setMinimumWidth(0);
+        return;
+    }
+    // The tools and the open tool's colours take the room they need, as far as the bar has it
+    // besides the page and zoom cluster and the trailing items: the cluster gives up its centre
+    // before the colours are cut off under it.
+    const auto *scroll = static_cast<QScrollArea *>(leading_);
+    const int wanted = scroll->widget() ? scroll->widget()->sizeHint().width() : 0;
+    int others = row_->contentsMargins().left() + row_->contentsMargins().right();
+    for (int i = 0; i < row_->count(); ++i) {
+        QWidget *w = row_->itemAt(i)->widget();
+        if (!w || w == leading_) {
+            continue;
+        }
+        others += std::max({w->sizeHint().width(), w->minimumSize().width(), w->minimumSizeHint().width()});
+    }
+    leading_->setMinimumWidth(std::clamp(width() - others, 0, wanted));
+    // Where even that is too little, the part scrolls to its end, which holds the open tool's
+    // colours and its clear button (the tools before them scroll back by wheel or drag).
+    if (state_.tool != AnnotationTool::none && wanted > width() - others) {
+        QPointer<QScrollArea> area(static_cast<QScrollArea *>(leading_));
+        QTimer::singleShot(0, area, [area] {
+            if (area) {
+                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            }
+        });
     }
 }
 
@@ -843,6 +883,7 @@ void AnnotationToolbar::rebuild()
             }
         }
     }
+    fitLeading();
     // Widgets added to a shown bar would only appear on the next turn of the event loop.
     for (int i = 0; i < row_->count(); ++i) {
         if (QWidget *w = row_->itemAt(i)->widget()) {

@@ -225,6 +225,8 @@ private:
     AnnotationBarState state_;
     // The state the bar was last built from.
     std::optional<AnnotationBarState> shownState_;
+    // Gives the scrolling tools part the width of its content where the bar has the room.
+    void fitLeading();
     bool compact_ = false;
     bool split_ = false;
     bool built_ = false;

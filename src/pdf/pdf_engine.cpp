@@ -21,6 +21,7 @@
 #include <limits>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 
 namespace vardek::pdf {
@@ -43,13 +44,22 @@ void onMainThread(F fn)
 
 // Shared between the main thread and the engine thread. The mutex guards `closed` and the read
 // slots; everything under "engine thread" is touched on that thread only.
-struct PdfEngineDocument::State {
+struct PdfEngineDocument::State : std::enable_shared_from_this<PdfEngineDocument::State> {
     std::mutex mutex;
     std::condition_variable wake;
     bool closed = false;
     std::shared_ptr<PdfRangeBlockCache> cache;
+    // Blocks whose last fetch failed: a read that needs one is answered at once, without a fetch,
+    // until retryFailedReads() clears them. So a fault costs one request per block, not one per
+    // read the engine makes while it lasts.
+    std::set<qint64> failedBlocks;
+    // Reads answered without their bytes (engine thread counts; read anywhere).
+    std::atomic<int> failedReads{0};
 
     // Engine thread.
+    // The engine was handed missing bytes (zeros) since the document was opened: the next job
+    // opens it anew first.
+    bool needsReopen = false;
     std::unique_ptr<QIODevice> device;
     std::unique_ptr<QPdfDocument> document;
     // What was asked of a page's text so far (engine thread): its text and runs, single
@@ -108,6 +118,16 @@ QCoro::Task<> serveRead(std::shared_ptr<PdfRangeBlockCache> cache, std::shared_p
         }
     }
     std::lock_guard lock(state->mutex);
+    if (result != std::min(size, cache->length() - position) && !cache->isClosed() && position >= 0 && size > 0) {
+        // The read failed: its blocks that the cache does not hold are not asked for again until
+        // a retry.
+        const qint64 last = std::min(position + size, cache->length()) - 1;
+        for (qint64 i = position / PdfRangeBlockCache::kBlockSize; i <= last / PdfRangeBlockCache::kBlockSize; ++i) {
+            if (!cache->storedBlock(i)) {
+                state->failedBlocks.insert(i);
+            }
+        }
+    }
     slot->blocks = std::move(blocks);
     slot->result = result;
     slot->done = true;
@@ -149,11 +169,16 @@ protected:
         auto slot = std::make_shared<ReadSlot>();
         slot->buffer = std::make_shared<QByteArray>(maxSize, Qt::Uninitialized);
         bool closed = false;
+        bool failedBefore = false;
         {
             std::lock_guard lock(state_->mutex);
             closed = state_->closed;
+            const qint64 block = PdfRangeBlockCache::kBlockSize;
+            for (qint64 i = position / block; i <= (position + count - 1) / block && !failedBefore; ++i) {
+                failedBefore = state_->failedBlocks.count(i) > 0 && !known_.count(i);
+            }
         }
-        if (!closed) {
+        if (!closed && !failedBefore) {
             onMainThread([cache = state_->cache, slot, state = state_, position, maxSize] {
                 serveRead(cache, slot, state, position, maxSize);
             });
@@ -170,11 +195,22 @@ protected:
         // A failed read, or one released by close(). QtPdf 6.4 asks PDFium whether a page is
         // available in a loop that only ends on "available" or "error", and PDFium answers "not
         // available" for as long as a read fails: −1 here would spin the engine thread for ever.
-        // Zeros instead make the page unreadable (an error), so the engine moves on; the block
-        // cache itself still reports the failure (−1) to its callers.
+        // Zeros instead make the page unreadable, so the engine moves on; the job that asked is
+        // failed with PdfEngineReadError (its answer would be made of the zeros), and a retry
+        // opens the document anew.
+        if (!closed) {
+            ++state_->failedReads;
+        }
         std::memset(data, 0, static_cast<size_t>(count));
         return count;
     }
+
+public:
+    // The stored blocks this device has copied, for the device of the document opened anew.
+    std::map<qint64, QByteArray> takeKnown() { return std::move(known_); }
+    void setKnown(std::map<qint64, QByteArray> known) { known_ = std::move(known); }
+
+protected:
 
     qint64 writeData(const char *, qint64) override { return -1; }
 
@@ -208,6 +244,32 @@ private:
     qint64 length_;
     std::map<qint64, QByteArray> known_;
 };
+
+bool reopenOnEngine(PdfEngineDocument::State &state)
+{
+    auto *old = static_cast<RangeReaderDevice *>(state.device.get());
+    if (!old || !state.document || state.isClosed()) {
+        return false;
+    }
+    auto device = std::make_unique<RangeReaderDevice>(state.shared_from_this(), old->size());
+    device->setKnown(old->takeKnown());
+    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    auto document = std::make_unique<QPdfDocument>();
+    const int failedBefore = state.failedReads;
+    document->load(device.get());
+    const bool opened = state.failedReads == failedBefore && document->status() == QPdfDocument::Status::Ready &&
+                        document->pageCount() == state.document->pageCount();
+    if (!opened) {
+        old->setKnown(device->takeKnown());
+        return false;
+    }
+    // The old document goes before its device.
+    state.document = std::move(document);
+    state.device = std::move(device);
+    state.pages.clear();
+    state.needsReopen = false;
+    return true;
+}
 
 } // namespace
 
@@ -338,6 +400,30 @@ QSizeF pageSizeOn(QPdfDocument &document, int index)
     return document.pagePointSize(index);
 }
 
+// Opens the document anew over the same device's bytes (those read already are copied, not
+// fetched): the engine keeps what it parsed, and it parsed zeros where bytes were missing, so a
+// new document forgets them. When the new one cannot be opened (its bytes fail again), the old
+// one stays and a later job tries again. Engine thread.
+bool reopenOnEngine(PdfEngineDocument::State &state);
+
+// Runs a job on the engine thread. A document that was handed missing bytes is opened anew first;
+// when a read fails while the job runs, its answer is dropped (PdfEngineReadError) and the next
+// job opens the document anew.
+template <typename F>
+auto readingBytes(PdfEngineDocument::State &state, F fn) -> decltype(fn())
+{
+    if (state.needsReopen && !reopenOnEngine(state)) {
+        throw PdfEngineReadError("The document's bytes could not be read.");
+    }
+    const int before = state.failedReads;
+    auto value = fn();
+    if (state.failedReads != before) {
+        state.needsReopen = true;
+        throw PdfEngineReadError("The document's bytes could not be read.");
+    }
+    return value;
+}
+
 // On the engine thread, with the document open.
 QImage renderOnPaper(PdfEngineDocument::State &state, int index, QSize pixelSize)
 {
@@ -371,11 +457,18 @@ QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<
         state->device = std::make_unique<RangeReaderDevice>(state, length);
         state->device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         state->document = std::make_unique<QPdfDocument>();
+        const int failedBefore = state->failedReads;
         state->document->load(state->device.get());
+        if (state->failedReads != failedBefore) {
+            throw PdfEngineReadError("The document's bytes could not be read.");
+        }
         if (state->document->status() != QPdfDocument::Status::Ready || state->document->pageCount() <= 0) {
             throw PdfEngineError("The engine could not open the document.");
         }
         OpenResult result{state->document->pageCount(), pageSizeOn(*state->document, 0), {}};
+        if (state->failedReads != failedBefore) {
+            throw PdfEngineReadError("The document's bytes could not be read.");
+        }
         if (openingImage && !result.firstPage.isEmpty()) {
             result.openingPixels = openingImage(result.pageCount, result.firstPage);
             state->openingPixels = result.openingPixels;
@@ -390,7 +483,12 @@ QCoro::Task<std::shared_ptr<PdfEngineDocument>> PdfEngine::open(std::shared_ptr<
             if (state->isClosed() || !state->document || state->openingPixels.isEmpty() || state->openingDropped) {
                 return QImage();
             }
-            return renderOnPaper(*state, 0, state->openingPixels);
+            try {
+                return readingBytes(*state, [&] { return renderOnPaper(*state, 0, state->openingPixels); });
+            } catch (const PdfEngineReadError &) {
+                // The first render of its own reads again and fails in turn.
+                return QImage();
+            }
         });
     }
     OpenResult result;
@@ -452,7 +550,7 @@ QCoro::Task<QSizeF> PdfEngineDocument::loadPage(int index)
         if (state->isClosed() || !state->document) {
             throw PdfEngineError("The document was closed.");
         }
-        return pageSizeOn(*state->document, index);
+        return readingBytes(*state, [&] { return pageSizeOn(*state->document, index); });
     });
     const QSizeF size = co_await loaded;
     auto self = weak.lock();
@@ -487,7 +585,7 @@ QCoro::Task<QImage> PdfEngineDocument::render(int index, QSize pixelSize)
         if (state->isClosed() || !state->document) {
             throw PdfEngineError("The document was closed.");
         }
-        return renderOnPaper(*state, index, pixelSize);
+        return readingBytes(*state, [&] { return renderOnPaper(*state, index, pixelSize); });
     });
     co_return co_await rendered;
 }
@@ -877,11 +975,17 @@ QCoro::Task<T> PdfEngineDocument::askEngine(int index, std::function<T(State &)>
         throw PdfEngineError("No such page.");
     }
     const auto state = state_;
-    std::function<T()> onEngine = [state, job = std::move(job)]() -> T {
+    std::function<T()> onEngine = [state, index, job = std::move(job)]() -> T {
         if (state->isClosed() || !state->document) {
             throw PdfEngineError("The document was closed.");
         }
-        return job(*state);
+        try {
+            return readingBytes(*state, [&] { return job(*state); });
+        } catch (const PdfEngineReadError &) {
+            // What was learnt of the page's text came partly from missing bytes.
+            state->pages.remove(index);
+            throw;
+        }
     };
     const SharedFuture<T> answer = PdfEngine::instance().impl_->run<T>(std::move(onEngine), PdfJobPriority::interaction);
     co_return co_await answer;
@@ -961,6 +1065,41 @@ QCoro::Task<std::optional<std::pair<int, int>>> PdfEngineDocument::lineAt(int in
         return lineOn(state, index, point);
     };
     co_return co_await askEngine(index, std::move(job));
+}
+
+bool PdfEngineDocument::hasFailedReads() const
+{
+    if (!state_) {
+        return false;
+    }
+    std::lock_guard lock(state_->mutex);
+    return !state_->failedBlocks.empty();
+}
+
+int PdfEngineDocument::failedReadCount() const
+{
+    return state_ ? state_->failedReads.load() : 0;
+}
+
+QCoro::Task<> PdfEngineDocument::retryFailedReads()
+{
+    if (closed_ || !state_) {
+        co_return;
+    }
+    const auto state = state_;
+    {
+        std::lock_guard lock(state->mutex);
+        state->failedBlocks.clear();
+    }
+    // The next job opens the document anew when it was handed missing bytes; this one waits for
+    // the jobs before it.
+    const SharedFuture<bool> settled = PdfEngine::instance().impl_->run<bool>([state]() -> bool {
+        return state->needsReopen && !state->isClosed() && state->document && reopenOnEngine(*state);
+    });
+    try {
+        co_await settled;
+    } catch (...) {
+    }
 }
 
 void PdfEngineDocument::close()

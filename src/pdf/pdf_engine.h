@@ -54,6 +54,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Bytes that a job needed could not be read (a block's fetch failed): the job's answer would be
+// made of missing bytes, so there is none. PdfEngineDocument::retryFailedReads() lets the bytes be
+// asked for again.
+class PdfEngineReadError : public PdfEngineError {
+public:
+    using PdfEngineError::PdfEngineError;
+};
+
 class PdfEngine {
 public:
     // The process's engine (its thread starts on first use and ends with the application).
@@ -128,6 +136,17 @@ public:
     int engineTextCalls() const;
     // Page images the engine has rendered so far for this document (for tests and benchmarks).
     int engineRenders() const;
+
+    // Whether a read has failed since the last retry (its blocks are not asked for again until
+    // retryFailedReads()).
+    bool hasFailedReads() const;
+    // Lets the blocks whose fetch failed be fetched again, and, when the engine was handed missing
+    // bytes, opens the document anew on the engine thread from the bytes the cache holds (nothing
+    // read already is fetched again): what the engine made of the missing bytes is forgotten.
+    // Completes once the engine has done so; jobs asked for afterwards read afresh.
+    QCoro::Task<> retryFailedReads();
+    // Reads answered without their bytes so far (for tests and benchmarks).
+    int failedReadCount() const;
 
     // Releases a read the engine waits for with −1, closes the document on the engine thread, then
     // runs the disposal hook. Idempotent.

@@ -57,8 +57,8 @@ QString PdfPageTextRange::selectedText() const
     return text->fullText.mid(start, end - start);
 }
 
-PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent)
-    : QAbstractScrollArea(parent), document_(std::move(document))
+PdfPageView::PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent, Clock &clock)
+    : QAbstractScrollArea(parent), document_(std::move(document)), clock_(clock)
 {
     images_.setMaxCost(static_cast<int>(kImageCacheBytes / 1024));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -442,7 +442,12 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         }
         const QSize pixels = renderPixels(rect);
         const QImage *image = images_.object(imageKey(i, pixels));
-        if (image) {
+        if (failedPages_.contains(i)) {
+            // Its bytes could not be read: the error and Retry, never a blank page nor a request
+            // at every paint.
+            paintFailedPage(painter, i, rect);
+            image = nullptr;
+        } else if (image) {
             // The image made for this size: copied pixel for pixel, at the page's nearest pixel.
             const QPointF corner(std::round(rect.left() * dpr) / dpr, std::round(rect.top() * dpr) / dpr);
             painter.drawImage(QRectF(corner, QSizeF(image->size()) / dpr), *image);
@@ -515,18 +520,28 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
                                       int index, QSize pixels)
 {
     QImage image;
+    bool readFailed = false;
     try {
         image = co_await document->render(index, pixels);
+    } catch (const PdfEngineReadError &) {
+        readFailed = true;
     } catch (...) {
-        // A failed render leaves the page blank; the next paint asks again.
+        // The document was closed: nothing more comes of it.
     }
     if (!self) {
         co_return;
     }
     self->inFlight_.remove(index);
+    if (readFailed && self->document_ == document) {
+        self->onPageFailed(index);
+        co_return;
+    }
     if (image.isNull()) {
         self->markFirstFrame();
     } else {
+        if (self->failedPages_.isEmpty()) {
+            self->automaticRetries_ = 0;
+        }
         ++self->renderCount_;
         const int costKb = static_cast<int>(image.sizeInBytes() / 1024) + 1;
         self->images_.insert(imageKey(index, pixels), new QImage(std::move(image)), costKb);
@@ -551,6 +566,99 @@ QCoro::Task<> PdfPageView::renderPage(QPointer<PdfPageView> self, std::shared_pt
     if (wanted.isValid() && wanted != pixels && !self->images_.contains(imageKey(index, wanted))) {
         self->requestRender(index, wanted);
     }
+}
+
+void PdfPageView::onPageFailed(int index)
+{
+    const bool first = !failedPages_.contains(index);
+    failedPages_.insert(index);
+    wanted_.remove(index);
+    markFirstFrame();
+    viewport()->update();
+    if (!retryTimer_ && !retrying_ && automaticRetries_ < kAutomaticRetries) {
+        // Backing off: 2 s, 4 s, 8 s, 16 s.
+        const auto delay = kFirstRetryDelay * (1 << automaticRetries_);
+        ++automaticRetries_;
+        QPointer<PdfPageView> self(this);
+        retryTimer_ = clock_.schedule(delay, [self] {
+            if (self) {
+                self->retryTimer_.reset();
+                self->retryFailedPages();
+            }
+        });
+    }
+    if (first) {
+        emit pageFailed(index + 1);
+    }
+}
+
+QList<int> PdfPageView::failedPages() const
+{
+    QList<int> pages;
+    for (const int index : failedPages_) {
+        pages.append(index + 1);
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+void PdfPageView::retryFailedPages()
+{
+    retryTimer_.reset();
+    if (!document_ || retrying_) {
+        return;
+    }
+    retrying_ = true;
+    retryPages(QPointer<PdfPageView>(this), document_);
+}
+
+QCoro::Task<> PdfPageView::retryPages(QPointer<PdfPageView> self, std::shared_ptr<PdfEngineDocument> document)
+{
+    co_await document->retryFailedReads();
+    if (!self) {
+        co_return;
+    }
+    self->retrying_ = false;
+    if (self->document_ != document) {
+        co_return;
+    }
+    // Each failed page's image is asked again when it is painted; the others' as they were.
+    self->failedPages_.clear();
+    self->viewport()->update();
+    emit self->retried();
+}
+
+QRectF PdfPageView::retryButtonRect(int page) const
+{
+    const int index = page - 1;
+    if (!failedPages_.contains(index) || index >= layout_.pageRects.size()) {
+        return {};
+    }
+    const QRectF rect = pageViewRect(index);
+    const QSizeF button(96, 36);
+    return QRectF(QPointF(rect.center().x() - button.width() / 2, rect.center().y() + 12), button);
+}
+
+void PdfPageView::paintFailedPage(QPainter &painter, int index, const QRectF &rect)
+{
+    painter.fillRect(rect, Qt::white);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(QColor(0x44, 0x44, 0x44));
+    const QRectF text(rect.left() + 16, rect.center().y() - 36, rect.width() - 32, 40);
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, kPageErrorText);
+    const QRectF button = retryButtonRect(index + 1);
+    painter.setPen(QPen(QColor(0x1F, 0x5E, 0xFF), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(button.adjusted(0.75, 0.75, -0.75, -0.75), 18, 18);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(QColor(0x1F, 0x5E, 0xFF));
+    painter.drawText(button, Qt::AlignCenter, kRetryText);
+    painter.restore();
 }
 
 void PdfPageView::paintSelection(QPainter &painter, int index, const QRectF &pageRect)
@@ -891,6 +999,15 @@ void PdfPageView::keyPressEvent(QKeyEvent *event)
 void PdfPageView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        for (const int index : failedPages_) {
+            if (retryButtonRect(index + 1).contains(event->position())) {
+                event->accept();
+                retryFailedPages();
+                return;
+            }
+        }
+    }
     if (!selectable_ || event->button() != Qt::LeftButton) {
         return;
     }

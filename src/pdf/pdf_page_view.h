@@ -11,6 +11,7 @@
 // "view" coordinates are the viewport's pixels; page space is PDF units with y up (see
 // pdf_page_space.h). Pages are numbered from 1 in this interface.
 
+#include "core/async/clock.h"
 #include "pdf/pdf_page_space.h"
 #include "pdf/pdf_text_rules.h"
 #include "pdf/pdf_view_rules.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,7 +79,16 @@ public:
     // One of the four layers of a page's drop shadow: black at 54 % ÷ 4.
     static inline const QColor kShadowLayer = QColor(0, 0, 0, static_cast<int>(255 * 0.54 / 4));
 
-    explicit PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent = nullptr);
+    // A page whose bytes could not be read shows this on its paper, with a Retry button.
+    static inline const QString kPageErrorText = QStringLiteral("Could not load the document.");
+    static inline const QString kRetryText = QStringLiteral("Retry");
+    // Failed pages are tried again by themselves after 2 s, 4 s, 8 s and 16 s; after that only
+    // the Retry button tries them.
+    static constexpr std::chrono::milliseconds kFirstRetryDelay{2000};
+    static constexpr int kAutomaticRetries = 4;
+
+    explicit PdfPageView(std::shared_ptr<PdfEngineDocument> document, QWidget *parent = nullptr,
+                         Clock &clock = Clock::system());
     ~PdfPageView() override;
 
     // --- Settings
@@ -153,6 +164,16 @@ public:
     // --- Document changes from the viewer's progressive page loading
     void pageInfoLoaded();
 
+    // --- Pages whose bytes could not be read
+    // Pages (from 1) that show the read error.
+    QList<int> failedPages() const;
+    // Asks the failed pages' bytes again (the Retry button; also the automatic retries).
+    void retryFailedPages();
+    // The Retry button of a failed page in view coordinates (empty when the page has not failed).
+    QRectF retryButtonRect(int page) const;
+    // Automatic retries made since the last page that rendered (for tests).
+    int automaticRetries() const { return automaticRetries_; }
+
     // Images in the cache and their bytes (for tests and benchmarks).
     int cachedImageCount() const { return images_.count(); }
     qint64 cachedImageBytes() const { return static_cast<qint64>(images_.totalCost()) * 1024; }
@@ -177,6 +198,10 @@ signals:
     void pagePainted(int page);
     // Once, when firstFrameShown() becomes true.
     void firstFrame();
+    // A page's bytes could not be read: it shows the read error (page from 1).
+    void pageFailed(int page);
+    // A retry of the failed pages has let their bytes be asked again.
+    void retried();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -204,6 +229,9 @@ private:
     QSize renderPixels(const QRectF &viewRect) const;
     void markFirstFrame();
     void refitWidthIfFitting();
+    void onPageFailed(int index);
+    void paintFailedPage(QPainter &painter, int index, const QRectF &rect);
+    static QCoro::Task<> retryPages(QPointer<PdfPageView> self, std::shared_ptr<PdfEngineDocument> document);
     struct SelectionRectsKey {
         int page = 0;
         int first = 0;
@@ -226,6 +254,12 @@ private:
     static QCoro::Task<> selectWordAtViewPosition(QPointer<PdfPageView> self, QPointF viewPosition);
 
     std::shared_ptr<PdfEngineDocument> document_;
+    Clock &clock_;
+    // Pages (from 0) whose render failed on missing bytes; none is asked again by a paint.
+    QSet<int> failedPages_;
+    int automaticRetries_ = 0;
+    std::unique_ptr<TimerHandle> retryTimer_;
+    bool retrying_ = false;
     double margin_ = 180;
     bool selectable_ = false;
     QColor selectionColor_;

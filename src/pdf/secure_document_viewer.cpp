@@ -336,8 +336,10 @@ void SecureDocumentViewer::onPdfDocumentChanged(std::shared_ptr<PdfEngineDocumen
 {
     document_ = document;
     loadedThrough_ = 0;
+    wantedFirst_ = 0;
+    wantedLast_ = -1;
     deferredThrough_ = 0;
-    auto *view = new PdfPageView(document, documentHost_);
+    auto *view = new PdfPageView(document, documentHost_, clock_);
     view->setObjectName(documentId_);
     pageView_ = view;
     view->setPagePainters(options_.pagePainters);
@@ -362,6 +364,12 @@ void SecureDocumentViewer::onPdfDocumentChanged(std::shared_ptr<PdfEngineDocumen
         }
     });
     connect(view, &PdfPageView::currentPageChanged, this, &SecureDocumentViewer::handlePageChanged);
+    // Pages whose information failed to load with the bytes are loaded again after a retry.
+    connect(view, &PdfPageView::retried, this, [this] {
+        if (pageView_) {
+            loadThroughPage(QPointer<SecureDocumentViewer>(this), pageView_->currentPage().value_or(1) + 2);
+        }
+    });
     connect(view, &PdfPageView::selectionChanged, this, &SecureDocumentViewer::onPdfTextSelectionChange);
     connect(view, &PdfPageView::interactionStarted, this, &SecureDocumentViewer::onInteractionStart);
     connect(view, &PdfPageView::interactionUpdated, this, &SecureDocumentViewer::onInteractionUpdate);
@@ -519,7 +527,15 @@ QCoro::Task<> SecureDocumentViewer::loadThroughPage(QPointer<SecureDocumentViewe
     }
     const std::shared_ptr<PdfEngineDocument> document = self->document_;
     const int target = std::min(std::max(page, 1), document->pageCount());
-    if (document->isPageLoaded(target - 1)) {
+    const auto windowLoaded = [document, target] {
+        for (int i = std::max(0, target - 3); i < target; ++i) {
+            if (!document->isPageLoaded(i)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (windowLoaded()) {
         co_return;
     }
     if (self->pageView_ && !self->pageView_->firstFrameShown()) {
@@ -527,13 +543,18 @@ QCoro::Task<> SecureDocumentViewer::loadThroughPage(QPointer<SecureDocumentViewe
         co_return;
     }
     self->loadedThrough_ = std::max(self->loadedThrough_, target);
+    // The pages shown now: the target and the two before it (the current page and its next
+    // two). Pages before them are not loaded on the way, so a jump to a late page reads only
+    // that page's bytes; a window asked earlier and not loaded yet is dropped.
+    self->wantedFirst_ = std::max(0, target - 3);
+    self->wantedLast_ = target - 1;
     if (self->pageLoadInFlight_) {
         const SharedFuture<void> running = *self->pageLoadInFlight_;
         try {
             co_await running;
         } catch (...) {
         }
-        if (!self || self->document_ != document || document->isPageLoaded(target - 1)) {
+        if (!self || self->document_ != document || windowLoaded()) {
             co_return;
         }
         if (self->pageLoadInFlight_) {
@@ -558,11 +579,8 @@ QCoro::Task<> SecureDocumentViewer::progressiveLoad(QPointer<SecureDocumentViewe
         if (!self || self->document_ != document || document->isClosed()) {
             co_return;
         }
-        if (document->loadedPageCount() >= self->loadedThrough_) {
-            co_return;
-        }
         int next = -1;
-        for (int i = 0; i < document->pageCount(); ++i) {
+        for (int i = self->wantedFirst_; i <= std::min(self->wantedLast_, document->pageCount() - 1); ++i) {
             if (!document->isPageLoaded(i)) {
                 next = i;
                 break;
@@ -804,9 +822,17 @@ void SecureDocumentViewer::startCoastFromSamples()
     if (!velocity) {
         return;
     }
+    startCoast(*velocity);
+}
+
+void SecureDocumentViewer::startCoast(QPointF velocity)
+{
+    if (!isVisible()) {
+        return;
+    }
     stopInertia();
-    flingX_.emplace(velocity->x());
-    flingY_.emplace(velocity->y());
+    flingX_.emplace(velocity.x());
+    flingY_.emplace(velocity.y());
     previousFling_ = QPointF();
     coastClock_.start();
     coastTicker_->start();

@@ -113,6 +113,8 @@ public:
     // Trackpad/wheel scroll signal: the scroll delta in pixels.
     void onDesktopPointerSignal(QPointF scrollDelta, bool trackpad, bool controlHeld);
     void stopInertia();
+    // Coasts from a velocity (pixels per second), as a fling's end does.
+    void startCoast(QPointF velocity);
     // Pans the content by a screen offset (positive y moves it down).
     void applyDesktopPan(QPointF offset);
 
@@ -179,6 +181,9 @@ private:
     QPointer<PdfPageView> pageView_;
     std::optional<SharedFuture<void>> pageLoadInFlight_;
     int loadedThrough_ = 0;
+    // The pages (from 0) whose information the progressive load reads now.
+    int wantedFirst_ = 0;
+    int wantedLast_ = -1;
     // Pages wanted before the page view's first frame: their loads wait for it, so the first
     // page's image is rendered (and its bytes read) before any other page's.
     int deferredThrough_ = 0;

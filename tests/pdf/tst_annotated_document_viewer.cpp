@@ -7,6 +7,7 @@
 
 #include "core/documents/document_viewer.h"
 #include "core/state/providers.h"
+#include "core/theme/app_theme.h"
 #include "features/auth/domain/auth_state.h"
 #include "features/pdf_annotations/application/pdf_annotations_providers.h"
 #include "features/pdf_annotations/application/pdf_annotations_session.h"
@@ -269,6 +270,38 @@ private slots:
         QVERIFY(!f.viewer->commitPending());
         QVERIFY(!f.viewer->dragCommitPending());
         QTRY_COMPARE(f.countOf(PdfAnnotationType::highlight), 2);
+    }
+
+    // A long selection (past the run-rectangle shortcut's length) that starts and ends in the
+    // left column of a two-column page keeps to that column, its rectangles and its text.
+    void aLongHighlightInOneColumnKeepsToIt()
+    {
+        Fixture f;
+        const QStringList left{QStringLiteral("Offer and acceptance bind"), QStringLiteral("the parties to a contract"),
+                               QStringLiteral("once consideration passes")};
+        const QStringList right{QStringLiteral("Torts concern civil wrongs"), QStringLiteral("such as negligence claims"),
+                                QStringLiteral("and nuisance between owners")};
+        f.server.addDocument("/reading.pdf", test::makeTwoColumnPdf(left, right));
+        QVERIFY(f.openReady());
+        f.viewer->selectTool(AnnotationTool::highlight);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::highlight);
+        const auto text = await(f.viewer->pageView()->pageText(1));
+        const int start = text->fullText.indexOf(left.at(0));
+        const int end = text->fullText.indexOf(left.at(2)) + left.at(2).size() - 1;
+        QVERIFY2(start >= 0 && end > start + AnnotatedDocumentViewer::kCharacterBoxLimit, qPrintable(text->fullText));
+        // The page's text runs across the gutter: the selection holds right-column text.
+        QVERIFY(text->fullText.mid(start, end - start).contains(right.at(0)));
+        f.viewer->pageView()->setTextSelection(PdfTextPoint{1, start}, PdfTextPoint{1, end});
+        await(f.viewer->commitTextSelectionHighlight());
+        QTRY_COMPARE(f.countOf(PdfAnnotationType::highlight), 1);
+        const auto payload = PdfTextHighlightPayload::tryParse(f.records().first().data());
+        QVERIFY(payload);
+        QVERIFY(!payload->rects.isEmpty());
+        for (const PdfHighlightRect &rect : payload->rects) {
+            QVERIFY2(rect.left >= 60 && rect.right < 311, qPrintable(QStringLiteral("%1 – %2").arg(rect.left).arg(rect.right)));
+        }
+        QVERIFY2(payload->text.contains(QStringLiteral("consideration")), qPrintable(payload->text));
+        QVERIFY2(!payload->text.contains(QStringLiteral("Torts")), qPrintable(payload->text));
     }
 
     void aSelectionAcrossThreePagesMakesOneRecordPerPage()
@@ -562,6 +595,89 @@ private slots:
         QVERIFY(!ink->pointerDown(0, f.globalAtPage(1, QPointF(100, 200))));
     }
 
+    // Escape leaves Draw or Highlight (the tool first, then fullscreen), and is left alone by the
+    // viewer when neither is on.
+    void escapeLeavesDrawOrHighlightThenFullscreen()
+    {
+        Fixture f;
+        QVERIFY(f.openReady());
+        f.viewer->activateWindow();
+        for (const AnnotationTool tool : {AnnotationTool::draw, AnnotationTool::highlight}) {
+            f.viewer->selectTool(tool);
+            QTRY_COMPARE(f.viewer->sessionState().tool, tool);
+            QTest::keyClick(f.viewer->pageView(), Qt::Key_Escape);
+            QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::none);
+        }
+        f.viewer->setFullscreen(true);
+        f.viewer->selectTool(AnnotationTool::draw);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::draw);
+        QTest::keyClick(f.viewer->pageView(), Qt::Key_Escape);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::none);
+        QVERIFY(f.viewer->isFullscreen());
+        QTest::keyClick(f.viewer->pageView(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.viewer->isFullscreen());
+        // The note tool stays on Escape.
+        f.viewer->selectTool(AnnotationTool::note);
+        QTRY_COMPARE(f.viewer->sessionState().tool, AnnotationTool::note);
+        QTest::keyClick(f.viewer->pageView(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.viewer->sessionState().tool, AnnotationTool::note);
+    }
+
+    // A stroke or an erase begun while the page coasts stops the coast: the page does not move
+    // under the pen.
+    void drawingStopsACoastingScroll_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("draw") << int(AnnotationTool::draw);
+        QTest::newRow("eraser") << int(AnnotationTool::eraser);
+    }
+
+    void drawingStopsACoastingScroll()
+    {
+        QFETCH(int, tool);
+        Fixture f;
+        QVERIFY(f.openReady());
+        f.viewer->selectTool(static_cast<AnnotationTool>(tool));
+        QTRY_COMPARE(int(f.viewer->sessionState().tool), tool);
+        SecureDocumentViewer *secure = f.viewer->secureViewer();
+        secure->startCoast(QPointF(0, -1500));
+        QVERIFY(secure->isCoasting());
+        QVERIFY(f.viewer->inkLayer()->pointerDown(0, f.globalAtPage(1, QPointF(100, 300))));
+        QVERIFY(!secure->isCoasting());
+        f.viewer->inkLayer()->pointerUp(0, f.globalAtPage(1, QPointF(100, 300)));
+    }
+
+    // A document opened again in the run (a new viewer, as when the player's layout changes)
+    // opens at the page and zoom where it was left; one never zoomed fits the width again.
+    void aDocumentOpenedAgainOpensWhereItWasLeft()
+    {
+        Fixture f;
+        QVERIFY(f.openReady());
+        PdfPageView *view = f.viewer->pageView();
+        view->goToPage(4);
+        QTRY_COMPARE(view->currentPage().value_or(0), 4);
+        delete f.viewer;
+        f.viewer = nullptr;
+        QVERIFY(f.openReady({}, QSize(1500, 800)));
+        view = f.viewer->pageView();
+        QTRY_COMPARE(view->currentPage().value_or(0), 4);
+        QVERIFY(view->fitsWidth());
+        QCOMPARE(f.viewer->currentPage(), 4);
+
+        // Zoomed, then opened again at another width: the zoom and the page stay.
+        view->setZoomAround(1.7, view->centerPosition());
+        view->goToPage(6);
+        QTRY_COMPARE(view->currentPage().value_or(0), 6);
+        const double zoom = view->zoom();
+        delete f.viewer;
+        f.viewer = nullptr;
+        QVERIFY(f.openReady({}, QSize(1000, 800)));
+        view = f.viewer->pageView();
+        QTRY_COMPARE(view->currentPage().value_or(0), 6);
+        QCOMPARE(view->zoom(), zoom);
+    }
+
     void aFailedSaveShowsTheNoticeOncePerFailure()
     {
         Fixture f;
@@ -591,6 +707,48 @@ private slots:
         f.annotations->failAlways("POST", 500);
         f.session().commitStroke(1, {QPointF(10, 100), QPointF(50, 130)}, PdfAnnotationType::drawing, Qt::red, 2, 1, 612, 792);
         QTRY_VERIFY(f.viewer->saveNoticeShown());
+    }
+
+    // Under the application's theme the notice's words stand out from its row, and once the
+    // marks are saved (a retry that is not the notice's own button) the notice goes.
+    void theSaveNoticeIsReadableAndGoesOnceTheMarksAreSaved()
+    {
+        const QString sheet = qApp->styleSheet();
+        const QPalette palette = qApp->palette();
+        qApp->setPalette(AppTheme::palette());
+        qApp->setStyleSheet(AppTheme::styleSheet());
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(sheet);
+            qApp->setPalette(palette);
+        });
+        Fixture f;
+        QVERIFY(f.openReady());
+        f.annotations->failAlways("POST", 500);
+        f.session().commitStroke(1, {QPointF(10, 10), QPointF(50, 50)}, PdfAnnotationType::drawing, Qt::red, 2, 1, 612, 792);
+        QTRY_VERIFY(f.viewer->saveNoticeShown());
+        auto *notice = f.viewer->findChild<QWidget *>(QStringLiteral("annotation-save-notice"));
+        auto *text = f.viewer->findChild<QLabel *>(QStringLiteral("annotation-save-notice-text"));
+        QVERIFY(notice && text);
+        const QImage row = notice->grab().toImage();
+        const QColor background = row.pixelColor(2, 2);
+        // The words and both actions ("Retry", "Dismiss") stand out from the row.
+        for (const QString &part : {QStringLiteral("-text"), QStringLiteral("-action"), QStringLiteral("-dismiss")}) {
+            auto *widget = f.viewer->findChild<QWidget *>(QStringLiteral("annotation-save-notice") + part);
+            QVERIFY2(widget, qPrintable(part));
+            const QImage words = row.copy(QRect(widget->mapTo(notice, QPoint(0, 0)), widget->size()));
+            int contrast = 0;
+            for (int y = 0; y < words.height(); ++y) {
+                for (int x = 0; x < words.width(); ++x) {
+                    contrast = std::max(contrast, std::abs(qGray(words.pixel(x, y)) - qGray(background.rgb())));
+                }
+            }
+            QVERIFY2(contrast > 100, qPrintable(QStringLiteral("%1: contrast %2 on %3").arg(part).arg(contrast).arg(background.name())));
+        }
+
+        f.annotations->clearKnobs();
+        f.viewer->retrySaves();
+        QTRY_VERIFY(!f.viewer->sessionState().syncFailed);
+        QTRY_VERIFY(!f.viewer->saveNoticeShown());
     }
 
     void aSessionThatCannotLoadShowsTheRowAndTheDocument()

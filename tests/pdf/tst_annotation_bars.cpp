@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -186,6 +187,59 @@ private slots:
             QCOMPARE(button->isActive(), button->label() == QLatin1String("Note"));
         }
         QCOMPARE(labels, (QStringList{"Draw", "Highlight", "Note", "Eraser"}));
+    }
+
+    // With Draw or Highlight open, the tools and every colour are in view, none of them under the
+    // page and zoom cluster, at the widths of the full bar.
+    void theOpenToolsColoursAreNotCutOffByTheCluster_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tool");
+        QTest::newRow("900 draw") << 900 << int(AnnotationTool::draw);
+        QTest::newRow("1000 highlight") << 1000 << int(AnnotationTool::highlight);
+        QTest::newRow("760 draw") << 760 << int(AnnotationTool::draw);
+    }
+
+    void theOpenToolsColoursAreNotCutOffByTheCluster()
+    {
+        QFETCH(int, width);
+        QFETCH(int, tool);
+        Calls calls;
+        AnnotationToolbar bar(actionsFor(calls, true, true));
+        AnnotationBarState state;
+        state.curriculumOpen = false;
+        state.tool = static_cast<AnnotationTool>(tool);
+        bar.setState(state);
+        bar.resize(width, 52);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ViewerColorSwatch *> shown = swatches(&bar);
+        QCOMPARE(shown.size(), 4);
+        const QRect cluster(bar.navCluster()->mapTo(&bar, QPoint(0, 0)), bar.navCluster()->size());
+        auto *clear = bar.findChild<QWidget *>(QStringLiteral("viewer-clear-tool"));
+        QVERIFY(clear);
+        // In view: inside the visible part of the scrolling tools, which ends before the cluster.
+        QScrollArea *area = nullptr;
+        QWidget *viewport = nullptr;
+        for (QWidget *w = shown.first(); w; w = w->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                area = scroll;
+                viewport = scroll->viewport();
+                break;
+            }
+        }
+        QVERIFY(area);
+        const QRect visible(viewport->mapTo(&bar, QPoint(0, 0)), viewport->size());
+        QVERIFY(visible.right() < cluster.left());
+        QTRY_VERIFY2(std::all_of(shown.cbegin(), shown.cend(),
+                                 [&](QWidget *item) {
+                                     return visible.contains(QRect(item->mapTo(&bar, QPoint(0, 0)), item->size()));
+                                 }),
+                     "a colour is outside the visible tools");
+        QTRY_VERIFY(visible.contains(QRect(clear->mapTo(&bar, QPoint(0, 0)), clear->size())));
+        // The bar keeps its width: nothing asks for more room than it has.
+        QCOMPARE(bar.width(), width);
     }
 
     void aChangedSwatchGrowsOrShrinksIntoItsLook_data()

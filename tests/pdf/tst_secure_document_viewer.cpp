@@ -458,6 +458,134 @@ private slots:
         QVERIFY(reports.last().reachedEnd);
     }
 
+    // A block that cannot be read fails the page that needs it: the page shows the error and
+    // Retry instead of staying blank, the block is asked once (twice after a 401, which asks the
+    // headers again), paints do not ask it again, and once the fault is over a retry renders the
+    // page from the bytes that then arrive.
+    void aFailingBlockFailsItsPageUntilARetryReadsIt_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("short 206") << "short" << false;
+        QTest::newRow("401") << "unauthorized" << false;
+        QTest::newRow("dropped body") << "dropped" << true;
+        QTest::newRow("Range ignored") << "ignored" << false;
+        QTest::newRow("redirect to a refused address") << "redirect" << true;
+    }
+
+    void aFailingBlockFailsItsPageUntilARetryReadsIt()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, byButton);
+        ManualClock clock;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer) && viewer->pageView()->firstFrameShown(), 20000);
+        PdfPageView *view = viewer->pageView();
+        QList<int> painted;
+        connect(view, &PdfPageView::pagePainted, view, [&](int page) { painted.append(page); });
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        server_->clearRecord();
+        if (fault == QLatin1String("short")) {
+            server_->knobs().shortBy = 100;
+        } else if (fault == QLatin1String("unauthorized")) {
+            server_->knobs().requiredAuthorization = QByteArray("Bearer someone else");
+        } else if (fault == QLatin1String("dropped")) {
+            server_->knobs().dropAfter = 1000;
+        } else if (fault == QLatin1String("ignored")) {
+            server_->knobs().ignoreRange = true;
+        } else {
+            server_->addRedirect("/large.pdf", "ftp://127.0.0.1/large.pdf");
+        }
+        view->goToPage(8);
+        QTRY_VERIFY_WITH_TIMEOUT(view->failedPages().contains(8), 20000);
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        QVERIFY(!painted.contains(8));
+        QVERIFY(!view->retryButtonRect(8).isEmpty());
+        // Paints do not ask for the page again.
+        const int asked = server_->requestCount("GET");
+        QVERIFY(asked >= 1);
+        for (int i = 0; i < 5; ++i) {
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        }
+        QCOMPARE(server_->requestCount("GET"), asked);
+        QHash<QByteArray, int> perRange;
+        for (const QByteArray &range : server_->ranges()) {
+            ++perRange[range];
+        }
+        const int allowed = fault == QLatin1String("unauthorized") ? 2 : 1;
+        for (auto it = perRange.cbegin(); it != perRange.cend(); ++it) {
+            QVERIFY2(it.value() <= allowed, it.key().constData());
+        }
+        QVERIFY(viewer->reader()->bytesReceived() < largePdf().size());
+
+        server_->setKnobs(FakeRangeServer::Knobs{});
+        server_->clearRedirects();
+        if (byButton) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->retryButtonRect(8).center().toPoint());
+        } else {
+            clock.advance(PdfPageView::kFirstRetryDelay);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(painted.contains(8), 20000);
+        QVERIFY(view->failedPages().isEmpty());
+    }
+
+    // While the fault lasts, failed pages are tried again by themselves after 2, 4, 8 and 16 s,
+    // then only by the Retry button.
+    void automaticRetriesBackOffAndStop()
+    {
+        ManualClock clock;
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        auto *viewer = makeViewer(options, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer) && viewer->pageView()->firstFrameShown(), 20000);
+        PdfPageView *view = viewer->pageView();
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        server_->knobs().shortBy = 100;
+        view->goToPage(8);
+        QTRY_VERIFY_WITH_TIMEOUT(view->failedPages().contains(8), 20000);
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        auto delay = PdfPageView::kFirstRetryDelay;
+        for (int retry = 1; retry <= PdfPageView::kAutomaticRetries; ++retry) {
+            const int asked = server_->requestCount("GET");
+            clock.advance(delay - 1ms);
+            QCoreApplication::processEvents();
+            QCOMPARE(server_->requestCount("GET"), asked);
+            clock.advance(1ms);
+            QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount("GET") > asked, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(view->failedPages().contains(8), 20000);
+            QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+            delay *= 2;
+        }
+        const int asked = server_->requestCount("GET");
+        clock.advance(10min);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(PdfEngine::instance().pendingJobs(), 0);
+        QCOMPARE(server_->requestCount("GET"), asked);
+        view->retryFailedPages();
+        QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount("GET") > asked, 20000);
+    }
+
+    // A jump to a late page reads that page first, not every page before it.
+    void aLatePageIsLoadedWithoutThePagesBeforeIt()
+    {
+        SecureDocumentViewerOptions options;
+        options.url = server_->url(QStringLiteral("/large.pdf")).toString();
+        auto *viewer = makeViewer(options);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(viewer) && viewer->pageView()->firstFrameShown(), 20000);
+        QTRY_COMPARE(viewer->document()->loadedPageCount(), 3);
+        viewer->handlePageChanged(8);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->document()->isPageLoaded(9), 20000);
+        QVERIFY(viewer->document()->isPageLoaded(7));
+        QVERIFY(viewer->document()->isPageLoaded(8));
+        for (int page = 4; page <= 7; ++page) {
+            QVERIFY2(!viewer->document()->isPageLoaded(page - 1), qPrintable(QString::number(page)));
+        }
+    }
+
     void closeWhileTheEngineWaitsForBytes()
     {
         // Every ranged answer stalls: the engine's first read waits on the main loop.

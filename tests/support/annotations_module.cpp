@@ -72,6 +72,19 @@ FakeResponse AnnotationsModule::create(const RecordedRequest &request, AuthConte
                                  page.toInt(), data.toObject(), QStringLiteral("PRIVATE"), nowText(service_->clock()));
     created.insert(u"deviceId", context.device.id);
     byLesson_[keyOf(request.param("courseId"), request.param("lessonId"))].append(created);
+    if (storeThenHang_ > 0) {
+        --storeThenHang_;
+        return FakeResponse::hang();
+    }
+    if (storeThenDrop_ > 0) {
+        --storeThenDrop_;
+        HttpHeaders headers;
+        headers.set("Content-Type", "application/json");
+        return FakeResponse::stream(201, headers, [](std::shared_ptr<FakeStreamWriter> writer) {
+            writer->write("{\"success\": true, \"da");
+            writer->close();
+        });
+    }
     return FakeProviderService::ok(created, 201);
 }
 

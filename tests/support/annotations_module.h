@@ -60,6 +60,11 @@ public:
     // Answered by the route after the delay (on the service's clock).
     void delayNext(const QByteArray &method, std::chrono::milliseconds delay, int times = 1);
     void hangNext(const QByteArray &method, int times = 1);
+    // The next `times` creations are stored, and then their answer breaks off after its first
+    // bytes and the connection closes: the client cannot know that the service has the record.
+    void storeThenDropNext(int times = 1) { storeThenDrop_ = times; }
+    // The next `times` creations are stored and never answered (the connection stays open).
+    void storeThenHangNext(int times = 1) { storeThenHang_ = times; }
     // Every annotation request's connection is dropped (the client sees no answer) until false.
     void setUnreachable(bool unreachable);
     void clearKnobs();
@@ -81,6 +86,8 @@ private:
     FakeProviderService *service_ = nullptr;
     QHash<QString, QList<QJsonObject>> byLesson_;
     int nextId_ = 1;
+    int storeThenDrop_ = 0;
+    int storeThenHang_ = 0;
 };
 
 } // namespace vardek::test

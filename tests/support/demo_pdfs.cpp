@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vardek::test {
@@ -172,6 +173,34 @@ QByteArray makeShortTextPdf(const QStringList &lines)
         for (const QString &line : lines) {
             painter.drawText(QRectF(72, y, 468, 20), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += 24;
+        }
+    }
+    return bytes;
+}
+
+QByteArray makeTwoColumnPdf(const QStringList &left, const QStringList &right)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont body(QStringLiteral("DejaVu Sans"));
+        body.setPixelSize(11);
+        painter.setFont(body);
+        double y = 72;
+        for (qsizetype row = 0; row < std::max(left.size(), right.size()); ++row) {
+            if (row < left.size()) {
+                painter.drawText(QRectF(72, y, 220, 16), Qt::AlignLeft | Qt::AlignVCenter, left.at(row));
+            }
+            if (row < right.size()) {
+                painter.drawText(QRectF(330, y, 220, 16), Qt::AlignLeft | Qt::AlignVCenter, right.at(row));
+            }
+            y += 18;
         }
     }
     return bytes;

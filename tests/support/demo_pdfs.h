@@ -34,6 +34,11 @@ QByteArray makeDemoSlideDeck(const QString &title, int slides);
 // A few short lines on one page: the fixture of word and line selection.
 QByteArray makeShortTextPdf(const QStringList &lines);
 
+// One page of two text columns: row n holds left[n] at the left and right[n] at the right, drawn
+// in that order, so that the page's text runs across the gutter row by row (as many two-column
+// papers read). The left column spans x 72 to 292, the right 330 to 550 (points).
+QByteArray makeTwoColumnPdf(const QStringList &left, const QStringList &right);
+
 // The sentences of the demo text (line n of page p is demoSentence(p * 1000 + n)).
 QString demoSentence(int n);
 

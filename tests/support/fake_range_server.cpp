@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -325,6 +326,33 @@ void FakeRangeServer::write(QTcpSocket *socket, const Request &request, const Re
         head += "Content-Length: " + QByteArray::number(reply.contentLength.value_or(reply.body.size())) + "\r\n";
     }
     head += "\r\n";
+    if (reply.headPiece && *reply.headPiece > 0) {
+        // One piece now and the next at the event loop's next turn, until the head is out.
+        const QByteArray body = request.method == "HEAD" ? QByteArray() : reply.body;
+        const int piece = *reply.headPiece;
+        auto next = std::make_shared<std::function<void(qsizetype)>>();
+        *next = [this, socket = QPointer<QTcpSocket>(socket), head, body, piece, next](qsizetype at) {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                *next = nullptr;
+                return;
+            }
+            if (at >= head.size()) {
+                sendNow(socket, {}, body);
+                bodyBytesSent_ += body.size();
+                *next = nullptr;
+                return;
+            }
+            socket->write(head.mid(at, piece));
+            socket->flush();
+            QTimer::singleShot(0, this, [next, at, piece] {
+                if (*next) {
+                    (*next)(at + piece);
+                }
+            });
+        };
+        (*next)(0);
+        return;
+    }
     if (request.method == "HEAD") {
         sendNow(socket, head, {});
         return;

@@ -53,6 +53,9 @@ public:
         bool dropAtOnce = false;
         // Keep the connection open and never answer.
         bool hang = false;
+        // Send the head this many bytes at a time, one piece per turn of the event loop (as a
+        // slow or hostile server trickles it), then the body.
+        std::optional<int> headPiece;
     };
 
     struct Knobs {
@@ -89,6 +92,7 @@ public:
     void enqueue(Reply reply, const QByteArray &method = {});
     // Answers every request to `path` with a redirect to `location`.
     void addRedirect(const QByteArray &path, const QByteArray &location, int status = 302);
+    void clearRedirects() { redirects_.clear(); }
 
     const QList<Request> &requests() const { return requests_; }
     int requestCount(const QByteArray &method = {}) const;

@@ -37,7 +37,7 @@ TestApp::TestApp(Options options) : service(options.clock)
     storage = std::make_shared<SecureStorage>(keychain, storageOptions);
 
     ApiClient::Options apiOptions;
-    apiOptions.baseUrl = service.apiBaseUrl();
+    apiOptions.baseUrl = options.serviceBaseUrl.isEmpty() ? service.apiBaseUrl() : options.serviceBaseUrl;
     apiOptions.clock = options.clock;
     api = std::make_shared<ApiClient>(storage, apiOptions);
 

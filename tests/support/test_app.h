@@ -30,6 +30,9 @@ public:
     struct Options {
         // Time of the service and of the client's keychain limits; the system clock when null.
         Clock *clock = nullptr;
+        // The service the client talks to (its "/api/v1" base); this app's own fake when empty
+        // (a child process of a test talks to its parent's).
+        QUrl serviceBaseUrl;
     };
 
     TestApp();

@@ -584,6 +584,34 @@ QCoro::Task<std::optional<QString>> ApiClient::freshAccessToken()
     co_return token;
 }
 
+QCoro::Task<std::optional<QString>> ApiClient::accessTokenAfterRefusal(QString refused)
+{
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<SecureStorage> storage = storage_;
+    std::optional<QString> token = co_await storage->readAccessToken();
+    if (alive.expired() || !token || token->isEmpty()) {
+        co_return std::nullopt;
+    }
+    if (*token != refused) {
+        co_return token;
+    }
+    const bool refreshed = co_await refreshAccessToken();
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
+    if (refreshed) {
+        std::optional<QString> fresh = co_await storage->readAccessToken();
+        if (!fresh || fresh->isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return fresh;
+    }
+    if (sessionEnded_) {
+        co_return std::nullopt;
+    }
+    co_return token;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Session generation and listeners
 

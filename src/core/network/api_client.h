@@ -90,6 +90,13 @@ public:
     // is stored or the refresh ended the session. Returns the old token when a refresh failed
     // but kept the session.
     QCoro::Task<std::optional<QString>> freshAccessToken();
+    // The access token to use after the service refused `refused` with 401 on a request made
+    // outside this client (a document read): when the stored token is still that one, the one
+    // shared refresh runs first (the same one that 401 answers of this client's requests wait
+    // for, so many refusals make one refresh); when another refresh has replaced it already, the
+    // stored one at once. None when no token is stored or the refresh ended the session; the old
+    // token when the refresh failed but kept the session.
+    QCoro::Task<std::optional<QString>> accessTokenAfterRefusal(QString refused);
 
     int sessionGeneration() const { return generation_; }
     // Starts a new session generation: the merged-GET table is emptied, and a refresh begun

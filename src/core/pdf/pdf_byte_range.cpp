@@ -97,6 +97,51 @@ QCoro::Task<QByteArray> readBoundedBody(std::shared_ptr<PdfHttpAnswer> answer, q
     co_return co_await result;
 }
 
+// A probe's answer body is read and dropped so that its connection can carry the next request:
+// at most this many bytes (a larger body gives the connection up instead).
+constexpr qint64 kProbeBodyLimit = 64 * 1024;
+
+// Reads the body to its end and drops it, within `timeout` (run over the whole body): a body
+// longer than `limit` is cut (the connection is given up); one that has not ended in time fails
+// with PdfTimeoutError "PDF answer body stalled after <n> bytes"; the stream's error otherwise.
+QCoro::Task<> discardBody(std::shared_ptr<PdfHttpAnswer> answer, qint64 limit, std::chrono::milliseconds timeout)
+{
+    SharedPromise<void> promise;
+    auto seen = std::make_shared<qint64>(0);
+    const auto timer = answer->clock().schedule(timeout, [answer, seen, timeout, promise]() mutable {
+        if (promise.isDone()) {
+            return;
+        }
+        answer->cancel();
+        promise.trySetException(std::make_exception_ptr(
+            PdfTimeoutError(QStringLiteral("PDF answer body stalled after %1 bytes").arg(*seen), timeout)));
+    });
+    std::weak_ptr<PdfHttpAnswer> weak = answer;
+    answer->listen([weak, seen, limit, promise] {
+        const std::shared_ptr<PdfHttpAnswer> a = weak.lock();
+        if (!a || promise.isDone()) {
+            return;
+        }
+        *seen += a->takeChunk().size();
+        if (a->bodyEnded()) {
+            SharedPromise<void> done = promise;
+            const std::exception_ptr error = a->bodyError();
+            a->listen(nullptr);
+            if (error) {
+                done.trySetException(error);
+            } else {
+                done.trySetValue();
+            }
+        } else if (*seen > limit) {
+            SharedPromise<void> done = promise;
+            a->cancel();
+            done.trySetValue();
+        }
+    });
+    const SharedFuture<void> result = promise.future();
+    co_await result;
+}
+
 } // namespace
 
 QByteArray pdfByteRangeHeader(qint64 first, qint64 last)
@@ -128,7 +173,7 @@ QCoro::Task<qint64> probePdfContentLength(PdfHttpClient &client, PdfHeaders head
     {
         const std::shared_ptr<PdfHttpAnswer> head = co_await client.send("HEAD", url, headers, std::nullopt, timeout);
         const std::optional<qint64> length = lengthOf(*head);
-        co_await head->drain();
+        co_await discardBody(head, kProbeBodyLimit, timeout);
         if (head->status() >= 200 && head->status() <= 299 && length) {
             co_return *length;
         }
@@ -138,8 +183,13 @@ QCoro::Task<qint64> probePdfContentLength(PdfHttpClient &client, PdfHeaders head
     const QByteArray contentRange = get->header("content-range");
     const std::optional<qint64> total =
         pdfContentRangeTotal(contentRange.isNull() ? std::nullopt : std::optional<QByteArray>(contentRange));
-    // A server that ignores the range sends the whole document here; all of it is read first.
-    co_await get->drain();
+    if (get->status() == 206) {
+        co_await discardBody(get, kProbeBodyLimit, timeout);
+    } else {
+        // Not a range answer (a server that ignores Range sends the whole document here): the
+        // probe fails whatever the body holds, so none of it is read.
+        get->cancel();
+    }
     if (get->status() == 206 && total && *total > 0) {
         co_return *total;
     }
@@ -152,7 +202,15 @@ QCoro::Task<QByteArray> fetchPdfByteRange(PdfHttpClient &client, QUrl url, PdfHe
     const std::shared_ptr<PdfHttpAnswer> answer =
         co_await client.send("GET", url, headers, pdfByteRangeHeader(first, last), timeout);
     const qint64 expected = last - first + 1;
-    // The body is read before the status is judged, for every status.
+    const int answered = answer->status();
+    if (answered >= 200 && answered <= 299 && answered != 206 && first != 0) {
+        // A server that ignored the range sends the document from its start: nothing of it
+        // serves a later block, so none of it is read.
+        answer->cancel();
+        throw HttpStatusException(QStringLiteral("PDF server did not return a byte range (%1).").arg(answered),
+                                  answered);
+    }
+    // The body is read (bounded) before the status is judged, for every other status.
     const QByteArray body = co_await readBoundedBody(answer, expected, timeout);
     const int status = answer->status();
     if (status == 401) {

@@ -18,6 +18,15 @@
 
 namespace vardek {
 
+namespace {
+// How far an inbox has been looked through for the end of its head.
+struct HeadScan {
+    qsizetype line = 0;    // the start of the first line not seen whole yet
+    qsizetype scanned = 0; // bytes looked at so far
+};
+
+} // namespace
+
 // One connection to an origin: idle, or carrying one exchange.
 struct PdfHttpClient::Connection {
     QString origin;
@@ -25,6 +34,8 @@ struct PdfHttpClient::Connection {
     std::shared_ptr<Exchange> exchange;
     // Bytes of the answer not read yet (its head while it is incomplete).
     QByteArray inbox;
+    // How far the inbox has been looked through for the head's end.
+    HeadScan headScan;
     bool dead = false;
 };
 
@@ -92,6 +103,28 @@ QString timeoutText(std::chrono::milliseconds timeout)
 
 // The head is read in pieces of this size at most.
 constexpr qint64 kHeadPiece = 16 * 1024;
+
+// Whether `inbox` holds a whole head (the empty line after its first line), or more than a head
+// may hold (the parser calls that malformed). Looks only at the bytes not looked at before, so
+// each byte of a head is looked at once however it comes; `examined` counts them.
+bool headHasEnded(const QByteArray &inbox, HeadScan &scan, qint64 &examined)
+{
+    while (true) {
+        const qsizetype newline = inbox.indexOf('\n', scan.scanned);
+        if (newline < 0) {
+            examined += inbox.size() - scan.scanned;
+            scan.scanned = inbox.size();
+            return inbox.size() > kPdfHttpMaxHeadBytes;
+        }
+        examined += newline + 1 - scan.scanned;
+        const qsizetype lineStart = scan.line;
+        scan.line = scan.scanned = newline + 1;
+        const qsizetype length = newline - lineStart - (newline > lineStart && inbox.at(newline - 1) == '\r' ? 1 : 0);
+        if ((lineStart > 0 && length == 0) || scan.line > kPdfHttpMaxHeadBytes) {
+            return true;
+        }
+    }
+}
 
 std::exception_ptr unreadableAnswer()
 {
@@ -286,6 +319,7 @@ void PdfHttpClient::start(const std::shared_ptr<Exchange> &exchange)
         connection = openConnection(exchange->url);
     }
     connection->exchange = exchange;
+    connection->headScan = {};
     exchange->connection = connection;
     std::weak_ptr<Connection> weak = connection;
     std::weak_ptr<Exchange> weakExchange = exchange;
@@ -324,20 +358,29 @@ void PdfHttpClient::onReadable(const std::shared_ptr<Connection> &connection)
             connection->inbox += socket->read(std::min<qint64>(available, kHeadPiece));
         }
         exchange->sawAnswerByte = exchange->sawAnswerByte || !connection->inbox.isEmpty();
-        qsizetype consumed = 0;
-        PdfHttpHead head;
-        const PdfHttpHeadStatus status = parsePdfHttpHead(connection->inbox, head, consumed);
-        if (status == PdfHttpHeadStatus::incomplete) {
+        // The head is parsed once, when its end has come: a head that comes a byte at a time
+        // costs its length, not its length squared.
+        if (!headHasEnded(connection->inbox, connection->headScan, headBytesExamined_)) {
             if (socket->bytesAvailable() > 0) {
                 continue;
             }
             return;
+        }
+        qsizetype consumed = 0;
+        PdfHttpHead head;
+        const PdfHttpHeadStatus status = parsePdfHttpHead(connection->inbox, head, consumed);
+        headBytesExamined_ += consumed;
+        if (status == PdfHttpHeadStatus::incomplete) {
+            // (Not reached: the head's end has come.)
+            failure = unreadableAnswer();
+            break;
         }
         if (status == PdfHttpHeadStatus::malformed || head.status == 101) {
             failure = unreadableAnswer();
             break;
         }
         connection->inbox.remove(0, consumed);
+        connection->headScan = {};
         if (head.status >= 100 && head.status < 200) {
             // An interim answer (100, 103): the real one follows.
             if (connection->inbox.isEmpty() && socket->bytesAvailable() == 0) {
@@ -601,33 +644,6 @@ void PdfHttpAnswer::cancel()
 {
     exchange_->onData = nullptr;
     exchange_->stop();
-}
-
-QCoro::Task<> PdfHttpAnswer::drain()
-{
-    const std::shared_ptr<PdfHttpClient::Exchange> ex = exchange_;
-    SharedPromise<void> promise;
-    std::weak_ptr<PdfHttpClient::Exchange> weak = ex;
-    ex->onData = [weak, promise]() mutable {
-        auto e = weak.lock();
-        if (!e || promise.isDone()) {
-            return;
-        }
-        e->takeAvailable();
-        if (e->finished) {
-            // Clearing the pump destroys this lambda and its captures: keep the promise first.
-            SharedPromise<void> done = promise;
-            e->onData = nullptr;
-            if (e->failure && !e->stoppedByReader) {
-                done.trySetException(e->failure);
-            } else {
-                done.trySetValue();
-            }
-        }
-    };
-    ex->onData();
-    const SharedFuture<void> done = promise.future();
-    co_await done;
 }
 
 } // namespace vardek

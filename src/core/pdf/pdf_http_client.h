@@ -3,8 +3,8 @@
 // The plain HTTP client of the ranged document reads (not the provider's REST client): one per
 // reader, with its own connection pool. It sends exactly the headers it is given (plus Host and
 // "Accept-Encoding: identity"), waits for an answer's head within a time-out, and lets the caller
-// read the body as a stream (the bounded read is pdf_byte_range.cpp's), or drain it. `close` aborts every transfer and refuses
-// later requests without sending anything.
+// read the body as a stream (the bounded reads are pdf_byte_range.cpp's, each with a time-out).
+// `close` aborts every transfer and refuses later requests without sending anything.
 //
 // It speaks HTTP/1.1 itself (pdf_http_wire.h) over a QTcpSocket, or a QSslSocket with the
 // system's verification for https, on the thread that uses it (the main loop): a block's bytes go
@@ -81,6 +81,9 @@ public:
     // Requests sent so far (redirect hops included) and body bytes received; for benchmarks.
     qint64 requestCount() const { return requestCount_; }
     qint64 bytesReceived() const { return *bytesReceived_; }
+    // Bytes of answer heads looked at while waiting for their end and parsing them: about once
+    // each, however the server splits a head.
+    qint64 headBytesExamined() const { return headBytesExamined_; }
 
 private:
     friend class PdfHttpAnswer;
@@ -105,6 +108,7 @@ private:
     BodyRoom bodyRoom_;
     bool closed_ = false;
     qint64 requestCount_ = 0;
+    qint64 headBytesExamined_ = 0;
     std::shared_ptr<qint64> bytesReceived_ = std::make_shared<qint64>(0);
     std::unordered_set<std::shared_ptr<Exchange>> live_;
     std::vector<std::shared_ptr<Connection>> connections_;
@@ -134,9 +138,6 @@ public:
     bool bodyEnded() const;
     std::exception_ptr bodyError() const;
     void cancel();
-
-    // Reads the body to its end and drops it; fails with the stream's error.
-    QCoro::Task<> drain();
 
 private:
     friend class PdfHttpClient;

@@ -210,6 +210,58 @@ private slots:
             QCOMPARE(server_->requests().at(1).header("range"), QByteArray("bytes=0-0"));
         }
         QCOMPARE(*headers_.calls, 1);
+        // Whatever the server sends, the probe reads no more than a small answer's worth (a
+        // server that ignores the range sends the whole file here).
+        QVERIFY2(reader->bytesReceived() < 64 * 1024, qPrintable(QString::number(reader->bytesReceived())));
+    }
+
+    // A probe's answer whose body stalls fails after the time-out instead of loading for ever.
+    void stalledProbeBodyFailsAfterTheTimeout()
+    {
+        ManualClock clock;
+        server_->addDocument("/doc.pdf", documentOf(3 * kBlock));
+        server_->knobs().headStatus = 405;
+        FakeRangeServer::Reply stalled;
+        stalled.status = 206;
+        stalled.headers = {{"Content-Range", "bytes 0-0/" + QByteArray::number(3 * kBlock)}};
+        stalled.body = "x";
+        stalled.stallAfter = 0;
+        server_->enqueue(stalled, "GET");
+        auto reader =
+            PdfAuthorizedRangeSession::create(server_->url(QStringLiteral("/doc.pdf")), headers_.provider(), 30s, clock);
+        const auto opened = share(reader->open());
+        QTRY_COMPARE(server_->requestCount("GET"), 1);
+        clock.advance(29s);
+        QCoreApplication::processEvents();
+        QVERIFY(!opened.isReady());
+        clock.advance(1s);
+        QTRY_VERIFY(opened.isReady());
+        QVERIFY_THROWS_EXCEPTION(PdfTimeoutError, test::awaitFuture(opened));
+    }
+
+    // A head that a server trickles a byte at a time is looked through once, not once per byte.
+    void aTrickledHeadIsReadInLinearWork()
+    {
+        const QByteArray document = documentOf(4096);
+        server_->addDocument("/doc.pdf", document);
+        FakeRangeServer::Reply head;
+        head.status = 200;
+        for (int i = 0; i < 200; ++i) {
+            head.headers.append({"X-Padding-" + QByteArray::number(i), QByteArray(20, 'p')});
+        }
+        head.contentLength = document.size();
+        head.headPiece = 1;
+        PdfHttpClient probe(Clock::system(), QString());
+        server_->enqueue(head, "HEAD");
+        const auto answer = await(probe.send("HEAD", server_->url(QStringLiteral("/doc.pdf")), {}, std::nullopt, 10s));
+        QCOMPARE(answer->status(), 200);
+        QCOMPARE(answer->header("x-padding-199"), QByteArray(20, 'p'));
+        qint64 headSize = 0;
+        for (const auto &[name, value] : head.headers) {
+            headSize += name.size() + 2 + value.size() + 2;
+        }
+        QVERIFY2(probe.headBytesExamined() <= 3 * (headSize + 64),
+                 qPrintable(QStringLiteral("%1 bytes examined for a head of %2").arg(probe.headBytesExamined()).arg(headSize)));
     }
 
     void cacheBeforeOpenIsAStateError()

@@ -8,6 +8,7 @@
 #include "features/assignments/application/assignment_providers.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
+#include "features/pdf_annotations/application/pdf_annotations_session.h"
 #include "features/shell/application/shell_tab_providers.h"
 
 #include <QTest>
@@ -42,6 +43,8 @@ private Q_SLOTS:
             "courseProgressProvider",
             "lessonDetailProvider",
             "documentAuthHeadersProvider",
+            "pdfAnnotationsSessionProvider",
+            "documentViewMemoryProvider",
             "quizAttemptHistoryProvider",
             "quizAttemptControllerProvider",
             "assignmentSubmissionsProvider (assignments)",

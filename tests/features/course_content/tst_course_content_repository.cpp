@@ -4,10 +4,12 @@
 
 #include "core/network/api_exception.h"
 #include "core/network/json_read.h"
+#include "core/pdf/pdf_byte_range.h"
 #include "core/state/session_scope.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "course_content_fixture.h"
 #include "support/await.h"
+#include "support/documents_module.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -62,6 +64,58 @@ private Q_SLOTS:
         QCOMPARE(headers.keys(), QStringList{"Authorization"});
         QVERIFY(headers.value("Authorization").startsWith("Bearer "));
         QVERIFY(headers.value("Authorization").size() > 20);
+    }
+
+    // A document read answered 401 (the access token expired mid-document) refreshes the session
+    // once, through the API client's one refresh, also when two readers are refused at once, and
+    // reads again with the new token, which later blocks keep using.
+    void anExpiredTokenOnADocumentIsRefreshedOnceAndReadAgain()
+    {
+        auto &documents = f_->service().addModule<test::DocumentsModule>();
+        QByteArray bytes(3 * PdfRangeBlockCache::kBlockSize + 10, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 31 % 251);
+        }
+        documents.addDocument("course-1", "l4", bytes);
+        const auto repo = repository();
+        const auto headersFor = [](std::function<QCoro::Task<DocumentHeaders>()> source) {
+            return [source]() -> QCoro::Task<PdfHeaders> {
+                const auto ask = source;
+                const DocumentHeaders given = co_await ask();
+                PdfHeaders headers;
+                for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                    headers.insert(it.key().toUtf8(), it.value().toUtf8());
+                }
+                co_return headers;
+            };
+        };
+        const QUrl url = repo->documentUrl("course-1", "l4");
+        auto first = PdfAuthorizedRangeSession::create(url, headersFor(documentHeadersSource(repo)), std::chrono::seconds(10));
+        auto second = PdfAuthorizedRangeSession::create(url, headersFor(documentHeadersSource(repo)), std::chrono::seconds(10));
+        QCOMPARE(test::await(first->open()), qint64(bytes.size()));
+        QCOMPARE(test::await(second->open()), qint64(bytes.size()));
+        const int refreshes = f_->service().count("POST", "/auth/refresh");
+        f_->service().expireAccessTokens();
+
+        auto a = std::make_shared<QByteArray>(16, '\0');
+        auto b = std::make_shared<QByteArray>(16, '\0');
+        const auto readA = share(first->cache().read(a, PdfRangeBlockCache::kBlockSize, 16));
+        const auto readB = share(second->cache().read(b, PdfRangeBlockCache::kBlockSize + 5, 16));
+        QCOMPARE(test::awaitFuture(readA), qint64(16));
+        QCOMPARE(test::awaitFuture(readB), qint64(16));
+        QCOMPARE(*a, bytes.mid(PdfRangeBlockCache::kBlockSize, 16));
+        QCOMPARE(*b, bytes.mid(PdfRangeBlockCache::kBlockSize + 5, 16));
+        QCOMPARE(f_->service().count("POST", "/auth/refresh"), refreshes + 1);
+
+        // The next block goes out with the new token at once.
+        const QString documentPath = QStringLiteral("/courses/:courseId/lessons/:lessonId/document");
+        const int refusedBefore = f_->service().requests("GET", documentPath).size();
+        auto c = std::make_shared<QByteArray>(16, '\0');
+        QCOMPARE(test::await(first->cache().read(c, 2 * PdfRangeBlockCache::kBlockSize, 16)), qint64(16));
+        QCOMPARE(f_->service().requests("GET", documentPath).size(), refusedBefore + 1);
+        QCOMPARE(f_->service().count("POST", "/auth/refresh"), refreshes + 1);
+        first->close();
+        second->close();
     }
 
     void documentHeadersWithoutATokenAreEmpty()

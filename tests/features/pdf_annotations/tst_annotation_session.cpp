@@ -18,6 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <cstring>
+#include <iostream>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -308,7 +312,8 @@ private slots:
         QTRY_COMPARE(f.annotations->records(kCourse, kLesson).size(), 0);
         QVERIFY(f.state().annotations.isEmpty());
         QVERIFY(!f.state().syncFailed);
-        QVERIFY(!f.file().contains(kLesson));
+        // The erase leaves the pending file once the service has answered the removal.
+        QTRY_VERIFY(!f.file().contains(kLesson));
     }
 
     void oneCreationArrivingWhileAnotherIsOnItsWayIsNoFailure()
@@ -592,20 +597,196 @@ private slots:
         QVERIFY(!f.file().contains(kLesson));
     }
 
-    void pendingRecordsAreNeverSentAsTheNextUser()
+    // One user signs out and another signs in on the same lesson, the screen still watching: the
+    // controller goes with its user, the next user's screen shows that user's records alone
+    // (nothing of the first user's, private or pending), nothing of the first user's is sent
+    // under the next user, and the first user's pending mark stays in the pending file until
+    // that user is back, when it is shown and sent.
+    void aChangeOfUserOnTheSameLessonLeavesNothingOfThePreviousUsersMarks()
     {
         Fixture f;
+        const QString student = f.studentId();
+        const QString admin = f.app.admin().id;
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("student-private"), student, line(80)));
+        f.addServiceRecord(f.strokeRecord(QStringLiteral("admin-own"), admin, line(300)));
         f.open();
+        QCOMPARE(ids(f.state()), QStringList{"student-private"});
+        PdfAnnotationsSessionController *before = &f.controller();
         f.annotations->setUnreachable(true);
         await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+        QVERIFY(f.state().hasPending());
+
         await(f.app.auth().logout());
         f.annotations->setUnreachable(false);
         await(f.app.auth().login(f.app.admin().email, f.app.admin().password));
         const int posts = f.annotations->count("POST");
+        QTRY_VERIFY(f.value().valueOrNull() && !f.value().isLoading());
+        QVERIFY(&f.controller() != before);
+        QCOMPARE(ids(f.state()), QStringList{"admin-own"});
+        for (const PdfAnnotationRecord &record : f.state().annotations) {
+            QCOMPARE(record.userId, admin);
+        }
+        QVERIFY(!f.state().hasPending());
         await(f.controller().retryPending());
         QCOMPARE(f.annotations->count("POST"), posts);
+        const QJsonArray kept = f.file().value(kLesson).toArray();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().toObject().value(u"userId").toString(), student);
+
+        // The student again: the pending mark is shown and reaches the service.
+        await(f.app.auth().logout());
+        await(f.app.auth().login(f.app.student().email, f.app.student().password));
+        QTRY_VERIFY(f.value().valueOrNull() && !f.value().isLoading());
+        QTRY_COMPARE(f.annotations->count("POST"), posts + 1);
+        QTRY_VERIFY(!f.state().hasPending());
+        QCOMPARE(f.state().annotations.size(), 2);
+        for (const PdfAnnotationRecord &record : f.state().annotations) {
+            QCOMPARE(record.userId, student);
+        }
+        QTRY_VERIFY(!f.file().contains(kLesson));
+    }
+
+    // The service stores a creation and its answer breaks off: the record stays pending, and the
+    // retry finds it among the service's records instead of sending it again.
+    void aCreationWhoseAnswerWasLostIsSettledWithoutASecondCopy()
+    {
+        Fixture f;
+        f.open();
+        f.annotations->storeThenDropNext();
+        await(f.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
         QVERIFY(f.state().hasPending());
-        QCOMPARE(f.file().value(kLesson).toArray().size(), 1);
+        QVERIFY(f.state().syncFailed);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        const QString stored = f.annotations->records(kCourse, kLesson).first().value(u"id").toString();
+        const int posts = f.annotations->count("POST");
+        await(f.controller().retryPending());
+        QCOMPARE(f.annotations->count("POST"), posts);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        QCOMPARE(ids(f.state()), QStringList{stored});
+        QVERIFY(!f.state().hasPending());
+        QVERIFY(!f.state().syncFailed);
+        QTRY_VERIFY(!f.file().contains(kLesson));
+    }
+
+    // The app stopped after the service stored a creation and before its answer: the next run
+    // finds the pending record's creation among the service's records and sends nothing.
+    void aCreationStoredBeforeTheAppStoppedIsNotSentAgainAtTheNextStart()
+    {
+        QByteArray left;
+        QList<QJsonObject> onService;
+        QString student;
+        {
+            Fixture first;
+            first.open();
+            student = first.studentId();
+            first.annotations->storeThenDropNext();
+            await(first.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+            left = first.fileText();
+            onService = first.annotations->records(kCourse, kLesson);
+        }
+        QVERIFY(left.contains("local-"));
+        QCOMPARE(onService.size(), 1);
+        Fixture next;
+        QCOMPARE(next.studentId(), student);
+        next.annotations->setRecords(kCourse, kLesson, onService);
+        next.writeFile(left);
+        next.open();
+        processEventsFor(50ms);
+        QTRY_VERIFY(!next.state().hasPending());
+        QCOMPARE(next.annotations->count("POST"), 0);
+        QCOMPARE(ids(next.state()), QStringList{onService.first().value(u"id").toString()});
+        QTRY_VERIFY(!next.file().contains(kLesson));
+    }
+
+    // A mark erased while its creation is on its way: the erase is in the pending file until the
+    // service has confirmed it, so neither the creation's late answer nor a restart brings the
+    // mark back.
+    void anEraseOfAMarkWhoseCreationIsOnItsWayIsKeptUntilConfirmed()
+    {
+        ManualClock clock;
+        QByteArray left;
+        QJsonObject data;
+        {
+            Fixture first(&clock);
+            first.open();
+            first.annotations->delayNext("POST", 1s);
+            auto creation = share(first.controller().commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2,
+                                                                   1, 612, 792));
+            QTRY_COMPARE(first.annotations->count("POST"), 1);
+            data = first.state().annotations.first().data();
+            await(first.controller().eraseAt(1, QPointF(150, 100), 792));
+            QVERIFY(first.state().annotations.isEmpty());
+            left = first.fileText();
+            QVERIFY2(left.contains("deletedAt"), left.constData());
+            // The creation's answer comes after all: its record is removed from the service.
+            clock.advance(1s);
+            awaitFuture(creation);
+            QTRY_COMPARE(first.annotations->count("DELETE"), 1);
+            QTRY_VERIFY(first.annotations->records(kCourse, kLesson).isEmpty());
+            QTRY_VERIFY(!first.file().contains(kLesson));
+            QVERIFY(first.state().annotations.isEmpty());
+        }
+        // Had the app stopped before that answer (the service storing the creation all the same),
+        // the next run removes the service's copy instead of showing it.
+        Fixture next;
+        next.addServiceRecord(AnnotationsModule::record(QStringLiteral("annotation-late"), next.studentId(),
+                                                        QStringLiteral("DRAWING"), 1, data));
+        next.writeFile(left);
+        next.open();
+        QVERIFY(!ids(next.state()).contains(QStringLiteral("annotation-late")));
+        QTRY_COMPARE(next.annotations->count("DELETE"), 1);
+        QTRY_VERIFY(next.annotations->records(kCourse, kLesson).isEmpty());
+        QTRY_VERIFY(!next.file().contains(kLesson));
+    }
+
+    // The app is killed after the service stored a creation and before its answer: the next
+    // run finds the pending record's creation among the service's records and sends nothing.
+    void aCreationOfAKilledRunIsNotSentAgainAtTheNextStart()
+    {
+        Fixture f;
+        f.annotations->storeThenHangNext();
+        QTemporaryFile keys;
+        QVERIFY(keys.open());
+        QJsonObject entries;
+        for (auto it = f.app.keychain->entries().cbegin(); it != f.app.keychain->entries().cend(); ++it) {
+            entries.insert(it.key(), it.value());
+        }
+        keys.write(QJsonDocument(entries).toJson());
+        keys.flush();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--commit-and-wait"), f.app.appData.path(),
+                            f.app.service.apiBaseUrl().toString(), keys.fileName()});
+        child.start();
+        QVERIFY(child.waitForStarted());
+        // The child's pending file is written and the service has the stroke, whose answer the
+        // child waits for: kill it now. (This process's store is not touched before its next
+        // run reads the file.)
+        QByteArray said;
+        QDeadlineTimer deadline(30s);
+        while (!said.contains("committed") && !deadline.hasExpired()) {
+            // The service answers the child from this event loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(said.contains("committed"), child.readAllStandardError().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(f.annotations->records(kCourse, kLesson).size() == 1, 30000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QFile left(QDir(f.app.appData.path()).filePath(QString::fromLatin1(PendingAnnotationStore::kFileName)));
+        QVERIFY(left.open(QIODevice::ReadOnly));
+        const QByteArray leftText = left.readAll();
+        QVERIFY2(leftText.contains("local-"), leftText.constData());
+        const QString stored = f.annotations->records(kCourse, kLesson).first().value(u"id").toString();
+
+        // The next run: the stroke is the service's record, and nothing is sent again.
+        f.open();
+        processEventsFor(50ms);
+        QTRY_VERIFY(!f.state().hasPending());
+        QCOMPARE(f.annotations->count("POST"), 1);
+        QCOMPARE(f.annotations->records(kCourse, kLesson).size(), 1);
+        QCOMPARE(ids(f.state()), QStringList{stored});
+        QTRY_VERIFY(!f.file().contains(kLesson));
     }
 
     void aControllerWithNothingPendingGoesWithItsLastWatcher()
@@ -618,5 +799,49 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AnnotationSessionTest)
+// The child of aCreationOfAKilledRunIsNotSentAgainAtTheNextStart: the app's annotation session
+// and pending store over the parent's service, with the parent's signed-in student; it commits a
+// stroke and waits (the parent kills it once the service has stored it).
+int runCommitAndWait(char **argv)
+{
+    static int argc = 1;
+    QCoreApplication app(argc, argv);
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QUrl service(QString::fromLocal8Bit(argv[3]));
+    QFile keys(QString::fromLocal8Bit(argv[4]));
+    if (!keys.open(QIODevice::ReadOnly)) {
+        return 2;
+    }
+    TestApp child(TestApp::Options{.serviceBaseUrl = service});
+    const QJsonObject entries = QJsonDocument::fromJson(keys.readAll()).object();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        child.keychain->entries().insert(it.key(), it.value().toString());
+    }
+    auto store = std::make_shared<PendingAnnotationStore>([dir] { return dir; });
+    child.container->overrideWithValue(pendingAnnotationStoreProvider, store);
+    if (child.authState().status != auth::AuthStatus::authenticated) {
+        return 3;
+    }
+    auto watch = child.container->listen(pdfAnnotationsSessionProvider(kKey), [](const auto *, const auto &) {});
+    QDeadlineTimer deadline(20s);
+    while (child.container->read(pdfAnnotationsSessionProvider(kKey)).isLoading() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    auto &controller = state::notifierOf(*child.container, pdfAnnotationsSessionProvider(kKey));
+    auto commit = share(controller.commitStroke(1, line(100), PdfAnnotationType::drawing, Qt::black, 2, 1, 612, 792));
+    await(store->whenWritten());
+    std::cout << "committed" << std::endl;
+    // Until killed.
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--commit-and-wait") == 0) {
+        return runCommitAndWait(argv);
+    }
+    QCoreApplication app(argc, argv);
+    AnnotationSessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_annotation_session.moc"

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 namespace vardek::course_content {
@@ -38,6 +41,15 @@ public:
     // {"Authorization": "Bearer …"} with a fresh token, or {} when no token is available. Asks
     // anew on every call.
     virtual QCoro::Task<DocumentHeaders> documentAuthHeaders() = 0;
+    // The headers to read the document with after the server refused `refused` (401): a token
+    // refreshed once for everyone who waits (the API client's one refresh), or the token that a
+    // refresh meanwhile stored. By default the headers as documentAuthHeaders gives them.
+    virtual QCoro::Task<DocumentHeaders> documentAuthHeadersAfterRefusal(DocumentHeaders refused);
 };
+
+// The headers provider of one opened document: its first call gives documentAuthHeaders(), every
+// later one (the ranged reader asks again only after a 401) documentAuthHeadersAfterRefusal() of
+// the headers it gave last.
+std::function<QCoro::Task<DocumentHeaders>()> documentHeadersSource(std::shared_ptr<CourseContentRepository> repository);
 
 } // namespace vardek::course_content

@@ -66,6 +66,45 @@ QUrl CourseContentRepositoryImpl::documentUrl(const QString &courseId, const QSt
                 QStringLiteral("/document"));
 }
 
+QCoro::Task<DocumentHeaders> CourseContentRepository::documentAuthHeadersAfterRefusal(DocumentHeaders)
+{
+    co_return co_await documentAuthHeaders();
+}
+
+std::function<QCoro::Task<DocumentHeaders>()> documentHeadersSource(std::shared_ptr<CourseContentRepository> repository)
+{
+    auto last = std::make_shared<std::optional<DocumentHeaders>>();
+    return [repository, last]() -> QCoro::Task<DocumentHeaders> {
+        // Copies on the frame: the function object may go while this waits.
+        const std::shared_ptr<CourseContentRepository> source = repository;
+        const std::shared_ptr<std::optional<DocumentHeaders>> given = last;
+        DocumentHeaders headers;
+        if (*given) {
+            headers = co_await source->documentAuthHeadersAfterRefusal(**given);
+        } else {
+            headers = co_await source->documentAuthHeaders();
+        }
+        *given = headers;
+        co_return headers;
+    };
+}
+
+QCoro::Task<DocumentHeaders> CourseContentRepositoryImpl::documentAuthHeadersAfterRefusal(DocumentHeaders refused)
+{
+    const QString authorization = refused.value(QStringLiteral("Authorization"));
+    const QString prefix = QStringLiteral("Bearer ");
+    if (!authorization.startsWith(prefix)) {
+        co_return co_await documentAuthHeaders();
+    }
+    const std::shared_ptr<ApiClient> api = api_;
+    const std::optional<QString> token = co_await api->accessTokenAfterRefusal(authorization.mid(prefix.size()));
+    DocumentHeaders headers;
+    if (token && !token->isEmpty()) {
+        headers.insert(QStringLiteral("Authorization"), prefix + *token);
+    }
+    co_return headers;
+}
+
 QCoro::Task<DocumentHeaders> CourseContentRepositoryImpl::documentAuthHeaders()
 {
     const std::optional<QString> token = co_await api_->freshAccessToken();

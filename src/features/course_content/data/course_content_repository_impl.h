@@ -22,6 +22,7 @@ public:
                                                      LessonProgressUpdate update) override;
     QUrl documentUrl(const QString &courseId, const QString &lessonId) const override;
     QCoro::Task<DocumentHeaders> documentAuthHeaders() override;
+    QCoro::Task<DocumentHeaders> documentAuthHeadersAfterRefusal(DocumentHeaders refused) override;
 
     // "/courses/{courseId}/lessons/{lessonId}" with both ids encoded as one segment each.
     static QString lessonPath(const QString &courseId, const QString &lessonId);

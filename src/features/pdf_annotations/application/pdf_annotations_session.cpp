@@ -11,6 +11,7 @@
 #include "features/pdf_annotations/data/annotation_keychain_keys.h"
 #include "features/pdf_annotations/data/pdf_annotations_repository.h"
 #include "features/pdf_annotations/data/pending_annotation_store.h"
+#include "features/pdf_annotations/domain/annotation_json.h"
 
 #include <QHash>
 #include <QSet>
@@ -77,6 +78,29 @@ bool isRefusedForGood(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
+}
+
+// Whether a service record is the one that a pending creation made (its answer was lost: the
+// connection dropped after the service stored it, or the app stopped before the answer): the same
+// author, type, page and payload (as sent).
+bool isCreationOf(const PdfAnnotationRecord &service, const PdfAnnotationRecord &local)
+{
+    return !service.deletedAt && !service.isLocal() && service.type == local.type &&
+           service.pageNumber == local.pageNumber && (local.userId.isEmpty() || service.userId == local.userId) &&
+           (service.data() == local.data() || encodeAnnotationPayload(service.data()) == encodeAnnotationPayload(local.data()));
+}
+
+// The service record, among those not taken yet, that a pending creation made; none when its
+// creation never reached the service.
+const PdfAnnotationRecord *creationOf(const QList<PdfAnnotationRecord> &service, const PdfAnnotationRecord &local,
+                                      const QSet<QString> &taken)
+{
+    for (const PdfAnnotationRecord &record : service) {
+        if (!taken.contains(record.id) && isCreationOf(record, local)) {
+            return &record;
+        }
+    }
+    return nullptr;
 }
 
 // Sets the promise when it goes, however the scope ends.
@@ -331,12 +355,38 @@ QCoro::Task<PdfAnnotationsSessionState> PdfAnnotationsSessionController::build()
     QSet<QString> removedIds;
     QList<PdfAnnotationRecord> localOnly;
     bool keptPending = false;
+    // Service records that a pending creation of the file turned out to have made.
+    QSet<QString> taken;
     for (const PdfAnnotationRecord &record : stored) {
         if (!record.pending) {
             continue;
         }
         if (viewer && !record.userId.isEmpty() && record.userId != *viewer) {
             d->setAside.append(record);
+            continue;
+        }
+        if (record.isLocal()) {
+            // A creation whose answer never came (the app stopped, the connection dropped): when
+            // the service has it, that record is the one, and nothing is sent again.
+            if (const PdfAnnotationRecord *made = creationOf(synced, record, taken)) {
+                taken.insert(made->id);
+                if (record.deletedAt) {
+                    // Erased while its creation was on its way: the service's copy goes.
+                    PdfAnnotationRecord removal = *made;
+                    removal.deletedAt = record.deletedAt;
+                    removal.pending = true;
+                    removedIds.insert(made->id);
+                    d->removals.append(removal);
+                    keptPending = true;
+                }
+                continue;
+            }
+            if (record.deletedAt) {
+                // Erased, and the service never had it: done.
+                continue;
+            }
+            localOnly.append(record);
+            keptPending = true;
             continue;
         }
         const auto onService = serviceIndex.constFind(record.id);
@@ -383,6 +433,11 @@ QCoro::Task<PdfAnnotationsSessionState> PdfAnnotationsSessionController::build()
     }
     d->loaded = true;
     syncKeepAlive();
+    if (stored.size() != pendingFileRecords().size()) {
+        // Records of the file that the service's list settled (creations it holds, erases of
+        // creations that never reached it) leave the file now.
+        savePending();
+    }
     if (keptPending) {
         // Once the first state is out.
         std::weak_ptr<void> weak = alive;
@@ -512,15 +567,18 @@ void PdfAnnotationsSessionController::replaceOrDropLocal(PdfAnnotationRecord ser
                                                          QJsonObject sentData)
 {
     if (!d->current) {
-        // Between loads: the record is on the service now, so it is no longer pending here.
+        // The controller went meanwhile (a change of user, the screen closed): the record is on
+        // the service now, so its entry in the pending file goes; nothing else of the file is
+        // touched (another controller may own the lesson's entry by now).
         d->snapshot = withoutId(d->snapshot, localId);
-        savePending();
+        forgetInStore(localId);
         return;
     }
     const PdfAnnotationRecord *local = findId(d->current->annotations, localId);
     if (!local) {
-        // Erased or deleted while it was being sent: the service's copy goes too.
-        d->repository->remove(d->courseId, serviceRecord.id, d->lessonId);
+        // Erased or deleted while it was being sent: the service's copy goes too, and the erase
+        // stays in the pending file until the service has confirmed it.
+        dropServiceCopy(std::move(serviceRecord), localId);
         return;
     }
     // A note edited while its creation was on its way keeps the new text, as an edit to send.
@@ -543,6 +601,103 @@ void PdfAnnotationsSessionController::replaceOrDropLocal(PdfAnnotationRecord ser
     if (editedMeanwhile) {
         sendEdit(replacement.id);
     }
+}
+
+QCoro::Task<> PdfAnnotationsSessionController::forgetInStore(QString localId)
+{
+    auto alive = keepAlive();
+    const std::shared_ptr<PendingAnnotationStore> store = d->store;
+    if (!store) {
+        co_return;
+    }
+    const QString lessonId = d->lessonId;
+    QList<PdfAnnotationRecord> stored = co_await store->read(lessonId);
+    const QList<PdfAnnotationRecord> kept = withoutId(stored, localId);
+    if (kept.size() != stored.size()) {
+        co_await store->save(lessonId, kept);
+    }
+}
+
+QCoro::Task<> PdfAnnotationsSessionController::dropServiceCopy(PdfAnnotationRecord serviceRecord, QString localId)
+{
+    auto alive = keepAlive();
+    // The marker of the erase now names the service's record.
+    PdfAnnotationRecord removal = serviceRecord;
+    removal.pending = true;
+    removal.deletedAt = UtcInstant::fromDateTime(d->clock->nowUtc());
+    QList<PdfAnnotationRecord> removals = withoutId(d->removals, localId);
+    removals.append(removal);
+    d->removals = removals;
+    savePending();
+    const bool sent = co_await sendPendingRemoval(removal);
+    if (d->current) {
+        PdfAnnotationsSessionState next = *d->current;
+        next.syncFailed = (next.syncFailed || !sent) && anythingPending(next);
+        emitState(std::move(next));
+    } else if (mounted()) {
+        savePending();
+    }
+}
+
+QCoro::Task<bool> PdfAnnotationsSessionController::reconcileWithService()
+{
+    const auto repository = d->repository;
+    QList<PdfAnnotationRecord> listed;
+    try {
+        listed = co_await repository->sync(d->courseId, d->lessonId);
+    } catch (...) {
+        co_return false;
+    }
+    if (!d->current) {
+        co_return false;
+    }
+    // Service records this controller knows already are no pending creation's.
+    QSet<QString> taken;
+    for (const PdfAnnotationRecord &record : d->current->annotations) {
+        if (!record.isLocal()) {
+            taken.insert(record.id);
+        }
+    }
+    for (const PdfAnnotationRecord &record : d->removals) {
+        if (!record.isLocal()) {
+            taken.insert(record.id);
+        }
+    }
+    PdfAnnotationsSessionState next = *d->current;
+    bool changed = false;
+    for (PdfAnnotationRecord &record : next.annotations) {
+        if (!record.isLocal() || !record.pending) {
+            continue;
+        }
+        if (const PdfAnnotationRecord *made = creationOf(listed, record, taken)) {
+            // Its creation reached the service although its answer did not: that record it is.
+            taken.insert(made->id);
+            record = *made;
+            changed = true;
+        }
+    }
+    QList<PdfAnnotationRecord> removals;
+    for (const PdfAnnotationRecord &marker : d->removals) {
+        if (!marker.isLocal()) {
+            removals.append(marker);
+            continue;
+        }
+        // An erase of a creation whose outcome was unknown: the service's copy, when there is
+        // one, is to be removed; without one there is nothing left to do.
+        if (const PdfAnnotationRecord *made = creationOf(listed, marker, taken)) {
+            taken.insert(made->id);
+            PdfAnnotationRecord removal = *made;
+            removal.pending = true;
+            removal.deletedAt = marker.deletedAt;
+            removals.append(removal);
+        }
+        changed = true;
+    }
+    d->removals = removals;
+    if (changed) {
+        emitState(std::move(next));
+    }
+    co_return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,13 +803,34 @@ QCoro::Task<> PdfAnnotationsSessionController::retryPending()
     }
     d->retrying = true;
     bool failed = false;
+    // Creations whose outcome is unknown (and erases of them) are settled by what the service
+    // holds before anything is sent again, so that nothing is stored twice. When the service
+    // cannot be read, none of them is sent.
+    const bool unsettled =
+        std::any_of(d->current->annotations.cbegin(), d->current->annotations.cend(),
+                    [](const PdfAnnotationRecord &r) { return r.pending && r.isLocal(); }) ||
+        std::any_of(d->removals.cbegin(), d->removals.cend(), [](const PdfAnnotationRecord &r) { return r.isLocal(); });
+    bool settled = true;
+    if (unsettled) {
+        try {
+            settled = co_await reconcileWithService();
+        } catch (...) {
+            settled = false;
+        }
+        if (!settled) {
+            failed = true;
+        }
+        if (!d->current) {
+            d->retrying = false;
+            co_return;
+        }
+    }
     QList<PdfAnnotationRecord> work;
     for (const PdfAnnotationRecord &record : d->current->annotations) {
         if (record.pending) {
             work.append(record);
         }
     }
-    const QList<PdfAnnotationRecord> removals = d->removals;
     try {
         for (const PdfAnnotationRecord &item : work) {
             if (!d->current) {
@@ -665,6 +841,9 @@ QCoro::Task<> PdfAnnotationsSessionController::retryPending()
                 continue;
             }
             const PdfAnnotationRecord record = *now;
+            if (record.isLocal() && !settled) {
+                continue;
+            }
             // A record made by another user than the one signed in now (the controller outlived
             // a change of user while it was pending) is never sent under this user's name.
             const std::optional<QString> viewer = viewerUserId();
@@ -676,8 +855,9 @@ QCoro::Task<> PdfAnnotationsSessionController::retryPending()
                 failed = true;
             }
         }
+        const QList<PdfAnnotationRecord> removals = d->removals;
         for (const PdfAnnotationRecord &removal : removals) {
-            if (!findId(d->removals, removal.id)) {
+            if (removal.isLocal() || !findId(d->removals, removal.id)) {
                 continue;
             }
             if (!co_await sendPendingRemoval(removal)) {
@@ -816,6 +996,17 @@ QCoro::Task<> PdfAnnotationsSessionController::eraseAt(int pageNumber, QPointF p
     PdfAnnotationRecord erased = *winner;
     PdfAnnotationsSessionState next = state;
     next.annotations = withoutId(next.annotations, erased.id);
+    if (erased.isLocal()) {
+        // Its creation is on its way, or reached the service without an answer: the erase stays
+        // in the pending file until the creation's answer (its record is then removed) or what
+        // the service holds settles it, so a restart does not bring the mark back.
+        erased.deletedAt = UtcInstant::fromDateTime(d->clock->nowUtc());
+        erased.pending = true;
+        d->removals.append(erased);
+        next.syncFailed = next.syncFailed && anythingPending(next);
+        emitState(std::move(next));
+        co_return;
+    }
     next.syncFailed = next.syncFailed && anythingPending(next);
     emitState(std::move(next));
     release.release();
@@ -831,9 +1022,8 @@ QCoro::Task<> PdfAnnotationsSessionController::eraseAt(int pageNumber, QPointF p
         touchLastSync();
         co_return;
     }
-    if (erased.isLocal() || isGone(failure) || isRefusedForGood(failure)) {
-        // A local record never reached the service (a creation on its way is deleted when it
-        // arrives); a record the service no longer has is gone already.
+    if (isGone(failure) || isRefusedForGood(failure)) {
+        // A record the service no longer has is gone already.
         co_return;
     }
     // Kept as a pending removal, so the mark does not come back; retried like a creation.

@@ -10,6 +10,10 @@
 //   and never shown. If the user edited the note meanwhile, the edit is sent after it.
 // - Pending records of another signed-in user found in the pending file are set aside: neither
 //   shown nor sent, and written back unchanged with every save.
+// - A creation whose outcome is unknown (the connection dropped after the service stored it, the
+//   app stopped before the answer) is settled by the service's records before it is sent again:
+//   a service record of the same author, type, page and payload is that creation. An erase of a
+//   record whose creation is on its way is kept in the pending file until that is settled.
 // - Erasing a service record whose deletion does not reach the service keeps the removal pending
 //   (in the pending file, as the record with "deletedAt" set) and retries it like a pending
 //   creation, so the mark does not come back.
@@ -17,8 +21,14 @@
 //   pending note is edited and deleted on this device alone, without a request.
 // - While anything is pending the controller stays alive without watchers; when it goes it
 //   writes its pending records one last time.
+// - A controller belongs to the session it was built in: a change of user resets the provider,
+//   so the controller goes (writing its user's pending records, which stay in the pending file
+//   for that user) and a screen still watching gets a new one for the new user, built from the
+//   service's records for that user; the previous user's pending records are set aside there,
+//   and are shown and sent only once that user is signed in again.
 
 #include "core/state/providers.h"
+#include "core/state/session_rank.h"
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"
 
 #include <QColor>
@@ -129,6 +139,15 @@ private:
 
     QCoro::Task<> commitOptimistic(QJsonObject data, int pageNumber, PdfAnnotationType type);
     void replaceOrDropLocal(PdfAnnotationRecord serviceRecord, QString localId, QJsonObject sentData);
+    // Removes the service's record that a creation made after its local record was erased; the
+    // erase stays in the pending file until the service confirms the removal.
+    QCoro::Task<> dropServiceCopy(PdfAnnotationRecord serviceRecord, QString localId);
+    // Drops one record from the lesson's entry of the pending file (a controller that has gone).
+    QCoro::Task<> forgetInStore(QString localId);
+    // Settles creations whose outcome is unknown, and erases of them, by the service's records:
+    // a pending creation that the service holds becomes that record. False when the service
+    // could not be read.
+    QCoro::Task<bool> reconcileWithService();
     QCoro::Task<> sendEdit(QString id);
     QCoro::Task<bool> sendPendingRecord(PdfAnnotationRecord record);
     QCoro::Task<bool> sendPendingRemoval(PdfAnnotationRecord record);
@@ -147,9 +166,24 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Where a lesson's document was left: its page and, once the reader zoomed it, its zoom (none
+// while the page fits the width). A viewer of the document opened again in the run, also one
+// made anew when the player's layout changes, opens there. Reset with every change of user.
+struct DocumentViewMemory {
+    int page = 0; // from 1; 0: never shown
+    std::optional<double> zoom;
+    friend bool operator==(const DocumentViewMemory &, const DocumentViewMemory &) = default;
+};
+
+inline const state::StateProviderFamily<AnnotationSessionKey, DocumentViewMemory> documentViewMemoryProvider{
+    [](state::Ref &, const AnnotationSessionKey &) { return DocumentViewMemory{}; },
+    {.name = "documentViewMemoryProvider", .sessionRank = state::session_rank::coursePlayer + 7}};
+
 // One controller per (courseId, lessonId), released when nothing watches it and nothing is
-// pending.
+// pending, and reset with every change of user.
 inline const state::AsyncNotifierProviderFamily<AnnotationSessionKey, PdfAnnotationsSessionController>
-    pdfAnnotationsSessionProvider{{.autoDispose = true, .name = "pdfAnnotationsSessionProvider"}};
+    pdfAnnotationsSessionProvider{{.autoDispose = true,
+                                   .name = "pdfAnnotationsSessionProvider",
+                                   .sessionRank = state::session_rank::coursePlayer + 6}};
 
 } // namespace vardek::pdf_annotations

@@ -777,8 +777,9 @@ QWidget *LessonViewerScreen::buildDocumentView(const LessonDetail &lesson, QWidg
             co_return headers;
         };
     } else {
-        options.authHeaders = [repository]() -> QCoro::Task<PdfHeaders> {
-            const DocumentHeaders bearer = co_await repository->documentAuthHeaders();
+        options.authHeaders = [source = documentHeadersSource(repository)]() -> QCoro::Task<PdfHeaders> {
+            const auto headersOf = source;
+            const DocumentHeaders bearer = co_await headersOf();
             PdfHeaders headers;
             for (auto it = bearer.cbegin(); it != bearer.cend(); ++it) {
                 headers.insert(it.key().toUtf8(), it.value().toUtf8());
