@@ -158,6 +158,10 @@ const state::Provider<std::shared_ptr<Router>> appRouterProvider{
             return result;
         };
         auto router = std::make_shared<Router>(appRouteTable(container), routes::splash, redirect, 5);
+        // A signed-in user's page always has the shells below it: back leads home.
+        router->setStackBase([&container](const RouteLocation &bottom) {
+            return stackBaseFor(bottom, container.read(auth::authControllerProvider));
+        });
 
         // The refresh signal: every new session state, and the release of the splash hold.
         const std::weak_ptr<Router> weakRouter = router;
