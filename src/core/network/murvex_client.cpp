@@ -355,7 +355,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
         qCDebug(lcMurvexClient).noquote() << call.method << call.url.path() << "->"
                                           << (outcome.status ? QString::number(*outcome.status) : QStringLiteral("none"));
         if (outcome.succeeded()) {
-            ServerClock::observe(outcome.date);
+            serverClock_.observe(outcome.date);
             co_return outcome;
         }
         if (outcome.status == 401 && !call.retried) {
