@@ -81,6 +81,10 @@ ApiException mapFailure(const MurvexHttpOutcome &outcome)
         }
         return unavailable(QStringLiteral("Murvex is unavailable."), status);
     }
+    if (outcome.outcomeUnknown) {
+        return ApiException::unknownOutcome(
+            QStringLiteral("The connection was lost before the chat service answered, so this may or may not have been sent."));
+    }
     const QString text = outcome.errorText.isEmpty() ? QStringLiteral("Murvex is unavailable.") : outcome.errorText;
     return unavailable(text, 0);
 }

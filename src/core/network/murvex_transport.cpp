@@ -1,5 +1,6 @@
 #include "core/network/murvex_transport.h"
 
+#include "core/network/one_shot_body.h"
 #include "core/network/reply_watchdog.h"
 
 #include <QIODevice>
@@ -27,6 +28,7 @@ struct MurvexTransport::Transmission {
     std::chrono::milliseconds sendLimit{0};
     std::shared_ptr<MurvexCancelHandle> cancel;
     std::shared_ptr<QIODevice> bodyDevice;
+    bool changesSomething = false;
 };
 
 namespace {
@@ -106,10 +108,15 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = nullptr;
+    t->changesSomething = request.method == "POST" || request.method == "PATCH" || request.method == "DELETE";
     if (request.method == "GET") {
         reply = manager_->get(networkRequest);
-    } else if (request.method == "POST") {
-        reply = manager_->post(networkRequest, request.body);
+    } else if (t->changesSomething) {
+        // Never sent twice by the network layer (core/network/one_shot_body.h).
+        std::shared_ptr<OneShotBody> body = OneShotBody::ofBytes(request.body);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        t->bodyDevice = body;
+        reply = manager_->sendCustomRequest(networkRequest, request.method, body.get());
     } else if (request.method == "PUT" && request.bodyDevice) {
         t->bodyDevice = request.bodyDevice;
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
@@ -158,12 +165,15 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     if (t->watchdog->timedOut()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::timedOut;
         outcome.errorText = QStringLiteral("The chat service did not answer in time.");
+        outcome.outcomeUnknown = t->changesSomething;
     } else if (t->cancel && t->cancel->isCancelled()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::cancelled;
     } else if (isTransportError(reply->error()) || !status.isValid()) {
         outcome.noAnswer = reply->error() == QNetworkReply::NoError ? MurvexHttpOutcome::NoAnswer::other
                                                                      : classify(reply->error());
         outcome.errorText = reply->errorString();
+        outcome.outcomeUnknown = t->changesSomething && outcome.noAnswer == MurvexHttpOutcome::NoAnswer::other
+                                 && reply->error() != QNetworkReply::SslHandshakeFailedError;
     } else {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();
