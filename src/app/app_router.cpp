@@ -3,7 +3,6 @@
 #include "core/router/app_routes.h"
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/base/motion.h"
-#include "core/widgets/pages/placeholder_page.h"
 #include "features/administration/assessments/presentation/question_bank_screen.h"
 #include "features/administration/audit/presentation/administrator_audit_screen.h"
 #include "features/administration/courses/presentation/admin_course_detail_screen.h"
@@ -25,11 +24,11 @@ namespace vardek::app {
 
 namespace {
 
-RouteDefinition placeholder(const QString &path, const QString &name, QList<RouteDefinition> children = {})
+// A route at the path; its page is set by the caller.
+RouteDefinition routeAt(const QString &path, QList<RouteDefinition> children = {})
 {
     RouteDefinition route;
     route.path = path;
-    route.build = [name](const RouteMatch &) -> QWidget * { return new PlaceholderPage(name); };
     route.children = std::move(children);
     return route;
 }
@@ -48,11 +47,11 @@ RouteDefinition screen(const QString &path, state::Container &container)
 
 QList<RouteDefinition> appRouteTable(state::Container &container)
 {
-    RouteDefinition splash = placeholder(routes::splash, QStringLiteral("Splash"));
+    RouteDefinition splash = routeAt(routes::splash);
     splash.build = [](const RouteMatch &) -> QWidget * { return new SplashScreen; };
     splash.transition = [](const RouteMatch &) { return PageTransition::fade(); };
 
-    RouteDefinition login = placeholder(routes::login, QStringLiteral("Sign in"));
+    RouteDefinition login = routeAt(routes::login);
     login.build = [&container](const RouteMatch &) -> QWidget * {
         return new auth::LoginScreen(container, container.read(skipLoginEntranceProvider));
     };
@@ -61,30 +60,29 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
     };
 
-    RouteDefinition catalogCourse = placeholder(QStringLiteral("/catalog/courses/:courseId"), QStringLiteral("Course"));
+    RouteDefinition catalogCourse = routeAt(QStringLiteral("/catalog/courses/:courseId"));
     catalogCourse.build = [&container](const RouteMatch &match) -> QWidget * {
         return new catalog::CourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition courseModule = placeholder(QStringLiteral("modules/:moduleId"), QStringLiteral("Module"));
+    RouteDefinition courseModule = routeAt(QStringLiteral("modules/:moduleId"));
     courseModule.build = [&container](const RouteMatch &match) -> QWidget * {
         const QString section = match.location.queryValue(QStringLiteral("section"));
         return new course_content::CourseModuleScreen(container, match.param(QStringLiteral("courseId")),
                                                       match.param(QStringLiteral("moduleId")),
                                                       section.isNull() ? std::nullopt : std::optional<QString>(section));
     };
-    RouteDefinition courseOutline =
-        placeholder(QStringLiteral("/courses/:courseId"), QStringLiteral("Course outline"), {courseModule});
+    RouteDefinition courseOutline = routeAt(QStringLiteral("/courses/:courseId"), {courseModule});
     courseOutline.build = [&container](const RouteMatch &match) -> QWidget * {
         return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition courseChat = placeholder(QStringLiteral("/courses/:courseId/chat"), QStringLiteral("Course chat"));
+    RouteDefinition courseChat = routeAt(QStringLiteral("/courses/:courseId/chat"));
     courseChat.build = [&container](const RouteMatch &match) -> QWidget * {
         return new murvex::CourseChatScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition adminUser = placeholder(QStringLiteral("/admin/users/:userId"), QStringLiteral("User"));
+    RouteDefinition adminUser = routeAt(QStringLiteral("/admin/users/:userId"));
     adminUser.build = [&container](const RouteMatch &match) -> QWidget * {
         std::optional<admin_users::AdminUser> initial;
         if (match.extra.canConvert<admin_users::AdminUser>()) {
@@ -93,7 +91,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new admin_users::AdminUserDetailScreen(container, match.param(QStringLiteral("userId")), initial);
     };
 
-    RouteDefinition lesson = placeholder(QStringLiteral("/courses/:courseId/lessons/:lessonId"), QStringLiteral("Lesson"));
+    RouteDefinition lesson = routeAt(QStringLiteral("/courses/:courseId/lessons/:lessonId"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) {
         return course_content::LessonViewerScreen::pageKey(match.param(QStringLiteral("courseId")));
@@ -103,19 +101,19 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
                                                       match.param(QStringLiteral("lessonId")), nullptr, Clock::system(),
                                                       container.read(course_content::legacySiteProvider));
     };
-    RouteDefinition questionBank = placeholder(routes::adminQuestionBank, QStringLiteral("Question library"));
+    RouteDefinition questionBank = routeAt(routes::adminQuestionBank);
     questionBank.build = [&container](const RouteMatch &) -> QWidget * {
         return new assessments::QuestionBankScreen(container, false);
     };
-    RouteDefinition auditLog = placeholder(routes::adminAudit, QStringLiteral("Audit log"));
+    RouteDefinition auditLog = routeAt(routes::adminAudit);
     auditLog.build = [&container](const RouteMatch &) -> QWidget * {
         return new admin_audit::AdministratorAuditScreen(container, false);
     };
-    RouteDefinition courseBuilder = placeholder(QStringLiteral("/admin/courses/:courseId"), QStringLiteral("Course builder"));
+    RouteDefinition courseBuilder = routeAt(QStringLiteral("/admin/courses/:courseId"));
     courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
         return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
-    RouteDefinition emailTemplates = placeholder(routes::adminEmailTemplates, QStringLiteral("Email templates"));
+    RouteDefinition emailTemplates = routeAt(routes::adminEmailTemplates);
     emailTemplates.build = [&container](const RouteMatch &match) -> QWidget * {
         const QString courseId = match.location.queryValue(QStringLiteral("courseId"));
         return new admin_courses::CourseEmailTemplatesScreen(
