@@ -18,7 +18,8 @@ int fuzzServiceAnswer(const uint8_t *data, size_t size)
         if (pick < int(std::size(statuses)) && statuses[pick] != 0) {
             outcome.status = statuses[pick];
         } else {
-            outcome.noAnswer = HttpOutcome::NoAnswer(data[0] % 5);
+            outcome.noAnswer = HttpOutcome::NoAnswer(data[0] % 6);
+            outcome.outcomeUnknown = (data[0] & 0x80) != 0;
         }
         outcome.body = fuzz::bytes(data + 1, size - 1);
     }
@@ -36,6 +37,7 @@ int fuzzServiceAnswer(const uint8_t *data, size_t size)
             VARDEK_FUZZ_CHECK(!refreshFailureEndsSession(outcome, code));
         }
         VARDEK_FUZZ_CHECK(outcome.status || failure.statusCode() == 0);
+        VARDEK_FUZZ_CHECK(failure.isOutcomeUnknown() == outcome.outcomeUnknown);
     }
 
     const QString text = QString::fromUtf8(outcome.body);

@@ -16,7 +16,19 @@ void remember(const RouteLocation &location, RedirectMemory &memory)
 {
     if (location.path != routes::changePassword) {
         memory.pendingDeepLink = locationWithQuery(location);
+        memory.pendingDeepLinkOwner = memory.lastSignedInUser;
     }
+}
+
+// The remembered location for `userId`, consumed: none when it was left by another user.
+std::optional<QString> takePendingDeepLink(RedirectMemory &memory, const std::optional<QString> &userId)
+{
+    std::optional<QString> remembered = std::exchange(memory.pendingDeepLink, std::nullopt);
+    const std::optional<QString> owner = std::exchange(memory.pendingDeepLinkOwner, std::nullopt);
+    if (owner && owner != userId) {
+        return std::nullopt;
+    }
+    return remembered;
 }
 
 std::optional<QString> goUnlessAt(const RouteLocation &location, const QString &target)
@@ -44,6 +56,9 @@ std::optional<QString> appRedirect(const RouteLocation &location, const state::A
     }
 
     const auth::AuthState &state = *session.valueOrNull();
+    if (state.status != auth::AuthStatus::unauthenticated && state.user) {
+        memory.lastSignedInUser = state.user->id;
+    }
     switch (state.status) {
     case auth::AuthStatus::mustChangePassword:
         return goUnlessAt(location, routes::changePassword);
@@ -56,7 +71,8 @@ std::optional<QString> appRedirect(const RouteLocation &location, const state::A
         if (!atSplash && path != routes::login && !atPublic) {
             return std::nullopt;
         }
-        const std::optional<QString> remembered = std::exchange(memory.pendingDeepLink, std::nullopt);
+        const std::optional<QString> remembered =
+            takePendingDeepLink(memory, state.user ? std::optional<QString>(state.user->id) : std::nullopt);
         return restorePendingDeepLink(remembered, canReadAudit, isAdministrator);
     }
     case auth::AuthStatus::unauthenticated:
@@ -70,6 +86,20 @@ std::optional<QString> appRedirect(const RouteLocation &location, const state::A
         return atPublic ? std::nullopt : std::optional<QString>(routes::login);
     }
     return std::nullopt;
+}
+
+std::optional<QString> stackBaseFor(const RouteLocation &bottom, const state::AsyncValue<auth::AuthState> &session)
+{
+    const auth::AuthState *state = session.isLoading() ? nullptr : session.valueOrNull();
+    if (!state || state->status != auth::AuthStatus::authenticated) {
+        return std::nullopt;
+    }
+    const QString &path = bottom.path;
+    if (path == routes::home || path == routes::splash || path == routes::changePassword
+        || publicLocations.contains(path)) {
+        return std::nullopt;
+    }
+    return routes::home;
 }
 
 } // namespace vardek

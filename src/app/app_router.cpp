@@ -24,13 +24,13 @@ namespace vardek::app {
 
 namespace {
 
-// A route at `path` whose page the caller builds.
-RouteDefinition route(const QString &path, QList<RouteDefinition> children = {})
+// A route at the path; its page is set by the caller.
+RouteDefinition routeAt(const QString &path, QList<RouteDefinition> children = {})
 {
-    RouteDefinition definition;
-    definition.path = path;
-    definition.children = std::move(children);
-    return definition;
+    RouteDefinition route;
+    route.path = path;
+    route.children = std::move(children);
+    return route;
 }
 
 // A route whose page is a screen without route parameters.
@@ -47,11 +47,11 @@ RouteDefinition screen(const QString &path, state::Container &container)
 
 QList<RouteDefinition> appRouteTable(state::Container &container)
 {
-    RouteDefinition splash = route(routes::splash);
+    RouteDefinition splash = routeAt(routes::splash);
     splash.build = [](const RouteMatch &) -> QWidget * { return new SplashScreen; };
     splash.transition = [](const RouteMatch &) { return PageTransition::fade(); };
 
-    RouteDefinition login = route(routes::login);
+    RouteDefinition login = routeAt(routes::login);
     login.build = [&container](const RouteMatch &) -> QWidget * {
         return new auth::LoginScreen(container, container.read(skipLoginEntranceProvider));
     };
@@ -60,30 +60,29 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
     };
 
-    RouteDefinition catalogCourse = route(QStringLiteral("/catalog/courses/:courseId"));
+    RouteDefinition catalogCourse = routeAt(QStringLiteral("/catalog/courses/:courseId"));
     catalogCourse.build = [&container](const RouteMatch &match) -> QWidget * {
         return new catalog::CourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition courseModule = route(QStringLiteral("modules/:moduleId"));
+    RouteDefinition courseModule = routeAt(QStringLiteral("modules/:moduleId"));
     courseModule.build = [&container](const RouteMatch &match) -> QWidget * {
         const QString section = match.location.queryValue(QStringLiteral("section"));
         return new course_content::CourseModuleScreen(container, match.param(QStringLiteral("courseId")),
                                                       match.param(QStringLiteral("moduleId")),
                                                       section.isNull() ? std::nullopt : std::optional<QString>(section));
     };
-    RouteDefinition courseOutline =
-        route(QStringLiteral("/courses/:courseId"), {courseModule});
+    RouteDefinition courseOutline = routeAt(QStringLiteral("/courses/:courseId"), {courseModule});
     courseOutline.build = [&container](const RouteMatch &match) -> QWidget * {
         return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition courseChat = route(QStringLiteral("/courses/:courseId/chat"));
+    RouteDefinition courseChat = routeAt(QStringLiteral("/courses/:courseId/chat"));
     courseChat.build = [&container](const RouteMatch &match) -> QWidget * {
         return new murvex::CourseChatScreen(container, match.param(QStringLiteral("courseId")));
     };
 
-    RouteDefinition adminUser = route(QStringLiteral("/admin/users/:userId"));
+    RouteDefinition adminUser = routeAt(QStringLiteral("/admin/users/:userId"));
     adminUser.build = [&container](const RouteMatch &match) -> QWidget * {
         std::optional<admin_users::AdminUser> initial;
         if (match.extra.canConvert<admin_users::AdminUser>()) {
@@ -92,7 +91,7 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
         return new admin_users::AdminUserDetailScreen(container, match.param(QStringLiteral("userId")), initial);
     };
 
-    RouteDefinition lesson = route(QStringLiteral("/courses/:courseId/lessons/:lessonId"));
+    RouteDefinition lesson = routeAt(QStringLiteral("/courses/:courseId/lessons/:lessonId"));
     // One player per course: moving between lessons of a course keeps the page.
     lesson.pageKey = [](const RouteMatch &match) {
         return course_content::LessonViewerScreen::pageKey(match.param(QStringLiteral("courseId")));
@@ -102,19 +101,19 @@ QList<RouteDefinition> appRouteTable(state::Container &container)
                                                       match.param(QStringLiteral("lessonId")), nullptr, Clock::system(),
                                                       container.read(course_content::legacySiteProvider));
     };
-    RouteDefinition questionBank = route(routes::adminQuestionBank);
+    RouteDefinition questionBank = routeAt(routes::adminQuestionBank);
     questionBank.build = [&container](const RouteMatch &) -> QWidget * {
         return new assessments::QuestionBankScreen(container, false);
     };
-    RouteDefinition auditLog = route(routes::adminAudit);
+    RouteDefinition auditLog = routeAt(routes::adminAudit);
     auditLog.build = [&container](const RouteMatch &) -> QWidget * {
         return new admin_audit::AdministratorAuditScreen(container, false);
     };
-    RouteDefinition courseBuilder = route(QStringLiteral("/admin/courses/:courseId"));
+    RouteDefinition courseBuilder = routeAt(QStringLiteral("/admin/courses/:courseId"));
     courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
         return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
-    RouteDefinition emailTemplates = route(routes::adminEmailTemplates);
+    RouteDefinition emailTemplates = routeAt(routes::adminEmailTemplates);
     emailTemplates.build = [&container](const RouteMatch &match) -> QWidget * {
         const QString courseId = match.location.queryValue(QStringLiteral("courseId"));
         return new admin_courses::CourseEmailTemplatesScreen(
@@ -157,6 +156,10 @@ const state::Provider<std::shared_ptr<Router>> appRouterProvider{
             return result;
         };
         auto router = std::make_shared<Router>(appRouteTable(container), routes::splash, redirect, 5);
+        // A signed-in user's page always has the shells below it: back leads home.
+        router->setStackBase([&container](const RouteLocation &bottom) {
+            return stackBaseFor(bottom, container.read(auth::authControllerProvider));
+        });
 
         // The refresh signal: every new session state, and the release of the splash hold.
         const std::weak_ptr<Router> weakRouter = router;

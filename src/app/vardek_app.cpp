@@ -3,9 +3,11 @@
 #include "app/app_image_cache.h"
 #include "app/app_router.h"
 #include "app/shell_tab_pages.h"
+#include "core/errors/snack_bar.h"
 #include "core/network/network_providers.h"
 #include "core/router/navigator.h"
 #include "core/state/bind.h"
+#include "core/storage/local_file_notices.h"
 #include "core/storage/storage_providers.h"
 #include "features/update_gate/presentation/update_gate.h"
 #include "features/murvex/application/course_chat_providers.h"
@@ -45,6 +47,22 @@ VardekApp::VardekApp(state::Container &container, QWidget *parent) : QWidget(par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gate);
     router_->start();
+
+    // A local file that could not be read or written is told once (in the window's snack bar).
+    connect(&LocalFileNotices::instance(), &LocalFileNotices::problemReported, this, &VardekApp::announceFileProblems);
+    QTimer::singleShot(0, this, &VardekApp::announceFileProblems);
+}
+
+void VardekApp::announceFileProblems()
+{
+    QStringList sentences;
+    for (const LocalFileProblem problem : LocalFileNotices::instance().takeUnannounced()) {
+        sentences << LocalFileNotices::messageFor(problem);
+    }
+    // One bar: bars replace one another.
+    if (!sentences.isEmpty()) {
+        SnackBarHost::of(*this).show({sentences.join(QLatin1Char(' ')), FeedbackTone::error});
+    }
 }
 
 VardekApp::~VardekApp()

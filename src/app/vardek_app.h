@@ -31,6 +31,8 @@ public:
 
 private:
     void launchCourseChat(const std::optional<QString> &courseId);
+    // Shows the local-file problems not told yet.
+    void announceFileProblems();
 
     std::unique_ptr<state::Container> ownedContainer_;
     state::Container *container_;

@@ -38,6 +38,14 @@ void setUpMainWindow(QMainWindow &window)
     window.resize(1280, 800);
 }
 
+void raiseWindow(QMainWindow &window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 void enforceMinimumContentSize(QMainWindow &window, QSize minimum)
 {
     if (QWidget *content = window.centralWidget()) {

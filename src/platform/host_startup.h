@@ -4,8 +4,10 @@
 //
 //   0. prepareApplicationAttributes, before the application object.
 //   1. setUpApplication: names, desktop identity, quitting after the last window closes.
-//   2. The platform services (createLinuxPlatformServices), installed for the run, and the
-//      host's method channels (serveNotificationChannel, VisualEditorKeyboard::install).
+//   2. The platform services (createLinuxPlatformServices); the claim of the application-support
+//      folder (SingleInstance: a second launch on the same folder hands over to the running
+//      program and exits here); the services installed for the run, and the host's method
+//      channels (serveNotificationChannel, VisualEditorKeyboard::install).
 //   3. initializePlatform: the media engine, then the date formats. The host holds the
 //      FirstFrameGate for the main window before this step, so the engine's libraries (like the
 //      keychain's and the first request's set-up) are opened once the first frame is on screen.
@@ -38,6 +40,9 @@ void initializePlatform(PlatformServices &services);
 
 // The title and a first size; the content comes from the library.
 void setUpMainWindow(QMainWindow &window);
+
+// Brings the window forward (out of the minimised state) for a later launch that handed over.
+void raiseWindow(QMainWindow &window);
 
 // The window's content (its central widget) never gets smaller than minimum; the window's own
 // minimum follows, with its menu and status bars added.

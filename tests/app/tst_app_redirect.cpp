@@ -204,6 +204,71 @@ private Q_SLOTS:
         QCOMPARE(memory.skipLoginEntrance, skipEntrance);
     }
 
+    // A location left behind when a session ends belongs to that session's user: the next user who
+    // signs in goes home (no page of the previous user, no lesson view recorded for them), the same
+    // user returns to it. A location asked for before anybody signed in is anyone's.
+    void rememberedLocationBelongsToItsUser_data()
+    {
+        QTest::addColumn<QString>("before"); // who was signed in before the location was remembered, "-" for nobody
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("another user goes home") << "u1" << "u2" << "/home";
+        QTest::newRow("the same user returns") << "u1" << "u1" << "/courses/c1/lessons/l1";
+        QTest::newRow("nobody before: anyone") << "-" << "u2" << "/courses/c1/lessons/l1";
+    }
+    void rememberedLocationBelongsToItsUser()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, next);
+        QFETCH(QString, expected);
+        const auto signedInAs = [](const QString &id) {
+            AuthenticatedUser u = user({QStringLiteral("Student")}, {});
+            u.id = id;
+            return Session::data(AuthState::signedIn(u));
+        };
+        const RouteLocation lesson = RouteLocation::parse("/courses/c1/lessons/l1");
+        RedirectMemory memory;
+        if (before != "-") {
+            QCOMPARE(appRedirect(lesson, signedInAs(before), true, memory), std::nullopt);
+        }
+        // The session ends (or nobody is signed in yet) at the lesson.
+        QCOMPARE(appRedirect(lesson, sessionOf("signed-out"), true, memory),
+                 std::optional<QString>(QStringLiteral("/login")));
+        QCOMPARE(appRedirect(RouteLocation::parse("/login"), signedInAs(next), true, memory),
+                 std::optional<QString>(expected));
+        QVERIFY(!memory.pendingDeepLink);
+        // Consumed either way: a later sign-in of anyone goes home.
+        QCOMPARE(appRedirect(RouteLocation::parse("/login"), signedInAs(before == "-" ? next : before), true, memory),
+                 std::optional<QString>(QStringLiteral("/home")));
+    }
+
+    // The page below a stack that would have only one: home, for a signed-in user's pages.
+    void stackBase_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("bottom");
+        QTest::addColumn<QString>("expected"); // "" = none
+
+        QTest::newRow("chat") << "student" << "/courses/c1/chat" << "/home";
+        QTest::newRow("lesson") << "student" << "/courses/c1/lessons/l1" << "/home";
+        QTest::newRow("outline below a module") << "student" << "/courses/c1" << "/home";
+        QTest::newRow("administrator's page") << "admin" << "/admin/users/u2" << "/home";
+        QTest::newRow("home itself") << "student" << "/home" << "";
+        QTest::newRow("change password") << "student" << "/change-password" << "";
+        QTest::newRow("splash") << "student" << "/splash" << "";
+        QTest::newRow("signed out") << "signed-out" << "/courses/c1" << "";
+        QTest::newRow("must change password") << "must-change" << "/courses/c1" << "";
+        QTest::newRow("loading") << "loading" << "/courses/c1" << "";
+    }
+    void stackBase()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, bottom);
+        QFETCH(QString, expected);
+        QCOMPARE(stackBaseFor(RouteLocation::parse(bottom), sessionOf(session)).value_or(QString()), expected);
+    }
+
     // A password change signs the user out while at "/change-password"; the next sign-in must not
     // lead back there.
     void passwordChangeDoesNotLeadBackToChangePassword()

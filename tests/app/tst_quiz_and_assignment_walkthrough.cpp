@@ -7,6 +7,9 @@
 // in with a file: "Submission received." and the submission in its history.
 
 #include "core/errors/snack_bar.h"
+#include "core/network/api_client.h"
+#include "core/network/network_providers.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/router/router.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
@@ -22,6 +25,7 @@
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "features/quizzes/presentation/quiz_result_view.h"
 #include "features/quizzes/presentation/quiz_text_views.h"
+#include "support/await.h"
 #include "support/demo_app.h"
 #include "support/quizzes_module.h"
 #include "support/open_dialogs.h"
@@ -331,6 +335,59 @@ private Q_SLOTS:
         screen->resultView()->doneButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QuizPageRoute *>(), waitMs);
     }
+
+    // The service ends the session while the attempt page and its "Submit quiz?" dialog are open
+    // over the player: both go with the player, and nothing of the quiz is asked for afterwards
+    // (the attempt's controller is not built again for a page that is gone).
+    void aSessionEndDuringAQuizTakesTheAttemptPageAndItsDialog()
+    {
+        const QString course = QStringLiteral("course-001");
+        const QString lesson = QStringLiteral("lesson-001-03");
+        test::DemoApp demo;
+        demo.start({1280, 800});
+        QVERIFY(demo.signIn(demo.student()));
+        QWidget &window = demo.window();
+        demo.router().push("/courses/" + course + "/lessons/" + lesson);
+        QuizIntroScreen *intro = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
+        intro->startButton()->click();
+        QuizAttemptScreen *screen = attemptPage(window);
+        QVERIFY(screen);
+        for (int page = 0; page < 2; ++page) {
+            screen->primaryButton()->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(screen->primaryButton()->text(), QStringLiteral("Submit quiz"), waitMs);
+        screen->primaryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<AppButton *>("quiz-submit-confirm"), waitMs);
+        const QPointer<QuizPageRoute> route = window.findChild<QuizPageRoute *>();
+        const QPointer<AppModalRoute> dialog = AppModalRoute::of(window.findChild<AppButton *>("quiz-submit-confirm"));
+        QVERIFY(route && dialog);
+
+        // The account is disabled: the next refresh is refused and the session ends.
+        demo.service.setAccountDisabled(demo.student().id, true);
+        demo.service.expireAccessTokens();
+        const auto api = demo.container().read(apiClientProvider);
+        try {
+            test::await(api->get(QStringLiteral("/auth/me")));
+        } catch (const ApiException &) {
+            // The expected refusal (unless a read of the page met it first).
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(demo.location(), QStringLiteral("/login"), waitMs);
+        const int ended = demo.service.last("POST", "/auth/refresh")->sequence;
+
+        QTRY_VERIFY_WITH_TIMEOUT(!route, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, waitMs);
+        QVERIFY(!shown<QuizAttemptScreen>(window));
+        test::processEventsFor(std::chrono::milliseconds(300));
+        QStringList quizRequests;
+        for (const test::RecordedRequest &request : demo.service.server().requests()) {
+            if (request.sequence > ended && request.path.contains(QStringLiteral("/quiz"))) {
+                quizRequests << QString::fromLatin1(request.method) + u' ' + request.path;
+            }
+        }
+        QVERIFY2(quizRequests.isEmpty(), qPrintable(quizRequests.join(QStringLiteral(", "))));
+    }
+
 
     void anAssignmentKeepsItsTextOverARestartAndTakesAFile()
     {

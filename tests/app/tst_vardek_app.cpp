@@ -13,6 +13,7 @@
 #include "features/shell/presentation/app_shell.h"
 #include "support/await.h"
 #include "support/chat_test_app.h"
+#include "support/course_content_module.h"
 #include "support/enrollments_module.h"
 #include "support/fake_platform_services.h"
 #include "support/manual_clock.h"
@@ -80,7 +81,67 @@ private Q_SLOTS:
 
         await(app.auth().login(app.student().email, app.student().password));
         QTRY_COMPARE(location(view), QStringLiteral("/courses/c1/modules/m1?section=s%201"));
-        QCOMPARE(view.router().pages().size(), 2); // the outline stays below the module page
+        // The outline stays below the module page, and home below the outline.
+        QCOMPARE(view.router().pages().size(), 3);
+        QCOMPARE(view.router().pages().first().location.path, QStringLiteral("/home"));
+    }
+
+    // The page a session ended on belongs to its user: another user who signs in next goes home
+    // and records no view of the previous user's lesson; the same user comes back to it, with home
+    // below it to go back to.
+    void theNextUserDoesNotLandOnThePreviousUsersPage()
+    {
+        TestApp app;
+        CourseContentModule &content = app.courseContent();
+        content.addLesson({.id = QStringLiteral("l1"), .title = QStringLiteral("Reading")});
+        content.addSection({.id = QStringLiteral("s1"), .title = QStringLiteral("Week 1")});
+        content.linkLesson(QStringLiteral("s1"), QStringLiteral("l1"));
+        content.linkSection(QStringLiteral("c1"), QStringLiteral("s1"));
+        const IssuedSession session = app.storeSession(app.student());
+        app::VardekApp view(*app.container);
+        view.resize(1280, 800);
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        view.router().push(QStringLiteral("/courses/c1/lessons/l1"));
+        QTRY_COMPARE(content.views().size(), 1);
+
+        // The service ends the session (the device was reset).
+        app.service.revokeDevice(session.deviceId);
+        app.service.expireAccessTokens();
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(app.api->get(QStringLiteral("/auth/me"))));
+        QTRY_COMPARE(location(view), QStringLiteral("/login"));
+
+        await(app.auth().login(app.admin().email, app.admin().password));
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        QCOMPARE(view.router().pages().size(), 1);
+        processEventsFor(100ms);
+        QCOMPARE(content.views().size(), 1);
+
+        // Signed out from home, then the student again: home, since the lesson was consumed.
+        await(app.auth().logout());
+        QTRY_COMPARE(location(view), QStringLiteral("/login"));
+        await(app.auth().login(app.student().email, app.student().password));
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+    }
+
+    // A page reached by a remembered location can always go back home: the chat's back leads there.
+    void aRememberedChatGoesBackHome()
+    {
+        TestApp app;
+        const IssuedSession session = app.storeSession(app.student());
+        app::VardekApp view(*app.container);
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        view.router().push(QStringLiteral("/courses/c1/chat"));
+        app.service.revokeDevice(session.deviceId);
+        app.service.expireAccessTokens();
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(app.api->get(QStringLiteral("/auth/me"))));
+        QTRY_COMPARE(location(view), QStringLiteral("/login"));
+
+        await(app.auth().login(app.student().email, app.student().password));
+        QTRY_COMPARE(location(view), QStringLiteral("/courses/c1/chat"));
+        QCOMPARE(view.router().pages().size(), 2);
+        QVERIFY(view.router().canPop());
+        view.router().pop();
+        QCOMPARE(location(view), QStringLiteral("/home"));
     }
 
     // A forced end of the session (the refresh refused: the device was reset) takes the shell's

@@ -65,6 +65,7 @@ QString describe(const HttpOutcome &outcome)
     case HttpOutcome::NoAnswer::timedOut: return QStringLiteral("no answer (timed out)");
     case HttpOutcome::NoAnswer::noConnection: return QStringLiteral("no answer (no connection)");
     case HttpOutcome::NoAnswer::refusedRedirect: return QStringLiteral("no answer (redirect refused)");
+    case HttpOutcome::NoAnswer::tooLarge: return QStringLiteral("answer too large, cut off");
     default: return QStringLiteral("no answer");
     }
 }
@@ -100,8 +101,8 @@ ApiClient::ApiClient(std::shared_ptr<SecureStorage> storage, Options options, QO
       storage_(std::move(storage)),
       options_(std::move(options)),
       clock_(options_.clock ? *options_.clock : Clock::system()),
-      main_(std::make_unique<HttpTransport>(options_.timeouts, clock_)),
-      refresh_(std::make_unique<HttpTransport>(options_.timeouts, clock_))
+      main_(std::make_unique<HttpTransport>(options_.timeouts, clock_, HttpRedirects::none, options_.maxAnswerBytes)),
+      refresh_(std::make_unique<HttpTransport>(options_.timeouts, clock_, HttpRedirects::none, options_.maxAnswerBytes))
 {
 }
 
@@ -427,7 +428,7 @@ QCoro::Task<bool> ApiClient::performRefresh()
             co_return false;
         }
         if (!refreshToken || refreshToken->isEmpty()) {
-            co_return co_await endSessionIfAccessRemains(generation);
+            co_return co_await endSessionWithoutRefreshToken(generation);
         }
         const std::optional<QString> proof = co_await storage->readDeviceProof();
         if (!current()) {
@@ -490,7 +491,12 @@ QCoro::Task<bool> ApiClient::performRefresh()
     co_return false;
 }
 
-QCoro::Task<bool> ApiClient::endSessionIfAccessRemains(int generation)
+// A 401 with no refresh token stored: the session cannot go on. Whatever access token is left
+// goes, and the session owner hears that the session ended, also when no token at all is left:
+// another instance of the program on the same keychain may have ended the session (the service
+// answered its refresh with "refresh token reused") and removed the tokens, and this instance must
+// not stay signed in, sending requests without a token. Nobody signed in ignores it.
+QCoro::Task<bool> ApiClient::endSessionWithoutRefreshToken(int generation)
 {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<SecureStorage> storage = storage_;
@@ -501,9 +507,9 @@ QCoro::Task<bool> ApiClient::endSessionIfAccessRemains(int generation)
     const std::optional<QString> accessToken = co_await storage->readAccessToken();
     if (current() && accessToken && !accessToken->isEmpty()) {
         co_await storage->clearTokens();
-        if (current()) {
-            endSession(ErrorCode::unauthorized);
-        }
+    }
+    if (current()) {
+        endSession(ErrorCode::unauthorized);
     }
     co_return false;
 }

@@ -9,6 +9,14 @@
 // Tokens live only in the keychain (SecureStorage): each request reads the access token once and
 // nothing keeps it afterwards. Tokens are never logged and never appear in an exception.
 //
+// An answer is read whole only up to a limit (16 MiB): a longer one fails with a clear error.
+//
+// No request that creates or changes something (POST, PATCH, DELETE) is sent twice by the
+// network layer on its own: when its connection drops after it left, it fails with
+// ApiException::isOutcomeUnknown() (NETWORK_ERROR), and its caller settles it by reading what the
+// service holds. (A re-send after a refused token is the client's own: the service refused the
+// first one.)
+//
 // No redirect is followed, by either of its two HTTP clients: a 3xx answer fails the request with
 // ApiException (UNKNOWN, a sentence saying that a redirect was not followed, the status; the body
 // is not read), so a bearer token, a refresh token, a password or any body never reaches the
@@ -52,6 +60,9 @@ public:
         HttpTimeouts timeouts;
         // Device time (token expiry) and the time limits; Clock::system() when null.
         Clock *clock = nullptr;
+        // Answers longer than this fail with ApiException (UNKNOWN, "The service's answer was
+        // too large to read."), cut off as soon as their length is known.
+        qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
     };
 
     // Builds a multipart body; called once per send, so again for a re-send after a refresh.
@@ -104,7 +115,8 @@ public:
     void beginSession();
 
     // --- listeners, called in the order of adding
-    // The session ended because the refresh token was refused; the argument is the reason.
+    // The session ended because the refresh token was refused, or a 401 came while no refresh
+    // token is stored; the argument is the reason.
     ListenerId addSessionExpiredListener(std::function<void(ErrorCode)> listener);
     void removeSessionExpiredListener(ListenerId id);
     // A token refresh brought the user record.
@@ -135,7 +147,7 @@ private:
     QCoro::Task<bool> refreshAccessToken();
     QCoro::Task<> runRefresh(SharedPromise<bool> promise);
     QCoro::Task<bool> performRefresh();
-    QCoro::Task<bool> endSessionIfAccessRemains(int generation);
+    QCoro::Task<bool> endSessionWithoutRefreshToken(int generation);
     void endSession(ErrorCode reason);
     bool isExpiringSoon(const QString &token) const;
     QUrl urlFor(const QString &path, const QVariantMap &query) const;

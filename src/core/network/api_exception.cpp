@@ -16,6 +16,13 @@ ApiException ApiException::network(QString message)
     return ApiException(ErrorCode::networkError, std::move(message));
 }
 
+ApiException ApiException::unknownOutcome(QString message)
+{
+    ApiException exception(ErrorCode::networkError, std::move(message));
+    exception.outcomeUnknown_ = true;
+    return exception;
+}
+
 QString ApiException::toString() const
 {
     return QStringLiteral("ApiException(%1, %2): %3").arg(wireValue(errorCode_), QString::number(statusCode_), message_);

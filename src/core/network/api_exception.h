@@ -20,6 +20,10 @@ public:
 
     // A failure without an answer: NETWORK_ERROR, status 0, no details.
     static ApiException network(QString message);
+    // A request that creates or changes something ended without an answer after it may have
+    // reached the service: NETWORK_ERROR, status 0, and isOutcomeUnknown(). Whoever sent it
+    // settles it by reading what the service holds before sending anything again.
+    static ApiException unknownOutcome(QString message);
 
     ErrorCode errorCode() const { return errorCode_; }
     // A sentence for the user.
@@ -28,6 +32,8 @@ public:
     int statusCode() const { return statusCode_; }
     // The failure body's "details"; null when it had none.
     const QJsonValue &details() const { return details_; }
+    // Whether the service may have done what the request asked (see unknownOutcome).
+    bool isOutcomeUnknown() const { return outcomeUnknown_; }
 
     // "ApiException(" code ", " status "): " message
     QString toString() const;
@@ -38,6 +44,7 @@ private:
     QString message_;
     int statusCode_;
     QJsonValue details_;
+    bool outcomeUnknown_ = false;
     std::string what_;
 };
 

@@ -28,6 +28,9 @@ class QNetworkAccessManager;
 
 namespace vardek {
 
+// The largest answer a client reads; a longer one is cut off and fails (NoAnswer::tooLarge).
+inline constexpr qint64 kDefaultMaxAnswerBytes = 16 * 1024 * 1024;
+
 struct HttpTimeouts {
     // From the start of a new TLS connection until its handshake is done. (A plain connection,
     // loopback only, is made or refused at once and has no limit of its own.)
@@ -62,6 +65,7 @@ struct HttpOutcome {
         noConnection, // no connection could be made (refused, host unknown, no network)
         other,        // anything else (TLS refused, connection dropped, cancelled)
         refusedRedirect, // a redirect to another origin, or too many, was not followed
+        tooLarge,     // the answer was longer than the client reads
     };
 
     // The HTTP status; none when no (complete) answer came.
@@ -70,15 +74,24 @@ struct HttpOutcome {
     QByteArray body;
     // The answer's "date" header; none when absent.
     std::optional<QString> date;
+    // A request that creates or changes something (POST, PATCH, DELETE) ended without an answer
+    // after it may have reached the service (the connection dropped or went silent once the
+    // request had left): the service may or may not have done it. Never re-sent by the client.
+    bool outcomeUnknown = false;
 
     bool succeeded() const { return status && *status >= 200 && *status <= 299; }
     // An answer that sends the request elsewhere (status 300 to 399), which was not followed.
     bool isRedirect() const { return status && *status >= 300 && *status <= 399; }
 };
 
+// Requests that create or change something (POST, PATCH, DELETE) go with a body that the network
+// layer cannot rewind (OneShotBody), so Qt never sends one a second time by itself when its
+// connection drops; such a failure reports outcomeUnknown.
 class HttpTransport {
 public:
-    HttpTransport(HttpTimeouts timeouts, Clock &clock, HttpRedirects redirects = HttpRedirects::none);
+    // maxAnswerBytes: answers longer than this are cut off (NoAnswer::tooLarge).
+    HttpTransport(HttpTimeouts timeouts, Clock &clock, HttpRedirects redirects = HttpRedirects::none,
+                  qint64 maxAnswerBytes = kDefaultMaxAnswerBytes);
     // Requests still running end as NoAnswer::other.
     ~HttpTransport();
 
@@ -90,11 +103,16 @@ public:
 
 private:
     struct Transmission;
+    void start(const std::shared_ptr<Transmission> &transmission, const HttpRequest &request);
     void finish(const std::shared_ptr<Transmission> &transmission);
+    // Sends a request that changes something on to the same-origin address of its redirect, with
+    // a new body; false when the redirect is not followed.
+    bool followRedirect(const std::shared_ptr<Transmission> &transmission, int status);
 
     HttpTimeouts timeouts_;
     Clock &clock_;
     HttpRedirects redirects_;
+    qint64 maxAnswerBytes_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     std::unordered_set<std::shared_ptr<Transmission>> active_;
 };

@@ -1,17 +1,15 @@
 #pragma once
 
 // The body of a multipart/form-data request as a plain value: text fields and files (as bytes or
-// as a path the body streams from), in the order added. ApiClient turns it into a fresh QHttpMultiPart for every send, so that a request
-// re-sent after a token refresh carries a complete body.
+// as a path the body streams from), in the order added. Every send makes a fresh body of it
+// (OneShotBody::ofMultipart), so that a request re-sent after a token refresh carries a complete
+// body.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
-
-class QHttpMultiPart;
-class QObject;
 
 namespace vardek {
 
@@ -41,9 +39,6 @@ public:
 
     const QList<Part> &parts() const { return parts_; }
     bool isEmpty() const { return parts_.isEmpty(); }
-
-    // A new multipart/form-data body owned by parent.
-    QHttpMultiPart *toHttpMultiPart(QObject *parent) const;
 
     friend bool operator==(const MultipartForm &, const MultipartForm &) = default;
 

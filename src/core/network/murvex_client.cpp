@@ -81,6 +81,10 @@ ApiException mapFailure(const MurvexHttpOutcome &outcome)
         }
         return unavailable(QStringLiteral("Murvex is unavailable."), status);
     }
+    if (outcome.outcomeUnknown) {
+        return ApiException::unknownOutcome(
+            QStringLiteral("The connection was lost before the chat service answered, so this may or may not have been sent."));
+    }
     const QString text = outcome.errorText.isEmpty() ? QStringLiteral("Murvex is unavailable.") : outcome.errorText;
     return unavailable(text, 0);
 }
@@ -376,7 +380,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
         qCDebug(lcMurvexClient).noquote() << call.method << call.url.path() << "->"
                                           << (outcome.status ? QString::number(*outcome.status) : QStringLiteral("none"));
         if (outcome.succeeded()) {
-            ServerClock::observe(outcome.date);
+            serverClock_.observe(outcome.date);
             co_return outcome;
         }
         if (outcome.status == 401 && !call.retried) {

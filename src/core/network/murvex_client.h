@@ -3,9 +3,10 @@
 // The one HTTP client of the course-chat service. It keeps the chat service's own bearer session
 // (six keychain keys, first written after sign-in): it attaches the chat access token, refreshes it
 // when it expires within 30 s and once after a 401 (one refresh for every request waiting),
-// teaches ServerClock the service's time, unwraps the answer envelope and turns every failure into
-// ApiException. It also uploads bytes to presigned addresses and reads stored files by byte
-// ranges for the media player (which is given bytes, never an address or a token).
+// keeps the service's time on a clock of its own (serverClock()), unwraps the answer envelope
+// and turns every failure into ApiException. It also uploads bytes to presigned addresses and
+// reads stored files by byte ranges for the media player (which is given bytes, never an address
+// or a token).
 //
 // Three transports, each with a QNetworkAccessManager of its own that never follows a redirect to
 // another origin: main (15 s connect, 30 s send and receive), refresh (the same, no hooks) and
@@ -19,6 +20,7 @@
 #include "core/network/json_write.h"
 #include "core/network/murvex_session_host.h"
 #include "core/network/murvex_transport.h"
+#include "core/network/server_clock.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -101,6 +103,9 @@ public:
 
     // How many refreshes ran (for tests and diagnostics).
     int refreshCount() const { return refreshCount_; }
+    // The chat service's own clock, from the Date headers of its answers (the provider's
+    // ServerClock never learns from them).
+    const ServiceClock &serverClock() const { return serverClock_; }
 
 private:
     struct Call;
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<MurvexTransport> upload_;
     std::optional<SharedFuture<bool>> refreshInFlight_;
     int refreshCount_ = 0;
+    ServiceClock serverClock_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,6 @@
 #include "core/network/murvex_transport.h"
 
+#include "core/network/one_shot_body.h"
 #include "core/network/reply_watchdog.h"
 
 #include <QIODevice>
@@ -10,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace vardek {
 
@@ -40,6 +40,7 @@ struct MurvexTransport::Transmission {
     std::chrono::milliseconds sendLimit{0};
     std::shared_ptr<MurvexCancelHandle> cancel;
     std::shared_ptr<QIODevice> bodyDevice;
+    bool changesSomething = false;
 };
 
 namespace {
@@ -69,43 +70,6 @@ MurvexHttpOutcome::NoAnswer classify(QNetworkReply::NetworkError error)
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
-// The body of a request that must not go out twice (a create, an edit): a device that can be
-// read once and not rewound. Qt sends a request again by itself when the connection closes before
-// any answer, rewinding its body; this body refuses the rewind, so such a request ends with an
-// error instead, and the caller decides (the chat's outbox looks in the service's list first).
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes_.size() - at_ + QIODevice::bytesAvailable(); }
-    qint64 size() const override { return bytes_.size(); }
-    bool reset() override { return false; }
-    bool atEnd() const override { return at_ >= bytes_.size() && QIODevice::bytesAvailable() == 0; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min<qint64>(maxSize, bytes_.size() - at_);
-        if (n <= 0) {
-            return at_ >= bytes_.size() ? -1 : 0;
-        }
-        std::memcpy(data, bytes_.constData() + at_, std::size_t(n));
-        at_ += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-    qint64 at_ = 0;
-};
-
-// A method whose repetition is not harmless.
-bool sentOnceOnly(const QByteArray &method)
-{
-    return method == "POST" || method == "PATCH";
 }
 
 } // namespace
@@ -159,16 +123,15 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = nullptr;
-    if (sentOnceOnly(request.method) && !request.body.isEmpty()) {
-        auto body = std::make_shared<OneShotBody>(request.body);
-        t->bodyDevice = body;
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = manager_->sendCustomRequest(networkRequest, request.method, body.get());
-    } else if (request.method == "GET") {
+    t->changesSomething = request.method == "POST" || request.method == "PATCH" || request.method == "DELETE";
+    if (request.method == "GET") {
         reply = manager_->get(networkRequest);
-    } else if (request.method == "POST") {
-        reply = manager_->post(networkRequest, request.body);
+    } else if (t->changesSomething) {
+        // Never sent twice by the network layer (core/network/one_shot_body.h).
+        std::shared_ptr<OneShotBody> body = OneShotBody::ofBytes(request.body);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        t->bodyDevice = body;
+        reply = manager_->sendCustomRequest(networkRequest, request.method, body.get());
     } else if (request.method == "PUT" && request.bodyDevice) {
         t->bodyDevice = request.bodyDevice;
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
@@ -217,6 +180,7 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     if (t->watchdog->timedOut()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::timedOut;
         outcome.errorText = QStringLiteral("The chat service did not answer in time.");
+        outcome.outcomeUnknown = t->changesSomething;
     } else if (t->cancel && t->cancel->isCancelled()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::cancelled;
     } else if (isTransportError(reply->error()) || !status.isValid()) {
@@ -227,6 +191,8 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
                                 ? QStringLiteral("The chat service answered with a redirect to another address, which the "
                                                  "app does not follow.")
                                 : reply->errorString();
+        outcome.outcomeUnknown = t->changesSomething && outcome.noAnswer == MurvexHttpOutcome::NoAnswer::other
+                                 && reply->error() != QNetworkReply::SslHandshakeFailedError;
     } else {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();

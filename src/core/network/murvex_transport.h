@@ -59,6 +59,9 @@ struct MurvexHttpOutcome {
     QList<QPair<QByteArray, QByteArray>> headers;
     // The network layer's description of a failure without an answer.
     QString errorText;
+    // A POST, PATCH or DELETE ended without an answer after it may have reached the service (see
+    // HttpOutcome::outcomeUnknown); the network layer never sends one twice by itself.
+    bool outcomeUnknown = false;
 
     bool succeeded() const { return status && *status >= 200 && *status <= 299; }
     // The value of a header of the answer (names compared without case); empty when absent.

@@ -8,8 +8,13 @@ namespace vardek {
 
 namespace {
 
-std::chrono::microseconds g_offset{0};
 Clock *g_deviceClock = nullptr;
+
+ServiceClock &providerClock()
+{
+    static ServiceClock clock;
+    return clock;
+}
 
 Clock &deviceClock()
 {
@@ -190,28 +195,38 @@ std::optional<QDateTime> ServerClock::parseHttpDate(QStringView text, const QDat
     return parseAsctime(text);
 }
 
-void ServerClock::observe(const std::optional<QString> &httpDate)
+void ServiceClock::observe(const std::optional<QString> &httpDate)
 {
     if (!httpDate || httpDate->isEmpty()) {
         return;
     }
     const QDateTime deviceNow = deviceClock().nowUtc();
-    const auto instant = parseHttpDate(*httpDate, deviceNow);
+    const auto instant = ServerClock::parseHttpDate(*httpDate, deviceNow);
     if (!instant) {
         return;
     }
-    g_offset = std::chrono::milliseconds(deviceNow.msecsTo(*instant));
+    offset_ = std::chrono::milliseconds(deviceNow.msecsTo(*instant));
+}
+
+QDateTime ServiceClock::now() const
+{
+    const auto offsetMs = std::chrono::duration_cast<std::chrono::milliseconds>(offset_);
+    return deviceClock().nowUtc().addMSecs(offsetMs.count());
+}
+
+void ServerClock::observe(const std::optional<QString> &httpDate)
+{
+    providerClock().observe(httpDate);
 }
 
 QDateTime ServerClock::now()
 {
-    const auto offsetMs = std::chrono::duration_cast<std::chrono::milliseconds>(g_offset);
-    return deviceClock().nowUtc().addMSecs(offsetMs.count());
+    return providerClock().now();
 }
 
 std::chrono::microseconds ServerClock::offset()
 {
-    return g_offset;
+    return providerClock().offset();
 }
 
 void ServerClock::setDeviceClock(Clock *clock)
@@ -221,7 +236,7 @@ void ServerClock::setDeviceClock(Clock *clock)
 
 void ServerClock::resetForTests()
 {
-    g_offset = std::chrono::microseconds(0);
+    providerClock().reset();
     g_deviceClock = nullptr;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The server's clock as learned from the "date" header of its answers, so that deadlines (quiz
-// time limits, due dates, the chat's edit windows) are judged on server time. One offset for the
-// whole program, zero at start; every observed answer replaces it (the last answer wins).
+// The provider's clock as learned from the "date" header of its service's answers, so that its
+// deadlines (quiz time limits, due dates) are judged on its time. One offset for the whole
+// program, zero at start; every observed answer of the provider's service replaces it (the last
+// answer wins). Only ApiClient teaches it: another service (the chat's) keeps a ServiceClock of
+// its own, so that a difference between two servers' clocks never moves a quiz countdown.
 
 #include <QDateTime>
 #include <QString>
@@ -14,6 +16,24 @@
 namespace vardek {
 
 class Clock;
+
+// The clock of one service: the offset between its "date" headers and the device's clock, zero
+// at start, replaced by every observed answer.
+class ServiceClock {
+public:
+    // Learns the offset from an HTTP "date" header. Missing, empty or unparsable text changes
+    // nothing.
+    void observe(const std::optional<QString> &httpDate);
+    // The current time on the service's clock (device time in UTC plus the offset).
+    QDateTime now() const;
+    // Service time minus device time.
+    std::chrono::microseconds offset() const { return offset_; }
+    // Back to offset zero.
+    void reset() { offset_ = std::chrono::microseconds(0); }
+
+private:
+    std::chrono::microseconds offset_{0};
+};
 
 class ServerClock {
 public:

@@ -11,6 +11,9 @@ const QString kUnexpectedError = QStringLiteral("An unexpected error occurred.")
 const QString kTimedOut = QStringLiteral("The request timed out. Please check your connection and try again.");
 const QString kCheckConnection = QStringLiteral("Please check your connection");
 const QString kNetworkError = QStringLiteral("A network error occurred. Please try again.");
+const QString kOutcomeUnknown = QStringLiteral(
+    "The connection was lost before the service answered, so this may or may not have been saved.");
+const QString kAnswerTooLarge = QStringLiteral("The service's answer was too large to read.");
 const QString kRedirectNotFollowed =
     QStringLiteral("The service answered with a redirect to another address, which the app does not follow.");
 
@@ -91,11 +94,15 @@ std::optional<ErrorCode> extractErrorCode(const HttpOutcome &outcome)
 
 ApiException toApiException(const HttpOutcome &outcome)
 {
+    if (outcome.outcomeUnknown) {
+        return ApiException::unknownOutcome(kOutcomeUnknown);
+    }
     switch (outcome.noAnswer) {
     case HttpOutcome::NoAnswer::timedOut:
     case HttpOutcome::NoAnswer::noConnection:
     case HttpOutcome::NoAnswer::other: return ApiException::network(networkErrorMessage(outcome.noAnswer));
     case HttpOutcome::NoAnswer::refusedRedirect: return ApiException(ErrorCode::unknown, kRedirectNotFollowed, 0);
+    case HttpOutcome::NoAnswer::tooLarge: return ApiException(ErrorCode::unknown, kAnswerTooLarge, 0);
     case HttpOutcome::NoAnswer::none: break;
     }
     const int status = outcome.status.value_or(0);

@@ -70,6 +70,32 @@ void Router::setNotFoundBuilder(std::function<QWidget *(const RouteMatch &)> bui
     notFoundBuilder_ = std::move(builder);
 }
 
+void Router::setStackBase(StackBase base)
+{
+    stackBase_ = std::move(base);
+}
+
+QList<RouteMatch> Router::onBase(QList<RouteMatch> pages) const
+{
+    if (!stackBase_ || pages.isEmpty() || pages.first().isNotFound()) {
+        return pages;
+    }
+    const std::optional<QString> base = stackBase_(pages.first().location);
+    if (!base) {
+        return pages;
+    }
+    const RouteLocation baseLocation = RouteLocation::parse(*base);
+    if (baseLocation.path == pages.first().location.path) {
+        return pages;
+    }
+    QList<RouteMatch> below = match(baseLocation);
+    if (below.isEmpty() || below.last().isNotFound()) {
+        return pages;
+    }
+    below.append(pages);
+    return below;
+}
+
 QList<RouteMatch> Router::match(const RouteLocation &location, const QVariant &extra) const
 {
     const QStringList path = segments(location.path);
@@ -181,12 +207,13 @@ void Router::show(const QString &location, const std::optional<QString> &resolve
     const bool redirected = *resolved != location;
     const QList<RouteMatch> target = match(RouteLocation::parse(*resolved), redirected ? QVariant() : extra);
     if (mode == Mode::go || redirected || pages_.isEmpty()) {
-        pages_ = target;
+        pages_ = onBase(target);
     } else if (mode == Mode::push) {
         pages_.append(target.last());
     } else {
         pages_.removeLast();
         pages_.append(target.last());
+        pages_ = onBase(pages_);
     }
     Q_EMIT pagesChanged();
 }

@@ -90,6 +90,13 @@ public:
     // Shown for a location that matches no route, or after too many redirects.
     void setNotFoundBuilder(std::function<QWidget *(const RouteMatch &)> builder);
 
+    // The location a stack stands on when the stack would have `bottom` (a location) at its
+    // bottom: whenever a navigation leaves a stack whose bottom page is not that location's
+    // page, its pages go below (so a page opened in place of the stack, or reached by a redirect,
+    // has a page to go back to). None: the stack stays as it is.
+    using StackBase = std::function<std::optional<QString>(const RouteLocation &bottom)>;
+    void setStackBase(StackBase base);
+
 Q_SIGNALS:
     void pagesChanged();
 
@@ -99,6 +106,8 @@ private:
     // Shows the pages of `resolved` (the location after its redirects; none after too many).
     void show(const QString &location, const std::optional<QString> &resolved, const QVariant &extra, Mode mode);
     std::optional<QString> resolveRedirects(const QString &location) const;
+    // The pages with the stack base's pages below them, when the base asks for them.
+    QList<RouteMatch> onBase(QList<RouteMatch> pages) const;
     const RouteDefinition *findDefinition(const QString &pattern) const;
 
     QList<RouteDefinition> routes_;
@@ -107,6 +116,7 @@ private:
     int redirectLimit_;
     QList<RouteMatch> pages_;
     std::function<QWidget *(const RouteMatch &)> notFoundBuilder_;
+    StackBase stackBase_;
     bool started_ = false;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The value of an asynchronous provider: loading, data or error. A reload keeps what the value
-// held before (isLoading() with hasValue()), so a screen can go on showing the previous data.
+// The value of an asynchronous provider: loading, data or error. A reload keeps the data the value
+// held before (isLoading() with hasValue()), so a screen can go on showing the previous data. A
+// reload after an error (a retry, a new query) starts afresh: the error is not kept beside the
+// loading, so every screen shows that it loads instead of the error it is answering.
 
 // <memory> first: Qt 6.4's moc cannot read <concepts> when it is the first standard header.
 #include <memory>
@@ -39,11 +41,16 @@ public:
         return v;
     }
 
-    // A loading state that keeps this value's data and error, for a reload.
+    // A loading state for a reload: it keeps this value's data, unless this value is an error
+    // (then it is a loading state like a first one: neither the error nor the data beside it).
     AsyncValue asReloading() const
     {
+        if (isError()) {
+            return loading();
+        }
         AsyncValue v = *this;
         v.status_ = Status::Loading;
+        v.error_ = nullptr;
         return v;
     }
 
@@ -63,7 +70,7 @@ public:
     bool hasError() const { return error_ != nullptr; }
     bool isData() const { return status_ == Status::Data; }
     bool isError() const { return status_ == Status::Error; }
-    // Loading while it already holds a value or an error.
+    // Loading while it already holds a value (or, when made by hand, an error).
     bool isReloading() const { return isLoading() && (hasValue() || hasError()); }
 
     const T *valueOrNull() const { return value_ ? &*value_ : nullptr; }

@@ -4,7 +4,8 @@
 // whose first pages and next pages land in the order of PageGenerations. A feature gives the
 // reads; this class decides which answers land.
 // - A refresh or a new query starts a generation; only the newest generation's first page lands,
-//   as the list or as the error (the held list kept beside it).
+//   as the list or as the error (the held list kept beside it). One that starts while the list is
+//   an error shows loading until it lands.
 // - A next page is read only while a list is held in the data state, it has a next page, no next
 //   page is loading and the newest first page has settled, so one query's items never gain
 //   another's pages.
@@ -69,7 +70,8 @@ protected:
             co_return;
         }
         const int generation = generations_.startFirstPage();
-        if (whileReading == WhileReading::showLoading) {
+        // After an error the list always shows that it loads: the error it answers does not stay.
+        if (whileReading == WhileReading::showLoading || this->state().isError()) {
             this->setState(this->state().asReloading());
         }
         AsyncValue<S> outcome;

@@ -113,7 +113,7 @@ private:
 };
 
 namespace detail {
-// Loading for a first build; loading with the previous data and error for a reload.
+// Loading for a first build; loading with the previous data for a reload (nothing after an error).
 template <typename T>
 AsyncValue<T> loadingAfter(const std::optional<AsyncValue<T>> &previous)
 {

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/debouncer.h"
+#include "core/storage/local_file_notices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,23 +19,40 @@ namespace vardek {
 
 namespace {
 
-// Runs on a worker thread.
-std::optional<DraftFileStore::FileContent> readFileAt(const QString &path, qint64 maxBytes)
+// Keeps the file that could not be read beside it, as "<name>.bad" (replacing an older copy), so
+// that what it held is not lost when the store writes its memory over it.
+void keepAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::copy(path, aside);
+}
+
+// Runs on a worker thread. A file that is there but does not read is kept aside.
+DraftFileStore::LoadedFile readFileAt(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
-    if (!file.exists() || file.size() > maxBytes || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    if (!file.exists()) {
+        return {};
+    }
+    const auto damaged = [&path] {
+        keepAside(path);
+        return DraftFileStore::LoadedFile{std::nullopt, true};
+    };
+    if (file.size() > maxBytes || !file.open(QIODevice::ReadOnly)) {
+        return damaged();
     }
     const QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) {
-        return std::nullopt;
+        return damaged();
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
+        file.close();
+        return damaged();
     }
-    return DraftFileStore::FileContent{document.object(), jsonKeyOrder(bytes).value_or(JsonKeyOrder{})};
+    return {DraftFileStore::FileContent{document.object(), jsonKeyOrder(bytes).value_or(JsonKeyOrder{})}, false};
 }
 
 } // namespace
@@ -91,26 +109,29 @@ QCoro::Task<> DraftFileStore::load(std::shared_ptr<DraftFileStore> self)
 {
     const std::optional<QString> path = self->filePath();
     if (!path) {
-        self->applyLoaded(std::nullopt);
+        self->applyLoaded({});
         co_return;
     }
     auto read = [path = *path, maxBytes = self->options_.maxFileBytes] { return readFileAt(path, maxBytes); };
     self->reading_ = QtConcurrent::run(read);
     self->readStarted_ = true;
-    const QFuture<std::optional<FileContent>> reading = self->reading_;
-    const std::optional<FileContent> content = co_await reading;
+    const QFuture<LoadedFile> reading = self->reading_;
+    const LoadedFile loaded = co_await reading;
     // flushNow may have taken the result meanwhile.
-    self->applyLoaded(content);
+    self->applyLoaded(loaded);
 }
 
-void DraftFileStore::applyLoaded(const std::optional<FileContent> &content)
+void DraftFileStore::applyLoaded(const LoadedFile &loaded)
 {
     if (loaded_) {
         return;
     }
     loaded_ = true;
-    if (content) {
-        mergeLoaded(*content);
+    if (loaded.content) {
+        mergeLoaded(*loaded.content);
+    }
+    if (loaded.damaged) {
+        LocalFileNotices::instance().report(LocalFileProblem::unreadable, options_.fileName);
     }
     touched_.clear();
 }
@@ -166,6 +187,7 @@ QCoro::Task<> DraftFileStore::writeIfDirty(std::shared_ptr<DraftFileStore> self)
     const WriteResult result = co_await writing;
     if (result == WriteResult::failed) {
         self->dirty_ = true;
+        LocalFileNotices::instance().report(LocalFileProblem::unwritable, self->options_.fileName);
     } else if (result == WriteResult::written) {
         ++self->writes_;
     }
@@ -195,7 +217,7 @@ void DraftFileStore::flushNow()
             applyLoaded(reading_.result());
         } else {
             const std::optional<QString> path = filePath();
-            applyLoaded(path ? readFileAt(*path, options_.maxFileBytes) : std::nullopt);
+            applyLoaded(path ? readFileAt(*path, options_.maxFileBytes) : LoadedFile{});
         }
     }
     if (!dirty_) {
@@ -208,6 +230,7 @@ void DraftFileStore::flushNow()
     }
     if (writeFile(*path, serialize()) == WriteResult::failed) {
         dirty_ = true;
+        LocalFileNotices::instance().report(LocalFileProblem::unwritable, options_.fileName);
     } else {
         ++writes_;
     }

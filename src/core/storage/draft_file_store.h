@@ -16,8 +16,9 @@
 // - flushNow writes synchronously (the application's aboutToQuit, the store's end): it waits for
 //   a file operation under way and for the load, then writes when dirty.
 // - Reading and writing run on a worker thread; a file larger than maxFileBytes, unreadable, not
-//   JSON or not an object reads as no drafts, and the next write replaces it. Nothing is ever
-//   reported to the user.
+//   JSON or not an object reads as no drafts and is kept beside it as "<name>.bad" (the next
+//   write replaces the file). Such a file and a failed write are told to the user, once per run
+//   and kind (core/storage/local_file_notices.h).
 //
 // Subclasses give the file name, merge what the file holds and write their memory. Stores are
 // held by shared_ptr (the asynchronous work keeps them alive while it runs).
@@ -71,6 +72,12 @@ public:
         QJsonObject object;
         JsonKeyOrder order;
     };
+    // What a read of the file gave: its content, or none; damaged when a file was there that did
+    // not read (it was kept aside).
+    struct LoadedFile {
+        std::optional<FileContent> content;
+        bool damaged = false;
+    };
 
     explicit DraftFileStore(Options options);
     virtual ~DraftFileStore();
@@ -114,9 +121,8 @@ private:
 
     static QCoro::Task<> load(std::shared_ptr<DraftFileStore> self);
     static QCoro::Task<> writeIfDirty(std::shared_ptr<DraftFileStore> self);
-    std::optional<FileContent> readFile(const QString &path) const;
     static WriteResult writeFile(const QString &path, const QByteArray &bytes);
-    void applyLoaded(const std::optional<FileContent> &content);
+    void applyLoaded(const LoadedFile &loaded);
     void cancelTimer();
 
     Options options_;
@@ -128,7 +134,7 @@ private:
     QSet<QString> touched_;
     std::optional<SharedFuture<void>> load_;
     // The worker's operation under way, for flushNow to wait on.
-    QFuture<std::optional<FileContent>> reading_;
+    QFuture<LoadedFile> reading_;
     QFuture<WriteResult> writing_;
     bool readStarted_ = false;
     bool writeStarted_ = false;

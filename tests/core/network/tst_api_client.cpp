@@ -105,7 +105,7 @@ QString tokenWithPayload(const QByteArray &payloadJson)
 
 // The service, a keychain in memory, the store over it and the client, all on one manual clock.
 struct Harness {
-    explicit Harness(HttpTimeouts timeouts = {})
+    explicit Harness(HttpTimeouts timeouts = {}, qint64 maxAnswerBytes = kDefaultMaxAnswerBytes)
     {
         service.listen();
         FakeUser student;
@@ -124,6 +124,7 @@ struct Harness {
         options.baseUrl = service.apiBaseUrl();
         options.timeouts = timeouts;
         options.clock = &clock;
+        options.maxAnswerBytes = maxAnswerBytes;
         client = std::make_unique<ApiClient>(storage, options);
         client->addSessionExpiredListener([this](ErrorCode reason) { expiries << reason; });
 
@@ -194,10 +195,10 @@ class ApiClientTest : public QObject {
     std::unique_ptr<Harness> h_;
 
     // A new harness (and client with these time limits); the server clock follows its clock.
-    void rebuild(HttpTimeouts timeouts = {})
+    void rebuild(HttpTimeouts timeouts = {}, qint64 maxAnswerBytes = kDefaultMaxAnswerBytes)
     {
         ServerClock::resetForTests();
-        h_ = std::make_unique<Harness>(timeouts);
+        h_ = std::make_unique<Harness>(timeouts, maxAnswerBytes);
         ServerClock::setDeviceClock(&h_->clock);
     }
 
@@ -435,6 +436,108 @@ private Q_SLOTS:
         QCOMPARE(failure->errorCode(), ErrorCode::networkError);
         QCOMPARE(failure->statusCode(), 0);
         QCOMPARE(failure->message(), QStringLiteral("A network error occurred. Please try again."));
+        // A read changes nothing: whatever happened, nothing is left to settle.
+        QVERIFY(!failure->isOutcomeUnknown());
+    }
+
+    // The service stores a create and the connection drops before its answer. The network layer
+    // must not send it again by itself (Qt would, once, on a new connection): the service holds one
+    // record, and the caller hears that the outcome is unknown, to settle by reading the service.
+    void aDroppedCreateIsNeverSentTwice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("POST") << QStringLiteral("POST");
+        QTest::newRow("POST without a body") << QStringLiteral("POST empty");
+        QTest::newRow("PATCH") << QStringLiteral("PATCH");
+        QTest::newRow("DELETE") << QStringLiteral("DELETE");
+        QTest::newRow("multipart POST") << QStringLiteral("multipart");
+    }
+    void aDroppedCreateIsNeverSentTwice()
+    {
+        QFETCH(QString, kind);
+        h_->signIn();
+        int stored = 0;
+        h_->service.protectedRoute("*", "/notes", [&stored](const RecordedRequest &, AuthContext &) {
+            ++stored;
+            return FakeResponse::drop();
+        });
+        const QJsonObject body{{"text", "Remember the dosage table"}};
+        std::optional<ApiException> failure;
+        if (kind == "POST") {
+            failure = failureOf(h_->client->post(QStringLiteral("/notes"), body));
+        } else if (kind == "POST empty") {
+            failure = failureOf(h_->client->post(QStringLiteral("/notes")));
+        } else if (kind == "PATCH") {
+            failure = failureOf(h_->client->patch(QStringLiteral("/notes"), body));
+        } else if (kind == "DELETE") {
+            failure = failureOf(h_->client->del(QStringLiteral("/notes")));
+        } else {
+            auto builder = []() -> QCoro::Task<MultipartForm> {
+                MultipartForm form;
+                form.addText(QStringLiteral("title"), QStringLiteral("Essay"));
+                form.addFile(QStringLiteral("file"), QStringLiteral("essay.pdf"), "application/pdf", QByteArray(4096, 'e'));
+                co_return form;
+            };
+            failure = failureOf(h_->client->postMultipart(QStringLiteral("/notes"), builder));
+        }
+        QVERIFY(failure);
+        QCOMPARE(stored, 1);
+        QCOMPARE(h_->service.server().count("*", FakeProviderService::apiPrefix + "/notes"), 1);
+        QVERIFY(failure->isOutcomeUnknown());
+        QCOMPARE(failure->errorCode(), ErrorCode::networkError);
+        QCOMPARE(failure->statusCode(), 0);
+        QCOMPARE(failure->message(),
+                 QStringLiteral("The connection was lost before the service answered, so this may or may not have been saved."));
+    }
+
+    // A create that never reached a connection is an ordinary failure: nothing to settle.
+    void aCreateThatNeverLeftHasAKnownOutcome()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        ApiClient::Options options;
+        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port));
+        ApiClient client(h_->storage, options);
+        const auto failure = failureOf(client.post(QStringLiteral("/notes"), QJsonObject{{"text", "x"}}));
+        QVERIFY(failure);
+        QVERIFY(!failure->isOutcomeUnknown());
+        QCOMPARE(failure->message(), QStringLiteral("Please check your connection"));
+    }
+
+    // An answer is read only up to the client's limit: longer ones fail with a clear error as soon
+    // as that is known, whether the answer says its length or not.
+    void answersLongerThanTheLimitFail_data()
+    {
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("with a Content-Length") << true;
+        QTest::newRow("streamed without a length") << false;
+    }
+    void answersLongerThanTheLimitFail()
+    {
+        QFETCH(bool, withLength);
+        rebuild({}, 64 * 1024);
+        const QByteArray page = "{\"success\":true,\"data\":\"" + QByteArray(100 * 1024, 'x') + "\"}";
+        if (withLength) {
+            h_->service.scriptForever("GET", "/big", FakeResponse::text(200, page, "application/json"));
+        } else {
+            // The body never ends: only the limit ends the read.
+            h_->service.scriptForever("GET", "/big", FakeResponse::stream(200, {}, [page](std::shared_ptr<FakeStreamWriter> w) {
+                w->write(page);
+            }));
+        }
+        const auto failure = failureOf(h_->client->get(QStringLiteral("/big"), {}, true));
+        QVERIFY(failure);
+        QCOMPARE(failure->errorCode(), ErrorCode::unknown);
+        QCOMPARE(failure->message(), QStringLiteral("The service's answer was too large to read."));
+        QCOMPARE(failure->statusCode(), 0);
+
+        // Within the limit, the same kind of answer reads.
+        h_->service.clearScripts();
+        h_->service.scriptForever("GET", "/big", FakeResponse::text(200, "{\"success\":true,\"data\":\"small\"}",
+                                                                      "application/json"));
+        QCOMPARE(await(h_->client->get(QStringLiteral("/big"), {}, true)).toString(), QStringLiteral("small"));
     }
 
     // --- 401 and the single-flight refresh
@@ -701,12 +804,15 @@ private Q_SLOTS:
         QCOMPARE(h_->refreshes(), 0);
     }
 
+    // A 401 while no token at all is stored (another instance on the same keychain ended the
+    // session and removed them): the session's end is signalled, so that a signed-in screen does not
+    // go on sending requests without a token; nothing is deleted and no refresh is sent.
     void neitherToken()
     {
         const auto failure = failureOf(h_->client->get(QStringLiteral("/things")));
         QVERIFY(failure);
         QCOMPARE(failure->statusCode(), 401);
-        QVERIFY(h_->expiries.isEmpty());
+        QCOMPARE(h_->expiries, QList<ErrorCode>{ErrorCode::unauthorized});
         QCOMPARE(h_->refreshes(), 0);
         for (const auto &call : h_->keychain->calls()) {
             QVERIFY(call.operation == MemoryKeychainBackend::Operation::read);

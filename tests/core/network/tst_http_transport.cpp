@@ -1,10 +1,12 @@
 // HttpTransport's redirect rules over real loopback HTTP, with a second server on another port as
 // the other origin. By default no redirect is followed: the 3xx answer is the outcome. A
 // same-origin client follows redirects that stay at its scheme, host and port, with the request's
-// headers and body, and refuses the others before anything is sent there.
+// headers and body, and refuses the others before anything is sent there. Neither transport sends
+// a request that changes something twice when its connection drops after the service got it.
 
 #include "core/async/clock.h"
 #include "core/network/http_transport.h"
+#include "core/network/murvex_transport.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
 
@@ -82,6 +84,57 @@ private Q_SLOTS:
             QCOMPARE(landings.first().method, method);
             QCOMPARE(landings.first().body, request.body);
         }
+    }
+
+    // The service stores what a request asks and drops the connection before answering: Qt would
+    // send the request once more on a new connection. Both clients' transports (the provider's
+    // service and the chat's) send it once and report that its outcome is unknown.
+    void aChangeIsNeverSentTwiceByTheTransport_data()
+    {
+        QTest::addColumn<bool>("chat");
+        QTest::addColumn<QByteArray>("method");
+        for (const bool chat : {false, true}) {
+            for (const QByteArray method : {QByteArray("POST"), QByteArray("PATCH"), QByteArray("DELETE")}) {
+                QTest::addRow("%s, %s", chat ? "chat" : "provider", method.constData()) << chat << method;
+            }
+        }
+    }
+    void aChangeIsNeverSentTwiceByTheTransport()
+    {
+        QFETCH(bool, chat);
+        QFETCH(QByteArray, method);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        int stored = 0;
+        server.route("*", "/messages", [&stored](const RecordedRequest &) {
+            ++stored;
+            return FakeResponse::drop();
+        });
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/messages")));
+        const QByteArray body = R"({"text":"See you at ten"})";
+        bool unknown = false;
+        if (chat) {
+            MurvexTransport transport({}, Clock::system());
+            MurvexHttpRequest request;
+            request.method = method;
+            request.url = url;
+            request.body = body;
+            const MurvexHttpOutcome outcome = awaitFuture(transport.send(request, nullptr));
+            QVERIFY(!outcome.status);
+            unknown = outcome.outcomeUnknown;
+        } else {
+            HttpTransport transport({}, Clock::system());
+            HttpRequest request;
+            request.method = method;
+            request.url = url;
+            request.body = body;
+            const HttpOutcome outcome = awaitFuture(transport.send(request));
+            QVERIFY(!outcome.status);
+            unknown = outcome.outcomeUnknown;
+        }
+        QCOMPARE(stored, 1);
+        QCOMPARE(server.count(method, "/messages"), 1);
+        QVERIFY(unknown);
     }
 
     void redirectLoopWithinTheOriginIsRefused()

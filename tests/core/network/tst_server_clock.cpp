@@ -1,4 +1,6 @@
+#include "core/network/murvex_client.h"
 #include "core/network/server_clock.h"
+#include "support/chat_test_app.h"
 #include "support/manual_clock.h"
 
 #include <QTest>
@@ -119,6 +121,29 @@ private Q_SLOTS:
         ServerClock::observe(QStringLiteral("Thu, 15 Jan 2026 09:00:10 GMT"));
         ServerClock::observe(QStringLiteral("Thu Jan 15 09:00:02 2026"));
         QCOMPARE(ServerClock::offset(), std::chrono::microseconds(2s));
+    }
+
+    // The chat service's answers teach the chat client's own clock, never the provider's: a chat
+    // server two hours ahead moves no quiz countdown or due date.
+    void theChatServiceKeepsAClockOfItsOwn()
+    {
+        ServerClock::setDeviceClock(nullptr);
+        test::ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 1);
+        const auto client = t.c().read(murvex::murvexClientProvider);
+        const auto near = [](std::chrono::microseconds offset, std::chrono::seconds expected) {
+            return std::chrono::abs(offset - std::chrono::microseconds(expected)) < std::chrono::microseconds(30s);
+        };
+
+        t.app.service.server().setDateHeader(test::DateHeader::fixed(QDateTime::currentDateTimeUtc().addSecs(7200)));
+        test::await(client->get(QStringLiteral("/api/groups/g1")));
+        QVERIFY(near(client->serverClock().offset(), 2h));
+        QVERIFY(near(ServerClock::offset(), 0s));
+
+        t.app.service.server().setDateHeader(test::DateHeader::fixed(QDateTime::currentDateTimeUtc().addSecs(-600)));
+        test::await(t.app.api->get(QStringLiteral("/auth/me")));
+        QVERIFY(near(ServerClock::offset(), -600s));
+        QVERIFY(near(client->serverClock().offset(), 2h));
     }
 };
 

@@ -130,6 +130,49 @@ private Q_SLOTS:
         QCOMPARE(locations(router), (QStringList{"/home", "/courses/c1"}));
     }
 
+    // A stack base puts its page below every stack that would start elsewhere: a page reached by a
+    // redirect, opened in place of the stack or replacing a lone page can go back to it.
+    void aStackBaseGoesBelowEveryOtherBottom()
+    {
+        bool signedIn = false;
+        std::optional<QString> remembered;
+        Router router(table(), "/splash", [&](const RouteLocation &l) -> std::optional<QString> {
+            if (!signedIn && l.path != "/login") {
+                remembered = l.toString();
+                return QStringLiteral("/login");
+            }
+            if (signedIn && l.path == "/login") {
+                return std::exchange(remembered, std::nullopt).value_or(QStringLiteral("/home"));
+            }
+            return std::nullopt;
+        });
+        router.setStackBase([&signedIn](const RouteLocation &bottom) -> std::optional<QString> {
+            return signedIn && bottom.path != "/home" ? std::optional<QString>(QStringLiteral("/home")) : std::nullopt;
+        });
+        router.start();
+        router.go("/courses/c1/lessons/l1");
+        QCOMPARE(locations(router), QStringList{"/login"});
+
+        signedIn = true;
+        router.refresh();
+        QCOMPARE(locations(router), (QStringList{"/home", "/courses/c1/lessons/l1"}));
+        router.pop();
+        QCOMPARE(locations(router), QStringList{"/home"});
+
+        router.go("/courses/c1/modules/m1");
+        QCOMPARE(locations(router), (QStringList{"/home", "/courses/c1", "/courses/c1/modules/m1"}));
+        router.go("/home");
+        QCOMPARE(locations(router), QStringList{"/home"});
+        router.replace("/courses/c2");
+        QCOMPARE(locations(router), (QStringList{"/home", "/courses/c2"}));
+        router.push("/courses/c2/lessons/l3");
+        QCOMPARE(locations(router), (QStringList{"/home", "/courses/c2", "/courses/c2/lessons/l3"}));
+
+        signedIn = false;
+        router.refresh();
+        QCOMPARE(locations(router), QStringList{"/login"});
+    }
+
     void tooManyRedirectsStop()
     {
         int calls = 0;

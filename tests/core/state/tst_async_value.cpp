@@ -103,11 +103,12 @@ private Q_SLOTS:
         QTest::newRow("data") << data << QStringLiteral("data(3)") << false;
         QTest::newRow("error") << error << QStringLiteral("error(boom)") << false;
         QTest::newRow("reloading data") << data.asReloading() << QStringLiteral("loading(3)") << true;
-        QTest::newRow("reloading after an error") << error.asReloading() << QStringLiteral("loading(boom)") << true;
+        // A retry after an error loads afresh: the error does not stay beside the loading.
+        QTest::newRow("reloading after an error") << error.asReloading() << QStringLiteral("loading") << false;
         QTest::newRow("error beside previous data")
             << error.withPreviousValue(data) << QStringLiteral("error(boom; 3)") << false;
         QTest::newRow("reload of an error beside data")
-            << error.withPreviousValue(data).asReloading() << QStringLiteral("loading(boom; 3)") << true;
+            << error.withPreviousValue(data).asReloading() << QStringLiteral("loading") << false;
     }
     void valueStates()
     {
@@ -234,9 +235,10 @@ private Q_SLOTS:
         QCOMPARE(*value.valueOrNull(), 7);
         QCOMPARE(c.read(scoreLabelProvider), QStringLiteral("error(timeout; 7)"));
 
-        // Another reload after the failure: loading, still with the value and the error.
+        // Another reload after the failure (a retry) loads afresh: neither the error it answers nor
+        // the data beside it stays while it runs.
         c.invalidate(scoreProvider);
-        QCOMPARE(c.read(scoreLabelProvider), QStringLiteral("loading(timeout; 7)"));
+        QCOMPARE(c.read(scoreLabelProvider), QStringLiteral("loading"));
         gates.succeed(2, 9);
         QCOMPARE(c.read(scoreLabelProvider), QStringLiteral("data(9)"));
     }

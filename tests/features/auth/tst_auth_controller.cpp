@@ -1,14 +1,23 @@
 // The session owner against the fake provider service and an in-memory keychain: restore,
 // sign-in, sign-out, forced ends, password change, user replacement and the chat-session exchange.
 
+#include "app/shell_tab_pages.h"
+#include "core/async/clock_provider.h"
+#include "core/device/device_providers.h"
 #include "core/network/api_exception.h"
+#include "core/network/network_providers.h"
+#include "core/state/settled_value.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/shell/application/shell_tab_providers.h"
 #include "support/await.h"
+#include "support/fake_device_info_source.h"
+#include "support/manual_clock.h"
 #include "support/test_app.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vardek;
@@ -428,6 +437,82 @@ private Q_SLOTS:
         QCOMPARE(ends, 1);
         QCOMPARE(*app.authState().bannerMessage, AuthController::bannerForReason(ErrorCode::refreshTokenReused));
         QCOMPARE(app.service.count("DELETE", "/push-tokens"), 1);
+    }
+
+    // Two instances of the program on one keychain refresh at once with the same refresh token.
+    // The service takes the first, answers the second "refresh token reused" and ends the whole
+    // sign-in; the second instance ends its session and removes the tokens they share. The first,
+    // left without tokens, must end its session too at its next request, not stay signed in
+    // sending requests without a token.
+    void bothInstancesEndASessionTheServiceEnded()
+    {
+        ManualClock clock;
+        TestApp app({.clock = &clock});
+        login(app, app.student());
+        settleChatExchange(app);
+
+        // The other instance: its own store and client over the same keychain.
+        QTemporaryDir otherData;
+        SecureStorage::Options storageOptions;
+        storageOptions.clock = &clock;
+        storageOptions.appSupportDirectory = otherData.path();
+        const auto otherStorage = std::make_shared<SecureStorage>(app.keychain, storageOptions);
+        ApiClient::Options apiOptions;
+        apiOptions.baseUrl = app.service.apiBaseUrl();
+        apiOptions.clock = &clock;
+        const auto otherApi = std::make_shared<ApiClient>(otherStorage, apiOptions);
+        state::Container other;
+        other.overrideWithValue(clockProvider, static_cast<Clock *>(&clock));
+        other.overrideWithValue(secureStorageProvider, otherStorage);
+        other.overrideWithValue(apiClientProvider, otherApi);
+        app::useShellTabPages(other);
+        other.overrideWithValue(deviceInfoSourceProvider, std::shared_ptr<DeviceInfoSource>(std::make_shared<FakeDeviceInfoSource>(
+                                                               QStringLiteral("Test computer"))));
+        const auto otherState = [&other] { return state::settledValue(other, auth::authControllerProvider); };
+        QCOMPARE(await(otherState()).requireValue().status, AuthStatus::authenticated);
+        await(other.read(murvex::murvexSessionExchangerProvider)->settled());
+
+        // Both refresh with the same token before either answer comes.
+        app.service.expireAccessTokens();
+        app.service.script("POST", "/auth/refresh", FakeResponse::fromRoute().withDelay(1s), 2);
+        auto call = [](std::shared_ptr<ApiClient> api) -> QCoro::Task<> { co_await api->get(QStringLiteral("/auth/me")); };
+        const SharedFuture<void> first = share(call(app.api));
+        const SharedFuture<void> second = share(call(otherApi));
+        QTRY_COMPARE(app.service.count("POST", "/auth/refresh"), 2);
+        clock.advance(1s);
+        for (const SharedFuture<void> &request : {first, second}) {
+            try {
+                awaitFuture(request);
+            } catch (const ApiException &) {
+            }
+        }
+
+        // The screens of each instance go on reading.
+        for (const auto &api : {app.api, otherApi}) {
+            try {
+                await(call(api));
+            } catch (const ApiException &) {
+            }
+        }
+        QTRY_COMPARE(app.authState().status, AuthStatus::unauthenticated);
+        QTRY_VERIFY(other.read(auth::authControllerProvider).valueOrNull()
+                    && other.read(auth::authControllerProvider).valueOrNull()->status == AuthStatus::unauthenticated);
+        QVERIFY(app.authState().bannerMessage);
+        QVERIFY(other.read(auth::authControllerProvider).valueOrNull()->bannerMessage);
+    }
+
+    // Nobody is signed in: a 401 without tokens ends nothing and shows no banner.
+    void aSignedOutAppIgnoresAnEndWithoutTokens()
+    {
+        TestApp app;
+        QCOMPARE(app.authState().status, AuthStatus::unauthenticated);
+        QCOMPARE(failureCode([](std::shared_ptr<ApiClient> api) -> QCoro::Task<> {
+                     co_await api->get(QStringLiteral("/auth/me"));
+                 }(app.api)),
+                 ErrorCode::unauthorized);
+        processEventsFor(100ms);
+        QCOMPARE(app.authState().status, AuthStatus::unauthenticated);
+        QVERIFY(!app.authState().bannerMessage);
     }
 
     // --- user replacement

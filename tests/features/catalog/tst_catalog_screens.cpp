@@ -322,6 +322,9 @@ private Q_SLOTS:
         auto *screen = showScreen<CatalogScreen>(1280);
         QTRY_COMPARE_WITH_TIMEOUT(screen->body()->shownState(), AsyncViewState::error, waitMs);
         QTest::mouseClick(screen->body()->errorView()->retryButton(), Qt::LeftButton);
+        // While the retry runs the error is gone and the list shows that it loads.
+        QCOMPARE(screen->body()->shownState(), AsyncViewState::loading);
+        QVERIFY(!screen->body()->errorView()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(screen->body()->shownState(), AsyncViewState::data, waitMs);
         QCOMPARE(screen->countLabel()->text(), "2 courses");
     }
@@ -491,6 +494,7 @@ private Q_SLOTS:
         auto *page = showScreen<CourseDetailScreen>(1280, QStringLiteral("course-001"));
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::error, waitMs);
         QTest::mouseClick(page->body()->errorView()->retryButton(), Qt::LeftButton);
+        QCOMPARE(page->body()->shownState(), AsyncViewState::loading);
         QTRY_COMPARE_WITH_TIMEOUT(page->body()->shownState(), AsyncViewState::data, waitMs);
         QCOMPARE(page->identity()->title(), "Course 1");
     }

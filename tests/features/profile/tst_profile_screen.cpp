@@ -212,6 +212,9 @@ private Q_SLOTS:
         QCOMPARE(screen->devices()->shownState(), AsyncViewState::error);
         QVERIFY(screen->row("Log out")->isVisible());
         QTest::mouseClick(screen->devices()->errorView()->retryButton(), Qt::LeftButton);
+        // The retry shows that it loads; the error does not stay on screen meanwhile.
+        QCOMPARE(screen->devices()->shownState(), AsyncViewState::loading);
+        QVERIFY(screen->devices()->loadingView()->isVisible());
         QTRY_COMPARE(screen->devices()->shownState(), AsyncViewState::data);
         QCOMPARE(styledTextOf(screen->deviceCountLabel()), "1 / 2");
     }
@@ -222,15 +225,16 @@ private Q_SLOTS:
         Fixture f;
         ProfileScreen *screen = f.open(f.app.student());
         QTest::mouseClick(screen->row("Log out"), Qt::LeftButton);
-        AppModalRoute *route = f.window.findChild<AppModalRoute *>();
-        QVERIFY(route);
+        // The question comes once the stores have said whether they hold work not yet sent.
+        AppModalRoute *route = nullptr;
+        QTRY_VERIFY((route = f.window.findChild<AppModalRoute *>()));
         QVERIFY(f.labels(route).contains("Log out?"));
         QTest::mouseClick(buttonLabelled(route, "Cancel"), Qt::LeftButton);
         QTRY_VERIFY(!f.window.findChild<AppModalRoute *>());
         QCOMPARE(f.app.authState().status, auth::AuthStatus::authenticated);
 
         QTest::mouseClick(screen->row("Log out"), Qt::LeftButton);
-        route = f.window.findChild<AppModalRoute *>();
+        QTRY_VERIFY((route = f.window.findChild<AppModalRoute *>()));
         QTest::mouseClick(buttonLabelled(route, "Log out"), Qt::LeftButton);
         QTRY_COMPARE(f.app.authState().status, auth::AuthStatus::unauthenticated);
     }

@@ -9,7 +9,7 @@ namespace vardek {
 
 AsyncViewState asyncViewState(bool isLoading, bool hasValue, bool hasError)
 {
-    if (isLoading && !hasValue && !hasError) {
+    if (isLoading && (!hasValue || hasError)) {
         return AsyncViewState::loading;
     }
     if (hasError) {

@@ -8,10 +8,11 @@
 //   connect(view, &AsyncValueViewBase::retryRequested, this, [this] { container.invalidate(courseDetailProvider(id)); });
 //   view->bindTo(container, courseDetailProvider(id));
 //
-// A reload (a refresh, or new inputs) keeps showing what was shown before: the data after data,
-// the error after an error. An error is shown even when older data is held beside it. The data
-// view is built once by the caller and updated through the show function, so its focus, scroll
-// and selection survive new values.
+// A reload (a refresh, or new inputs) keeps showing the data after data; after an error (a retry,
+// a new query) it shows the placeholders until the answer: an error never stays on screen while
+// its retry runs. An error is shown even when older data is held beside it. The data view is
+// built once by the caller and updated through the show function, so its focus, scroll and
+// selection survive new values.
 
 #include "core/errors/error_presenter.h"
 #include "core/state/async_value.h"
@@ -30,8 +31,8 @@ class ErrorView;
 
 enum class AsyncViewState { loading, error, data };
 
-// What an asynchronous value shows: placeholders only on a first load (loading, with neither data
-// nor an error held); the error whenever there is one; the data otherwise.
+// What an asynchronous value shows: placeholders while it loads without data to keep (a first load,
+// a reload after an error); the error whenever it failed; the data otherwise.
 AsyncViewState asyncViewState(bool isLoading, bool hasValue, bool hasError);
 
 class AsyncValueViewBase : public QWidget {

@@ -259,6 +259,11 @@ void AuthController::handleSessionExpired(ErrorCode reason)
     if (signingOut_) {
         return;
     }
+    // Nobody is signed in: there is no session to end (and no banner to show).
+    if (const AuthState *current = currentState();
+        current && !state().isLoading() && current->status == AuthStatus::unauthenticated) {
+        return;
+    }
     const int generation = api_->sessionGeneration();
     // The chain outlives nothing it calls: dropSession keeps this notifier alive and checks that
     // it is still the current one.

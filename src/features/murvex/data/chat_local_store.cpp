@@ -243,6 +243,13 @@ std::optional<QString> ChatLocalStore::read(const QString &section, const QStrin
     return member.toString();
 }
 
+QStringList ChatLocalStore::keys(const QString &section)
+{
+    load();
+    const QJsonValue s = cache_->value(section);
+    return s.isObject() ? s.toObject().keys() : QStringList();
+}
+
 void ChatLocalStore::write(const QString &section, const QString &key, const QString &value)
 {
     load();

@@ -96,6 +96,8 @@ public:
 
     // Generic access (section, member).
     std::optional<QString> read(const QString &section, const QString &key);
+    // The member names of a section, in file order (the outbox's "<user id>.<group id>" keys).
+    QStringList keys(const QString &section);
     void write(const QString &section, const QString &key, const QString &value);
 
     // For the fuzz entry and tests: the sections a file's bytes decode to (none when unreadable).

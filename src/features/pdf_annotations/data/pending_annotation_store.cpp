@@ -158,6 +158,22 @@ QCoro::Task<> drain(std::shared_ptr<Private> d)
     co_await d->writes.drain();
 }
 
+QCoro::Task<int> countPending(std::shared_ptr<Private> d)
+{
+    co_await ensureLoaded(d);
+    int count = 0;
+    for (const auto &[lessonId, objects] : d->entries) {
+        for (const QJsonObject &object : objects) {
+            try {
+                count += PdfAnnotationRecord::fromJson(object).pending ? 1 : 0;
+            } catch (const std::exception &) {
+                // A record that does not read is not sent either.
+            }
+        }
+    }
+    co_return count;
+}
+
 } // namespace
 
 PendingAnnotationStore::PendingAnnotationStore(std::function<QString()> directory) : d(std::make_shared<Private>())
@@ -180,6 +196,11 @@ QCoro::Task<> PendingAnnotationStore::save(QString lessonId, QList<PdfAnnotation
 QCoro::Task<> PendingAnnotationStore::whenWritten()
 {
     return drain(d);
+}
+
+QCoro::Task<int> PendingAnnotationStore::pendingCount()
+{
+    return countPending(d);
 }
 
 QString PendingAnnotationStore::filePath() const

@@ -51,6 +51,8 @@ public:
     QCoro::Task<> save(QString lessonId, QList<PdfAnnotationRecord> records);
     // Completes when every write started so far has finished.
     QCoro::Task<> whenWritten();
+    // How many pending records the store holds, over every lesson.
+    QCoro::Task<int> pendingCount();
 
     // The file's path; empty when there is no directory. Asks for the directory if not yet done.
     QString filePath() const;

@@ -1,5 +1,7 @@
 #include "features/quizzes/presentation/quiz_page_route.h"
 
+#include "core/widgets/pages/page_overlays.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -33,6 +35,9 @@ QuizPageRoute *QuizPageRoute::open(QWidget *context, QWidget *page, Options opti
 {
     QWidget *window = context ? context->window() : QApplication::activeWindow();
     auto *route = new QuizPageRoute(window, page, options);
+    // A route opened from a page goes with that page (a session that ends takes the attempt page
+    // and its dialogs with the lesson player), as the router's own pages and overlays do.
+    registerPageOverlay(route, context, [route] { route->pop(); });
     route->show();
     route->raise();
     route->setFocus();

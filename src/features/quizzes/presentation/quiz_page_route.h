@@ -4,7 +4,8 @@
 // quiz intro opens over the lesson player, and the administrators' pages of a quiz. The route
 // covers its window's content, follows its size, and delivers its result from the event loop once
 // it has closed. A back request (the title bar's back control, Escape) goes to the page when it
-// handles back requests itself (QuizBackHandler), else closes the route with no value.
+// handles back requests itself (QuizBackHandler), else closes the route with no value. A route
+// closes (with no value) when the page it was opened from leaves the router's stack.
 //
 //   const std::optional<QVariant> result = co_await QuizPageRoute::push(this, page, {.fullscreenDialog = wide});
 //   if (!guard) co_return;

@@ -1,8 +1,10 @@
 #include "features/shell/presentation/account_actions.h"
 
+#include "core/state/unsent_work.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "features/auth/application/auth_controller.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace vardek::shell {
@@ -15,9 +17,18 @@ const auth::AuthenticatedUser *sessionUserOf(const state::AsyncValue<auth::AuthS
 
 QCoro::Task<> confirmLogout(QWidget *context, state::Container &container)
 {
-    const bool confirmed =
-        co_await showAppConfirmDialog(context, QStringLiteral("Log out?"), QStringLiteral("You can sign back in at any time."),
-                                      QStringLiteral("Log out"), QStringLiteral("Cancel"), true);
+    const QPointer<QWidget> guard(context);
+    // Work that has not reached the service yet is named, so that nobody signs out unaware of it.
+    const QStringList unsent = co_await state::describeUnsentWork(container);
+    if (!guard) {
+        co_return;
+    }
+    QString message = QStringLiteral("You can sign back in at any time.");
+    if (!unsent.isEmpty()) {
+        message += QStringLiteral("\n\n") + state::unsentWorkSentence(unsent);
+    }
+    const bool confirmed = co_await showAppConfirmDialog(context, QStringLiteral("Log out?"), message,
+                                                         QStringLiteral("Log out"), QStringLiteral("Cancel"), true);
     // The session owner outlives the page: sign out even if the page went away meanwhile.
     if (!confirmed) {
         co_return;

@@ -21,7 +21,8 @@ namespace vardek::shell {
 // The signed-in user of a session state, or null (still loading, signed out).
 const auth::AuthenticatedUser *sessionUserOf(const state::AsyncValue<auth::AuthState> &session);
 
-// "Log out?": signs out (AuthController::logout) only when the user confirms.
+// "Log out?": signs out (AuthController::logout) only when the user confirms. Work on this
+// computer that has not reached the service yet (state::describeUnsentWork) is named in it.
 QCoro::Task<> confirmLogout(QWidget *context, state::Container &container);
 
 // The account icons: "chevron_right", "person", "lock_reset", "logout", "search".

@@ -63,8 +63,8 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("first load") << true << false << false << int(AsyncViewState::loading);
         QTest::newRow("reload after data keeps the data") << true << true << false << int(AsyncViewState::data);
-        QTest::newRow("reload after an error keeps the error") << true << false << true << int(AsyncViewState::error);
-        QTest::newRow("reload after a failed reload keeps the error") << true << true << true << int(AsyncViewState::error);
+        QTest::newRow("reload after an error shows loading") << true << false << true << int(AsyncViewState::loading);
+        QTest::newRow("reload after a failed reload shows loading") << true << true << true << int(AsyncViewState::loading);
         QTest::newRow("data") << false << true << false << int(AsyncViewState::data);
         QTest::newRow("error") << false << false << true << int(AsyncViewState::error);
         QTest::newRow("error beside older data") << false << true << true << int(AsyncViewState::error);
@@ -107,9 +107,10 @@ private slots:
         QCOMPARE(view.shownState(), AsyncViewState::error);
         QVERIFY(view.errorView()->isVisible());
 
-        // Reloading after the error keeps the error on screen.
+        // Reloading after the error (a retry) shows the placeholders, not the error.
         view.setValue(failed.asReloading());
-        QCOMPARE(view.shownState(), AsyncViewState::error);
+        QCOMPARE(view.shownState(), AsyncViewState::loading);
+        QVERIFY(view.loadingView()->isVisible());
 
         view.setValue(AsyncValue<int>::data(9));
         QCOMPARE(view.shownState(), AsyncViewState::data);
@@ -179,8 +180,9 @@ private slots:
         QCOMPARE(view->shownState(), AsyncViewState::data);
         gates.fail(first + 1, "offline");
         QCOMPARE(view->shownState(), AsyncViewState::error);
+        // A retry shows that it loads.
         container.invalidate(scoreProvider);
-        QCOMPARE(view->shownState(), AsyncViewState::error);
+        QCOMPARE(view->shownState(), AsyncViewState::loading);
         gates.succeed(first + 2, 5);
         QCOMPARE(numbers.shown, (QList<int>{3, 5}));
         // The view may go before the provider changes again.

@@ -3,6 +3,7 @@
 #include "features/murvex/presentation/chat/chat_chrome.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/pages/page_overlays.h"
 #include "features/murvex/presentation/chat/chat_emoji_font.h"
 
 #include <QKeyEvent>
@@ -86,6 +87,8 @@ ChatMessageMenu *ChatMessageMenu::open(QWidget *anchor, const QRectF &bubbleInAn
     QWidget *window = anchor->window();
     const QPointF topLeft = anchor->mapTo(window, bubbleInAnchor.topLeft().toPoint());
     auto *menu = new ChatMessageMenu(window, QRectF(topLeft, bubbleInAnchor.size()), mine, std::move(entries));
+    // The menu goes with the page it was opened from.
+    registerPageOverlay(menu, anchor, [menu] { menu->choose(std::nullopt); });
     connect(menu, &ChatMessageMenu::finished, menu, [done = std::move(done)](const std::optional<QString> &value) {
         if (done) {
             done(value);

@@ -1,0 +1,141 @@
+// Two launches of the real program on one application-data folder: the second hands over to the
+// first (which raises its window) and exits without writing anything, so the app's files have one
+// writer. A program killed outright leaves its lock behind; the next launch takes it over.
+
+#include "platform/first_frame_report.h"
+#include "platform/single_instance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vardek;
+
+namespace {
+
+// Offscreen, with its own data folders and a session bus that leads nowhere (no keychain is
+// reached: it starts signed out), reporting its first frame.
+QProcessEnvironment programEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    environment.insert(QString::fromLatin1(kReportFirstFrameVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vardek.host.instance.info=true"));
+    return environment;
+}
+
+// Starts the program and waits for its first frame; false when it exits or never paints.
+bool startAndPaint(QProcess &program, const QTemporaryDir &home)
+{
+    program.setProcessEnvironment(programEnvironment(home));
+    program.start(QStringLiteral(VARDEK_PROGRAM), QStringList());
+    if (!program.waitForStarted(10000)) {
+        return false;
+    }
+    QByteArray seen;
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!seen.contains("first-frame ") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        seen += program.readAllStandardOutput();
+    }
+    return seen.contains("first-frame ");
+}
+
+// Every file under the folder.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    files.sort();
+    return files;
+}
+
+bool waitForText(QProcess &program, QByteArray &log, const QByteArray &text)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!log.contains(text) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        log += program.readAllStandardError();
+    }
+    return log.contains(text);
+}
+
+} // namespace
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aSecondLaunchHandsOverAndExits()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess first;
+        QVERIFY2(startAndPaint(first, home), first.readAllStandardError().right(2000).constData());
+        const QStringList filesBefore = filesUnder(home.filePath(QStringLiteral("data")));
+        QVERIFY(std::any_of(filesBefore.cbegin(), filesBefore.cend(),
+                            [](const QString &f) { return f.endsWith(QLatin1String("/instance.lock")); }));
+
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment(home));
+        second.start(QStringLiteral(VARDEK_PROGRAM), QStringList());
+        QVERIFY(second.waitForStarted(10000));
+        QVERIFY2(second.waitForFinished(30000), "the second launch kept running");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        // It never showed a window of its own, and the first one came forward.
+        QVERIFY(!second.readAllStandardOutput().contains("first-frame "));
+        QByteArray firstLog;
+        QVERIFY2(waitForText(first, firstLog, "a second launch handed over"), firstLog.right(2000).constData());
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();
+        first.waitForFinished(5000);
+    }
+
+    // Killed outright, the program leaves its lock file (and socket) behind; the next launch
+    // sees that their process is gone and becomes the running program.
+    void aKilledProgramsLockIsTakenOver()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess killed;
+        QVERIFY(startAndPaint(killed, home));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(5000));
+
+        QProcess next;
+        QVERIFY2(startAndPaint(next, home), next.readAllStandardError().right(2000).constData());
+        QCOMPARE(next.state(), QProcess::Running);
+        next.kill();
+        next.waitForFinished(5000);
+    }
+
+    // In one process: the folder's first claim holds it; a second claim hands over, and the first
+    // hears the request to raise its window. Without a folder nothing is claimed.
+    void claimsOfOneFolder()
+    {
+        QTemporaryDir folder;
+        const auto first = SingleInstance::claim(folder.path());
+        QCOMPARE(first->role(), SingleInstance::Role::primary);
+        int raised = 0;
+        connect(first.get(), &SingleInstance::raiseRequested, this, [&raised] { ++raised; });
+        const auto second = SingleInstance::claim(folder.path());
+        QCOMPARE(second->role(), SingleInstance::Role::handedOver);
+        QTRY_COMPARE(raised, 1);
+        QCOMPARE(SingleInstance::claim(QString())->role(), SingleInstance::Role::alone);
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "tst_single_instance.moc"
