@@ -318,9 +318,6 @@ void FakeChatService::install()
         if (body.contains(u"replyToMessageId")) {
             message.insert(QStringLiteral("replyToMessageId"), body[u"replyToMessageId"]);
         }
-        if (body[u"clientMessageId"].isString()) {
-            message.insert(QStringLiteral("clientMessageId"), body[u"clientMessageId"]);
-        }
         ++posts.received;
         message = addMessage(g->id, message);
         emitEvent(g->conversationId, QStringLiteral("message.new"),

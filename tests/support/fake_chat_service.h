@@ -117,8 +117,9 @@ public:
 
     UploadOptions uploads;
 
-    // Message posts ("POST /api/groups/:g/messages"). The service keeps the sender's
-    // "clientMessageId" with the message and echoes it.
+    // Message posts ("POST /api/groups/:g/messages"), stored as the chat service documents them:
+    // the message keeps what was sent (content, quoted id, attachments) and nothing of the
+    // client's own.
     struct PostOptions {
         int storeThenDrop = 0; // the next n posts are stored, then their connection closes unanswered
         int received = 0;      // posts that reached the service (counted)

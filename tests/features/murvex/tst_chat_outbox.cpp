@@ -249,6 +249,9 @@ private Q_SLOTS:
         await(w.controller().send({}, QStringLiteral("stored once"), std::nullopt));
         // The transport sends a create once: the dropped connection is not answered by a second post.
         QCOMPARE(t.chat.posts.received, 1);
+        // The body is the service's documented one: nothing of the client's own id goes with it.
+        const QJsonObject posted = t.app.service.server().last("POST", QStringLiteral("/api/groups/g1/messages"))->jsonObject();
+        QCOMPARE(posted.keys(), QStringList{QStringLiteral("content")});
         QCOMPARE(onService(t, QStringLiteral("stored once")), 1);
         const MurvexMessage local = w.withContent(QStringLiteral("stored once")).first();
         QVERIFY(local.isLocal() && local.failed);
@@ -275,16 +278,14 @@ private Q_SLOTS:
     // and goes out once, when the user sends it again.
     void aRestartSettlesWhatWasOnItsWay_data()
     {
-        QTest::addColumn<QString>("onTheService"); // how the service holds it: "client id", "text" or "-"
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("the service echoes the client id") << QStringLiteral("client id") << true;
-        QTest::newRow("the service keeps no client id") << QStringLiteral("text") << true;
-        QTest::newRow("not on the service") << QStringLiteral("-") << false;
+        QTest::addColumn<bool>("onTheService");
+        QTest::newRow("on the service") << true;
+        QTest::newRow("not on the service") << false;
     }
     void aRestartSettlesWhatWasOnItsWay()
     {
-        QFETCH(QString, onTheService);
-        QFETCH(bool, delivered);
+        QFETCH(bool, onTheService);
+        const bool delivered = onTheService;
         ChatTestApp t;
         const QString me = t.signInStudent();
         t.groupWith(kGroup, me, 3);
@@ -298,12 +299,9 @@ private Q_SLOTS:
         local.createdAt = sentAt;
         local.pending = true;
         t.c().read(chatLocalStoreProvider)->saveOutbox(me, kGroup, encodeChatOutbox({local}));
-        if (onTheService != QLatin1String("-")) {
-            QJsonObject stored = message(QStringLiteral("s1"), me, QStringLiteral("on its way"), sentAt.addSecs(1));
-            if (onTheService == QLatin1String("client id")) {
-                stored.insert(QStringLiteral("clientMessageId"), local.id);
-            }
-            t.chat.addMessage(kGroup, stored);
+        if (onTheService) {
+            // As the service keeps it: what was sent, nothing of the client's own id.
+            t.chat.addMessage(kGroup, message(QStringLiteral("s1"), me, QStringLiteral("on its way"), sentAt.addSecs(1)));
         }
 
         Watch w(t, kGroup);
@@ -321,6 +319,93 @@ private Q_SLOTS:
             QCOMPARE(t.chat.posts.received, 1);
         }
         QCOMPARE(onService(t, QStringLiteral("on its way")), 1);
+        QCOMPARE(outboxText(t, me), QStringLiteral("[]"));
+    }
+
+    // The same text written twice while the first one's fate is not known: the service's copies
+    // are counted, so a copy that another message accounts for (the second one's, or an identical
+    // message already there when the first was written) never settles the first. The first shows
+    // delivered only when the service stored it; otherwise it stays failed, also after a restart
+    // of the outbox, and Retry sends it once.
+    void anIdenticalTextIsCountedNotTakenForAnother_data()
+    {
+        QTest::addColumn<bool>("alreadyThere"); // the user's identical message from a minute before
+        QTest::addColumn<bool>("firstStored");  // the service stored the first before its connection dropped
+        QTest::addColumn<bool>("secondSent");   // the same text written again and delivered
+        QTest::addColumn<bool>("restart");      // the outbox read again from the file before the reload
+        QTest::newRow("lost before the service, the second delivered") << false << false << true << false;
+        QTest::newRow("lost before the service, the second delivered, restart") << false << false << true << true;
+        QTest::newRow("stored, answer lost, the second delivered") << false << true << true << false;
+        QTest::newRow("stored, answer lost, the second delivered, restart") << false << true << true << true;
+        QTest::newRow("lost before the service, the same text there before") << true << false << false << false;
+        QTest::newRow("lost before the service, the same text there before, restart") << true << false << false << true;
+        QTest::newRow("stored, answer lost, the same text there before") << true << true << false << false;
+    }
+    void anIdenticalTextIsCountedNotTakenForAnother()
+    {
+        QFETCH(bool, alreadyThere);
+        QFETCH(bool, firstStored);
+        QFETCH(bool, secondSent);
+        QFETCH(bool, restart);
+        const QString text = QStringLiteral("ok, thanks");
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(kGroup, me, 3);
+        if (alreadyThere) {
+            t.chat.addMessage(kGroup, message(QStringLiteral("earlier"), me, text, QDateTime::currentDateTimeUtc().addSecs(-60)));
+        }
+        // No live stream: only the lists and the answers tell the outbox.
+        t.app.service.server().scriptForever("GET", QStringLiteral("/api/realtime/token"),
+                                             FakeResponse::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("down")}}));
+        auto watch = std::make_unique<Watch>(t, kGroup);
+        QTRY_VERIFY(watch->loaded());
+        if (firstStored) {
+            t.chat.posts.storeThenDrop = 1;
+        } else {
+            // The connection drops before the service reads the post.
+            t.app.service.server().script("POST", QStringLiteral("/api/groups/g1/messages"), FakeResponse::drop());
+        }
+        await(watch->controller().send({}, text, std::nullopt));
+        QString first;
+        for (const MurvexMessage &m : watch->withContent(text)) {
+            if (m.isLocal()) {
+                first = m.id;
+            }
+        }
+        QVERIFY(!first.isEmpty());
+        QVERIFY(watch->byId(first)->failed);
+        if (secondSent) {
+            await(watch->controller().send({}, text, std::nullopt));
+        }
+        const int copiesBefore = (alreadyThere ? 1 : 0) + (firstStored ? 1 : 0) + (secondSent ? 1 : 0);
+        QCOMPARE(onService(t, text), copiesBefore);
+
+        if (restart) {
+            watch.reset();
+            QTRY_VERIFY(!t.c().exists(courseChatControllerProvider(kGroup)));
+            t.c().invalidate(courseChatOutboxProvider);
+            watch = std::make_unique<Watch>(t, kGroup);
+            QTRY_VERIFY(watch->loaded());
+        }
+        await(watch->controller().reload());
+        const int postsBefore = t.chat.posts.received;
+        std::optional<MurvexMessage> shownFirst = watch->byId(first);
+        // Delivered when the service holds it: shown only as the service's copy; else failed.
+        QCOMPARE(!shownFirst.has_value(), firstStored);
+        if (!firstStored) {
+            QVERIFY(shownFirst->failed);
+            await(watch->controller().retry(first));
+            QVERIFY(!watch->byId(first));
+            QCOMPARE(t.chat.posts.received, postsBefore + 1);
+        }
+        // Every message the user wrote is on the service once, and shown once, delivered.
+        const int copies = (alreadyThere ? 1 : 0) + 1 + (secondSent ? 1 : 0);
+        QCOMPARE(onService(t, text), copies);
+        const QList<MurvexMessage> shown = watch->withContent(text);
+        QCOMPARE(shown.size(), copies);
+        for (const MurvexMessage &m : shown) {
+            QVERIFY(!m.isLocal());
+        }
         QCOMPARE(outboxText(t, me), QStringLiteral("[]"));
     }
 

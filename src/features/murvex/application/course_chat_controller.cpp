@@ -743,7 +743,7 @@ void CourseChatController::dispatch(const QJsonObject &event)
             if (!refetch && messageValue.isObject()) {
                 const QJsonObject object = messageValue.toObject();
                 MurvexMessage message = attachReply(MurvexMessage::fromJson(object), object, s->messages);
-                if (message.clientMessageId || message.isMine(s->userId)) {
+                if (message.isMine(s->userId)) {
                     // The service's copy of the user's own message, maybe before the send's answer.
                     confirmDelivered({message});
                 }

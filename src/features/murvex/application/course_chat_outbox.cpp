@@ -8,6 +8,8 @@
 #include "features/murvex/domain/chat_outbox.h"
 
 #include <QJsonArray>
+#include <QSet>
+#include <QStringList>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
@@ -50,6 +52,8 @@ struct CourseChatOutbox::Entry {
     std::optional<GroupInfo> group;
     // The service's copy seen (in a page or a live event) while the message was on its way.
     std::optional<MurvexMessage> confirmedCopy;
+    // Ids of the service's messages that are not this one's copy (ChatOutboxEntry::copiesOfOthers).
+    QSet<QString> copiesOfOthers;
     SharedPromise<void> done;
 };
 
@@ -59,6 +63,9 @@ struct CourseChatOutbox::Box {
     QList<std::shared_ptr<Entry>> entries;
     bool running = false;
     QHash<int, Listener> listeners;
+    // The user's own messages of the group seen on the service in this run (pages, live events,
+    // answers), by content key: id and time. A message written later is none of them.
+    QHash<QString, QHash<QString, QDateTime>> seen;
 };
 
 CourseChatOutbox::CourseChatOutbox(std::shared_ptr<MurvexRepository> repository, std::shared_ptr<ChatLocalStore> store,
@@ -83,8 +90,10 @@ CourseChatOutbox::Box &CourseChatOutbox::box(const QString &userId, const QStrin
     made->userId = userId;
     made->groupId = groupId;
     // What the file holds from before: every entry failed, and any of them may be on the service.
-    for (MurvexMessage &message : decodeChatOutbox(store_->readOutbox(userId, groupId))) {
+    for (ChatOutboxEntry &stored : decodeChatOutboxEntries(store_->readOutbox(userId, groupId))) {
+        MurvexMessage &message = stored.message;
         auto entry = std::make_shared<Entry>();
+        entry->copiesOfOthers = std::move(stored.copiesOfOthers);
         entry->replyToId = message.replyTo ? std::optional(message.replyTo->id) : std::nullopt;
         if (message.replyTo && !message.replyTo->snippet && !message.replyTo->senderName && !message.replyTo->role) {
             // Only the id was kept (the quoted message was not loaded when it was sent).
@@ -119,6 +128,11 @@ void CourseChatOutbox::write(Box &b)
         if (!message.replyTo && entry->replyToId) {
             json.insert(QStringLiteral("replyToMessageId"), *entry->replyToId);
         }
+        if (!entry->copiesOfOthers.isEmpty()) {
+            QStringList ids(entry->copiesOfOthers.cbegin(), entry->copiesOfOthers.cend());
+            ids.sort();
+            json.insert(QStringLiteral("copiesOfOthers"), QJsonArray::fromStringList(ids));
+        }
         array.append(json);
     }
     store_->saveOutbox(b.userId, b.groupId, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
@@ -131,6 +145,25 @@ void CourseChatOutbox::notify(Box &b, const Change &change)
     const QList<Listener> listeners = b.listeners.values();
     for (const Listener &listener : listeners) {
         listener(change);
+    }
+}
+
+void CourseChatOutbox::noteSeen(Box &b, const MurvexMessage &copy)
+{
+    if (!copy.isLocal() && !copy.id.isEmpty()) {
+        b.seen[chatOutboxContentKey(copy)].insert(copy.id, copy.createdAt.value_or(QDateTime()));
+    }
+}
+
+void CourseChatOutbox::noteDelivered(Box &b, const Entry &entry, const MurvexMessage &copy)
+{
+    noteSeen(b, copy);
+    // The copy is this message's: no alike message still waiting may take it as its own.
+    const QString key = chatOutboxContentKey(entry.message);
+    for (const auto &other : b.entries) {
+        if (other.get() != &entry && chatOutboxContentKey(other->message) == key) {
+            other->copiesOfOthers.insert(copy.id);
+        }
     }
 }
 
@@ -183,6 +216,7 @@ void CourseChatOutbox::finish(Box &b, Entry &entry)
     if (entry.confirmedCopy) {
         // Delivered: out of the outbox, its voice files gone.
         const MurvexMessage copy = *entry.confirmedCopy;
+        noteDelivered(b, entry, copy);
         const QList<MurvexAttachment> attachments = entry.message.attachments;
         b.entries.removeIf([&](const std::shared_ptr<Entry> &e) { return e.get() == &entry; });
         write(b);
@@ -209,6 +243,14 @@ QCoro::Task<> CourseChatOutbox::send(QString userId, QString groupId, MurvexMess
     entry->message = local;
     entry->replyToId = replyToId;
     entry->queued = true;
+    // What the service already held when the message was written is not its copy.
+    const QDateTime oldest = local.createdAt ? local.createdAt->addSecs(-kChatOutboxClockSlackSeconds) : QDateTime();
+    const QHash<QString, QDateTime> before = b.seen.value(chatOutboxContentKey(local));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!oldest.isValid() || !it.value().isValid() || it.value() >= oldest) {
+            entry->copiesOfOthers.insert(it.key());
+        }
+    }
     b.entries.append(entry);
     write(b);
     notify(b, Change{local.id, std::nullopt, entry->message});
@@ -272,13 +314,25 @@ QList<std::pair<QString, MurvexMessage>> CourseChatOutbox::confirm(const QString
 {
     QList<std::pair<QString, MurvexMessage>> out;
     Box &b = box(userId, groupId);
+    for (const MurvexMessage &message : server) {
+        if (message.isMine(userId)) {
+            noteSeen(b, message);
+        }
+    }
     // Only what may be on the service: a message never sent cannot be in its list, however alike.
+    // A copy that a message on its way has taken meanwhile is no other message's.
+    QSet<QString> heldOnTheWay;
+    for (const auto &entry : b.entries) {
+        if (entry->inFlight && entry->confirmedCopy) {
+            heldOnTheWay.insert(entry->confirmedCopy->id);
+        }
+    }
     QList<std::shared_ptr<Entry>> candidates;
-    QList<MurvexMessage> locals;
+    QList<ChatOutboxCandidate> locals;
     for (const auto &entry : b.entries) {
         if ((entry->mayBeStored || entry->inFlight) && !entry->confirmedCopy) {
             candidates.append(entry);
-            locals.append(entry->message);
+            locals.append(ChatOutboxCandidate{entry->message, entry->copiesOfOthers + heldOnTheWay, entry->inFlight});
         }
     }
     if (candidates.isEmpty() || server.isEmpty()) {
@@ -299,6 +353,7 @@ QList<std::pair<QString, MurvexMessage>> CourseChatOutbox::confirm(const QString
             continue; // settled when its own answer comes
         }
         // Queued again or failed: it is delivered; the queue passes it by.
+        noteDelivered(b, *entry, copy);
         voiceFiles.append(entry->message.attachments);
         entry->queued = false;
         b.entries.removeIf([&](const std::shared_ptr<Entry> &e) { return e == entry; });
@@ -394,14 +449,9 @@ QCoro::Task<bool> CourseChatOutbox::sendOne(QString userId, QString groupId, QSt
     try {
         if (entry->mayBeStored) {
             // Its fate is not known: only a message the service does not hold is sent again.
-            std::optional<MurvexMessage> found = co_await lookUp(userId, groupId, entry->message);
+            co_await lookUp(userId, groupId, entry);
             if (alive.expired()) {
                 co_return false;
-            }
-            if (found) {
-                entry->confirmedCopy = std::move(found);
-                finish(box(userId, groupId), *entry);
-                co_return true;
             }
             if (entry->confirmedCopy) {
                 finish(box(userId, groupId), *entry);
@@ -423,8 +473,8 @@ QCoro::Task<bool> CourseChatOutbox::sendOne(QString userId, QString groupId, QSt
         }
         entry->mayBeStored = true;
         ++posts_;
-        MurvexMessage server = co_await repository->sendMessage(uploaded, entry->message.content, groupId,
-                                                                entry->replyToId, entry->message.id);
+        MurvexMessage server =
+            co_await repository->sendMessage(uploaded, entry->message.content, groupId, entry->replyToId);
         if (alive.expired()) {
             co_return false;
         }
@@ -434,7 +484,9 @@ QCoro::Task<bool> CourseChatOutbox::sendOne(QString userId, QString groupId, QSt
             co_return false;
         }
         if (refusedOutright(std::current_exception())) {
+            // Not stored: a copy it took from a list meanwhile is another message's.
             entry->mayBeStored = false;
+            entry->confirmedCopy.reset();
         }
         qCDebug(lcChatOutbox) << "a chat message could not be sent";
     }
@@ -442,20 +494,22 @@ QCoro::Task<bool> CourseChatOutbox::sendOne(QString userId, QString groupId, QSt
     co_return true;
 }
 
-QCoro::Task<std::optional<MurvexMessage>> CourseChatOutbox::lookUp(QString userId, QString groupId, MurvexMessage local)
+QCoro::Task<> CourseChatOutbox::lookUp(QString userId, QString groupId, std::shared_ptr<Entry> entry)
 {
     std::weak_ptr<bool> alive = alive_;
     auto repository = repository_;
     std::optional<QString> cursor;
-    const QDateTime oldest = local.createdAt ? local.createdAt->addSecs(-kChatOutboxClockSlackSeconds) : QDateTime();
+    const QDateTime oldest =
+        entry->message.createdAt ? entry->message.createdAt->addSecs(-kChatOutboxClockSlackSeconds) : QDateTime();
     for (int page = 0; page < kLookUpPages; ++page) {
         const MurvexMessagePage answer = co_await repository->listMessages(groupId, cursor);
         if (alive.expired()) {
-            co_return std::nullopt;
+            co_return;
         }
-        const QList<qsizetype> match = matchChatOutbox({local}, answer.messages, userId);
-        if (match.first() >= 0) {
-            co_return answer.messages.at(match.first());
+        // Settles what the page shows delivered, this message first (it is on its way).
+        confirm(userId, groupId, answer.messages);
+        if (entry->confirmedCopy) {
+            co_return;
         }
         // Older pages hold only messages from before this one was written.
         const bool olderThanIt = std::any_of(answer.messages.cbegin(), answer.messages.cend(), [&](const MurvexMessage &m) {
@@ -466,7 +520,6 @@ QCoro::Task<std::optional<MurvexMessage>> CourseChatOutbox::lookUp(QString userI
         }
         cursor = answer.nextCursor;
     }
-    co_return std::nullopt;
 }
 
 } // namespace vardek::murvex

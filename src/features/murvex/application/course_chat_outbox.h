@@ -12,6 +12,11 @@
 //   way) is looked for in the service's list before it is ever sent again: found, it is the
 //   delivered copy; only a message the service does not hold is sent. A conversation's pages are
 //   checked the same way as they arrive, so no message shows both as delivered and as failed.
+//   The service keeps nothing of the client's own ids, so a copy is known by what was sent (the
+//   user, text, quote and files, at about that time). Copies are counted: one that was there
+//   before the message was written, or that confirmed an identical message sent since, is not
+//   its copy (the entry keeps their ids, in the file too), so a second identical text is never
+//   taken for the first one's delivery.
 // - A failed message stays in the outbox, failed, until the user sends it again or discards it;
 //   nothing is retried by itself, and after a restart the entries come back failed (those that the
 //   first page shows delivered are dropped instead).
@@ -132,7 +137,12 @@ private:
     void pump(const QString &userId, const QString &groupId);
     QCoro::Task<> run(QString userId, QString groupId);
     QCoro::Task<bool> sendOne(QString userId, QString groupId, QString localId);
-    QCoro::Task<std::optional<MurvexMessage>> lookUp(QString userId, QString groupId, MurvexMessage local);
+    // Reads the service's latest pages (settling what they show delivered) until the entry's copy
+    // is found or the pages are older than the entry.
+    QCoro::Task<> lookUp(QString userId, QString groupId, std::shared_ptr<Entry> entry);
+    void noteSeen(Box &box, const MurvexMessage &copy);
+    // The copy confirmed the entry: alike entries still waiting cannot take it.
+    void noteDelivered(Box &box, const Entry &entry, const MurvexMessage &copy);
 
     std::shared_ptr<MurvexRepository> repository_;
     std::shared_ptr<ChatLocalStore> store_;

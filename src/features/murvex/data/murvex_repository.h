@@ -61,12 +61,8 @@ public:
 
     virtual QCoro::Task<MurvexMessagePage> listMessages(QString groupId, std::optional<QString> cursor = std::nullopt,
                                                         std::optional<QString> around = std::nullopt) = 0;
-    // clientMessageId: the sender's own id of the message ("clientMessageId", after the documented
-    // members), which the service may echo; the outbox sends its local id so that a message whose
-    // answer was lost can be recognised in the service's list.
     virtual QCoro::Task<MurvexMessage> sendMessage(QList<MurvexAttachment> attachments, QString content, QString groupId,
-                                                   std::optional<QString> replyToId = std::nullopt,
-                                                   std::optional<QString> clientMessageId = std::nullopt) = 0;
+                                                   std::optional<QString> replyToId = std::nullopt) = 0;
     virtual QCoro::Task<MurvexMessage> editMessage(QString content, QString groupId, QString messageId,
                                                    std::optional<QList<MurvexAttachment>> attachments = std::nullopt) = 0;
     virtual QCoro::Task<> deleteMessage(QString groupId, QString messageId) = 0;
@@ -98,8 +94,7 @@ public:
     QCoro::Task<MurvexMessagePage> listMessages(QString groupId, std::optional<QString> cursor = std::nullopt,
                                                 std::optional<QString> around = std::nullopt) override;
     QCoro::Task<MurvexMessage> sendMessage(QList<MurvexAttachment> attachments, QString content, QString groupId,
-                                           std::optional<QString> replyToId = std::nullopt,
-                                           std::optional<QString> clientMessageId = std::nullopt) override;
+                                           std::optional<QString> replyToId = std::nullopt) override;
     QCoro::Task<MurvexMessage> editMessage(QString content, QString groupId, QString messageId,
                                            std::optional<QList<MurvexAttachment>> attachments = std::nullopt) override;
     QCoro::Task<> deleteMessage(QString groupId, QString messageId) override;

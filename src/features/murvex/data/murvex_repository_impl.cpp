@@ -171,8 +171,7 @@ QCoro::Task<MurvexMessagePage> MurvexRepositoryImpl::listMessages(QString groupI
 }
 
 QCoro::Task<MurvexMessage> MurvexRepositoryImpl::sendMessage(QList<MurvexAttachment> attachments, QString content,
-                                                             QString groupId, std::optional<QString> replyToId,
-                                                             std::optional<QString> clientMessageId)
+                                                             QString groupId, std::optional<QString> replyToId)
 {
     auto client = client_;
     json::OrderedJsonObject body;
@@ -182,9 +181,6 @@ QCoro::Task<MurvexMessage> MurvexRepositoryImpl::sendMessage(QList<MurvexAttachm
     }
     if (!attachments.isEmpty()) {
         body.addEncoded(u"attachments", wireAttachments(attachments));
-    }
-    if (clientMessageId && !clientMessageId->isEmpty()) {
-        body.add(u"clientMessageId", *clientMessageId);
     }
     const QJsonValue payload = co_await client->post(groupPath(groupId) + QStringLiteral("/messages"), body);
     co_return readSentMessage(payload, content);

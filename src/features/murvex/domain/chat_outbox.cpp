@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -10,7 +9,7 @@
 
 namespace vardek::murvex {
 
-QList<MurvexMessage> decodeChatOutbox(const std::optional<QString> &text)
+QList<ChatOutboxEntry> decodeChatOutboxEntries(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty()) {
         return {};
@@ -20,7 +19,7 @@ QList<MurvexMessage> decodeChatOutbox(const std::optional<QString> &text)
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         return {};
     }
-    QList<MurvexMessage> out;
+    QList<ChatOutboxEntry> out;
     try {
         for (const QJsonValue &element : document.array()) {
             if (!element.isObject()) {
@@ -30,18 +29,33 @@ QList<MurvexMessage> decodeChatOutbox(const std::optional<QString> &text)
             if (!jsonValueText(json.value(u"id")).startsWith(QLatin1String("local-"))) {
                 continue;
             }
-            MurvexMessage message = MurvexMessage::fromLocalJson(json);
+            ChatOutboxEntry entry;
+            entry.message = MurvexMessage::fromLocalJson(json);
             const bool pending = json.value(u"pending").isBool() && json.value(u"pending").toBool();
             const bool failed = json.value(u"failed").isBool() && json.value(u"failed").toBool();
             if (!pending && !failed) {
                 continue;
             }
-            message.pending = false;
-            message.failed = true;
-            out.append(message);
+            entry.message.pending = false;
+            entry.message.failed = true;
+            for (const QJsonValue &id : json.value(u"copiesOfOthers").toArray()) {
+                if (id.isString() && !id.toString().isEmpty()) {
+                    entry.copiesOfOthers.insert(id.toString());
+                }
+            }
+            out.append(std::move(entry));
         }
     } catch (...) {
         return {};
+    }
+    return out;
+}
+
+QList<MurvexMessage> decodeChatOutbox(const std::optional<QString> &text)
+{
+    QList<MurvexMessage> out;
+    for (ChatOutboxEntry &entry : decodeChatOutboxEntries(text)) {
+        out.append(std::move(entry.message));
     }
     return out;
 }
@@ -57,13 +71,7 @@ QString encodeChatOutbox(const QList<MurvexMessage> &messages)
 
 bool chatOutboxEntryMatches(const MurvexMessage &local, const MurvexMessage &server, const std::optional<QString> &viewerId)
 {
-    if (server.isLocal()) {
-        return false;
-    }
-    if (server.clientMessageId) {
-        return *server.clientMessageId == local.id;
-    }
-    if (!server.isMine(viewerId) || server.content != local.content) {
+    if (server.isLocal() || !server.isMine(viewerId) || server.content != local.content) {
         return false;
     }
     const QString localReply = local.replyTo ? local.replyTo->id : QString();
@@ -85,34 +93,46 @@ bool chatOutboxEntryMatches(const MurvexMessage &local, const MurvexMessage &ser
     return true;
 }
 
-QList<qsizetype> matchChatOutbox(const QList<MurvexMessage> &locals, const QList<MurvexMessage> &server,
+QString chatOutboxContentKey(const MurvexMessage &message)
+{
+    // Parts joined by characters that a text, an id or a name does not hold.
+    QString key = message.content;
+    key += QChar(0x1F);
+    key += message.replyTo ? message.replyTo->id : QString();
+    for (const MurvexAttachment &a : message.attachments) {
+        key += QChar(0x1E);
+        key += a.storageKey;
+        key += QChar(0x1F);
+        key += a.name;
+    }
+    return key;
+}
+
+QList<qsizetype> matchChatOutbox(const QList<ChatOutboxCandidate> &locals, const QList<MurvexMessage> &server,
                                  const std::optional<QString> &viewerId)
 {
-    QList<qsizetype> out;
+    QList<qsizetype> out(locals.size(), -1);
     QSet<qsizetype> taken;
-    QHash<QString, qsizetype> byClientId;
-    for (qsizetype i = 0; i < server.size(); ++i) {
-        if (server.at(i).clientMessageId) {
-            byClientId.insert(*server.at(i).clientMessageId, i);
-        }
-    }
-    for (const MurvexMessage &local : locals) {
-        qsizetype found = -1;
-        if (auto it = byClientId.constFind(local.id); it != byClientId.cend() && !taken.contains(*it)) {
-            found = *it;
-        } else {
-            for (qsizetype i = 0; i < server.size(); ++i) {
-                if (!taken.contains(i) && !server.at(i).clientMessageId
-                    && chatOutboxEntryMatches(local, server.at(i), viewerId)) {
-                    found = i;
-                    break;
-                }
+    const auto settle = [&](qsizetype at) {
+        const ChatOutboxCandidate &local = locals.at(at);
+        for (qsizetype i = 0; i < server.size(); ++i) {
+            if (!taken.contains(i) && !local.copiesOfOthers.contains(server.at(i).id)
+                && chatOutboxEntryMatches(local.message, server.at(i), viewerId)) {
+                taken.insert(i);
+                out[at] = i;
+                return;
             }
         }
-        if (found >= 0) {
-            taken.insert(found);
+    };
+    for (qsizetype at = 0; at < locals.size(); ++at) {
+        if (locals.at(at).onItsWay) {
+            settle(at);
         }
-        out.append(found);
+    }
+    for (qsizetype at = 0; at < locals.size(); ++at) {
+        if (!locals.at(at).onItsWay) {
+            settle(at);
+        }
     }
     return out;
 }

@@ -252,9 +252,6 @@ MurvexMessage readMessage(const QJsonObject &json, bool keepLocalPaths)
         idOnly.id = replyId.toString();
         m.replyTo = idOnly;
     }
-    if (const QJsonValue clientId = json.value(u"clientMessageId"); clientId.isString() && !clientId.toString().isEmpty()) {
-        m.clientMessageId = clientId.toString();
-    }
     m.attachments = objectsIn(json, u"attachments",
                               [keepLocalPaths](const QJsonObject &o) { return MurvexAttachment::fromJson(o, keepLocalPaths); });
     return m;

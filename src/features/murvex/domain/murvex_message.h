@@ -81,9 +81,6 @@ struct MurvexMessage {
     // "replyToMessageId", a reply that carries that id alone (the conversation fills it in).
     std::optional<MurvexReply> replyTo;
     QList<MurvexAttachment> attachments;
-    // The id the client gave the message when it sent it ("clientMessageId"), when the service
-    // echoes it: the local id of the optimistic copy it confirms.
-    std::optional<QString> clientMessageId;
     bool pending = false;
     bool failed = false;
 
