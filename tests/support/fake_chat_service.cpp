@@ -139,7 +139,7 @@ QJsonObject FakeChatService::addMessage(const QString &groupId, QJsonObject mess
         message.insert(QStringLiteral("id"), QStringLiteral("m-%1").arg(nextId_++, 6, 10, QLatin1Char('0')));
     }
     if (!message.contains(u"createdAt")) {
-        message.insert(QStringLiteral("createdAt"), iso(provider_.clock().nowUtc()));
+        message.insert(QStringLiteral("createdAt"), iso(now()));
     }
     message.insert(QStringLiteral("conversationId"), g->conversationId);
     g->messages.append(message);
@@ -168,6 +168,11 @@ QJsonObject FakeChatService::issueSession(const QString &chatUserId, const QStri
                        {QStringLiteral("organizationId"), QStringLiteral("org-halvora")},
                        {QStringLiteral("userId"), chatUserId},
                        {QStringLiteral("expiresAt"), iso(provider_.clock().nowUtc().addSecs(accessTtl_.count()))}};
+}
+
+QDateTime FakeChatService::now() const
+{
+    return provider_.clock().nowUtc().addSecs(clockAhead.count());
 }
 
 FakeResponse FakeChatService::answer(const QJsonValue &payload, int status) const
@@ -208,18 +213,24 @@ void FakeChatService::install()
     std::weak_ptr<bool> alive = alive_;
     FakeHttpServer &server = provider_.server();
     struct Router {
+        FakeChatService *chat;
         FakeHttpServer &server;
         std::weak_ptr<bool> alive;
         void route(const QByteArray &method, const QString &pattern, FakeHttpServer::Handler handler)
         {
-            server.route(method, pattern, [alive = alive, handler](const RecordedRequest &request) {
+            server.route(method, pattern, [chat = chat, alive = alive, handler](const RecordedRequest &request) {
                 if (alive.expired()) {
                     return FakeResponse::empty(503);
                 }
-                return handler(request);
+                FakeResponse response = handler(request);
+                if (chat->clockAhead.count() != 0 && !response.headers.contains("Date")) {
+                    // The chat service's own clock, not the provider's.
+                    response.headers.set("Date", DateHeader::format(chat->now(), HttpDateForm::ImfFixdate));
+                }
+                return response;
             });
         }
-    } s{server, alive};
+    } s{this, server, alive};
     auto guarded = [this](auto handler) {
         return [this, handler](const RecordedRequest &request) {
             FakeResponse refusal;

@@ -115,6 +115,12 @@ public:
 
     void setEnvelope(Envelope envelope) { envelope_ = envelope; }
 
+    // How far the chat service's clock runs ahead of the provider's (negative: behind). Non-zero,
+    // its answers carry a Date of their own and new messages are stamped by it.
+    std::chrono::seconds clockAhead{0};
+    // The chat service's time.
+    QDateTime now() const;
+
     UploadOptions uploads;
 
     // Message posts ("POST /api/groups/:g/messages"), stored as the chat service documents them:

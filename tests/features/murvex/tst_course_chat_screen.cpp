@@ -451,6 +451,55 @@ private slots:
         }
     }
 
+    // The edit window (20 minutes) and the limit of deleting for everyone (12 hours) are judged
+    // on the chat service's clock, which stamps the chat's times, not on the provider's: here the
+    // two services' clocks are apart.
+    void theChatsWindowsFollowTheChatServicesClock_data()
+    {
+        QTest::addColumn<int>("chatAheadMinutes"); // the chat service's clock against the provider's
+        QTest::addColumn<int>("ageMinutes");       // the message's age on the chat service's clock
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("everyone");
+        QTest::newRow("10 min old, the chat 30 min behind") << -30 << 10 << true << true;
+        QTest::newRow("25 min old, the chat 30 min ahead") << 30 << 25 << false << true;
+        QTest::newRow("11 h old, the chat 2 h behind") << -120 << 11 * 60 << false << true;
+        QTest::newRow("13 h old, the chat 2 h ahead") << 120 << 13 * 60 << false << false;
+    }
+    void theChatsWindowsFollowTheChatServicesClock()
+    {
+        QFETCH(int, chatAheadMinutes);
+        QFETCH(int, ageMinutes);
+        QFETCH(bool, edit);
+        QFETCH(bool, everyone);
+        ServerClock::resetForTests();
+        const auto restore = qScopeGuard([] { ServerClock::resetForTests(); });
+        ChatTestApp t;
+        t.chat.clockAhead = std::chrono::minutes(chatAheadMinutes);
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 0);
+        QJsonObject own = classmateMessage(QStringLiteral("mine"), QStringLiteral("See you at nine"));
+        own.insert(QStringLiteral("senderUserId"), me);
+        own.insert(QStringLiteral("senderName"), QStringLiteral("Amara Okafor"));
+        own.insert(QStringLiteral("createdAt"), t.chat.now().addSecs(-ageMinutes * 60).toString(Qt::ISODateWithMs));
+        t.chat.addMessage(QStringLiteral("g1"), own);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds(), QStringList{QStringLiteral("mine")});
+        // The provider's clock has learned its own service's time meanwhile.
+        QVERIFY(qAbs(std::chrono::duration_cast<std::chrono::seconds>(ServerClock::offset()).count()) < 60);
+
+        CourseChatThread *thread = page.thread();
+        QCOMPARE(thread->messageActions(QStringLiteral("mine")).contains(QStringLiteral("Edit")), edit);
+        std::optional<bool> offered;
+        thread->setDeleteDialog([&offered](QString, bool forEveryone) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            offered = forEveryone;
+            co_return std::nullopt;
+        });
+        await(thread->confirmDelete(QStringLiteral("mine")));
+        QCOMPARE(offered, std::optional<bool>(everyone));
+    }
+
     void emojiPopoverInsertsAndRemembers()
     {
         ChatTestApp t;

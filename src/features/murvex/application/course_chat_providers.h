@@ -61,6 +61,13 @@ inline const state::Provider<std::shared_ptr<MurvexClient>> murvexClientProvider
     },
     {.name = "murvexClientProvider"}};
 
+// The chat service's time, on its own clock (learned from its answers): the chat's times are its
+// own, so its windows (editing, deleting for everyone) are judged on it, never on the provider's.
+inline QDateTime chatServiceNow(state::Container &container)
+{
+    return container.read(murvexClientProvider)->serverClock().now();
+}
+
 inline const state::Provider<std::shared_ptr<MurvexRepository>> murvexRepositoryProvider{
     [](state::Ref &ref) -> std::shared_ptr<MurvexRepository> {
         return std::make_shared<MurvexRepositoryImpl>(ref.watch(murvexClientProvider));

@@ -3,7 +3,6 @@
 #include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
 #include "core/errors/snack_bar.h"
-#include "core/network/server_clock.h"
 #include "core/notifications/device_notifications.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
@@ -548,14 +547,13 @@ void CourseChatThread::copySelected()
 
 namespace {
 
-// Every id is a loaded message that the viewer may delete for everyone now (server time).
+// Every id is a loaded message that the viewer may delete for everyone now (the chat service's time).
 bool everyoneAllowedFor(const CourseChatState *state, const QStringList &ids,
-                        const std::function<const MurvexMessage *(const QString &)> &find)
+                        const std::function<const MurvexMessage *(const QString &)> &find, const QDateTime &now)
 {
     if (!state || ids.isEmpty()) {
         return false;
     }
-    const QDateTime now = ServerClock::now();
     for (const QString &id : ids) {
         if (!chatDeleteForEveryoneAllowed(state->group.isStaff, find(id), state->userId, now)) {
             return false;
@@ -580,7 +578,7 @@ QCoro::Task<> CourseChatThread::confirmDeleteSelected()
     };
     const QString title = ids.size() == 1 ? QStringLiteral("Delete message")
                                           : QStringLiteral("Delete %1 messages").arg(ids.size());
-    const bool everyone = everyoneAllowedFor(&taken, ids, find);
+    const bool everyone = everyoneAllowedFor(&taken, ids, find, chatServiceNow(container_));
     const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
     if (!*alive || !scope) {
         co_return;
@@ -595,7 +593,7 @@ QCoro::Task<> CourseChatThread::confirmDeleteSelected()
                 co_await controller.discardLocal(id);
             } else if (*scope == ChatDeleteScope::me) {
                 co_await controller.hideForMe(id);
-            } else if (chatDeleteForEveryoneAllowed(taken.group.isStaff, m, taken.userId, ServerClock::now())) {
+            } else if (chatDeleteForEveryoneAllowed(taken.group.isStaff, m, taken.userId, chatServiceNow(container_))) {
                 co_await controller.deleteMessage(id);
             } else {
                 setAside << id;
@@ -699,7 +697,7 @@ QList<ChatMenuEntry> CourseChatThread::messageMenu(const QString &messageId, int
     const bool photo = attachment >= 0 && attachment < m->attachments.size() && isChatImage(m->attachments.at(attachment));
     ChatBubbleActions offered;
     offered.reply = !m->isDeleted();
-    offered.edit = canEditMessage(*m, state_->userId, ServerClock::now());
+    offered.edit = canEditMessage(*m, state_->userId, chatServiceNow(container_));
     offered.remove = canDeleteMessage(state_->group.isStaff, *m, state_->userId);
     offered.removeAttachment = offered.remove;
     offered.react = !m->isDeleted();
@@ -793,8 +791,8 @@ void CourseChatThread::chooseMessageAction(const QString &messageId, const QStri
     } else if (value == QLatin1String("reply")) {
         composer_->beginReply(m);
     } else if (value == QLatin1String("edit")) {
-        // The window is checked again with the server's time at the moment of the choice.
-        if (canEditMessage(m, state_->userId, ServerClock::now())) {
+        // The window is checked again with the chat service's time at the moment of the choice.
+        if (canEditMessage(m, state_->userId, chatServiceNow(container_))) {
             composer_->beginEdit(m);
         } else {
             note(QStringLiteral("The edit window has closed."), false);
@@ -818,7 +816,7 @@ QCoro::Task<> CourseChatThread::confirmRemoveAttachment(QString messageId, Murve
         co_return;
     }
     const MurvexMessage message = *found;
-    const bool everyone = chatDeleteForEveryoneAllowed(state_->group.isStaff, &message, state_->userId, ServerClock::now());
+    const bool everyone = chatDeleteForEveryoneAllowed(state_->group.isStaff, &message, state_->userId, chatServiceNow(container_));
     const QString title = isChatImage(attachment) ? QStringLiteral("Delete this photo") : QStringLiteral("Delete this file");
     const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
     if (!*alive || !scope) {
@@ -865,7 +863,7 @@ QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
     const std::optional<MurvexMessage> message =
         messageById(messageId) ? std::optional<MurvexMessage>(*messageById(messageId)) : std::nullopt;
     const bool everyone =
-        chatDeleteForEveryoneAllowed(state_->group.isStaff, message ? &*message : nullptr, state_->userId, ServerClock::now());
+        chatDeleteForEveryoneAllowed(state_->group.isStaff, message ? &*message : nullptr, state_->userId, chatServiceNow(container_));
     const QString title = QStringLiteral("Delete message");
     const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
     if (!*alive || !scope) {
