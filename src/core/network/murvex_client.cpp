@@ -81,6 +81,9 @@ ApiException mapFailure(const MurvexHttpOutcome &outcome)
         }
         return unavailable(QStringLiteral("Murvex is unavailable."), status);
     }
+    if (outcome.noAnswer == MurvexHttpOutcome::NoAnswer::tooLarge) {
+        return ApiException(ErrorCode::unknown, outcome.errorText, 0);
+    }
     if (outcome.outcomeUnknown) {
         return ApiException::unknownOutcome(
             QStringLiteral("The connection was lost before the chat service answered, so this may or may not have been sent."));
@@ -113,6 +116,8 @@ struct MurvexClient::Call {
     QList<QPair<QByteArray, QByteArray>> headers;
     bool hasJsonBody = false;
     bool retried = false;
+    // The most of the answer read: JSON answers only (a stored file is bounded by its request).
+    std::optional<qint64> maxAnswerBytes;
 };
 
 MurvexClient::MurvexClient(std::shared_ptr<MurvexSessionHost> session) : MurvexClient(std::move(session), Options{}) {}
@@ -262,6 +267,7 @@ QCoro::Task<bool> MurvexClient::runRefresh()
             request.headers.emplaceBack("Accept", "application/json");
             request.headers.emplaceBack("Content-Type", "application/json");
             request.headers.emplaceBack("Authorization", bearer(*oldToken));
+            request.maxAnswerBytes = options_.maxAnswerBytes;
             const SharedFuture<MurvexHttpOutcome> pending = refresh_->send(request);
             const MurvexHttpOutcome outcome = co_await pending;
             if (alive.expired()) {
@@ -349,6 +355,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
             }
             request.headers.append(call.headers);
             request.body = call.body;
+            request.maxAnswerBytes = call.maxAnswerBytes;
             std::optional<QString> token = co_await session->readMurvexAccessToken();
             if (alive.expired()) {
                 throw unavailable(QStringLiteral("Murvex is unavailable."), 0);
@@ -406,6 +413,7 @@ QCoro::Task<QJsonValue> MurvexClient::call(QByteArray method, QString path, QVar
     Call c;
     c.method = std::move(method);
     c.url = urlFor(path, query);
+    c.maxAnswerBytes = options_.maxAnswerBytes;
     if (body) {
         c.hasJsonBody = true;
         c.body = std::move(*body);

@@ -17,6 +17,7 @@
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
 #include "core/network/api_exception.h"
+#include "core/network/http_transport.h"
 #include "core/network/json_write.h"
 #include "core/network/murvex_session_host.h"
 #include "core/network/murvex_transport.h"
@@ -49,6 +50,10 @@ public:
         Clock *clock = nullptr; // Clock::system() when null
         MurvexTimeouts mainTimeouts{};
         MurvexTimeouts uploadTimeouts{std::chrono::seconds(30), std::chrono::seconds(60), std::chrono::seconds(60)};
+        // JSON answers (every call but the reads of stored files) are read up to this size; a
+        // longer one is cut off and fails with ApiException, UNKNOWN, "The service's answer was
+        // too large to read.", as ApiClient's do.
+        qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
     };
 
     struct PutOptions {

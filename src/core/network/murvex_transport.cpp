@@ -41,6 +41,7 @@ struct MurvexTransport::Transmission {
     std::shared_ptr<MurvexCancelHandle> cancel;
     std::shared_ptr<QIODevice> bodyDevice;
     bool changesSomething = false;
+    bool tooLarge = false;
 };
 
 namespace {
@@ -153,6 +154,25 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
             finish(t);
         }
     });
+    if (request.maxAnswerBytes) {
+        // An answer longer than the request reads is cut off as soon as that is known: from its
+        // Content-Length, else as its bytes arrive (the answer is read whole at its end).
+        const qint64 limit = *request.maxAnswerBytes;
+        auto cutOffBeyond = [weak, limit](qint64 length) {
+            auto t = weak.lock();
+            if (t && t->reply && !t->tooLarge && length > limit) {
+                t->tooLarge = true;
+                t->reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffBeyond] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid()) {
+                cutOffBeyond(length.toLongLong());
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cutOffBeyond] { cutOffBeyond(reply->bytesAvailable()); });
+    }
     if (cancel) {
         QPointer<QNetworkReply> guarded = reply;
         cancel->abort_ = [guarded] {
@@ -177,7 +197,10 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     QNetworkReply *reply = t->reply;
     MurvexHttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (t->watchdog->timedOut()) {
+    if (t->tooLarge) {
+        outcome.noAnswer = MurvexHttpOutcome::NoAnswer::tooLarge;
+        outcome.errorText = QStringLiteral("The service's answer was too large to read.");
+    } else if (t->watchdog->timedOut()) {
         outcome.noAnswer = MurvexHttpOutcome::NoAnswer::timedOut;
         outcome.errorText = QStringLiteral("The chat service did not answer in time.");
         outcome.outcomeUnknown = t->changesSomething;

@@ -4,8 +4,8 @@
 // the chat transports (a connect limit of its own, then send and receive limits), a redirect
 // policy that never follows to another origin, upload progress and cancellation. A POST or PATCH
 // with a body is never sent a second time by the network layer when its connection closes before
-// an answer: it ends as a failure without an answer. It reports what happened and leaves the
-// meaning to MurvexClient.
+// an answer: it ends as a failure without an answer. A request may set the most it reads of an
+// answer. It reports what happened and leaves the meaning to MurvexClient.
 
 #include "core/async/clock.h"
 #include "core/async/shared_future.h"
@@ -45,11 +45,15 @@ struct MurvexHttpRequest {
     std::optional<std::chrono::milliseconds> sendTimeout;
     // Bytes sent, bytes in all.
     std::function<void(qint64, qint64)> onProgress;
+    // An answer longer than this is cut off as soon as its length or its bytes say so
+    // (NoAnswer::tooLarge); none: read whole (a stored file, bounded by what was asked).
+    std::optional<qint64> maxAnswerBytes;
 };
 
 struct MurvexHttpOutcome {
     // redirected: the answer sent the request to another origin, where it never went.
-    enum class NoAnswer { none, timedOut, noConnection, cancelled, redirected, other };
+    // tooLarge: the answer was longer than the request reads.
+    enum class NoAnswer { none, timedOut, noConnection, cancelled, redirected, tooLarge, other };
 
     std::optional<int> status;
     NoAnswer noAnswer = NoAnswer::none;

@@ -4,6 +4,7 @@
 
 #include "support/chat_test_app.h"
 
+#include "core/network/http_transport.h"
 #include "core/network/json_read.h"
 #include "core/network/murvex_client.h"
 #include "features/murvex/application/course_chat_push_registrar.h"
@@ -262,6 +263,42 @@ private Q_SLOTS:
             QCOMPARE(error.statusCode(), 503);
             QCOMPARE(error.message(), QStringLiteral("Course chat is not configured."));
         }
+    }
+
+    // A chat answer is read up to 16 MiB, as the provider's are: a longer one fails with a clear
+    // error as soon as that is known, whether it says its length or not. A stored file is read
+    // whole (its size is the upload's limit, not this one).
+    void longAnswersAreCutOff_data()
+    {
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("with a Content-Length") << true;
+        QTest::newRow("streamed without a length") << false;
+    }
+    void longAnswersAreCutOff()
+    {
+        QFETCH(bool, withLength);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        auto &server = t.app.service.server();
+        const QByteArray page = "{\"messages\":[],\"padding\":\"" + QByteArray(kDefaultMaxAnswerBytes, 'x') + "\"}";
+        if (withLength) {
+            server.scriptForever("GET", QStringLiteral("/api/groups/g1/messages"), FakeResponse::text(200, page, "application/json"));
+        } else {
+            // The body never ends: only the limit ends the read.
+            server.scriptForever("GET", QStringLiteral("/api/groups/g1/messages"),
+                                 FakeResponse::stream(200, {}, [page](std::shared_ptr<FakeStreamWriter> w) { w->write(page); }));
+        }
+        try {
+            await(repositoryOf(t)->listMessages(QStringLiteral("g1")));
+            QFAIL("expected a failure");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.errorCode(), ErrorCode::unknown);
+            QCOMPARE(error.message(), QStringLiteral("The service's answer was too large to read."));
+        }
+
+        const QByteArray file(kDefaultMaxAnswerBytes + 1024, 'v');
+        t.chat.stored().insert(QStringLiteral("video-1"), file);
+        QCOMPARE(await(repositoryOf(t)->fetchStorage(QStringLiteral("video-1"))).size(), file.size());
     }
 
     void storageRangesAreReadWithTheChatToken()
