@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QTest>
 
@@ -142,17 +143,33 @@ private Q_SLOTS:
         QCOMPARE(app.authState().status, auth::AuthStatus::authenticated);
     }
 
-    // Torn draft files at start: each is kept beside it as "<name>.bad", and the window says once
-    // that a local file could not be read.
+    // Local files torn at start (the drafts, the chat's local file, the pending marks): each is
+    // kept beside it as "<name>.bad" and its content is not lost, and the window says once that a
+    // local file could not be read, however many there are.
+    void tornFilesAreKeptAsideAndToldOnce_data()
+    {
+        QTest::addColumn<QStringList>("torn");
+        QTest::newRow("the quiz and assignment drafts") << QStringList{"quiz-drafts.json", "assignment-text-drafts.json"};
+        QTest::newRow("the chat's local file") << QStringList{"chat-local.json"};
+        QTest::newRow("the pending marks") << QStringList{"pending-annotations.json"};
+        QTest::newRow("all four") << QStringList{"quiz-drafts.json", "assignment-text-drafts.json", "chat-local.json",
+                                                 "pending-annotations.json"};
+    }
     void tornFilesAreKeptAsideAndToldOnce()
     {
+        QFETCH(QStringList, torn);
         FakePlatformServices platform;
         TestApp app;
         app.storeSession(app.student());
         const QString support = platform.directories->applicationSupport();
-        const QByteArray torn = "{\"attempt-1\":{\"q1\":{\"answerText\":\"half an ans";
-        writeTo(QDir(support).filePath("quiz-drafts.json"), torn);
-        writeTo(QDir(support).filePath("assignment-text-drafts.json"), "\x01\x02");
+        const QHash<QString, QByteArray> content{
+            {"quiz-drafts.json", "{\"attempt-1\":{\"q1\":{\"answerText\":\"half an ans"},
+            {"assignment-text-drafts.json", "\x01\x02"},
+            {"chat-local.json", "{\"outbox\":{\"u1.g1\":\"[{\\\"id\\\":\\\"local-1\\\",\\\"content\\\":\\\"on its wa"},
+            {"pending-annotations.json", "{\"lesson-1\":[{\"id\":\"local-1\",\"type\":\"NOTE\",\"da"}};
+        for (const QString &name : torn) {
+            writeTo(QDir(support).filePath(name), content.value(name));
+        }
         app::VardekApp view(*app.container);
         view.resize(1280, 800);
         view.show();
@@ -164,14 +181,18 @@ private Q_SLOTS:
             }
         });
 
-        // The sign-out's question reads both stores.
+        // The chat session as an exchange leaves it, so that the chat's outbox is read too.
+        await(app.container->read(murvex::murvexSessionExchangerProvider)->settled());
+        app.keychain->entries().insert(QStringLiteral("murvex.user_id"), QStringLiteral("u1"));
+        // The sign-out's question reads every store.
         const SharedFuture<void> asked = share(shell::confirmLogout(&view, *app.container));
         QTRY_VERIFY(view.findChild<AppModalRoute *>());
         view.findChild<AppModalRoute *>()->closeWith(false);
         awaitFuture(asked);
 
-        QCOMPARE(contentOf(QDir(support).filePath("quiz-drafts.json.bad")), torn);
-        QCOMPARE(contentOf(QDir(support).filePath("assignment-text-drafts.json.bad")), QByteArray("\x01\x02"));
+        for (const QString &name : torn) {
+            QCOMPARE(contentOf(QDir(support).filePath(name + ".bad")), content.value(name));
+        }
         QTRY_COMPARE(bars, QStringList{LocalFileNotices::messageFor(LocalFileProblem::unreadable)});
         processEventsFor(std::chrono::milliseconds(100));
         QCOMPARE(bars.size(), 1);

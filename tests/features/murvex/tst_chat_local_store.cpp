@@ -2,6 +2,7 @@
 // files, a failed write tried again, the flush at the end, accounts kept apart, and deletion only
 // inside the voice folder.
 
+#include "core/storage/local_file_notices.h"
 #include "core/storage/secure_storage.h"
 #include "features/murvex/data/chat_local_store.h"
 #include "support/await.h"
@@ -160,12 +161,15 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
+        LocalFileNotices::instance().resetForTests();
         auto store = f.store();
         QVERIFY(!store->readDraft(QStringLiteral("u1"), QStringLiteral("g1")));
+        // What could not be read is kept aside at once, not lost, and the user is told.
+        QCOMPARE(QFileInfo(f.file() + QStringLiteral(".bad")).size(), qint64(content.size()));
+        QVERIFY(LocalFileNotices::instance().takeUnannounced() == QList<LocalFileProblem>{LocalFileProblem::unreadable});
         store->saveLastRead(QStringLiteral("u1"), QStringLiteral("g1"), QStringLiteral("m9"));
         QVERIFY(store->flush());
         QCOMPARE(f.read()[u"read"].toObject()[u"u1.g1"].toString(), QStringLiteral("m9"));
-        // What could not be read is kept aside, not lost.
         QCOMPARE(QFileInfo(f.file() + QStringLiteral(".bad")).size(), qint64(content.size()));
     }
 
@@ -197,11 +201,12 @@ private Q_SLOTS:
         static int warnings = 0;
         warnings = 0;
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg && text.contains(QLatin1String("could not write"))) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("could not write the chat's local file"))) {
                 ++warnings;
             }
         });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        LocalFileNotices::instance().resetForTests();
         Fixture f;
         const QString blocked = QDir(f.dir.path()).filePath(QStringLiteral("sub"));
         f.directory = blocked;
@@ -225,6 +230,8 @@ private Q_SLOTS:
             QCOMPARE(store->failedWrites(), i + 2);
         }
         QCOMPARE(warnings, 1);
+        // The user is told once too.
+        QVERIFY(LocalFileNotices::instance().takeUnannounced() == QList<LocalFileProblem>{LocalFileProblem::unwritable});
         // Writable again: the next try writes everything, and a later failure is told again.
         QVERIFY(QDir(QDir(blocked).filePath(QStringLiteral("chat-local.json"))).removeRecursively());
         f.clock.advance(std::chrono::seconds(300));

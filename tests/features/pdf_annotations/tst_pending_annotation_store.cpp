@@ -1,6 +1,7 @@
 // The pending store: the file's form and load rules, ordered saves, and whole files after a crash
 // mid-write (a child process killed while it saves in a loop).
 
+#include "core/storage/local_file_notices.h"
 #include "features/pdf_annotations/data/pdf_annotations_repository_impl.h"
 #include "features/pdf_annotations/data/pending_annotation_store.h"
 #include "support/await.h"
@@ -88,17 +89,20 @@ private slots:
         QCOMPARE(store.filePath(), dir.filePath(QStringLiteral("pending-annotations.json")));
     }
 
-    void unreadableFilesReadAsEmptyAndAreReplaced_data()
+    // A file that is there but does not read (torn by a crash) is kept beside it, whole, before
+    // the next save writes over it, and the user is told.
+    void unreadableFilesAreKeptAsideAndReplaced_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("an array") << QByteArray("[{\"id\":\"x\"}]");
-        QTest::newRow("not JSON") << QByteArray("{\"lesson-1\":[{\"id\":");
+        QTest::newRow("torn") << QByteArray("{\"lesson-1\":[{\"id\":");
         QTest::newRow("empty") << QByteArray();
     }
 
-    void unreadableFilesReadAsEmptyAndAreReplaced()
+    void unreadableFilesAreKeptAsideAndReplaced()
     {
         QFETCH(QByteArray, text);
+        LocalFileNotices::instance().resetForTests();
         QTemporaryDir dir;
         PendingAnnotationStore store([&dir] { return dir.path(); });
         write(store.filePath(), text);
@@ -106,6 +110,31 @@ private slots:
         const auto note = pendingNote(QStringLiteral("local-1-1"), QStringLiteral("hi"));
         await(store.save(QStringLiteral("lesson-1"), {note}));
         QCOMPARE(readAll(store.filePath()), "{\"lesson-1\":[" + note.toJsonText() + "]}");
+        QVERIFY(QFile::exists(store.filePath() + QStringLiteral(".bad")));
+        QCOMPARE(readAll(store.filePath() + QStringLiteral(".bad")), text);
+        QVERIFY(LocalFileNotices::instance().takeUnannounced() == QList<LocalFileProblem>{LocalFileProblem::unreadable});
+    }
+
+    // A save that cannot be written keeps the records in memory and tells the user once; a save
+    // that can writes them all.
+    void aFailedWriteIsToldAndTheNextSaveWritesEverything()
+    {
+        LocalFileNotices::instance().resetForTests();
+        QTemporaryDir dir;
+        PendingAnnotationStore store([&dir] { return dir.path(); });
+        QVERIFY(await(store.read(QStringLiteral("lesson-1"))).isEmpty());
+        // A folder where the file should be makes the write fail.
+        QVERIFY(QDir().mkpath(store.filePath()));
+        const auto first = pendingNote(QStringLiteral("local-1-1"), QStringLiteral("first"));
+        await(store.save(QStringLiteral("lesson-1"), {first}));
+        await(store.save(QStringLiteral("lesson-1"), {first}));
+        QVERIFY(LocalFileNotices::instance().takeUnannounced() == QList<LocalFileProblem>{LocalFileProblem::unwritable});
+        QCOMPARE(await(store.read(QStringLiteral("lesson-1"))).size(), 1);
+        QVERIFY(QDir(store.filePath()).removeRecursively());
+        const auto second = pendingNote(QStringLiteral("local-1-2"), QStringLiteral("second"));
+        await(store.save(QStringLiteral("lesson-2"), {second}));
+        const QJsonObject file = QJsonDocument::fromJson(readAll(store.filePath())).object();
+        QCOMPARE(file.keys(), (QStringList{QStringLiteral("lesson-1"), QStringLiteral("lesson-2")}));
     }
 
     void readKeepsPendingRecordsThatRead()

@@ -1,5 +1,6 @@
 #include "features/murvex/data/chat_local_store.h"
 
+#include "core/storage/local_file_notices.h"
 #include "core/storage/secure_storage.h"
 #include "features/murvex/domain/chat_outbox.h"
 
@@ -108,24 +109,35 @@ void ChatLocalStore::load()
     }
     QFile file(path);
     if (file.size() > options_.maxFileBytes) {
-        qCWarning(lcChatLocal) << "the chat's local file is too large to read; it is kept aside at the next write";
-        damaged_ = true;
+        qCWarning(lcChatLocal) << "the chat's local file is too large to read; it is kept aside";
+        keepAside(path);
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        damaged_ = true;
+        keepAside(path);
         return;
     }
     // Keep the order of sections and members as found in the file.
     const QByteArray bytes = file.readAll();
     const auto decoded = decodeFile(bytes);
     if (!decoded) {
-        qCWarning(lcChatLocal) << "the chat's local file does not read; it is kept aside at the next write";
-        damaged_ = true;
+        qCWarning(lcChatLocal) << "the chat's local file does not read; it is kept aside";
+        file.close();
+        keepAside(path);
         return;
     }
     cache_ = *decoded;
     readOrder(bytes);
+}
+
+void ChatLocalStore::keepAside(const QString &path)
+{
+    // A copy beside it, before anything is written over it; should the copy fail, the file itself
+    // is moved aside at the first write.
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    damaged_ = !QFile::copy(path, aside);
+    LocalFileNotices::instance().report(LocalFileProblem::unreadable, QLatin1String(kFileName));
 }
 
 namespace {
@@ -364,6 +376,7 @@ bool ChatLocalStore::flush()
         // Said once until a write succeeds; each further failure waits twice as long.
         if (failedWrites_ == 0) {
             qCWarning(lcChatLocal) << "could not write the chat's local file; trying again later";
+            LocalFileNotices::instance().report(LocalFileProblem::unwritable, QLatin1String(kFileName));
         }
         auto delay = options_.retryDelay;
         for (int i = 0; i < failedWrites_ && delay < options_.retryDelayCap; ++i) {

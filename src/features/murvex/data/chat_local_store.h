@@ -12,7 +12,9 @@
 // sends, another's; without a user id they are neither read nor written (the callers keep what
 // they have in memory until the id is known). A write that fails is tried again later, waiting
 // twice as long after each failure up to five minutes, and is reported once until a write
-// succeeds again; the application's aboutToQuit writes at once.
+// succeeds again; the application's aboutToQuit writes at once. A file that is there but does not
+// read (torn, not an object, too large) is copied beside it as "chat-local.json.bad" before
+// anything is written over it. Both are told to the user through LocalFileNotices.
 //
 // The file's top level is an object of sections; each section an object of text members.
 
@@ -46,7 +48,7 @@ public:
         // After a failed write; doubled after each further failure, up to retryDelayCap.
         std::chrono::milliseconds retryDelay{5000};
         std::chrono::milliseconds retryDelayCap{300000};
-        // A larger file is not read (it is kept aside as "chat-local.json.bad" at the next write).
+        // A larger file is not read (it is kept aside as "chat-local.json.bad").
         qint64 maxFileBytes = 8 * 1024 * 1024;
     };
 
@@ -110,6 +112,8 @@ public:
 private:
     QString filePath() const;
     void load();
+    // The file found unreadable: a copy of it beside it ("chat-local.json.bad"), and the user told.
+    void keepAside(const QString &path);
     void readOrder(const QByteArray &bytes);
     void schedule(std::chrono::milliseconds delay);
     // The delay of the next write after a change (the trailing wait, the longest wait, a back-off).

@@ -3,6 +3,7 @@
 #include "core/async/serial_queue.h"
 #include "core/async/shared_future.h"
 #include "core/network/json_write.h"
+#include "core/storage/local_file_notices.h"
 #include "features/pdf_annotations/domain/annotation_json.h"
 
 #include <QDir>
@@ -44,26 +45,54 @@ namespace {
 
 using Private = PendingAnnotationStore::Private;
 
-std::optional<QByteArray> readWhole(const QString &path)
+struct LoadedFile {
+    std::map<QString, QList<QJsonObject>> entries;
+    // The file is there but does not read; a copy of it was kept beside it.
+    bool damaged = false;
+};
+
+// Runs on a worker thread. A file that is there but cannot be read, or whose text is not the
+// file's form (torn by a crash), is copied beside it as "<name>.bad" before anything is written
+// over it.
+LoadedFile readFileAt(const QString &path)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    if (!file.exists()) {
+        return {};
     }
-    return file.readAll();
+    std::optional<QByteArray> text;
+    if (file.open(QIODevice::ReadOnly)) {
+        text = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            text.reset();
+        }
+        file.close();
+    }
+    LoadedFile loaded;
+    QJsonParseError error;
+    if (text && QJsonDocument::fromJson(*text, &error).isObject() && error.error == QJsonParseError::NoError) {
+        loaded.entries = decodePendingFile(*text);
+        return loaded;
+    }
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::copy(path, aside);
+    loaded.damaged = true;
+    return loaded;
 }
 
 QCoro::Task<> runLoad(std::shared_ptr<Private> d, SharedPromise<void> done)
 {
     const QString path = d->filePath();
     if (!path.isEmpty()) {
-        auto reading = [path] { return readWhole(path); };
-        const QFuture<std::optional<QByteArray>> future = QtConcurrent::run(reading);
-        const std::optional<QByteArray> text = co_await future;
-        if (text) {
-            for (auto &[lessonId, objects] : decodePendingFile(*text)) {
-                d->entries.try_emplace(lessonId, std::move(objects));
-            }
+        auto reading = [path] { return readFileAt(path); };
+        const QFuture<LoadedFile> future = QtConcurrent::run(reading);
+        LoadedFile loaded = co_await future;
+        for (auto &[lessonId, objects] : loaded.entries) {
+            d->entries.try_emplace(lessonId, std::move(objects));
+        }
+        if (loaded.damaged) {
+            LocalFileNotices::instance().report(LocalFileProblem::unreadable, QString::fromLatin1(PendingAnnotationStore::kFileName));
         }
     }
     done.trySetValue();
@@ -89,7 +118,10 @@ QCoro::Task<> writeNow(std::shared_ptr<Private> d, SharedPromise<void> done)
         const QByteArray bytes = encodePendingFile(d->entries);
         auto writing = [path, bytes] { return writeFileAtomically(path, bytes); };
         const QFuture<bool> future = QtConcurrent::run(writing);
-        co_await future;
+        if (!co_await future) {
+            // What the map holds stays in memory; the next save writes it whole again.
+            LocalFileNotices::instance().report(LocalFileProblem::unwritable, QString::fromLatin1(PendingAnnotationStore::kFileName));
+        }
     }
     done.trySetValue();
 }

@@ -14,9 +14,11 @@
 //   ordered queue of writes. Each write encodes the map as it is when the write begins and
 //   replaces the file atomically (QSaveFile): a crash mid-write leaves the previous whole file.
 //   A save made while an earlier write is still waiting to begin shares that write.
-// - Nothing is reported: a missing, unreadable or malformed file reads as empty (or as far as it
-//   was read), a bad record is skipped, a failed write is ignored (the next save writes the whole
-//   map again).
+// - A missing file reads as empty. A file that is there but does not read (torn by a crash, not
+//   an object) is copied beside it as "pending-annotations.json.bad" before anything is written
+//   over it, and the store goes on without it; a bad record is skipped. A failed write leaves the
+//   map in memory (the next save writes it whole again). Both are told to the user through
+//   LocalFileNotices (core/storage), once per run.
 
 #include "features/pdf_annotations/domain/pdf_annotation_record.h"
 
