@@ -5,6 +5,7 @@
 // and its watermark.
 
 #include "core/documents/document_viewer_library.h"
+#include "core/pdf/pdf_byte_range.h"
 #include "core/errors/snack_bar.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
@@ -498,6 +499,42 @@ private Q_SLOTS:
         options.onFullscreenChanged(false);
         QTRY_VERIFY(!screen.isFullscreen());
         QVERIFY(!screen.appBar()->isHidden());
+    }
+
+    // The preview reads the lesson's document by ranges as the students' reader does: a read
+    // refused with 401 (the access token expired on the service) refreshes the session once,
+    // through the API client's one refresh, and reads again with the new token, which the next
+    // blocks keep.
+    void thePdfPreviewReadsAgainAfterARefusedToken()
+    {
+        FakeViewerFactory factory;
+        container().overrideWithValue(documentViewerLibraryProvider, DocumentViewerLibrary{&factory, {}});
+        QByteArray bytes(3 * PdfRangeBlockCache::kBlockSize + 10, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 31 % 251);
+        }
+        documents_->addStoredDocument("preview-key", [bytes] { return bytes; });
+        app_->courseContent().addLesson({.id = "pdf-3", .title = "Handbook", .type = "PDF",
+                                         .content = QJsonObject{{"documentObjectKey", "preview-key"}}});
+        AdminPdfPreviewScreen screen(container(), "course-1", "pdf-3", "Handbook");
+        QTRY_COMPARE(factory.annotated.size(), 1);
+        const DocumentViewerOptions options = factory.annotated.first();
+        auto reader = PdfAuthorizedRangeSession::create(QUrl(options.documentUrl), options.authHeaders, std::chrono::seconds(10));
+        QCOMPARE(test::await(reader->open()), qint64(bytes.size()));
+        const int refreshes = app_->service.count("POST", "/auth/refresh");
+        app_->service.expireAccessTokens();
+
+        auto block = std::make_shared<QByteArray>(16, '\0');
+        QCOMPARE(test::await(reader->cache().read(block, PdfRangeBlockCache::kBlockSize, 16)), qint64(16));
+        QCOMPARE(*block, bytes.mid(PdfRangeBlockCache::kBlockSize, 16));
+        QCOMPARE(app_->service.count("POST", "/auth/refresh"), refreshes + 1);
+        // The next block goes out with the new token at once.
+        const QString path = QStringLiteral("/lessons/:lessonId/document");
+        const int readsBefore = app_->service.requests("GET", path).size();
+        QCOMPARE(test::await(reader->cache().read(block, 2 * PdfRangeBlockCache::kBlockSize, 16)), qint64(16));
+        QCOMPARE(app_->service.requests("GET", path).size(), readsBefore + 1);
+        QCOMPARE(app_->service.count("POST", "/auth/refresh"), refreshes + 1);
+        reader->close();
     }
 
     // The page watermark follows the signed-in e-mail without reading the document again.

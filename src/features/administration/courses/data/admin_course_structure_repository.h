@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -90,8 +92,12 @@ public:
     virtual QCoro::Task<QString> uploadLessonDocument(QString filePath) = 0;
     // The service's API base followed by "/lessons/{lessonId}/document" (no request).
     virtual QUrl documentUrl(const QString &lessonId) const = 0;
-    // {"Authorization": "Bearer <token>"}; empty when no token is available.
+    // {"Authorization": "Bearer <token>"} with a fresh token; empty when no token is available.
     virtual QCoro::Task<QMap<QString, QString>> documentAuthHeaders() = 0;
+    // The headers to read the document with after the service refused `refused` (401): a token
+    // refreshed once for everyone who waits (the API client's one refresh), or the token that a
+    // refresh meanwhile stored; empty when none is left.
+    virtual QCoro::Task<QMap<QString, QString>> documentAuthHeadersAfterRefusal(QMap<QString, QString> refused) = 0;
 
     // GET "/sections/{sectionId}/revisions" and POST ".../revisions/{revisionId}/restore".
     virtual QCoro::Task<QList<ContentRevision>> listSectionRevisions(QString sectionId) = 0;
@@ -100,5 +106,11 @@ public:
     virtual QCoro::Task<QList<ContentRevision>> listLessonRevisions(QString lessonId) = 0;
     virtual QCoro::Task<AdminLesson> restoreLessonRevision(QString lessonId, QString revisionId) = 0;
 };
+
+// The headers provider of one opened document preview: its first call gives
+// documentAuthHeaders(), every later one (the ranged reader asks again only after a 401)
+// documentAuthHeadersAfterRefusal() of the headers it gave last.
+std::function<QCoro::Task<QMap<QString, QString>>()>
+previewDocumentHeadersSource(std::shared_ptr<AdminCourseStructureRepository> repository);
 
 } // namespace vardek::admin_courses

@@ -299,6 +299,42 @@ QCoro::Task<QMap<QString, QString>> AdminCourseStructureRepositoryImpl::document
     co_return headers;
 }
 
+QCoro::Task<QMap<QString, QString>>
+AdminCourseStructureRepositoryImpl::documentAuthHeadersAfterRefusal(QMap<QString, QString> refused)
+{
+    const QString authorization = refused.value(QStringLiteral("Authorization"));
+    const QString prefix = QStringLiteral("Bearer ");
+    if (!authorization.startsWith(prefix)) {
+        co_return co_await documentAuthHeaders();
+    }
+    const auto api = api_;
+    const std::optional<QString> token = co_await api->accessTokenAfterRefusal(authorization.mid(prefix.size()));
+    QMap<QString, QString> headers;
+    if (token && !token->isEmpty()) {
+        headers.insert(QStringLiteral("Authorization"), prefix + *token);
+    }
+    co_return headers;
+}
+
+std::function<QCoro::Task<QMap<QString, QString>>()>
+previewDocumentHeadersSource(std::shared_ptr<AdminCourseStructureRepository> repository)
+{
+    auto last = std::make_shared<std::optional<QMap<QString, QString>>>();
+    return [repository, last]() -> QCoro::Task<QMap<QString, QString>> {
+        // Copies on the frame: the function object may go while this waits.
+        const std::shared_ptr<AdminCourseStructureRepository> source = repository;
+        const std::shared_ptr<std::optional<QMap<QString, QString>>> given = last;
+        QMap<QString, QString> headers;
+        if (*given) {
+            headers = co_await source->documentAuthHeadersAfterRefusal(**given);
+        } else {
+            headers = co_await source->documentAuthHeaders();
+        }
+        *given = headers;
+        co_return headers;
+    };
+}
+
 QCoro::Task<QList<ContentRevision>> AdminCourseStructureRepositoryImpl::listSectionRevisions(QString sectionId)
 {
     const auto api = api_;

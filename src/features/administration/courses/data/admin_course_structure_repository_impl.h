@@ -39,6 +39,7 @@ public:
     QCoro::Task<QString> uploadLessonDocument(QString filePath) override;
     QUrl documentUrl(const QString &lessonId) const override;
     QCoro::Task<QMap<QString, QString>> documentAuthHeaders() override;
+    QCoro::Task<QMap<QString, QString>> documentAuthHeadersAfterRefusal(QMap<QString, QString> refused) override;
     QCoro::Task<QList<ContentRevision>> listSectionRevisions(QString sectionId) override;
     QCoro::Task<AdminSection> restoreSectionRevision(QString sectionId, QString revisionId) override;
     QCoro::Task<QList<ContentRevision>> listLessonRevisions(QString lessonId) override;

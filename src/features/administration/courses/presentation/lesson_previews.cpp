@@ -289,8 +289,10 @@ QCoro::Task<> AdminPdfPreviewScreen::load()
             options.loadTimeout = std::chrono::milliseconds(kLegacyPdfTimeout);
         } else {
             options.documentUrl = repository->documentUrl(lessonId).toString();
-            options.authHeaders = [repository]() -> QCoro::Task<PdfHeaders> {
-                const QMap<QString, QString> headers = co_await repository->documentAuthHeaders();
+            // A read refused with 401 asks once more, after the session's one refresh.
+            options.authHeaders = [source = previewDocumentHeadersSource(repository)]() -> QCoro::Task<PdfHeaders> {
+                const auto headersOf = source;
+                const QMap<QString, QString> headers = co_await headersOf();
                 PdfHeaders converted;
                 for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
                     converted.insert(it.key().toUtf8(), it.value().toUtf8());
