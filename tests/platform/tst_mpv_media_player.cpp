@@ -199,6 +199,33 @@ private slots:
         QVERIFY(elsewhere.requests().isEmpty());
     }
 
+    // The chat session ends on the service in the middle of playback (a read answers 401): the
+    // chat client gets a new session once, like every chat call, reads that range again and the
+    // video plays on; later reads carry the new token.
+    void aChatSessionEndingMidPlaybackIsRenewedOnce()
+    {
+        ChatTestApp t;
+        t.signInStudent();
+        const QByteArray video = resource(QStringLiteral("tiny_video.webm"));
+        t.chat.stored().insert(QStringLiteral("v1"), video);
+        t.chat.storageKnobs.endSessionAtRead = 2;
+        const QString before = t.key(murvex::murvexAccessTokenKey.name);
+        murvex::ChatVideoViewerState viewer(videoAttachment(), std::nullopt, viewerDeps(t));
+        viewer.open();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.ready(), 10000);
+        QVERIFY(viewer.streamed());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.position() > 300ms || viewer.failed(), 10000);
+        QVERIFY(!viewer.failed());
+        QTRY_VERIFY_WITH_TIMEOUT(t.chat.storageReads() > 3, 10000);
+        const QString after = t.key(murvex::murvexAccessTokenKey.name);
+        QVERIFY(!after.isEmpty() && after != before);
+        // One new session for every read that was refused, through the provider's exchange (the
+        // chat's own refresh knows the ended token no more).
+        QCOMPARE(t.app.service.server().count("POST", QStringLiteral("/api/mobile/refresh")), 1);
+        QCOMPARE(t.app.service.count("POST", "/auth/murvex-session"), 1);
+        QCOMPARE(storageReads(t).last().bearerToken(), after);
+    }
+
 private:
     static murvex::MurvexAttachment videoAttachment()
     {

@@ -502,6 +502,10 @@ void FakeChatService::install()
         const QString key = request.queryValue(QStringLiteral("key"));
         const StorageKnobs knobs = storageKnobs;
         const int answeredBefore = storageReads_++;
+        if (answeredBefore == knobs.endSessionAtRead) {
+            accessTokens_.remove(request.bearerToken());
+            return failure(401, "UNAUTHORIZED", QStringLiteral("Chat session expired.")).withDelay(knobs.delay);
+        }
         if (knobs.failStatus == 500) {
             return failure(500, "INTERNAL", QStringLiteral("Storage failed.")).withDelay(knobs.delay);
         }

@@ -102,6 +102,10 @@ public:
         // ...once this many reads have been answered (counted by storageReads): 1 sends the
         // second read and every later one away.
         int readsBeforeRedirect = 0;
+        // The read with this number (counted by storageReads, from 0) finds the caller's chat
+        // session ended on the service: its access token is forgotten and the read answers 401.
+        // -1: none.
+        int endSessionAtRead = -1;
     };
     StorageKnobs storageKnobs;
     // Reads of stored files answered so far (whatever the answer).
