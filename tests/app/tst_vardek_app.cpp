@@ -4,14 +4,18 @@
 
 #include "app/app_router.h"
 #include "app/vardek_app.h"
+#include "core/router/navigator.h"
 #include "core/router/router.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/murvex/application/course_chat_providers.h"
+#include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/shell/presentation/app_shell.h"
 #include "support/await.h"
+#include "support/catalog_module.h"
 #include "support/chat_test_app.h"
 #include "support/course_content_module.h"
 #include "support/enrollments_module.h"
@@ -123,25 +127,59 @@ private Q_SLOTS:
         QTRY_COMPARE(location(view), QStringLiteral("/home"));
     }
 
-    // A page reached by a remembered location can always go back home: the chat's back leads there.
+    // A page reached by a remembered location can always go back home: the chat, alone on the
+    // stack the sign-in opened, goes home on every back request of the navigator (its own back
+    // call, Alt+Left, the mouse's back button over the transcript), as its header's back does.
+    void aRememberedChatGoesBackHome_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the router's pop") << "router";
+        QTest::newRow("the navigator's back") << "navigator";
+        QTest::newRow("Alt+Left") << "keys";
+        QTest::newRow("the mouse's back button over the transcript") << "mouse";
+    }
     void aRememberedChatGoesBackHome()
     {
-        TestApp app;
-        const IssuedSession session = app.storeSession(app.student());
-        app::VardekApp view(*app.container);
+        QFETCH(QString, request);
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 3);
+        QJsonObject course = CatalogModule::courseJson(QStringLiteral("c1"), QStringLiteral("Algebra course"));
+        course.insert(QStringLiteral("murvexGroupId"), QStringLiteral("g1"));
+        t.app.service.module<CatalogModule>()->addCourse(course);
+        const IssuedSession session = t.app.storeSession(t.app.student());
+        app::VardekApp view(t.c());
+        view.resize(1280, 800);
+        view.show();
         QTRY_COMPARE(location(view), QStringLiteral("/home"));
         view.router().push(QStringLiteral("/courses/c1/chat"));
-        app.service.revokeDevice(session.deviceId);
-        app.service.expireAccessTokens();
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(app.api->get(QStringLiteral("/auth/me"))));
+        t.app.service.revokeDevice(session.deviceId);
+        t.app.service.expireAccessTokens();
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(t.app.api->get(QStringLiteral("/auth/me"))));
         QTRY_COMPARE(location(view), QStringLiteral("/login"));
 
-        await(app.auth().login(app.student().email, app.student().password));
+        await(t.app.auth().login(t.app.student().email, t.app.student().password));
         QTRY_COMPARE(location(view), QStringLiteral("/courses/c1/chat"));
         QCOMPARE(view.router().pages().size(), 2);
-        QVERIFY(view.router().canPop());
-        view.router().pop();
-        QCOMPARE(location(view), QStringLiteral("/home"));
+        auto *navigator = view.findChild<Navigator *>();
+        QVERIFY(navigator);
+        murvex::CourseChatThread *thread = nullptr;
+        QTRY_VERIFY((thread = view.findChild<murvex::CourseChatThread *>()) && thread->isVisible());
+        QTRY_COMPARE(thread->transcript()->transcriptModel()->rowCount(), 4);
+        if (request == QLatin1String("router")) {
+            view.router().pop();
+        } else if (request == QLatin1String("navigator")) {
+            navigator->pop();
+        } else if (request == QLatin1String("keys")) {
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            thread->transcript()->setFocus();
+            QTest::keySequence(&view, QKeySequence::Back);
+        } else {
+            QTest::mouseClick(thread->transcript()->viewport(), Qt::BackButton, Qt::NoModifier, QPoint(40, 40));
+        }
+        QTRY_COMPARE(location(view), QStringLiteral("/home"));
+        QCOMPARE(view.router().pages().size(), 1);
     }
 
     // A forced end of the session (the refresh refused: the device was reset) takes the shell's
