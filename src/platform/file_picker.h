@@ -1,7 +1,11 @@
 #pragma once
 
 // The file picker and save dialog. Both answer asynchronously; cancelling gives an empty answer.
+// A dialog opened for a widget of a page goes with that page (and so with the session): its
+// answer is then empty, and nothing chosen lands after the page has left.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +20,9 @@ public:
         // As QFileDialog takes them: "Images (*.png *.jpg)"; empty for any file.
         QStringList nameFilters;
         bool multiple = false;
+        // The widget the dialog is opened for: it opens over that widget's window and closes
+        // when the widget's page leaves. None: over the active window, closed by nothing.
+        QPointer<QObject> owner;
     };
 
     struct SaveOptions {
@@ -23,6 +30,8 @@ public:
         // The file name the dialog proposes.
         QString suggestedName;
         QStringList nameFilters;
+        // As for OpenOptions.
+        QPointer<QObject> owner;
     };
 
     // The name filter of the image selector.
@@ -38,8 +47,9 @@ public:
 };
 
 // QFileDialog (the desktop's own dialog where the platform offers one), window-modal over the
-// active window. No nested event loop: the dialog is opened and its answer awaited. A dialog
-// destroyed before it answered (with its window) counts as cancelled.
+// owner's window (else the active window). No nested event loop: the dialog is opened and its
+// answer awaited. A dialog destroyed before it answered (with its window), or closed because its
+// owner's page left (core/system/page_overlay_port.h), counts as cancelled.
 class QtFilePicker final : public FilePicker {
 public:
     QCoro::Task<QStringList> pickFiles(OpenOptions options) override;

@@ -14,6 +14,7 @@
 #include "features/notifications/presentation/notification_bell_button.h"
 #include "features/notifications/presentation/notification_slide_panel.h"
 #include "features/shell/presentation/app_shell.h"
+#include "platform/file_picker.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/chat_test_app.h"
@@ -23,6 +24,7 @@
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -221,6 +223,13 @@ private Q_SLOTS:
         if (panel) {
             (void)openAppModal(panel->panel(), builder, AppModalRoute::Options{});
         }
+        // And the desktop's file dialog, opened for the shell (as its pages' upload buttons do).
+        QtFilePicker picker;
+        FilePicker::OpenOptions pickOptions;
+        pickOptions.owner = shellView.data();
+        const SharedFuture<QStringList> picked = share(picker.pickFiles(pickOptions));
+        QPointer<QFileDialog> fileDialog;
+        QTRY_VERIFY((fileDialog = view.window()->findChild<QFileDialog *>()) != nullptr);
         const QList<AppModalRoute *> routes = view.findChildren<AppModalRoute *>();
         QCOMPARE(routes.size(), panel ? 2 : 1);
         QList<QPointer<AppModalRoute>> dialogs(routes.begin(), routes.end());
@@ -245,6 +254,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!panel);
         QTRY_VERIFY(!shellView);
+        QCOMPARE(awaitFuture(picked), QStringList());
+        QTRY_VERIFY(!fileDialog);
         processEventsFor(200ms);
         QStringList after;
         for (const RecordedRequest &request : server.requests()) {

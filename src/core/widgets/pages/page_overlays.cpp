@@ -1,6 +1,7 @@
 #include "core/widgets/pages/page_overlays.h"
 
 #include "core/state/subscription_holder.h"
+#include "core/system/page_overlay_port.h"
 
 #include <QList>
 #include <QPointer>
@@ -31,6 +32,15 @@ std::vector<QPointer<OverlayRecord>> &records()
     static std::vector<QPointer<OverlayRecord>> all;
     return all;
 }
+
+// The windows that lower layers open for a page's widgets (the desktop's file dialogs) are
+// recorded here too, from the moment the library is loaded.
+[[maybe_unused]] const bool g_servesThePort = [] {
+    setPageOverlayRecorder([](QObject *overlay, QObject *owner, std::function<void()> close) {
+        registerPageOverlay(qobject_cast<QWidget *>(overlay), qobject_cast<QWidget *>(owner), std::move(close));
+    });
+    return true;
+}();
 
 bool within(const QWidget *widget, const QList<QPointer<QWidget>> &roots)
 {

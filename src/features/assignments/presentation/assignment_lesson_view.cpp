@@ -282,6 +282,7 @@ QCoro::Task<> AssignmentLessonView::pickFile()
         co_return;
     }
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Attach a file");
     options.nameFilters = QStringList{fileNameFilter()};
     options.multiple = false;

@@ -59,9 +59,11 @@ QString shareLessonPdf(const QByteArray &bytes, const QString &fileName, const Q
     return path;
 }
 
-QCoro::Task<QString> saveLessonPdfCopy(QByteArray bytes, QString fileName, std::shared_ptr<FilePicker> picker)
+QCoro::Task<QString> saveLessonPdfCopy(QByteArray bytes, QString fileName, std::shared_ptr<FilePicker> picker,
+                                       QPointer<QObject> owner)
 {
     FilePicker::SaveOptions options;
+    options.owner = owner;
     options.title = QStringLiteral("Save a copy");
     options.suggestedName = std::move(fileName);
     options.nameFilters = {QStringLiteral("PDF documents (*.pdf)")};

@@ -10,6 +10,8 @@
 #include "features/course_content/domain/embed_player_policy.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -55,7 +57,9 @@ QString shareLessonPdf(const QByteArray &bytes, const QString &fileName, const Q
                        ShareSheet &shareSheet);
 
 // Asks for a destination (proposing the file name) and writes the copy there. The path written;
-// empty when the user cancelled. Fails with DocumentExportError.
-QCoro::Task<QString> saveLessonPdfCopy(QByteArray bytes, QString fileName, std::shared_ptr<FilePicker> picker);
+// empty when the user cancelled (or the page that asked, `owner`, left meanwhile). Fails with
+// DocumentExportError.
+QCoro::Task<QString> saveLessonPdfCopy(QByteArray bytes, QString fileName, std::shared_ptr<FilePicker> picker,
+                                       QPointer<QObject> owner = nullptr);
 
 } // namespace vardek::course_content

@@ -943,6 +943,7 @@ QCoro::Task<> ImportQuestionsContent::pickAndUpload()
     const QPointer<ImportQuestionsContent> self(this);
     const std::shared_ptr<FilePicker> picker = platformServices().get<ServiceRole::filePicker>();
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Choose a question file");
     options.nameFilters = QStringList{QStringLiteral("Question files (*.xml *.gift *.txt *.csv *.xlsx)")};
     const QStringList files = co_await picker->pickFiles(options);

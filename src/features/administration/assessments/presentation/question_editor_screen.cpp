@@ -1516,6 +1516,7 @@ QCoro::Task<> QuestionEditorScreen::addPhotosTo(QString slot)
     const QPointer<QuestionEditorScreen> self(this);
     const std::shared_ptr<FilePicker> picker = platformServices().get<ServiceRole::imageFileSelector>();
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Choose photos");
     options.nameFilters = QStringList{FilePicker::imageNameFilter()};
     options.multiple = true;

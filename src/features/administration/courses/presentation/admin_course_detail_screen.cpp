@@ -676,6 +676,7 @@ QCoro::Task<> AdminCourseDetailBody::uploadCover()
         co_return;
     }
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Choose a cover image");
     options.nameFilters = QStringList{FilePicker::imageNameFilter()};
     const QStringList paths = co_await picker->pickFiles(options);

@@ -671,6 +671,7 @@ QCoro::Task<> LessonEditorForm::pickDocument()
         co_return;
     }
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Choose a document");
     options.nameFilters = QStringList{QStringLiteral("Documents (*.pdf *.ppt *.pptx)")};
     const QStringList files = co_await picker->pickFiles(options);
@@ -710,6 +711,7 @@ QCoro::Task<> LessonEditorForm::pickHtmlFile()
         co_return;
     }
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = QStringLiteral("Choose an HTML file");
     options.nameFilters = QStringList{QStringLiteral("HTML files (*.html *.htm)")};
     const QStringList files = co_await picker->pickFiles(options);

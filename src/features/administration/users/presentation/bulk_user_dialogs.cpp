@@ -83,6 +83,8 @@ private:
             co_return;
         }
         FilePicker::OpenOptions options;
+        options.owner = this;
+    options.owner = this;
         options.title = QStringLiteral("Choose a workbook");
         options.nameFilters = QStringList{QStringLiteral("Workbooks (*.xlsx)")};
         const QStringList files = co_await picker->pickFiles(options);

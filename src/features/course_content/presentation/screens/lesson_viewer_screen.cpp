@@ -857,7 +857,7 @@ void LessonViewerScreen::exportPdf(const QString &title, const PdfLessonContent 
             SnackBarHost::of(*self).hideCurrent();
             if (save) {
                 auto picker = platformServices().get<ServiceRole::filePicker>();
-                co_await saveLessonPdfCopy(bytes, name, picker);
+                co_await saveLessonPdfCopy(bytes, name, picker, self.data());
             } else {
                 auto sheet = platformServices().get<ServiceRole::shareSheet>();
                 shareLessonPdf(bytes, name, QDir::tempPath(), *sheet);

@@ -1140,6 +1140,7 @@ QCoro::Task<> CourseChatComposer::pick(bool images)
         co_return;
     }
     FilePicker::OpenOptions options;
+    options.owner = this;
     options.title = images ? QStringLiteral("Attach photos") : QStringLiteral("Attach files");
     if (images) {
         options.nameFilters = QStringList{FilePicker::imageNameFilter()};
