@@ -30,6 +30,8 @@
 #include "support/quizzes_module.h"
 #include "support/open_dialogs.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -37,6 +39,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -46,6 +49,33 @@ using namespace vardek;
 using namespace vardek::quizzes;
 
 namespace {
+
+// Tells whether a widget that a getter names was ever shown, however briefly: the time-up banner
+// may stand for less than a poll of QTRY before the result replaces it on a loaded machine.
+class ShownWatch : public QObject
+{
+public:
+    explicit ShownWatch(std::function<QWidget *()> target) : target_(std::move(target))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !seen_) {
+            QWidget *target = target_();
+            seen_ = target && watched == target;
+        }
+        return false;
+    }
+
+private:
+    std::function<QWidget *()> target_;
+    bool seen_ = false;
+};
 
 constexpr int waitMs = 30000;
 
@@ -324,10 +354,12 @@ private Q_SLOTS:
         const auto held = demo.container().read(quizAttemptControllerProvider(screen->key()));
         QVERIFY(held.valueOrNull());
         const QString id = held.valueOrNull()->attempt.id;
+        const QPointer<QuizAttemptScreen> watched(screen);
+        const ShownWatch banner([&]() -> QWidget * { return watched ? watched->expiryBanner() : nullptr; });
         quizzes->setRemaining(id, std::chrono::milliseconds(1500));
         choose(questionPage(screen, "ms-q03"), {"ms-q03-t"});
-        QTRY_VERIFY_WITH_TIMEOUT(screen->expiryBanner() && screen->expiryBanner()->isVisibleTo(screen), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->resultView(), waitMs);
+        QVERIFY(banner.seen());
         const QJsonArray questions = quizzes->attemptJson(id)["questions"].toArray();
         QVERIFY(questions.at(0)["yourAnswer"].isObject());
         QVERIFY(questions.at(2)["yourAnswer"].isObject());
