@@ -167,6 +167,24 @@ class QuizAndAssignmentWalkthroughTest : public QObject {
         return opened ? screen : nullptr;
     }
 
+    // Signs the demo student in, opens the demo's timed quiz in the player and starts an attempt:
+    // the attempt page once its questions show, none when a step failed.
+    static QuizAttemptScreen *startTimedQuiz(test::DemoApp &demo)
+    {
+        demo.start({1280, 800});
+        if (!demo.signIn(demo.student())) {
+            return nullptr;
+        }
+        demo.router().push(QStringLiteral("/courses/course-001/lessons/lesson-001-03"));
+        QuizIntroScreen *intro = nullptr;
+        if (!QTest::qWaitFor([&] { return (intro = shown<QuizIntroScreen>(demo.window())) && intro->startButton(); },
+                             waitMs)) {
+            return nullptr;
+        }
+        intro->startButton()->click();
+        return attemptPage(demo.window());
+    }
+
 private Q_SLOTS:
     void initTestCase() { setShouldReduceMotion(true); }
 
@@ -296,17 +314,8 @@ private Q_SLOTS:
     // from the service and shown.
     void theTimedQuizShowsItsPictures()
     {
-        const QString course = QStringLiteral("course-001");
-        const QString lesson = QStringLiteral("lesson-001-03");
         test::DemoApp demo;
-        demo.start({1280, 800});
-        QVERIFY(demo.signIn(demo.student()));
-        QWidget &window = demo.window();
-        demo.router().push("/courses/" + course + "/lessons/" + lesson);
-        QuizIntroScreen *intro = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
-        intro->startButton()->click();
-        QuizAttemptScreen *screen = attemptPage(window);
+        QuizAttemptScreen *screen = startTimedQuiz(demo);
         QVERIFY(screen);
 
         const auto photosOf = [&](const QString &questionId) {
@@ -336,18 +345,10 @@ private Q_SLOTS:
     // service has closed it, and its result replaces the questions.
     void anAttemptLeftToRunOutShowsItsResult()
     {
-        const QString course = QStringLiteral("course-001");
-        const QString lesson = QStringLiteral("lesson-001-03");
         test::DemoApp demo;
-        demo.start({1280, 800});
-        QVERIFY(demo.signIn(demo.student()));
-        QWidget &window = demo.window();
-        demo.router().push("/courses/" + course + "/lessons/" + lesson);
-        QuizIntroScreen *intro = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
-        intro->startButton()->click();
-        QuizAttemptScreen *screen = attemptPage(window);
+        QuizAttemptScreen *screen = startTimedQuiz(demo);
         QVERIFY(screen);
+        QWidget &window = demo.window();
         choose(questionPage(screen, "ms-q01"), {"ms-q01-a"});
         // The service's deadline comes a moment from now; the next answer tells the page.
         auto *quizzes = demo.service.module<test::QuizzesModule>();
@@ -373,18 +374,10 @@ private Q_SLOTS:
     // (the attempt's controller is not built again for a page that is gone).
     void aSessionEndDuringAQuizTakesTheAttemptPageAndItsDialog()
     {
-        const QString course = QStringLiteral("course-001");
-        const QString lesson = QStringLiteral("lesson-001-03");
         test::DemoApp demo;
-        demo.start({1280, 800});
-        QVERIFY(demo.signIn(demo.student()));
-        QWidget &window = demo.window();
-        demo.router().push("/courses/" + course + "/lessons/" + lesson);
-        QuizIntroScreen *intro = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((intro = shown<QuizIntroScreen>(window)) && intro->startButton(), waitMs);
-        intro->startButton()->click();
-        QuizAttemptScreen *screen = attemptPage(window);
+        QuizAttemptScreen *screen = startTimedQuiz(demo);
         QVERIFY(screen);
+        QWidget &window = demo.window();
         for (int page = 0; page < 2; ++page) {
             screen->primaryButton()->click();
         }

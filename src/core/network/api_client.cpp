@@ -564,33 +564,15 @@ bool ApiClient::isExpiringSoon(const QString &token) const
 
 QCoro::Task<std::optional<QString>> ApiClient::freshAccessToken()
 {
-    std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<SecureStorage> storage = storage_;
-    std::optional<QString> token = co_await storage->readAccessToken();
-    if (alive.expired() || !token || token->isEmpty()) {
-        co_return std::nullopt;
-    }
-    if (!isExpiringSoon(*token)) {
-        co_return token;
-    }
-    const bool refreshed = co_await refreshAccessToken();
-    if (alive.expired()) {
-        co_return std::nullopt;
-    }
-    if (refreshed) {
-        std::optional<QString> fresh = co_await storage->readAccessToken();
-        if (!fresh || fresh->isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return fresh;
-    }
-    if (sessionEnded_) {
-        co_return std::nullopt;
-    }
-    co_return token;
+    return storedTokenOrRefreshed([this](const QString &token) { return !isExpiringSoon(token); });
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::accessTokenAfterRefusal(QString refused)
+{
+    return storedTokenOrRefreshed([refused](const QString &token) { return token != refused; });
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::storedTokenOrRefreshed(std::function<bool(const QString &)> usable)
 {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<SecureStorage> storage = storage_;
@@ -598,7 +580,7 @@ QCoro::Task<std::optional<QString>> ApiClient::accessTokenAfterRefusal(QString r
     if (alive.expired() || !token || token->isEmpty()) {
         co_return std::nullopt;
     }
-    if (*token != refused) {
+    if (usable(*token)) {
         co_return token;
     }
     const bool refreshed = co_await refreshAccessToken();

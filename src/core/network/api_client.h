@@ -145,6 +145,9 @@ private:
     static QJsonValue onResponse(const HttpOutcome &outcome);
     QCoro::Task<> runMergedGet(QString key, Request request, SharedPromise<QJsonValue> promise);
     QCoro::Task<bool> refreshAccessToken();
+    // The stored access token when `usable` takes it, else the token after one shared refresh
+    // (the stored one when the refresh failed but the session goes on); none without a session.
+    QCoro::Task<std::optional<QString>> storedTokenOrRefreshed(std::function<bool(const QString &)> usable);
     QCoro::Task<> runRefresh(SharedPromise<bool> promise);
     QCoro::Task<bool> performRefresh();
     QCoro::Task<bool> endSessionWithoutRefreshToken(int generation);

@@ -190,24 +190,14 @@ void HttpTransport::start(const std::shared_ptr<Transmission> &transmission, con
             finish(t);
         }
     });
-    // An answer longer than the client reads is cut off as soon as that is known: from its
-    // Content-Length, else as its bytes arrive.
-    const qint64 limit = maxAnswerBytes_;
-    auto cutOffBeyond = [weak, limit](qint64 length) {
+    // An answer longer than the client reads is cut off as soon as that is known.
+    watchAnswerLength(reply, maxAnswerBytes_, [weak] {
         auto t = weak.lock();
-        if (t && t->reply && !t->tooLarge && length > limit) {
+        if (t && t->reply && !t->tooLarge) {
             t->tooLarge = true;
             t->reply->abort();
         }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffBeyond] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid()) {
-            cutOffBeyond(length.toLongLong());
-        }
     });
-    // The answer is read whole at its end, so what is waiting is what has arrived.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cutOffBeyond] { cutOffBeyond(reply->bytesAvailable()); });
 }
 
 bool HttpTransport::followRedirect(const std::shared_ptr<Transmission> &transmission, int status)

@@ -155,23 +155,14 @@ SharedFuture<MurvexHttpOutcome> MurvexTransport::send(const MurvexHttpRequest &r
         }
     });
     if (request.maxAnswerBytes) {
-        // An answer longer than the request reads is cut off as soon as that is known: from its
-        // Content-Length, else as its bytes arrive (the answer is read whole at its end).
-        const qint64 limit = *request.maxAnswerBytes;
-        auto cutOffBeyond = [weak, limit](qint64 length) {
+        // An answer longer than the request reads is cut off as soon as that is known.
+        watchAnswerLength(reply, *request.maxAnswerBytes, [weak] {
             auto t = weak.lock();
-            if (t && t->reply && !t->tooLarge && length > limit) {
+            if (t && t->reply && !t->tooLarge) {
                 t->tooLarge = true;
                 t->reply->abort();
             }
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffBeyond] {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid()) {
-                cutOffBeyond(length.toLongLong());
-            }
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cutOffBeyond] { cutOffBeyond(reply->bytesAvailable()); });
     }
     if (cancel) {
         QPointer<QNetworkReply> guarded = reply;

@@ -125,4 +125,20 @@ void ReplyWatchdog::stop()
     state_->stop();
 }
 
+void watchAnswerLength(QNetworkReply *reply, qint64 limit, std::function<void()> cutOff)
+{
+    auto check = [cutOff = std::move(cutOff), limit](qint64 length) {
+        if (length > limit) {
+            cutOff();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            check(length.toLongLong());
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, check] { check(reply->bytesAvailable()); });
+}
+
 } // namespace vardek

@@ -4,6 +4,7 @@
 // sending the body, and receiving the answer. Every sign of progress in a phase starts its limit
 // again; when a limit runs out with no progress, the reply is aborted and `timedOut()` says so.
 // Both transports (the provider's service and the chat service) watch their replies with it.
+// `watchAnswerLength` bounds the size of an answer the same way for both.
 
 #include "core/async/clock.h"
 
@@ -49,5 +50,11 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Calls `cutOff` as soon as the answer of `reply` is known to be longer than `limit` bytes: from its
+// Content-Length, else as its bytes arrive (for an answer read whole at its end, where what is
+// waiting is what has arrived). `cutOff` aborts the reply and records why; it may be called again
+// for later bytes until it has.
+void watchAnswerLength(QNetworkReply *reply, qint64 limit, std::function<void()> cutOff);
 
 } // namespace vardek
