@@ -219,6 +219,9 @@ PdfHttpHeadStatus parsePdfHttpHead(QByteArrayView bytes, PdfHttpHead &head, qsiz
             }
             QByteArray &value = parsed.headers.last().second;
             const QByteArrayView more = trimmed(line);
+            if (!isSafeValue(more)) {
+                return PdfHttpHeadStatus::malformed;
+            }
             if (!more.isEmpty()) {
                 value += (value.isEmpty() ? "" : " ") + more.toByteArray();
             }
