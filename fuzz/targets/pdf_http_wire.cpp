@@ -1,6 +1,8 @@
 // Fuzz entry: a document server's answer as the document client reads it (pdf_http_wire.h): the
-// head, the body's framing, and a chunked body fed in pieces whose sizes the input picks.
+// head, the body's framing, a chunked body fed in pieces whose sizes the input picks, and the
+// address rules on a redirect's location.
 
+#include "core/pdf/pdf_address.h"
 #include "core/pdf/pdf_http_wire.h"
 #include "targets/fuzz_input.h"
 
@@ -44,5 +46,9 @@ int fuzzPdfHttpWire(const uint8_t *data, size_t size)
     }
     VARDEK_FUZZ_CHECK(used <= body.size() && out.size() <= used);
     (void)pdfHttpRequest("GET", QUrl(QString::fromLatin1(head.header("location"))), head.headers);
+    const QUrl first(QStringLiteral("https://documents.example/files/a.pdf"));
+    const QUrl next = first.resolved(QUrl(QString::fromLatin1(head.header("location"))));
+    (void)isAllowedDocumentAddress(next, QStringLiteral("http://legacy.example"));
+    (void)isSameDocumentOrigin(next, first);
     return 0;
 }
