@@ -36,15 +36,21 @@ int fuzzPdfHttpWire(const uint8_t *data, size_t size)
     PdfHttpChunkedDecoder decoder;
     QByteArray out;
     qsizetype used = 0;
+    qsizetype fed = 0;
     for (qsizetype at = 0; at < body.size() && !decoder.isDone() && !decoder.hasFailed(); at += step) {
-        const qsizetype n = decoder.feed(body.sliced(at, std::min<qsizetype>(step, body.size() - at)), out);
+        const QByteArrayView piece = body.sliced(at, std::min<qsizetype>(step, body.size() - at));
+        fed += piece.size();
+        const qsizetype n = decoder.feed(piece, out);
+        // A malformed body may leave part of the failing piece's data behind (the answer is then
+        // unreadable as a whole); until then the data never outgrows what was consumed.
         if (n < 0) {
             VARDEK_FUZZ_CHECK(decoder.hasFailed());
             break;
         }
         used += n;
+        VARDEK_FUZZ_CHECK(n <= piece.size() && out.size() <= used);
     }
-    VARDEK_FUZZ_CHECK(used <= body.size() && out.size() <= used);
+    VARDEK_FUZZ_CHECK(used <= body.size() && out.size() <= fed);
     (void)pdfHttpRequest("GET", QUrl(QString::fromLatin1(head.header("location"))), head.headers);
     const QUrl first(QStringLiteral("https://documents.example/files/a.pdf"));
     const QUrl next = first.resolved(QUrl(QString::fromLatin1(head.header("location"))));
