@@ -7,11 +7,11 @@
 
 #include "features/administration/categories/domain/category_node.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace vardek {
