@@ -1,7 +1,9 @@
 // Fuzz entry: the chat service's records (a page of messages, a group, an outbox text, hides,
-// reactions) read from outside JSON.
+// reactions, the members and mutes lists, mention tokens) read from outside JSON and text.
 
+#include "features/murvex/data/chat_apis.h"
 #include "features/murvex/data/murvex_repository.h"
+#include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/chat_hides.h"
 #include "features/murvex/domain/chat_outbox.h"
 #include "features/murvex/domain/chat_reactions.h"
@@ -21,7 +23,10 @@ int fuzzChatRecords(const uint8_t *data, size_t size)
     (void)decodeChatOutbox(text);
     (void)decodeChatHides(text);
     (void)decodeChatReactionStore(text);
-    (void)decodeChatMentions(text);
+    const DecodedChatMentions mentions = decodeChatMentions(text);
+    (void)encodeChatMentions(mentions.text, mentions.marks);
+    (void)renderChatMentions(text);
+    (void)hasChatMention(text);
     (void)parseChatMentions(text);
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -35,5 +40,14 @@ int fuzzChatRecords(const uint8_t *data, size_t size)
     }
     (void)readChatReactionsAnswer(value);
     (void)readChatHidesAnswer(QStringLiteral("g"), value);
+    // The members and the mutes lists, read as the chat's calls read them.
+    QList<ChatMember> members;
+    for (const QJsonValue &entry : chatListAnswer(value)) {
+        (void)jsonValueText(entry);
+        if (entry.isObject()) {
+            members.append(ChatMember::fromJson(entry.toObject()));
+        }
+    }
+    (void)mentionChoices(QStringLiteral("u1"), members, text.left(80), true);
     return 0;
 }

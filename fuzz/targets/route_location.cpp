@@ -2,11 +2,10 @@
 // (path parameters) and the redirect's rules for remembered and administration paths.
 
 #include "app/app_redirect.h"
-#include "app/app_router.h"
+#include "app/app_route_paths.h"
 #include "core/router/app_routes.h"
 #include "core/router/route_location.h"
 #include "core/router/router.h"
-#include "core/state/container.h"
 #include "targets/fuzz_input.h"
 
 using namespace vardek;
@@ -15,8 +14,7 @@ namespace {
 
 Router &appRoutes()
 {
-    static state::Container container;
-    static Router router(app::appRouteTable(container), routes::splash, {}, 5);
+    static Router router(app::appRoutePaths(), routes::splash, {}, 5);
     return router;
 }
 

@@ -1,5 +1,6 @@
 #include "app/app_router.h"
 
+#include "app/app_route_paths.h"
 #include "core/router/app_routes.h"
 #include "core/widgets/brand/splash_screen.h"
 #include "core/widgets/base/motion.h"
@@ -20,123 +21,115 @@
 #include "features/search/presentation/search_screen.h"
 #include "features/shell/presentation/app_shell.h"
 
+#include <QHash>
+
+#include <functional>
+
 namespace vardek::app {
 
 namespace {
 
-// A route at the path; its page is set by the caller.
-RouteDefinition routeAt(const QString &path, QList<RouteDefinition> children = {})
+// What a route shows: its page, and when it has them its page key and its transition.
+struct RoutePage {
+    std::function<QWidget *(const RouteMatch &)> build;
+    std::function<QString(const RouteMatch &)> pageKey;
+    std::function<PageTransition(const RouteMatch &)> transition;
+};
+
+// The page of a screen without route parameters.
+template <typename Screen>
+RoutePage screen(state::Container &container)
 {
-    RouteDefinition route;
-    route.path = path;
-    route.children = std::move(children);
-    return route;
+    return {.build = [&container](const RouteMatch &) -> QWidget * { return new Screen(container); }};
 }
 
-// A route whose page is a screen without route parameters.
-template <typename Screen>
-RouteDefinition screen(const QString &path, state::Container &container)
+// Gives every route of `routes` and of their children its page, found by its full pattern.
+void givePages(QList<RouteDefinition> &routes, const QHash<QString, RoutePage> &pages, const QString &parent = {})
 {
-    RouteDefinition route;
-    route.path = path;
-    route.build = [&container](const RouteMatch &) -> QWidget * { return new Screen(container); };
-    return route;
+    for (RouteDefinition &route : routes) {
+        const QString pattern = parent.isEmpty() ? route.path : parent + QLatin1Char('/') + route.path;
+        const RoutePage page = pages.value(pattern);
+        route.build = page.build;
+        route.pageKey = page.pageKey;
+        route.transition = page.transition;
+        givePages(route.children, pages, pattern);
+    }
 }
 
 } // namespace
 
 QList<RouteDefinition> appRouteTable(state::Container &container)
 {
-    RouteDefinition splash = routeAt(routes::splash);
-    splash.build = [](const RouteMatch &) -> QWidget * { return new SplashScreen; };
-    splash.transition = [](const RouteMatch &) { return PageTransition::fade(); };
-
-    RouteDefinition login = routeAt(routes::login);
-    login.build = [&container](const RouteMatch &) -> QWidget * {
-        return new auth::LoginScreen(container, container.read(skipLoginEntranceProvider));
+    QHash<QString, RoutePage> pages;
+    pages[routes::splash] = {
+        .build = [](const RouteMatch &) -> QWidget * { return new SplashScreen; },
+        .transition = [](const RouteMatch &) { return PageTransition::fade(); },
     };
-    // The logo flies in from the splash unless the page was reached from another location.
-    login.transition = [&container](const RouteMatch &) {
-        return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
+    pages[routes::login] = {
+        .build = [&container](const RouteMatch &) -> QWidget * {
+            return new auth::LoginScreen(container, container.read(skipLoginEntranceProvider));
+        },
+        // The logo flies in from the splash unless the page was reached from another location.
+        .transition = [&container](const RouteMatch &) {
+            return PageTransition::brandLogoFlight(container.read(skipLoginEntranceProvider) || shouldReduceMotion());
+        },
     };
-
-    RouteDefinition catalogCourse = routeAt(QStringLiteral("/catalog/courses/:courseId"));
-    catalogCourse.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[routes::forgotPassword] = screen<auth::ForgotPasswordScreen>(container);
+    pages[routes::resetPassword] = screen<auth::ResetPasswordScreen>(container);
+    pages[routes::changePassword] = screen<auth::ChangePasswordScreen>(container);
+    pages[routes::home] = screen<shell::AppShell>(container);
+    pages[QStringLiteral("/catalog/courses/:courseId")].build = [&container](const RouteMatch &match) -> QWidget * {
         return new catalog::CourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
-
-    RouteDefinition courseModule = routeAt(QStringLiteral("modules/:moduleId"));
-    courseModule.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[QStringLiteral("/courses/:courseId")].build = [&container](const RouteMatch &match) -> QWidget * {
+        return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
+    };
+    pages[QStringLiteral("/courses/:courseId/modules/:moduleId")].build = [&container](const RouteMatch &match) -> QWidget * {
         const QString section = match.location.queryValue(QStringLiteral("section"));
         return new course_content::CourseModuleScreen(container, match.param(QStringLiteral("courseId")),
                                                       match.param(QStringLiteral("moduleId")),
                                                       section.isNull() ? std::nullopt : std::optional<QString>(section));
     };
-    RouteDefinition courseOutline = routeAt(QStringLiteral("/courses/:courseId"), {courseModule});
-    courseOutline.build = [&container](const RouteMatch &match) -> QWidget * {
-        return new course_content::CourseOutlineScreen(container, match.param(QStringLiteral("courseId")));
+    pages[QStringLiteral("/courses/:courseId/lessons/:lessonId")] = {
+        .build = [&container](const RouteMatch &match) -> QWidget * {
+            return new course_content::LessonViewerScreen(container, match.param(QStringLiteral("courseId")),
+                                                          match.param(QStringLiteral("lessonId")), nullptr, Clock::system(),
+                                                          container.read(course_content::legacySiteProvider));
+        },
+        // One player per course: moving between lessons of a course keeps the page.
+        .pageKey = [](const RouteMatch &match) {
+            return course_content::LessonViewerScreen::pageKey(match.param(QStringLiteral("courseId")));
+        },
     };
-
-    RouteDefinition courseChat = routeAt(QStringLiteral("/courses/:courseId/chat"));
-    courseChat.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[QStringLiteral("/courses/:courseId/chat")].build = [&container](const RouteMatch &match) -> QWidget * {
         return new murvex::CourseChatScreen(container, match.param(QStringLiteral("courseId")));
     };
-
-    RouteDefinition adminUser = routeAt(QStringLiteral("/admin/users/:userId"));
-    adminUser.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[routes::search] = screen<search::SearchScreen>(container);
+    pages[QStringLiteral("/admin/users/:userId")].build = [&container](const RouteMatch &match) -> QWidget * {
         std::optional<admin_users::AdminUser> initial;
         if (match.extra.canConvert<admin_users::AdminUser>()) {
             initial = match.extra.value<admin_users::AdminUser>();
         }
         return new admin_users::AdminUserDetailScreen(container, match.param(QStringLiteral("userId")), initial);
     };
-
-    RouteDefinition lesson = routeAt(QStringLiteral("/courses/:courseId/lessons/:lessonId"));
-    // One player per course: moving between lessons of a course keeps the page.
-    lesson.pageKey = [](const RouteMatch &match) {
-        return course_content::LessonViewerScreen::pageKey(match.param(QStringLiteral("courseId")));
-    };
-    lesson.build = [&container](const RouteMatch &match) -> QWidget * {
-        return new course_content::LessonViewerScreen(container, match.param(QStringLiteral("courseId")),
-                                                      match.param(QStringLiteral("lessonId")), nullptr, Clock::system(),
-                                                      container.read(course_content::legacySiteProvider));
-    };
-    RouteDefinition questionBank = routeAt(routes::adminQuestionBank);
-    questionBank.build = [&container](const RouteMatch &) -> QWidget * {
-        return new assessments::QuestionBankScreen(container, false);
-    };
-    RouteDefinition auditLog = routeAt(routes::adminAudit);
-    auditLog.build = [&container](const RouteMatch &) -> QWidget * {
-        return new admin_audit::AdministratorAuditScreen(container, false);
-    };
-    RouteDefinition courseBuilder = routeAt(QStringLiteral("/admin/courses/:courseId"));
-    courseBuilder.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[QStringLiteral("/admin/courses/:courseId")].build = [&container](const RouteMatch &match) -> QWidget * {
         return new admin_courses::AdminCourseDetailScreen(container, match.param(QStringLiteral("courseId")));
     };
-    RouteDefinition emailTemplates = routeAt(routes::adminEmailTemplates);
-    emailTemplates.build = [&container](const RouteMatch &match) -> QWidget * {
+    pages[routes::adminEmailTemplates].build = [&container](const RouteMatch &match) -> QWidget * {
         const QString courseId = match.location.queryValue(QStringLiteral("courseId"));
         return new admin_courses::CourseEmailTemplatesScreen(
             container, courseId.isEmpty() ? std::nullopt : std::optional<QString>(courseId));
     };
-    return {
-        splash,
-        login,
-        screen<auth::ForgotPasswordScreen>(routes::forgotPassword, container),
-        screen<auth::ResetPasswordScreen>(routes::resetPassword, container),
-        screen<auth::ChangePasswordScreen>(routes::changePassword, container),
-        screen<shell::AppShell>(routes::home, container),
-        catalogCourse,
-        courseOutline,
-        lesson,
-        courseChat,
-        screen<search::SearchScreen>(routes::search, container),
-        adminUser,
-        courseBuilder,
-        emailTemplates,
-        questionBank,
-        auditLog,
+    pages[routes::adminQuestionBank].build = [&container](const RouteMatch &) -> QWidget * {
+        return new assessments::QuestionBankScreen(container, false);
     };
+    pages[routes::adminAudit].build = [&container](const RouteMatch &) -> QWidget * {
+        return new admin_audit::AdministratorAuditScreen(container, false);
+    };
+
+    QList<RouteDefinition> table = appRoutePaths();
+    givePages(table, pages);
+    return table;
 }
 
 const state::Provider<std::shared_ptr<Router>> appRouterProvider{

@@ -2,7 +2,9 @@
 // stored session, the remembered location, a forced end of the session, the launched course chat,
 // and a staff mention that arrives as a desktop notification whose click opens that course's chat.
 
+#include "app/app_route_paths.h"
 #include "app/app_router.h"
+#include "core/router/app_routes.h"
 #include "app/vardek_app.h"
 #include "core/router/navigator.h"
 #include "core/router/router.h"
@@ -265,6 +267,27 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(after.isEmpty(), qPrintable(after.join(QStringLiteral(", "))));
+    }
+
+    // The table's patterns come without pages; every route and child route gets its own, and the
+    // lesson player keeps one page for the lessons of a course.
+    void everyRouteOfTheTableHasItsPage()
+    {
+        TestApp app;
+        const QList<RouteDefinition> table = app::appRouteTable(*app.container);
+        QCOMPARE(table.size(), app::appRoutePaths().size());
+        for (const RouteDefinition &route : table) {
+            QVERIFY2(route.build, qPrintable(route.path));
+            for (const RouteDefinition &child : route.children) {
+                QVERIFY2(child.build, qPrintable(child.path));
+            }
+        }
+        const Router router(table, routes::splash, {}, 5);
+        const QList<RouteMatch> first = router.match(RouteLocation::parse(QStringLiteral("/courses/c1/lessons/l1")));
+        const QList<RouteMatch> second = router.match(RouteLocation::parse(QStringLiteral("/courses/c1/lessons/l2")));
+        QCOMPARE(first.last().pageKey, second.last().pageKey);
+        QVERIFY(router.match(RouteLocation::parse(QStringLiteral("/courses/c2/lessons/l1"))).last().pageKey
+                != first.last().pageKey);
     }
 
     void launchedCourseChatIsPushedOnce()

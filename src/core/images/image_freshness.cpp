@@ -4,11 +4,21 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace vardek {
 
 namespace {
+
+// The longest lifetime a max-age gives: 2^31 seconds (about 68 years), as HTTP caching takes a
+// delta-seconds value too large to count. Any later instant could not be represented.
+constexpr qint64 kLongestLifetime = qint64(1) << 31;
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 struct CacheControl {
     bool noStore = false;
@@ -39,7 +49,9 @@ CacheControl parseCacheControl(const QByteArray &text)
             bool ok = false;
             const qint64 seconds = value.toLongLong(&ok);
             if (ok && seconds >= 0) {
-                out.maxAge = seconds;
+                out.maxAge = std::min(seconds, kLongestLifetime);
+            } else if (!value.isEmpty() && std::all_of(value.cbegin(), value.cend(), isAsciiDigit)) {
+                out.maxAge = kLongestLifetime; // more digits than a number holds
             }
         }
     }

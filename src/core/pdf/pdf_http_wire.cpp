@@ -219,6 +219,9 @@ PdfHttpHeadStatus parsePdfHttpHead(QByteArrayView bytes, PdfHttpHead &head, qsiz
             }
             QByteArray &value = parsed.headers.last().second;
             const QByteArrayView more = trimmed(line);
+            if (!isSafeValue(more)) {
+                return PdfHttpHeadStatus::malformed;
+            }
             if (!more.isEmpty()) {
                 value += (value.isEmpty() ? "" : " ") + more.toByteArray();
             }
@@ -329,14 +332,17 @@ qsizetype PdfHttpChunkedDecoder::feed(QByteArrayView input, QByteArray &out)
                 text = text.first(semicolon);
             }
             text = trimmed(text);
+            // At most 15 hexadecimal digits, so the size fits before it is read: a longer line
+            // is refused without its digits being added up.
             bool ok = !text.isEmpty() && text.size() <= 15;
             qint64 size = 0;
-            for (const char c : text) {
+            for (qsizetype i = 0; ok && i < text.size(); ++i) {
+                const char c = text[i];
                 const int digit = c >= '0' && c <= '9'   ? c - '0'
                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                          : -1;
-                ok = ok && digit >= 0;
+                ok = digit >= 0;
                 size = size * 16 + std::max(digit, 0);
             }
             line_.clear();

@@ -94,6 +94,11 @@ private Q_SLOTS:
         QTest::newRow("max-age zero") << QByteArray("max-age=0") << QByteArray() << kDate << true << qint64(0);
         QTest::newRow("invalid max-age is stale") << QByteArray("max-age=soon") << QByteArray() << kDate << true << qint64(0);
         QTest::newRow("negative max-age is stale") << QByteArray("max-age=-5") << QByteArray() << kDate << true << qint64(0);
+        // A lifetime too long to count is taken as 2^31 seconds (about 68 years), never as stale.
+        QTest::newRow("max-age past any instant")
+            << QByteArray("max-age=99999999999999999") << QByteArray() << kDate << true << qint64(2147483648);
+        QTest::newRow("max-age past 64 bits")
+            << QByteArray("max-age=123456789012345678901234567890") << QByteArray() << kDate << true << qint64(2147483648);
         QTest::newRow("no-cache: kept, stale at once") << QByteArray("no-cache") << QByteArray() << kDate << true << qint64(0);
         QTest::newRow("no-store: not kept") << QByteArray("private, no-store") << QByteArray() << kDate << false << qint64(0);
         QTest::newRow("max-age wins over Expires")

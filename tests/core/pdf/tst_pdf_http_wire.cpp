@@ -93,6 +93,13 @@ private slots:
                                               << qsizetype(0) << QByteArray();
         QTest::newRow("space before colon") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\n") << malformed
                                             << 0 << qsizetype(0) << QByteArray();
+        // A carriage return or NUL inside a value, continued or not, would end the value early
+        // for a reader that takes it for a line end.
+        QTest::newRow("bare CR in a folded value")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n 1206g: x\rX-Injected: 1\r\n\r\n") << malformed
+            << 0 << qsizetype(0) << QByteArray();
+        QTest::newRow("NUL in a folded value") << QByteArray("HTTP/1.1 200 OK\r\nX-A: a\r\n b\0c\r\n\r\n", 33)
+                                               << malformed << 0 << qsizetype(0) << QByteArray();
         QTest::newRow("fold without header") << QByteArray("HTTP/1.1 200 OK\r\n folded\r\n\r\n") << malformed << 0
                                              << qsizetype(0) << QByteArray();
         QTest::newRow("leading blank line") << QByteArray("\r\nHTTP/1.1 200 OK\r\n\r\n") << malformed << 0 << qsizetype(0)

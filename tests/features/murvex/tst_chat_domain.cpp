@@ -285,6 +285,9 @@ private Q_SLOTS:
         QCOMPARE(store.reactions.value(QStringLiteral("m")).size(), 1);
         QCOMPARE(store.reactions.value(QStringLiteral("m")).first().count, 0);
         QVERIFY(decodeChatReactionStore(QStringLiteral("null")).reactions.isEmpty());
+        // A stored count past any int keeps the largest count the answers give.
+        const auto huge = decodeChatReactionStore(QStringLiteral(R"({"reactions":{"m":[{"emoji":"%1","count":1e20}]}})").arg(thumbs));
+        QCOMPARE(huge.reactions.value(QStringLiteral("m")).first().count, 1000000000);
     }
 
     void unread_data()

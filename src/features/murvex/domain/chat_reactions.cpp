@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vardek::murvex {
@@ -71,7 +72,9 @@ ChatReactionMap badgeRead(const QJsonValue &member)
                 continue;
             }
             const QJsonValue count = row.value(u"count");
-            badges.append(ChatReactionBadge{emoji, isWholeNumber(count) ? static_cast<int>(count.toDouble()) : 1,
+            // Within the answer reader's bounds, so that no stored count lies past an int.
+            const int number = isWholeNumber(count) ? static_cast<int>(std::clamp(count.toDouble(), -1.0e9, 1.0e9)) : 1;
+            badges.append(ChatReactionBadge{emoji, number,
                                             row.value(u"mine").isBool() && row.value(u"mine").toBool(), {}});
         }
         map.insert(it.key(), badges);

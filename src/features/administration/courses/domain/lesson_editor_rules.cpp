@@ -3,6 +3,7 @@
 #include "core/utils/utc_instant.h"
 #include "core/utils/validators.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
 #include <QUrl>

@@ -1476,7 +1476,7 @@ void ChatEntryDelegate::paintMediaBody(QPainter *painter, const ChatEntry &entry
             const bool last = at == layout.views.last().first || view.bottom() >= shape.bottom() - 0.5;
             if (layout.photoTail && last) {
                 // The last photo takes the bubble's outline, its tail included.
-                const QPainterPath tailOutline = speechBubblePath(shape.size(), own).intersected([&] {
+                const QPainterPath tailOutline = speechBubblePath(shape.size(), own).intersected([&, view = view] {
                     QPainterPath band;
                     band.addRect(QRectF(-10, view.top(), shape.width() + 20, view.height()));
                     return band;
