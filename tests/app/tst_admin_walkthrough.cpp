@@ -43,6 +43,7 @@
 #include "support/memory_keychain.h"
 #include "support/user_workbook.h"
 #include "support/open_dialogs.h"
+#include "support/silent_pressables.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -426,6 +427,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(snackBarText(*categories), QString("Category updated."), 10000);
         QTRY_VERIFY(findChild() && !findChild()->node().description);
         QCOMPARE(findChild()->node().name, QString("Night shifts"));
+    }
+
+    // Every tab of the shell, once shown with its data: nothing listens to a pressable that takes
+    // no taps (a link or chip that would look clickable and do nothing).
+    void everyTabTakesTheTapsItListensTo()
+    {
+        for (int tab = 0; tab < shell::adminTabCount; ++tab) {
+            selectTab(shell::AdminTab(tab));
+            test::processEventsFor(200ms);
+        }
+        selectTab(shell::AdminTab::overview);
+        QTRY_COMPARE_WITH_TIMEOUT(overview()->body()->shownState(), AsyncViewState::data, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!overview()->courseRows().isEmpty(), 10000);
+        const QList<AppPressable *> silent = test::silentPressables(view_.get());
+        QVERIFY2(silent.isEmpty(), qPrintable(test::describe(silent)));
     }
 };
 

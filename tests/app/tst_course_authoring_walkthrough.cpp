@@ -348,7 +348,10 @@ private Q_SLOTS:
         auto publishing = tab->bulkPublish();
         QVERIFY(pressIn("Publish selected courses?", "Publish"));
         test::await(std::move(publishing));
-        QCOMPARE(snackBarText(), QStringLiteral("Published 1, 1 failed."));
+        // The course that failed is named with the service's reason, also when the list has not
+        // loaded it.
+        QCOMPARE(snackBarText(), QStringLiteral("Published 1, 1 failed: \u201cWound care basics\u201d: Add at least one "
+                                                "section before publishing."));
         QCOMPARE(courseStatus("course-049"), QStringLiteral("DRAFT"));
         QCOMPARE(courseStatus("course-051"), QStringLiteral("PUBLISHED"));
         QVERIFY(!tab->isSelecting());

@@ -280,7 +280,7 @@ private Q_SLOTS:
         click(questions->fromBankButton());
         QuestionBankPickerContent *picker = nullptr;
         QTRY_VERIFY((picker = findShown<QuestionBankPickerContent>()));
-        QTRY_VERIFY(picker->rows()->count() > 0 && picker->bankSelect()->isVisible());
+        QTRY_VERIFY(picker->rowCount() > 0 && picker->bankSelect()->isVisible());
         QCOMPARE(picker->controller().categories().size(), 3);
         QTRY_COMPARE(picker->chips().at(2)->label(), QStringLiteral("On this quiz (7)"));
         const QStringList pending = picker->controller().selectable().mid(0, 2);

@@ -289,6 +289,15 @@ void AdminCoursesModule::seedDemoData(FakeProviderService &)
     for (const QString &title : archived) {
         add(title, "ARCHIVED");
     }
+    // Each course made on a day of its own, the first listed the newest (the service's order is
+    // then "Newest" first, and "Oldest" is its reverse).
+    const QDateTime newest(QDate(2025, 12, 20), QTime(8, 0), Qt::UTC);
+    for (qsizetype i = 0; i < courses.size(); ++i) {
+        QJsonObject course = courses.at(i).toObject();
+        course.insert(QStringLiteral("createdAt"),
+                      newest.addDays(-3 * i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+        courses[i] = course;
+    }
     catalog().setCourses(courses);
     failPublish_.insert(CatalogModule::demoCourseId(firstDraft));
     // One course writes its own enrolment e-mail.

@@ -244,9 +244,9 @@ QString QuestionsModule::addQuestion(QJsonObject question)
 }
 
 void QuestionsModule::addLesson(const QString &lessonId, const QString &title, const QString &type,
-                                const std::optional<QString> &contentId)
+                                const std::optional<QString> &contentId, std::optional<int> maxScore)
 {
-    lessons_.insert(lessonId, Lesson{title, type, contentId});
+    lessons_.insert(lessonId, Lesson{title, type, contentId, maxScore});
 }
 
 QString QuestionsModule::attach(const QString &quizId, const QString &questionId, std::optional<int> pointsOverride)
@@ -487,12 +487,15 @@ void QuestionsModule::install(FakeProviderService &service)
             return FakeProviderService::notFound(QStringLiteral("Lesson not found."));
         }
         const Lesson lesson = lessons_.value(id);
+        QJsonObject content{{QStringLiteral("id"), lesson.contentId.value_or(QString())}};
+        if (lesson.maxScore) {
+            content.insert(QStringLiteral("maxScore"), *lesson.maxScore);
+        }
         return FakeProviderService::ok(QJsonObject{
             {QStringLiteral("id"), id},
             {QStringLiteral("title"), lesson.title},
             {QStringLiteral("type"), lesson.type},
-            {QStringLiteral("content"),
-             lesson.contentId ? QJsonValue(QJsonObject{{QStringLiteral("id"), *lesson.contentId}}) : QJsonValue()},
+            {QStringLiteral("content"), lesson.contentId ? QJsonValue(content) : QJsonValue()},
         });
     });
 
@@ -706,6 +709,13 @@ FakeResponse QuestionsModule::gradeSubmission(const RecordedRequest &request)
     if (!body.value(QStringLiteral("score")).isDouble() || !body.value(QStringLiteral("requestResubmission")).isBool()) {
         return FakeProviderService::validationError(QStringLiteral("score and requestResubmission are required."));
     }
+    // The assignment's maximum, as its lesson sets it.
+    for (const Lesson &lesson : std::as_const(lessons_)) {
+        if (lesson.contentId == request.param(QStringLiteral("assignmentId")) && lesson.maxScore
+            && body.value(QStringLiteral("score")).toInt() > *lesson.maxScore) {
+            return FakeProviderService::validationError(QStringLiteral("score must be at most %1.").arg(*lesson.maxScore));
+        }
+    }
     for (QJsonObject &submission : submissions) {
         if (submission.value(QStringLiteral("id")).toString() != request.param(QStringLiteral("submissionId"))) {
             continue;
@@ -797,6 +807,10 @@ void QuestionsModule::seedDemoData(FakeProviderService &service)
         demoIds.append(id);
     }
 
+    // The people whose work waits for grading: the demo student and learners of the people seed
+    // (named by their ids there), so that the grading lists can name them.
+    const FakeUser *student = service.userByEmail(QStringLiteral("student@halvora.example"));
+    const QString demoStudent = student ? student->id : QStringLiteral("user-1");
     // The demo quizzes, with some questions from the bank and an override.
     if (const QuizzesModule *quizzes = service.module<QuizzesModule>()) {
         int offset = 0;
@@ -808,10 +822,10 @@ void QuestionsModule::seedDemoData(FakeProviderService &service)
             }
             const QString essayId = demoIds.at(5);
             addAttempt(quiz.quizId, essayAttempt(QStringLiteral("%1-grading-1").arg(quiz.quizId), quiz.quizId,
-                                                 QStringLiteral("user-1"), essayId,
+                                                 demoStudent, essayId,
                                                  QStringLiteral("I would approach against the current and use a spring line.")));
             QJsonObject shortAnswer = essayAttempt(QStringLiteral("%1-grading-2").arg(quiz.quizId), quiz.quizId,
-                                                   QStringLiteral("user-1"), demoIds.at(4), QStringLiteral("the Rhine"));
+                                                   demoStudent, demoIds.at(4), QStringLiteral("the Rhine"));
             QJsonArray questions = shortAnswer.value(QStringLiteral("questions")).toArray();
             QJsonObject first = questions.at(0).toObject();
             first.insert(QStringLiteral("type"), QStringLiteral("SHORT_ANSWER"));
@@ -821,9 +835,9 @@ void QuestionsModule::seedDemoData(FakeProviderService &service)
             shortAnswer.insert(QStringLiteral("attemptNumber"), 2);
             addAttempt(quiz.quizId, shortAnswer);
             addAttempt(quiz.quizId, mixedAttempt(QStringLiteral("%1-grading-3").arg(quiz.quizId), quiz.quizId,
-                                                 QStringLiteral("user-2"), false));
+                                                 QStringLiteral("user-demo-001"), false));
             addAttempt(quiz.quizId, mixedAttempt(QStringLiteral("%1-graded-1").arg(quiz.quizId), quiz.quizId,
-                                                 QStringLiteral("user-3"), true));
+                                                 QStringLiteral("user-demo-002"), true));
             offset += 7;
         }
     }
@@ -833,13 +847,13 @@ void QuestionsModule::seedDemoData(FakeProviderService &service)
         int n = 0;
         for (const FakeAssignment &assignment : assignments->assignments()) {
             const QString assignmentId = QStringLiteral("assignment-%1").arg(++n);
-            addLesson(assignment.lessonId, assignment.title, QStringLiteral("ASSIGNMENT"), assignmentId);
+            addLesson(assignment.lessonId, assignment.title, QStringLiteral("ASSIGNMENT"), assignmentId, assignment.maxScore);
             addSubmission(assignmentId,
-                          submissionRecord(assignmentId + QStringLiteral("-s1"), QStringLiteral("user-1"),
+                          submissionRecord(assignmentId + QStringLiteral("-s1"), demoStudent,
                                            QStringLiteral("SUBMITTED"), QStringLiteral("2026-03-03T10:00:00.000Z"),
                                            QStringLiteral("My route plan follows the canal to the second lock.")));
             addSubmission(assignmentId,
-                          submissionRecord(assignmentId + QStringLiteral("-s2"), QStringLiteral("user-1"),
+                          submissionRecord(assignmentId + QStringLiteral("-s2"), QStringLiteral("user-demo-003"),
                                            QStringLiteral("RESUBMIT_REQUESTED"), QStringLiteral("2026-03-01T08:00:00.000Z"),
                                            QJsonValue(), service.apiBaseUrl().toString() + QStringLiteral("/question-media/demo-plan.pdf"),
                                            QStringLiteral("route-plan.pdf"),

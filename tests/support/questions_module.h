@@ -55,10 +55,10 @@ public:
     QString addQuestion(QJsonObject question);
     QJsonObject question(const QString &id) const { return questions_.value(id); }
     int questionCount() const { return int(questionOrder_.size()); }
-    // A lesson that carries a quiz or an assignment (content {"id": contentId}); a null content id
-    // answers "content": null.
+    // A lesson that carries a quiz or an assignment (content {"id": contentId}, with "maxScore"
+    // when given); a null content id answers "content": null.
     void addLesson(const QString &lessonId, const QString &title, const QString &type,
-                   const std::optional<QString> &contentId);
+                   const std::optional<QString> &contentId, std::optional<int> maxScore = std::nullopt);
     // Attaches a question to a quiz; returns the quiz-question id.
     QString attach(const QString &quizId, const QString &questionId, std::optional<int> pointsOverride = std::nullopt);
     // The quiz's questions as the service answers them.
@@ -120,6 +120,7 @@ private:
         QString title;
         QString type;
         std::optional<QString> contentId;
+        std::optional<int> maxScore;
     };
 
     FakeProviderService *service_ = nullptr;

@@ -131,7 +131,7 @@ int shootQuestionScenes(state::Container &container, const QString &quizId, cons
         if (!waitFor([&picker] {
                 for (QWidget *top : QApplication::topLevelWidgets()) {
                     if ((picker = top->findChild<QuestionBankPickerContent *>())) {
-                        return picker->rows()->count() > 3;
+                        return picker->rowCount() > 3;
                     }
                 }
                 return false;

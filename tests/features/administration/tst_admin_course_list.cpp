@@ -147,7 +147,9 @@ private Q_SLOTS:
 
         const int reads = listReads();
         const BulkResult result = test::await(controller().publishMany({"course-001", "course-002", "course-003"}));
-        QCOMPARE(result, (BulkResult{.failed = 1, .succeeded = 2}));
+        QCOMPARE(result, (BulkResult{.failed = 1,
+                                     .succeeded = 2,
+                                     .failures = {BulkFailure{"Course 2", "Add at least one section before publishing."}}}));
         QCOMPARE(listReads(), reads + 1);
         QCOMPARE(list().items.at(0).status, CourseStatus::published);
         QCOMPARE(list().items.at(1).status, CourseStatus::draft);

@@ -313,6 +313,15 @@ private slots:
         QCOMPARE(bulkResultMessage(publish, succeeded, failed), message);
     }
 
+    void bulkMessagesNameTheFailures()
+    {
+        QCOMPARE(bulkResultMessage(true, 2, QList<BulkFailure>{}), QString("Published 2 courses."));
+        QCOMPARE(bulkResultMessage(true, 2, {BulkFailure{"Wound care", "Add at least one section before publishing."}}),
+                 QString("Published 2, 1 failed: \u201cWound care\u201d: Add at least one section before publishing."));
+        QCOMPARE(bulkResultMessage(false, 0, {BulkFailure{"A", "Not found."}, BulkFailure{"B", "No connection"}}),
+                 QString("Archived 0, 2 failed: \u201cA\u201d: Not found; \u201cB\u201d: No connection."));
+    }
+
     void sortsAndSubtitles()
     {
         auto course = [](const char *id, const char *title, int day) {

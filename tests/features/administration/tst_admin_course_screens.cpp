@@ -323,6 +323,18 @@ private Q_SLOTS:
         QCOMPARE(screen->emptyView()->message(), QString("Create a course to start the catalog."));
     }
 
+    void f5ReadsTheFirstPageAgain()
+    {
+        auto *screen = openTab();
+        waitForList(screen);
+        const int reads = listReads();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(listReads(), reads + 1);
+        QCOMPARE(app_->service.last("GET", "/courses")->queryValue("page"), QString("1"));
+    }
+
     void selectionTapsToggleAndBulkPublishReports()
     {
         for (const char *id : {"course-001", "course-002"}) {
@@ -350,7 +362,10 @@ private Q_SLOTS:
         pressIn(test::openDialogRoute("Publish selected courses?"), "Publish");
         test::await(std::move(bulk));
         QVERIFY(!screen->isSelecting());
-        QTRY_COMPARE(snackBarText(), QString("Published 1, 1 failed."));
+        // Which course failed and why, on a bar that is no success.
+        QTRY_COMPARE(snackBarText(), QString("Published 1, 1 failed: \u201cCourse 2\u201d: Add at least one section before "
+                                             "publishing."));
+        QCOMPARE(SnackBarHost::of(*window_).current()->content().tone, std::optional<FeedbackTone>());
         QStringList published;
         for (const QJsonValue &course : catalog().courses()) {
             if (course.toObject().value("status").toString() == "PUBLISHED") {

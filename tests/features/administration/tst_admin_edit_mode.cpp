@@ -5,6 +5,7 @@
 
 #include "core/network/api_exception.h"
 #include "features/administration/courses/application/admin_course_providers.h"
+#include "core/state/settled_value.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
 #include "support/course_content_module.h"
@@ -102,6 +103,32 @@ private Q_SLOTS:
         }
     }
 
+    void usesWhatTheProvidersHold()
+    {
+        seedCourse();
+        app_->storeSession(app_->admin());
+        app_->authState();
+        const auto reads = [this] {
+            return app_->service.count("GET", "/courses/course-1/sections") + app_->service.count("GET", "/sections/:id/lessons");
+        };
+        // The builder or the outline has read the course's sections and the first one's lessons.
+        (void)test::await(state::settledValue(container(), courseSectionsProvider("course-1")));
+        (void)test::await(state::settledValue(container(), sectionLessonsProvider("sA")));
+        const int before = reads();
+        QCOMPARE(test::await(findAttachedLesson(container(), "course-1", "l-twice"))->sectionId, QString("sA"));
+        QCOMPARE(reads(), before);
+        // Only what is not held yet is read, once.
+        QCOMPARE(test::await(findAttachedLesson(container(), "course-1", "l-b"))->sectionId, QString("sB"));
+        QCOMPARE(reads(), before + 1);
+        QCOMPARE(test::await(findAttachedLesson(container(), "course-1", "l-b"))->sectionId, QString("sB"));
+        QVERIFY(!test::await(findAttachedLesson(container(), "course-1", "l-none")));
+        QCOMPARE(reads(), before + 1);
+        // A change of the course's structure is read again where it was invalidated.
+        invalidateAdminCourseView(container(), "course-1", QString("sB"));
+        QCOMPARE(test::await(findAttachedLesson(container(), "course-1", "l-b"))->sectionId, QString("sB"));
+        QCOMPARE(reads(), before + 3);
+    }
+
     void aFailedReadFailsTheSearch_data()
     {
         QTest::addColumn<QString>("path");
@@ -122,6 +149,8 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
+        // The failure is not kept: the next search reads again.
+        QCOMPARE(test::await(findAttachedLesson(container(), "course-1", "l-b"))->sectionId, QString("sB"));
     }
 };
 

@@ -18,6 +18,8 @@
 #include "features/administration/assessments/presentation/grading_pages.h"
 #include "features/administration/courses/presentation/admin_section_card.h"
 #include "features/administration/courses/presentation/lesson_preview_pages.h"
+#include "features/administration/courses/presentation/section_form_dialog.h"
+#include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/admin_courses_module.h"
 #include "support/await.h"
@@ -602,6 +604,51 @@ private Q_SLOTS:
         QTRY_COMPARE(snackBarText(), QStringLiteral("Section removed."));
         QCOMPARE(app_->service.requests("DELETE", "/courses/course-1/sections/" + second.id).size(), 1);
         QTRY_COMPARE(body->sectionCards().size(), 2);
+    }
+
+    void f5ReadsTheSectionsAgain()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        const int reads = app_->service.count("GET", "/courses/course-1/sections");
+        content().addSection({.id = "D", .title = "Section D"});
+        content().linkSection("course-1", "D");
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(body, Qt::Key_F5);
+        QTRY_COMPARE(body->sectionCards().size(), 4);
+        QCOMPARE(app_->service.count("GET", "/courses/course-1/sections"), reads + 1);
+    }
+
+    void emptyingADescriptionClearsItOnTheService()
+    {
+        seedCourse();
+        content().addSection({.id = "D", .title = "Section D", .description = QString("Bring gloves")});
+        content().linkSection("course-1", "D");
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        QTRY_COMPARE(body->sectionCards().size(), 4);
+        const CourseSection link = body->sectionCards().at(3)->courseSection();
+        QCOMPARE(link.section.description, std::optional<QString>("Bring gloves"));
+
+        auto editing = body->editSection(link);
+        AppModalRoute *route = nullptr;
+        QTRY_VERIFY((route = test::openDialogRoute("Edit section")));
+        auto *form = route->findChild<SectionFormDialog *>();
+        QVERIFY(form);
+        form->descriptionField()->setText("   ");
+        pressInDialog("Save");
+        test::await(std::move(editing));
+        QCOMPARE(snackBarText(), QStringLiteral("Section updated."));
+
+        const auto sent = app_->service.last("PATCH", "/courses/course-1/sections/" + link.id);
+        QVERIFY(sent);
+        const QJsonObject patch = QJsonDocument::fromJson(sent->body).object();
+        QCOMPARE(patch.value("description"), QJsonValue(QString()));
+        const QJsonObject stored = content().courseSectionsJson("course-1").at(3).toObject()["section"].toObject();
+        QCOMPARE(stored.value("description").toString(QStringLiteral("(kept)")), QString());
+        QTRY_COMPARE(body->sectionCards().at(3)->courseSection().section.description.value_or(QString()), QString());
     }
 
     void attachingSectionsStopsAtTheFirstFailure()

@@ -12,6 +12,7 @@
 #include "core/widgets/web_engine_test_main.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/select_field.h"
+#include "features/administration/courses/application/course_email_template_providers.h"
 #include "features/administration/courses/data/course_email_templates_repository.h"
 #include "features/administration/courses/presentation/course_email_templates_screen.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
@@ -19,12 +20,14 @@
 #include "support/admin_courses_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
+#include "support/manual_clock.h"
 #include "support/test_app.h"
 #include "support/open_dialogs.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -48,6 +51,7 @@ void pressInDialog(const QString &label)
 class CourseEmailTemplatesTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<test::ManualClock> clock_;
     std::unique_ptr<test::TestApp> app_;
     std::unique_ptr<QWidget> window_;
     std::shared_ptr<Router> router_;
@@ -79,7 +83,8 @@ private Q_SLOTS:
     void initTestCase() { setShouldReduceMotion(true); }
     void init()
     {
-        app_ = std::make_unique<test::TestApp>();
+        clock_ = std::make_unique<test::ManualClock>();
+        app_ = std::make_unique<test::TestApp>(test::TestApp::Options{.clock = clock_.get()});
         auto page = [](const RouteMatch &) { return new QWidget; };
         router_ = std::make_shared<Router>(
             QList<RouteDefinition>{{.path = "/home", .build = page}, {.path = "/admin/email-templates", .build = page}},
@@ -99,6 +104,7 @@ private Q_SLOTS:
         window_.reset();
         app_.reset();
         router_.reset();
+        clock_.reset();
     }
 
     void pathFollowsTheScope_data()
@@ -330,6 +336,72 @@ private Q_SLOTS:
         QCOMPARE(page->subjectText(), builtInSubject(value.wireValue()));
         QVERIFY(!page->isDirty());
         QTRY_VERIFY(!page->showsReset());
+    }
+
+    void anAnswerFillsOnlyTheTemplateItWasAskedFor_data()
+    {
+        QTest::addColumn<bool>("resetting");
+        QTest::newRow("save") << false;
+        QTest::newRow("reset") << true;
+    }
+    void anAnswerFillsOnlyTheTemplateItWasAskedFor()
+    {
+        QFETCH(bool, resetting);
+        const QString path = "/courses/course-001/email-templates/ENROLLMENT";
+        adminCourses().setCustomEmailTemplate("course-001", "ENROLLMENT", "Own welcome", "<p>Own</p>");
+        CourseEmailTemplatesScreen *page = openLoadedPage(QStringLiteral("course-001"));
+        app_->service.script(resetting ? "DELETE" : "PUT", path, test::FakeResponse::fromRoute().withDelay(std::chrono::seconds(5)));
+        if (resetting) {
+            page->reset();
+            pressInDialog("Reset");
+        } else {
+            page->setSubjectText("Mine");
+            page->save();
+        }
+        QTRY_VERIFY(page->isBusy());
+        // The selection holds while its answer is on its way.
+        QVERIFY(!page->kindSelect()->isEnabled());
+        QVERIFY(!page->courseSelect()->isEnabled());
+
+        // Should it change all the same, the late answer leaves the new template's fields alone.
+        page->chooseKind(CourseEmailKind::expiringSoon);
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->subjectText(), builtInSubject("COURSE_EXPIRING_SOON"));
+        QTRY_COMPARE(app_->service.count(resetting ? "DELETE" : "PUT", path), 1);
+        clock_->advance(std::chrono::seconds(5));
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(page->kindSelect()->isEnabled());
+        QCOMPARE(page->subjectText(), builtInSubject("COURSE_EXPIRING_SOON"));
+        QVERIFY(!page->isDirty());
+        QTRY_COMPARE(snackBarText(), resetting ? QStringLiteral("Reverted to the default enrollment email.")
+                                               : QStringLiteral("Enrollment email saved."));
+
+        // A second save stores the shown kind's own texts under that kind.
+        test::await(page->save());
+        const auto put = app_->service.last("PUT", "/courses/course-001/email-templates/COURSE_EXPIRING_SOON");
+        QVERIFY(put);
+        QCOMPARE(put->jsonObject().value("subject").toString(), builtInSubject("COURSE_EXPIRING_SOON"));
+        auto repository = container().read(courseEmailTemplatesRepositoryProvider);
+        const CourseEmailTemplate enrollment =
+            test::await(repository->getOne(QStringLiteral("course-001"), CourseEmailKind::enrollment));
+        QCOMPARE(enrollment.subject, resetting ? builtInSubject("ENROLLMENT") : QStringLiteral("Mine"));
+    }
+
+    void aFailedCourseListOffersRetry()
+    {
+        app_->service.script("GET", "/courses", test::FakeProviderService::failure(500, "INTERNAL", "Courses are down"));
+        CourseEmailTemplatesScreen *page = openPage(QStringLiteral("course-001"));
+        auto *state = page->findChild<QLabel *>("course-email-course-state");
+        auto *retry = page->findChild<AppButton *>("course-email-course-retry");
+        QVERIFY(state && retry);
+        QTRY_COMPARE(state->text(), QStringLiteral("Courses are down"));
+        QVERIFY(retry->isVisibleTo(page));
+        QVERIFY(!page->courseSelect()->isVisibleTo(page));
+        retry->click();
+        QTRY_VERIFY(page->courseSelect()->isVisibleTo(page));
+        QTRY_COMPARE(page->courseSelect()->value().toString(), QStringLiteral("course-001"));
+        QVERIFY(!retry->isVisibleTo(page));
+        QCOMPARE(app_->service.count("GET", "/courses"), 2);
     }
 
     void aTemplateWithoutIsCustomFailsWithRetry()

@@ -12,6 +12,7 @@
 #include "features/administration/courses/presentation/revision_history_dialog.h"
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/administration/courses/presentation/strategy_picker.h"
+#include "features/administration/courses/domain/section_form_rules.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/domain/auth_state.h"
 #include "support/await.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <ctime>
@@ -258,6 +261,91 @@ private Q_SLOTS:
         QCOMPARE(buttonLabels(test::openDialogRoute("History")), QStringList{"Close"});
         test::openDialogRoute("History")->reject();
         QVERIFY(!test::await(std::move(failed)));
+    }
+
+    void emptyingTheDescriptionOfASectionClearsIt()
+    {
+        auto result = showSectionFormDialog(window_.get(), container(),
+                                            linkOf("s1", "Bones", 1, QString("sky"), QString("Old notes")));
+        SectionFormDialog *form = formIn("Edit section");
+        QCOMPARE(form->descriptionField()->text(), QString("Old notes"));
+        form->descriptionField()->setText("  ");
+        form->submit();
+        const auto chosen = test::await(std::move(result));
+        QVERIFY(chosen);
+        // An empty text, which the update sends so that the stored one goes.
+        QCOMPARE(chosen->description, std::optional<QString>(QString()));
+    }
+
+    void aStoredDescriptionBeyondTheLimitIsNeverCut()
+    {
+        const QString stored = QString(sectionDescriptionLimit + 100, QChar('a'));
+        auto result = showSectionFormDialog(window_.get(), container(),
+                                            linkOf("s1", "Bones", 1, QString("sky"), stored));
+        SectionFormDialog *form = formIn("Edit section");
+        admin_shared::AdminTextField *field = form->descriptionField();
+        QCOMPARE(field->text(), stored);
+        // It says so at once.
+        const QString tooLong = QString("Must be at most %1 characters").arg(sectionDescriptionLimit);
+        const auto shownMessage = [field] {
+            for (QLabel *label : field->findChildren<QLabel *>()) {
+                if (label->isVisible() && label->text().startsWith("Must be at most")) {
+                    return label->text();
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(shownMessage(), tooLong);
+
+        // A keystroke neither cuts it nor makes it longer.
+        field->textEdit()->setFocus();
+        field->textEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClick(field->textEdit(), Qt::Key_B);
+        QCOMPARE(field->text(), stored);
+        QTest::keyClick(field->textEdit(), Qt::Key_Backspace);
+        QCOMPARE(field->text(), stored.left(stored.size() - 1));
+        // Nor can it grow back once shortened.
+        QTest::keyClick(field->textEdit(), Qt::Key_B);
+        QCOMPARE(field->text(), stored.left(stored.size() - 1));
+
+        // Saving is refused while it is too long; what is saved is what is shown.
+        form->submit();
+        QCOMPARE(field->error(), std::optional<QString>(tooLong));
+        QVERIFY(test::openDialogRoute("Edit section"));
+        const QString shortened = stored.left(sectionDescriptionLimit - 1) + "z";
+        field->setText(shortened);
+        QVERIFY(!field->isOverLimit());
+        form->submit();
+        const auto chosen = test::await(std::move(result));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->description, std::optional<QString>(shortened));
+    }
+
+    void typingStopsAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("room for all") << "abc" << 3 << "de" << "abcde";
+        QTest::newRow("end of a paste dropped") << "abcdefgh" << 8 << "xyz" << "abcdefghxy";
+        QTest::newRow("paste in the middle") << "abcdefgh" << 2 << "xyz" << "abxycdefgh";
+        QTest::newRow("full") << "abcdefghij" << 4 << "x" << "abcdefghij";
+    }
+    void typingStopsAtTheLimit()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, inserted);
+        QFETCH(QString, expected);
+        admin_shared::AdminTextField field({.label = "Notes", .maxLength = 10, .multiLine = true, .showCounter = true});
+        field.setText(start);
+        QTextCursor at = field.textEdit()->textCursor();
+        at.setPosition(cursor);
+        at.insertText(inserted);
+        QCOMPARE(field.text(), expected);
+        QCOMPARE(field.counter()->text(), QString("%1/10").arg(expected.size()));
+        QVERIFY(!field.isOverLimit());
     }
 
     void revisionTimeIsLocal()

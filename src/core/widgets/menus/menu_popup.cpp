@@ -51,6 +51,8 @@ AppPopupMenuItem::AppPopupMenuItem(const QVariant &value, QWidget *child, QWidge
 AppPopupMenuItem::AppPopupMenuItem(const QVariant &value, const QString &text, QWidget *parent)
     : AppPopupMenuItem(value, new QLabel(text), parent)
 {
+    // Entries often name outside records (a course, a user): shown as they are, never as markup.
+    static_cast<QLabel *>(child_)->setTextFormat(Qt::PlainText);
     child_->setFont(AppTheme::textStyle(AppTextRole::labelLarge).font);
     setAccessibleName(text);
 }

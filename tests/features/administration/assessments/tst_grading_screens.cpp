@@ -2,6 +2,7 @@
 // the fake (points bounds, the graded form), the submission list's file rule and the grade dialog.
 
 #include "core/errors/snack_bar.h"
+#include "core/state/settled_value.h"
 #include "core/widgets/feedback/state_views.h"
 #include "features/administration/assessments/domain/grading_rules.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
@@ -10,6 +11,8 @@
 #include "support/await.h"
 #include "support/fake_platform_services.h"
 #include "support/fake_url_launcher.h"
+#include "support/manual_clock.h"
+#include "support/people_module.h"
 #include "support/questions_module.h"
 #include "support/test_app.h"
 
@@ -27,6 +30,8 @@
 using namespace vardek;
 using namespace vardek::assessments;
 using namespace vardek::test;
+
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -244,6 +249,162 @@ private Q_SLOTS:
         QCOMPARE(f.app.service.last("POST", "/assignments/:a/submissions/:s/grade")->body,
                  QByteArray(R"({"score":7,"requestResubmission":false})"));
         QTRY_COMPARE(snackBarText(&screen), QString("Submission graded."));
+    }
+
+    // The page owns its point entries, also those a render no longer places (a graded attempt).
+    void pointEntriesGoWithThePage()
+    {
+        Fixture f;
+        f.module().addAttempt("quiz-1", QuestionsModule::essayAttempt("att-1", "quiz-1", "user-1", "bank-q", "Answer", 5));
+        auto screen = std::make_unique<QuizAttemptGradingScreen>(*f.app.container, "quiz-1", "att-1");
+        screen->show();
+        QTRY_VERIFY(screen->attempt());
+        const QPointer<QLineEdit> entry = screen->pointsEntry("bank-q");
+        QVERIFY(entry);
+        // Shown in its card, and taking what is typed.
+        QTRY_VERIFY(entry->isVisible());
+        entry->setText("4");
+        await(screen->grade("bank-q"));
+        QCOMPARE(screen->attempt()->status, QuizAttemptStatus::graded);
+        // Graded: no card holds the entry any more, and the page still does.
+        QVERIFY(entry);
+        QVERIFY(screen->isAncestorOf(entry));
+        screen.reset();
+        QVERIFY(!entry);
+    }
+
+    void aScoreAboveTheAssignmentsMaximumIsRefused_data()
+    {
+        QTest::addColumn<std::optional<int>>("maxScore");
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a maximum of 20") << std::optional<int>(20) << "Out of 20" << "Enter a score between 0 and 20.";
+        QTest::newRow("no maximum") << std::optional<int>() << "Out of the assignment max score"
+                                    << "Enter a score of 0 or more";
+    }
+    void aScoreAboveTheAssignmentsMaximumIsRefused()
+    {
+        QFETCH(std::optional<int>, maxScore);
+        QFETCH(QString, helper);
+        QFETCH(QString, refused);
+        Fixture f;
+        f.module().addLesson("lesson-a", "Route plan", "ASSIGNMENT", QString("as-1"), maxScore);
+        f.module().addSubmission("as-1", QuestionsModule::submissionRecord("s1", "user-1", "SUBMITTED", "2026-03-03T10:00:00Z",
+                                                                           QString("My plan")));
+        AssignmentSubmissionsScreen screen(*f.app.container, "lesson-a", "Route plan");
+        screen.resize(800, 700);
+        screen.show();
+        QTRY_COMPARE(screen.submissions().size(), 1);
+        QCOMPARE(screen.maxScore(), maxScore ? std::optional<qint64>(*maxScore) : std::nullopt);
+        auto graded = screen.grade(screen.submissions().first());
+        QTRY_VERIFY(findAnywhere<QLineEdit>("score"));
+        QLineEdit *score = findAnywhere<QLineEdit>("score");
+        QWidget *form = score->parentWidget();
+        QCOMPARE(form->findChild<QLabel *>("score-helper")->text(), helper);
+        auto *save = findAnywhere<QAbstractButton>("save-grade");
+        score->setText("-1");
+        save->click();
+        QCOMPARE(form->findChild<QLabel *>("score-error")->text(), refused);
+        score->setText("150");
+        save->click();
+        if (maxScore) {
+            QCOMPARE(form->findChild<QLabel *>("score-error")->text(), refused);
+            QCOMPARE(f.app.service.count("POST", "/assignments/:a/submissions/:s/grade"), 0);
+            score->setText("20");
+            save->click();
+        }
+        await(std::move(graded));
+        QCOMPARE(f.app.service.last("POST", "/assignments/:a/submissions/:s/grade")->jsonObject().value("score").toInt(),
+                 maxScore ? 20 : 150);
+    }
+
+    // The lists name the students; one the service does not know keeps its short label.
+    void theListsNameTheStudents()
+    {
+        Fixture f;
+        f.app.service.addModule<PeopleModule>();
+        f.app.service.addUser(FakeUser{.id = "user-maren", .email = "maren@x.io", .firstName = "Maren", .lastName = "Vale",
+                                       .roles = {"Student"}});
+        f.module().addLesson("lesson-q", "Locks", "QUIZ", QString("quiz-1"));
+        f.module().addAttempt("quiz-1", QuestionsModule::essayAttempt("att-1", "quiz-1", "user-maren", "bank-q", "Answer", 5));
+        f.module().addAttempt("quiz-1", QuestionsModule::essayAttempt("att-2", "quiz-1", "gone-user-42", "bank-q", "Answer", 5));
+        QuizAttemptsScreen attempts(*f.app.container, "lesson-q", "Locks");
+        attempts.resize(800, 700);
+        attempts.show();
+        QTRY_COMPARE(attempts.list()->count(), 2);
+        const auto titles = [&attempts] {
+            QStringList out;
+            for (int row = 0; row < attempts.list()->count(); ++row) {
+                out.append(AssessmentCardDelegate::cardOf(attempts.list()->model()->index(row, 0)).title);
+            }
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE(titles(), (QStringList{"Maren Vale \u00B7 attempt 1", "Student gone-use\u2026 \u00B7 attempt 1"}));
+
+        f.module().addLesson("lesson-a", "Route plan", "ASSIGNMENT", QString("as-1"));
+        f.module().addSubmission("as-1", QuestionsModule::submissionRecord("s1", "user-maren", "SUBMITTED", "2026-03-03T10:00:00Z"));
+        AssignmentSubmissionsScreen submissions(*f.app.container, "lesson-a", "Route plan");
+        submissions.show();
+        QTRY_COMPARE(submissions.list()->count(), 1);
+        QTRY_COMPARE(AssessmentCardDelegate::cardOf(submissions.list()->model()->index(0, 0)).title, QString("Maren Vale"));
+    }
+
+    // F5 reads a list again; "Pending only" and a new visit read what they show again, and the
+    // earlier rows do not show meanwhile.
+    void theListsAreReadAgain()
+    {
+        FakePlatformServices platform;
+        ManualClock clock;
+        TestApp app(TestApp::Options{.clock = &clock});
+        app.storeSession(app.admin());
+        app.authState();
+        QuestionsModule &module = *app.service.module<QuestionsModule>();
+        module.addLesson("lesson-q", "Locks", "QUIZ", QString("quiz-1"));
+        module.addAttempt("quiz-1", QuestionsModule::essayAttempt("att-1", "quiz-1", "user-1", "bank-q", "Answer", 5));
+        const auto reads = [&app](bool pending) {
+            int count = 0;
+            for (const RecordedRequest &request : app.service.requests("GET", "/quizzes/:quizId/attempts")) {
+                count += request.hasQuery("status") == pending ? 1 : 0;
+            }
+            return count;
+        };
+        QWidget window;
+        window.resize(800, 700);
+        auto *page = new QuizAttemptsScreen(*app.container, "lesson-q", "Locks", &window);
+        page->resize(800, 700);
+        window.show();
+        QTRY_COMPARE(page->attempts().size(), 1);
+        QCOMPARE(reads(true), 1);
+
+        // F5.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        module.addAttempt("quiz-1", QuestionsModule::essayAttempt("att-2", "quiz-1", "user-2", "bank-q", "More", 5));
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_COMPARE(page->attempts().size(), 2);
+        QCOMPARE(reads(true), 2);
+
+        // All, then pending only again: each shown list read again, its old rows not shown meanwhile.
+        page->setPendingOnly(false);
+        QTRY_COMPARE(reads(false), 1);
+        QTRY_COMPARE(page->attempts().size(), 2);
+        module.addAttempt("quiz-1", QuestionsModule::essayAttempt("att-3", "quiz-1", "user-3", "bank-q", "Most", 5));
+        app.service.script("GET", "/quizzes/:quizId/attempts", FakeResponse::fromRoute().withDelay(std::chrono::seconds(3)));
+        page->setPendingOnly(true);
+        QTRY_COMPARE(reads(true), 3);
+        QVERIFY(!page->list()->isVisible());
+        clock.advance(std::chrono::seconds(3));
+        QTRY_COMPARE(page->attempts().size(), 3);
+        QVERIFY(page->list()->isVisible());
+        delete page;
+
+        // A new visit of the page reads the list again.
+        module.addAttempt("quiz-1", QuestionsModule::essayAttempt("att-4", "quiz-1", "user-4", "bank-q", "Again", 5));
+        QuizAttemptsScreen again(*app.container, "lesson-q", "Locks");
+        again.show();
+        QTRY_COMPARE(again.attempts().size(), 4);
+        QCOMPARE(reads(true), 4);
     }
 };
 

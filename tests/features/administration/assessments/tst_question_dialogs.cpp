@@ -14,6 +14,7 @@
 #include "support/course_content_module.h"
 #include "support/fake_platform_services.h"
 #include "support/manual_clock.h"
+#include "support/markup_labels.h"
 #include "support/questions_module.h"
 #include "support/test_app.h"
 
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +175,10 @@ private Q_SLOTS:
         field.setTitle(QStringLiteral("Rivers quiz"));
         QCOMPARE(field.titleLabel()->text(), QStringLiteral("Rivers quiz"));
         QVERIFY(!field.clearButton()->isHidden());
+        // A lesson's title is shown as it is.
+        field.setTitle(QStringLiteral("<b>Rivers</b> <img src=x>"));
+        QCOMPARE(field.titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(test::labelsRenderingMarkup(&field, QStringLiteral("<b>Rivers</b>")).isEmpty());
     }
 
     // --- bank picker
@@ -183,7 +189,7 @@ private Q_SLOTS:
         f.addBankQuestions(3);
         auto closed = share(showQuestionBankPicker(&f.host, *f.app.container, "quiz-1", {}, {}));
         QuestionBankPickerContent *picker = nullptr;
-        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rows()->count() == 3);
+        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rowCount() == 3);
         QCOMPARE(f.app.service.count("GET", "/question-banks"), 1);
         const QList<RecordedRequest> requests = f.app.service.requests("GET", "/questions");
         QCOMPARE(requests.size(), 1);
@@ -210,7 +216,7 @@ private Q_SLOTS:
         f.addBankQuestions(selected);
         auto closed = share(showQuestionBankPicker(&f.host, *f.app.container, "quiz-1", {}, {}));
         QuestionBankPickerContent *picker = nullptr;
-        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rows()->count() == selected);
+        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rowCount() == selected);
         picker->controller().toggleSelectAllVisible();
         AppButton *add = visibleButton(QStringLiteral("Add %1 selected").arg(selected));
         QVERIFY(add && add->isEnabled());
@@ -237,7 +243,7 @@ private Q_SLOTS:
         f.module().attach("quiz-1", "q03");
         auto closed = share(showQuestionBankPicker(&f.host, *f.app.container, "quiz-1", {}, {}));
         QuestionBankPickerContent *picker = nullptr;
-        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rows()->count() == 5);
+        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rowCount() == 5);
         picker->controller().toggleSelectAllVisible();
         visibleButton("Add 5 selected")->click();
         QTRY_VERIFY(!picker->controller().isBulkRunning() && f.app.service.count("POST", "/quizzes/:quizId/questions") == 5);
@@ -255,13 +261,59 @@ private Q_SLOTS:
         f.addBankQuestions(3);
         auto closed = share(showQuestionBankPicker(&f.host, *f.app.container, "quiz-1", {}, {}));
         QuestionBankPickerContent *picker = nullptr;
-        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rows()->count() == 3);
+        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rowCount() == 3);
         QCOMPARE(picker->controller().visible().first().id, QStringLiteral("q02"));
         picker->addOne("q02");
         QTRY_COMPARE(picker->controller().onQuizCount(), 1);
         QCOMPARE(picker->controller().visible().last().id, QStringLiteral("q02"));
         QCOMPARE(picker->controller().available(), qint64(2));
         QCOMPARE(snackBarText(picker), QString());
+        visibleButton("Done")->click();
+        awaitFuture(closed);
+    }
+
+    void aFailedNextPageWaitsForRetry()
+    {
+        Fixture f;
+        f.addBankQuestions(150);
+        // Page 1 answers; then the service is out of reach.
+        f.app.service.script("GET", "/questions", FakeResponse::fromRoute());
+        f.app.service.scriptForever("GET", "/questions", FakeProviderService::failure(503, "UNAVAILABLE", "Service unavailable"));
+        auto closed = share(showQuestionBankPicker(&f.host, *f.app.container, "quiz-1", {}, {}));
+        QuestionBankPickerContent *picker = nullptr;
+        QTRY_VERIFY((picker = findAnywhere<QuestionBankPickerContent>()) && picker->rowCount() == 100);
+        picker->rows()->scrollToBottom();
+        QTRY_VERIFY(picker->moreFailedRow()->isVisible());
+        QCOMPARE(f.app.service.count("GET", "/questions"), 2);
+        QVERIFY(labelShown(QStringLiteral("Service unavailable")));
+        // Neither the fill check nor scrolling asks again by itself.
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+        }
+        picker->rows()->scrollToTop();
+        picker->rows()->scrollToBottom();
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f.app.service.count("GET", "/questions"), 2);
+        QCOMPARE(picker->rowCount(), 100);
+
+        // "Retry" asks once more; while it loads, the rows stay questions only.
+        f.app.service.clearScripts();
+        f.app.service.script("GET", "/questions", FakeResponse::fromRoute().withDelay(5s));
+        picker->moreRetryButton()->click();
+        QTRY_VERIFY(picker->moreLoadingRow()->isVisible());
+        QVERIFY(!picker->moreFailedRow()->isVisible());
+        QCOMPARE(picker->rowCount(), 100);
+        for (int row = 0; row < picker->rowCount(); ++row) {
+            QVERIFY(picker->rowId(row).startsWith("q"));
+        }
+        QTRY_COMPARE(f.app.service.count("GET", "/questions"), 3);
+        f.clock.advance(5s);
+        QTRY_COMPARE(picker->rowCount(), 150);
+        QCOMPARE(f.app.service.last("GET", "/questions")->queryValue("page"), QStringLiteral("2"));
+        QVERIFY(!picker->moreLoadingRow()->isVisible());
+        QVERIFY(!picker->moreFailedRow()->isVisible());
         visibleButton("Done")->click();
         awaitFuture(closed);
     }
@@ -314,21 +366,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("imported");
         QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("bankTitle");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("errorRows");
         QTest::addColumn<bool>("closesWith");
         QTest::newRow("nothing imported")
-            << 0 << 3 << "0 questions imported.\n3 questions were skipped." << 0 << false;
+            << 0 << 3 << "Imported" << "0 questions imported.\n3 questions were skipped." << 0 << false;
         QTest::newRow("two imported with error lines")
-            << 2 << 1
+            << 2 << 1 << "Imported"
             << "2 questions imported.\nSaved in the category \u201cImported\u201d. When you build a quiz, choose that "
                "category in From bank.\n1 question was skipped."
             << 2 << true;
+        QTest::newRow("a category name with markup")
+            << 1 << 0 << "<b>Imported</b>"
+            << "1 question imported.\nSaved in the category \u201c<b>Imported</b>\u201d. When you build a quiz, choose "
+               "that category in From bank."
+            << 0 << true;
     }
     void importShowsTheResult()
     {
         QFETCH(int, imported);
         QFETCH(int, skipped);
+        QFETCH(QString, bankTitle);
         QFETCH(QString, text);
         QFETCH(int, errorRows);
         QFETCH(bool, closesWith);
@@ -338,6 +397,14 @@ private Q_SLOTS:
             errors.append(QJsonObject{{"name", QStringLiteral("Q%1").arg(i)}, {"message", "Unknown type"}});
         }
         f.module().setImportResult(imported, skipped, errors);
+        if (bankTitle != QStringLiteral("Imported")) {
+            f.app.service.script("POST", "/questions/import",
+                                 FakeProviderService::ok(QJsonObject{{"imported", imported},
+                                                                     {"skipped", skipped},
+                                                                     {"errors", errors},
+                                                                     {"bankId", "bank-imported"},
+                                                                     {"bankTitle", bankTitle}}));
+        }
         f.platform.filePicker->answerFiles({f.file("waterways.gift", 10'485'760)});
         auto result = share(showImportQuestionsDialog(&f.host, *f.app.container));
         ImportQuestionsContent *dialog = nullptr;
@@ -346,6 +413,8 @@ private Q_SLOTS:
         QCOMPARE(f.app.service.count("POST", "/questions/import"), 1);
         QVERIFY(dialog->result());
         QCOMPARE(dialog->resultLabel()->text(), text);
+        // The service's names are shown as they are.
+        QVERIFY(labelsRenderingMarkup(dialog, bankTitle).isEmpty());
         QCOMPARE(dialog->errorRows()->count(), errorRows);
         if (errorRows > 0) {
             QCOMPARE(dialog->errorRows()->item(0)->text(), QStringLiteral("Q0 \u2014 Unknown type"));

@@ -208,7 +208,8 @@ private Q_SLOTS:
         QTest::newRow("a number") << " 3 " << int(PointsOverrideEntry::Kind::value) << qint64(3);
         QTest::newRow("letters are an error") << "abc" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
         QTest::newRow("a fraction is an error") << "2.5" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
-        QTest::newRow("negative is an error") << "-1" << int(PointsOverrideEntry::Kind::invalid) << qint64(0);
+        QTest::newRow("negative") << "-1" << int(PointsOverrideEntry::Kind::value) << qint64(-1);
+        QTest::newRow("zero") << "0" << int(PointsOverrideEntry::Kind::value) << qint64(0);
     }
     void pointsOverrideEntry()
     {
@@ -393,6 +394,54 @@ private Q_SLOTS:
         QCOMPARE(body.value("mediaObjectKeys").toArray().size(), 7);
         QCOMPARE(body.value("mediaObjectKey"), body.value("mediaObjectKeys").toArray().first());
         QCOMPARE(body.value("options").toArray().first().toObject().value("mediaObjectKeys").toArray().size(), 1);
+    }
+
+    void photosFollowTheirAnswerWhileAnswersAreRemoved_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("removed");
+        // Texts of the answers afterwards, each with its photo count.
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("an answer before it") << "opt-1" << 0 << QStringList{"B:2", "C:0"} << 2;
+        QTest::newRow("an answer after it") << "opt-1" << 2 << QStringList{"A:0", "B:2"} << 2;
+        QTest::newRow("feedback, an answer before it") << "optfb-2" << 1 << QStringList{"A:0", "C:2"} << 2;
+        QTest::newRow("the answer itself") << "opt-1" << 1 << QStringList{"A:0", "C:0"} << 1;
+    }
+    void photosFollowTheirAnswerWhileAnswersAreRemoved()
+    {
+        QFETCH(QString, slot);
+        QFETCH(int, removed);
+        QFETCH(QStringList, after);
+        QFETCH(int, uploads);
+        Fixture f;
+        auto editor = f.editor();
+        while (editor->options().size() < 3) {
+            editor->addOption();
+        }
+        while (editor->options().size() > 3) {
+            editor->removeOption(3);
+        }
+        const QStringList texts{"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            editor->setOptionText(i, texts.at(i));
+        }
+        f.app.service.script("POST", "/questions/media-uploads",
+                             test::FakeResponse::fromRoute().withDelay(std::chrono::seconds(5)));
+        auto upload = editor->addPhotos(slot, {f.file("one.png"), f.file("two.png")});
+        QTRY_COMPARE(f.module().uploadCount(), 1);
+        editor->removeOption(removed);
+        QVERIFY(editor->isUploading());
+        f.clock.advance(std::chrono::seconds(5));
+        QVERIFY(!await(std::move(upload)).error);
+        QVERIFY(!editor->isUploading());
+        QCOMPARE(f.module().uploadCount(), uploads);
+        QStringList shown;
+        const bool feedback = slot.startsWith("optfb-");
+        for (const QuestionEditorOption &option : editor->options()) {
+            shown.append(option.text + ":" + QString::number((feedback ? option.feedbackPhotos : option.photos).size()));
+        }
+        QCOMPARE(shown, after);
     }
 };
 

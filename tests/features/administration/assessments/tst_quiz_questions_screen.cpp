@@ -10,6 +10,7 @@
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/quiz_questions_screen.h"
 #include "features/auth/domain/auth_state.h"
+#include "features/quizzes/presentation/quiz_page_route.h"
 #include "support/await.h"
 #include "support/manual_clock.h"
 #include "support/questions_module.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QTest>
 
 using namespace vardek;
@@ -97,6 +99,40 @@ private Q_SLOTS:
         QCOMPARE(quizQuestionSubtitle(entry), QString("True / False \u00B7 2 pt"));
         entry.pointsOverride = 3;
         QCOMPARE(quizQuestionSubtitle(entry), QString("True / False \u00B7 3 pt (override)"));
+    }
+
+    // A new visit reads the quiz's questions again; pushed over a window that has an F5 of its own
+    // (the outline under it), F5 refreshes the page on top and only it.
+    void theListIsReadAgain()
+    {
+        Fixture f(3);
+        {
+            auto first = f.open();
+            QTRY_COMPARE(first->rows()->count(), 3);
+        }
+        QCOMPARE(f.listReads(), 1);
+        f.module().addQuestion(QuestionsModule::questionRecord("q-new", "ESSAY", "Question new"));
+        f.module().attach("quiz-1", "q-new");
+
+        QWidget window;
+        window.resize(1280, 800);
+        int underneath = 0;
+        auto *windowKey = new QShortcut(QKeySequence::Refresh, &window);
+        QObject::connect(windowKey, &QShortcut::activated, &window, [&underneath] { ++underneath; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *screen = new QuizQuestionsScreen(*f.app.container, "lesson-q", "Rivers");
+        quizzes::QuizPageRoute::open(&window, screen, quizzes::QuizPageRoute::Options{});
+        QTRY_COMPARE(screen->rows()->count(), 4);
+        QCOMPARE(f.listReads(), 2);
+
+        f.module().addQuestion(QuestionsModule::questionRecord("q-newer", "ESSAY", "Question newer"));
+        f.module().attach("quiz-1", "q-newer");
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(screen->rows()->count(), 5);
+        QCOMPARE(f.listReads(), 3);
+        QCOMPARE(underneath, 0);
     }
 
     void rowsAndMenu()
@@ -193,12 +229,23 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->rows()->item(0)
                     && AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0)).subtitle.endsWith("4 pt (override)"));
 
+        // A negative override goes as typed; the service decides.
+        QTRY_VERIFY(!findAnywhere<QLineEdit>("points-override-entry"));
+        auto negative = screen->editPoints(0);
+        QTRY_VERIFY((field = findAnywhere<QLineEdit>("points-override-entry")) && field->isVisible());
+        field->setText("-2");
+        visibleButton("Save")->click();
+        await(std::move(negative));
+        QCOMPARE(f.app.service.last("PATCH", "/quizzes/:quizId/questions/:quizQuestionId")->jsonObject().value("pointsOverride"),
+                 QJsonValue(-2));
+        QTRY_VERIFY(AssessmentCardDelegate::cardOf(screen->rows()->model()->index(0, 0)).subtitle.endsWith("-2 pt (override)"));
+
         // An empty entry sends null and clears the override. The first dialog is gone first (it
         // may still be closing), so the second one's field is the one found.
         QTRY_VERIFY(!findAnywhere<QLineEdit>("points-override-entry"));
         auto clear = screen->editPoints(0);
         QTRY_VERIFY((field = findAnywhere<QLineEdit>("points-override-entry")) && field->isVisible());
-        QCOMPARE(field->text(), QString("4"));
+        QCOMPARE(field->text(), QString("-2"));
         field->clear();
         visibleButton("Save")->click();
         await(std::move(clear));

@@ -18,6 +18,7 @@
 #include "features/auth/domain/auth_state.h"
 #include "support/audit_categories_module.h"
 #include "support/await.h"
+#include "support/markup_labels.h"
 #include "support/manual_clock.h"
 #include "support/test_app.h"
 #include "support/open_dialogs.h"
@@ -355,6 +356,23 @@ private Q_SLOTS:
         QVERIFY(!bare.fieldValue("IP address"));
         QVERIFY(!bare.fieldValue("User agent"));
         QCOMPARE(bare.metadataView()->toPlainText(), QString("(none)"));
+    }
+
+    void detailSheetShowsOutsideTextAsItIs()
+    {
+        // What a client sent with a failed sign-in, and names of the service's records.
+        const QString markup = QStringLiteral("<img src=\"x\"><b>curl</b> <a href=\"https://x.example\">open</a>");
+        QJsonObject json = entryJson();
+        json["userAgent"] = markup;
+        json["action"] = "<i>auth.login</i>";
+        json["entityId"] = "<u>c1</u>";
+        const AuditDetailSheet sheet(AuditLogEntry::fromJson(json));
+        QCOMPARE(sheet.fieldValue("User agent")->text(), markup);
+        QCOMPARE(sheet.titleLabel()->text(), QString("<i>auth.login</i>"));
+        for (const QString &text : {markup, QString("<i>auth.login</i>"), QString("<u>c1</u>")}) {
+            QVERIFY2(test::labelsRenderingMarkup(&sheet, text).isEmpty(), qPrintable(text));
+            QVERIFY(test::showsPlainText(&sheet, text));
+        }
     }
 
     // Every answered sign-in and change of the service becomes an entry with its outcome.

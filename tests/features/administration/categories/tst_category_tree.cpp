@@ -18,6 +18,7 @@
 #include "support/catalog_module.h"
 #include "support/test_app.h"
 #include "support/open_dialogs.h"
+#include "support/markup_labels.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -201,6 +202,19 @@ private Q_SLOTS:
         QVERIFY(!leaf->countLabel());
         leaf->toggle();
         QVERIFY(!leaf->isExpanded());
+    }
+
+    void namesAndDescriptionsShowAsText()
+    {
+        const QString name = "<b>Nursing</b> <img src=\"x\">";
+        const QString description = "<a href=\"https://x.example\">Care</a> &amp; more";
+        catalog().setCategories(QJsonArray{AdminCategoriesModule::category("root", name, std::nullopt, {}, description)});
+        AdministratorCategoriesScreen *screen = openTab();
+        QTRY_COMPARE(screen->rootTiles().size(), 1);
+        for (const QString &text : {name, description}) {
+            QVERIFY2(test::labelsRenderingMarkup(screen, text).isEmpty(), qPrintable(text));
+            QVERIFY(test::showsPlainText(screen, text));
+        }
     }
 
     // "Add sub-category", then "Edit" that clears the description: the body carries null and

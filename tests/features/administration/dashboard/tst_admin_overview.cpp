@@ -4,6 +4,9 @@
 // only five runs and four courses show, and a student's summary shows no overview.
 
 #include "core/async/clock_provider.h"
+#include "core/router/router.h"
+#include "core/router/router_provider.h"
+#include "core/widgets/buttons/app_quiet_link.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "features/administration/dashboard/domain/overview_rules.h"
 #include "features/administration/dashboard/presentation/administrator_dashboard_screen.h"
@@ -13,6 +16,7 @@
 #include "support/catalog_module.h"
 #include "support/enrollments_module.h"
 #include "support/manual_clock.h"
+#include "support/silent_pressables.h"
 #include "support/test_app.h"
 
 #include <QJsonArray>
@@ -176,6 +180,30 @@ private Q_SLOTS:
         state::setState(container(), shell::adminShellTabProvider, shell::AdminTab::overview);
         click(screen->metricCells().at(7));
         QCOMPARE(container().read(shell::adminShellTabProvider), shell::AdminTab::overview);
+    }
+
+    void theLinksOpenWhatTheyName()
+    {
+        auto page = [](const RouteMatch &) { return new QWidget; };
+        auto router = std::make_shared<Router>(
+            QList<RouteDefinition>{{.path = "/home", .build = page}, {.path = "/admin/audit", .build = page}}, "/home",
+            [](const RouteLocation &) { return std::optional<QString>(); });
+        router->start();
+        container().overrideWithValue(routerProvider, router);
+        auto screen = openTab(1280);
+        QTRY_COMPARE(screen->body()->shownState(), AsyncViewState::data);
+        // Nothing on the page listens to a pressable that takes no taps.
+        const QList<AppPressable *> silent = test::silentPressables(screen.get());
+        QVERIFY2(silent.isEmpty(), qPrintable(test::describe(silent)));
+
+        auto *viewCourses = screen->findChild<AppQuietLink *>("overview-view-courses");
+        QVERIFY(viewCourses && viewCourses->isActive());
+        click(viewCourses);
+        QCOMPARE(container().read(shell::adminShellTabProvider), shell::AdminTab::courses);
+        auto *viewAll = screen->findChild<AppQuietLink *>("overview-view-all");
+        QVERIFY(viewAll && viewAll->isActive());
+        click(viewAll);
+        QCOMPARE(router->currentLocation().path, QString("/admin/audit"));
     }
 
     void atMostFiveRuns()

@@ -1,8 +1,9 @@
 // The Reports tab against the fake on a manual clock: the skeleton of the first visit, "Load
 // more" (appended pages, a failed page kept silent), the reload generation (a late answer of an
-// older reload is dropped), a change of kind that fails showing the error panel with "Retry"
-// instead of the earlier report, a failed refresh keeping the rows with the error in the snack
-// bar, tables from 900 px and cards below, and what each kind shows.
+// older reload is dropped), a change of kind dropping the earlier report at once (loading, then
+// the error panel with "Retry" when it fails), a failed refresh keeping the rows with no message,
+// an answer without its report's keys failing with "Retry", tables from 900 px and cards below,
+// and what each kind shows.
 
 #include "core/errors/snack_bar.h"
 #include "core/widgets/buttons/app_button.h"
@@ -148,9 +149,9 @@ private Q_SLOTS:
         f_->reports.failNextPages(1);
         QTest::mouseClick(screen_->findChild<AppChoiceChip *>("report-kind-grades"), Qt::LeftButton);
         QCOMPARE(controller().kind(), ReportType::grades);
-        // While the grades load, the progress report stays with the progress line running.
-        QVERIFY(screen_->composition()->section("By course"));
-        QVERIFY(screen_->findChild<QWidget *>("report-progress-running"));
+        // No progress rows under the "Grades" chip while the grades load: the page loads.
+        QVERIFY(!screen_->composition());
+        QVERIFY(screen_->body()->findChild<SkeletonPage *>());
         QTRY_COMPARE(f_->service().count("GET", "/reports/grades"), 1);
         clock_.advance(1s);
         waitIdle();
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(screen_->findChild<QWidget *>("report-filter-clear")->isVisible());
     }
 
-    void aFailedRefreshKeepsTheRowsAndSaysSo()
+    void aFailedRefreshKeepsTheRowsSilently()
     {
         open();
         waitIdle();
@@ -195,9 +196,45 @@ private Q_SLOTS:
         test::await(screen_->refresh());
         QCOMPARE(courseRowsShown(), 20);
         QVERIFY(!screen_->findChild<ReportErrorPanel *>());
-        AppSnackBar *bar = SnackBarHost::of(*screen_).current();
-        QVERIFY(bar);
-        QCOMPARE(bar->text(), QString("The report could not be computed."));
+        QVERIFY(!SnackBarHost::of(*screen_).current());
+    }
+
+    void anAnswerWithoutItsKeysIsAnError_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::newRow("progress, empty") << "/reports/course_progress" << int(ReportType::courseProgress) << QJsonObject{};
+        QTest::newRow("progress, another kind's page")
+            << "/reports/course_progress" << int(ReportType::courseProgress) << QJsonObject{{"quizzes", QJsonArray()}};
+        QTest::newRow("grades, nulls") << "/reports/grades" << int(ReportType::grades)
+                                       << QJsonObject{{"quizzes", QJsonValue::Null}, {"assignments", QJsonValue::Null}};
+        QTest::newRow("enrolment, no totals") << "/reports/enrollment" << int(ReportType::enrollment)
+                                              << QJsonObject{{"monthlyTrend", QJsonArray()}};
+    }
+    void anAnswerWithoutItsKeysIsAnError()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        QFETCH(QJsonObject, answer);
+        f_->service().script("GET", path, test::FakeProviderService::ok(answer));
+        if (ReportType(kind) == ReportType::courseProgress) {
+            open();
+        } else {
+            open();
+            waitIdle();
+            controller().selectKind(ReportType(kind));
+        }
+        waitIdle();
+        auto *panel = screen_->findChild<ReportErrorPanel *>();
+        QVERIFY(panel);
+        QCOMPARE(panel->message(), QString("Something went wrong. Please try again."));
+        QVERIFY(!screen_->composition());
+        QVERIFY(!screen_->findChild<QWidget *>("report-empty"));
+        panel->retryButton()->click();
+        waitIdle();
+        QVERIFY(!screen_->findChild<ReportErrorPanel *>());
+        QVERIFY(screen_->composition() || screen_->findChild<QWidget *>("report-empty"));
     }
 
     // Cards keep their heights at every width a layout asks about, also after pages were

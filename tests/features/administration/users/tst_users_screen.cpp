@@ -94,6 +94,20 @@ private Q_SLOTS:
         QVERIFY(!f_->service().last("GET", "/users")->hasQuery("search"));
     }
 
+    void aFailedListShowsNoCount()
+    {
+        f_->service().script("GET", "/users", test::FakeProviderService::failure(503, "UNAVAILABLE", "Users are away"));
+        QTest::mouseClick(chipLabelled("Disabled"), Qt::LeftButton);
+        QTRY_VERIFY(screen_->findChild<QWidget *>("users-error")->isVisible());
+        QCOMPARE(countLine(), QString());
+        // F5 reads the list again.
+        screen_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_.get()));
+        QTest::keyClick(screen_.get(), Qt::Key_F5);
+        QTRY_VERIFY(!screen_->findChild<QWidget *>("users-error")->isVisible());
+        QTRY_COMPARE(countLine(), QString("0 users"));
+    }
+
     void chipsFollowTheLoadedList()
     {
         AppChoiceChip *disabled = chipLabelled("Disabled");

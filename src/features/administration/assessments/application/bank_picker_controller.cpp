@@ -16,33 +16,96 @@ BankPickerController::BankPickerController(state::Container &container, QString 
         view_.attached.insert(question.id);
     }
     view_.quizQuestions = std::move(quizQuestions);
+    for (qsizetype i = 0; i < view_.quizQuestions.size(); ++i) {
+        quizIndex_.insert(view_.quizQuestions.at(i).id, i);
+    }
+    rescope();
+    notify();
+}
+
+void BankPickerController::rescope()
+{
+    onQuizIds_.clear();
+    for (const AdminQuestion &question : std::as_const(view_.quizQuestions)) {
+        if (matchesScope(question, view_.bankId, view_.search)) {
+            onQuizIds_.append(question.id);
+        }
+    }
+}
+
+void BankPickerController::notify()
+{
+    visibleIds_ = visibleBankQuestionIds(view_, onQuizIds_);
+    selectableCount_ = 0;
+    selectedSelectableCount_ = 0;
+    for (const QString &id : std::as_const(visibleIds_)) {
+        if (!view_.attached.contains(id)) {
+            ++selectableCount_;
+            if (selected_.contains(id)) {
+                ++selectedSelectableCount_;
+            }
+        }
+    }
+    Q_EMIT changed();
+}
+
+const AdminQuestion *BankPickerController::question(const QString &questionId) const
+{
+    if (const auto loaded = loadedIndex_.constFind(questionId); loaded != loadedIndex_.cend()) {
+        return &view_.loaded.at(*loaded);
+    }
+    if (const auto onQuiz = quizIndex_.constFind(questionId); onQuiz != quizIndex_.cend()) {
+        return &view_.quizQuestions.at(*onQuiz);
+    }
+    return nullptr;
+}
+
+QList<AdminQuestion> BankPickerController::visible() const
+{
+    QList<AdminQuestion> questions;
+    questions.reserve(visibleIds_.size());
+    for (const QString &id : visibleIds_) {
+        if (const AdminQuestion *found = question(id)) {
+            questions.append(*found);
+        }
+    }
+    return questions;
+}
+
+QStringList BankPickerController::selectable() const
+{
+    QStringList ids;
+    for (const QString &id : visibleIds_) {
+        if (!view_.attached.contains(id)) {
+            ids.append(id);
+        }
+    }
+    return ids;
 }
 
 bool BankPickerController::allVisibleSelected() const
 {
-    const QStringList ids = selectable();
-    if (ids.isEmpty()) {
-        return false;
-    }
-    for (const QString &id : ids) {
-        if (!selection_.contains(id)) {
-            return false;
-        }
-    }
-    return true;
+    return selectableCount_ > 0 && selectedSelectableCount_ == selectableCount_;
 }
 
 bool BankPickerController::someVisibleSelected() const
 {
-    if (allVisibleSelected()) {
-        return false;
+    return selectedSelectableCount_ > 0 && selectedSelectableCount_ < selectableCount_;
+}
+
+void BankPickerController::select(const QString &questionId)
+{
+    if (!selected_.contains(questionId)) {
+        selected_.insert(questionId);
+        selection_.append(questionId);
     }
-    for (const QString &id : selectable()) {
-        if (selection_.contains(id)) {
-            return true;
-        }
+}
+
+void BankPickerController::deselect(const QString &questionId)
+{
+    if (selected_.remove(questionId)) {
+        selection_.removeOne(questionId);
     }
-    return false;
 }
 
 QStringList BankPickerController::pendingIds() const
@@ -84,10 +147,12 @@ QCoro::Task<> BankPickerController::reload()
     loading_ = true;
     loadingMore_ = false;
     error_.reset();
+    moreError_.reset();
     view_.loaded.clear();
+    loadedIndex_.clear();
     lastPage_ = 0;
     hasMore_ = false;
-    Q_EMIT changed();
+    notify();
     co_await fetch(generation_, true);
 }
 
@@ -97,13 +162,22 @@ QCoro::Task<> BankPickerController::loadMore()
         co_return;
     }
     loadingMore_ = true;
+    moreError_.reset();
     Q_EMIT changed();
     co_await fetch(generation_, false);
 }
 
+QCoro::Task<> BankPickerController::retryMore()
+{
+    if (!moreError_) {
+        co_return;
+    }
+    co_await loadMore();
+}
+
 bool BankPickerController::wantsMore(int remainingScroll) const
 {
-    return !closed_ && !loading_ && !loadingMore_ && hasMore_ && view_.filter != BankFilter::attached
+    return !closed_ && !loading_ && !loadingMore_ && hasMore_ && !moreError_ && view_.filter != BankFilter::attached
            && remainingScroll < 320;
 }
 
@@ -126,26 +200,32 @@ QCoro::Task<> BankPickerController::fetch(int generation, bool reset)
         co_return;
     }
     if (failure) {
-        error_ = ErrorPresenter::messageFor(failure);
+        // A first page's failure stands for the list; a next page's waits at its end for Retry.
+        (reset ? error_ : moreError_) = ErrorPresenter::messageFor(failure);
     } else {
         if (reset) {
-            view_.loaded = result->items;
-        } else {
-            view_.loaded.append(result->items);
+            view_.loaded.clear();
+            loadedIndex_.clear();
+        }
+        for (const AdminQuestion &question : std::as_const(result->items)) {
+            loadedIndex_.insert(question.id, view_.loaded.size());
+            view_.loaded.append(question);
         }
         lastPage_ = int(result->meta.currentPage);
+        ++pagesLanded_;
         hasMore_ = result->meta.currentPage < result->meta.totalPages;
         view_.total = result->meta.totalItems;
     }
     loading_ = false;
     loadingMore_ = false;
-    Q_EMIT changed();
+    notify();
 }
 
 void BankPickerController::setSearch(const QString &typed)
 {
     const QString trimmed = typed.trimmed();
     view_.search = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    rescope();
     reload();
 }
 
@@ -155,13 +235,14 @@ void BankPickerController::setBank(std::optional<QString> bankId)
         return;
     }
     view_.bankId = std::move(bankId);
+    rescope();
     reload();
 }
 
 void BankPickerController::setFilter(BankFilter filter)
 {
     view_.filter = filter;
-    Q_EMIT changed();
+    notify();
 }
 
 void BankPickerController::toggleSelected(const QString &questionId)
@@ -169,10 +250,12 @@ void BankPickerController::toggleSelected(const QString &questionId)
     if (bulkRunning_ || view_.attached.contains(questionId)) {
         return;
     }
-    if (!selection_.removeOne(questionId)) {
-        selection_.append(questionId);
+    if (selected_.contains(questionId)) {
+        deselect(questionId);
+    } else {
+        select(questionId);
     }
-    Q_EMIT changed();
+    notify();
 }
 
 void BankPickerController::toggleSelectAllVisible()
@@ -182,32 +265,30 @@ void BankPickerController::toggleSelectAllVisible()
     }
     const QStringList ids = selectable();
     if (allVisibleSelected()) {
-        for (const QString &id : ids) {
-            selection_.removeAll(id);
-        }
+        const QSet<QString> dropped(ids.cbegin(), ids.cend());
+        selection_.removeIf([&](const QString &id) { return dropped.contains(id); });
+        selected_.subtract(dropped);
     } else {
         for (const QString &id : ids) {
-            if (!selection_.contains(id)) {
-                selection_.append(id);
-            }
+            select(id);
         }
     }
-    Q_EMIT changed();
+    notify();
 }
 
 void BankPickerController::appendToQuiz(const QString &questionId)
 {
     view_.attached.insert(questionId);
-    selection_.removeAll(questionId);
-    for (const AdminQuestion &question : std::as_const(view_.quizQuestions)) {
-        if (question.id == questionId) {
-            return;
-        }
+    deselect(questionId);
+    if (quizIndex_.contains(questionId)) {
+        return;
     }
-    for (const AdminQuestion &question : std::as_const(view_.loaded)) {
-        if (question.id == questionId) {
-            view_.quizQuestions.append(question);
-            return;
+    if (const auto loaded = loadedIndex_.constFind(questionId); loaded != loadedIndex_.cend()) {
+        const AdminQuestion &question = view_.loaded.at(*loaded);
+        quizIndex_.insert(questionId, view_.quizQuestions.size());
+        view_.quizQuestions.append(question);
+        if (matchesScope(question, view_.bankId, view_.search)) {
+            onQuizIds_.append(questionId);
         }
     }
 }
@@ -222,7 +303,7 @@ QCoro::Task<AttachOutcome> BankPickerController::attachOne(QString questionId)
     state::Container *container = container_;
     const QString quizId = quizId_;
     singleAdd_ = questionId;
-    Q_EMIT changed();
+    notify();
     std::exception_ptr failure;
     try {
         co_await repository->attachQuestion(quizId, questionId);
@@ -239,7 +320,7 @@ QCoro::Task<AttachOutcome> BankPickerController::attachOne(QString questionId)
     if (!failure) {
         appendToQuiz(questionId);
     }
-    Q_EMIT changed();
+    notify();
     co_return AttachOutcome{failure};
 }
 
@@ -266,7 +347,7 @@ QCoro::Task<std::optional<BulkAddOutcome>> BankPickerController::attachSelected(
     bulkRunning_ = true;
     bulkDone_ = 0;
     bulkCount_ = int(ids.size());
-    Q_EMIT changed();
+    notify();
     BulkAddOutcome outcome;
     for (const QString &id : ids) {
         bool ok = true;
@@ -292,11 +373,11 @@ QCoro::Task<std::optional<BulkAddOutcome>> BankPickerController::attachSelected(
             appendToQuiz(id);
         }
         ++bulkDone_;
-        Q_EMIT changed();
+        notify();
     }
     container->invalidate(quizQuestionsProvider(quizId));
     bulkRunning_ = false;
-    Q_EMIT changed();
+    notify();
     co_return outcome;
 }
 

@@ -8,12 +8,19 @@
 // after the picker closed, is dropped. One add runs at a time; a bulk add sends its requests
 // strictly one after another, keeps going past failures (they stay selected) and stops at once
 // when the picker closes. The quiz's question list is invalidated after any add that succeeded.
+//
+// A next page that fails is not asked again by itself (no scroll or fill check retries it): its
+// error shows at the end of the list until retryMore() or a new search. The visible list, its
+// counts and the questions by id are kept as they change, so that a change costs the list once,
+// not once per question or per selected question.
 
 #include "core/state/container.h"
 #include "features/administration/assessments/domain/question_pickers.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <exception>
@@ -53,23 +60,32 @@ public:
     const QString &quizId() const { return quizId_; }
     const BankPickerView &view() const { return view_; }
     const QStringList &selection() const { return selection_; }
+    bool isSelected(const QString &questionId) const { return selected_.contains(questionId); }
     const QList<QuestionCategory> &categories() const { return categories_; }
     bool isLoading() const { return loading_; }
     bool isLoadingMore() const { return loadingMore_; }
     bool hasMore() const { return hasMore_; }
+    // How many pages have landed since the picker opened (any search).
+    int pagesLanded() const { return pagesLanded_; }
     const std::optional<QString> &error() const { return error_; }
+    // Why the last next page failed, while it has not been asked again.
+    const std::optional<QString> &moreError() const { return moreError_; }
     const std::optional<QString> &singleAdd() const { return singleAdd_; }
     bool isBulkRunning() const { return bulkRunning_; }
     int bulkDone() const { return bulkDone_; }
     int bulkCount() const { return bulkCount_; }
 
     // Derived lists and counts.
-    QList<AdminQuestion> visible() const { return visibleBankQuestions(view_); }
-    QStringList selectable() const { return selectableIds(view_); }
+    const QStringList &visibleIds() const { return visibleIds_; }
+    QList<AdminQuestion> visible() const;
+    QStringList selectable() const;
+    bool hasSelectable() const { return selectableCount_ > 0; }
     bool allVisibleSelected() const;
     bool someVisibleSelected() const;
-    int onQuizCount() const { return int(questionsOnQuiz(view_).size()); }
-    qint64 available() const { return availableCount(view_); }
+    int onQuizCount() const { return int(onQuizIds_.size()); }
+    qint64 available() const { return std::max<qint64>(0, view_.total - onQuizIds_.size()); }
+    // A loaded or quiz question by id, or null.
+    const AdminQuestion *question(const QString &questionId) const;
     // The selected ids not on the quiz, in selection order.
     QStringList pendingIds() const;
 
@@ -80,8 +96,11 @@ public:
     QCoro::Task<> reload();
     // The next page, unless one is loading or none is left.
     QCoro::Task<> loadMore();
+    // Asks again for the next page that failed.
+    QCoro::Task<> retryMore();
     // Whether the next page should be read now: not under "On this quiz", nothing loading, more
-    // left, and the list can scroll by less than 320 px past what is shown.
+    // left, no failed next page waiting for a retry, and the list can scroll by less than 320 px
+    // past what is shown.
     bool wantsMore(int remainingScroll) const;
     void setSearch(const QString &typed);
     void setBank(std::optional<QString> bankId);
@@ -106,18 +125,33 @@ Q_SIGNALS:
 private:
     QCoro::Task<> fetch(int generation, bool reset);
     void appendToQuiz(const QString &questionId);
+    void select(const QString &questionId);
+    void deselect(const QString &questionId);
+    // The quiz's questions in scope, after the bank or search changed.
+    void rescope();
+    // The visible list and its counts, then changed().
+    void notify();
 
     state::Container *container_;
     std::shared_ptr<AdminQuestionsRepository> repository_;
     QString quizId_;
     BankPickerView view_;
     QStringList selection_;
+    QSet<QString> selected_;
     QList<QuestionCategory> categories_;
+    QHash<QString, qsizetype> loadedIndex_;
+    QHash<QString, qsizetype> quizIndex_;
+    QStringList onQuizIds_;
+    QStringList visibleIds_;
+    int selectableCount_ = 0;
+    int selectedSelectableCount_ = 0;
     int lastPage_ = 0;
+    int pagesLanded_ = 0;
     bool loading_ = false;
     bool loadingMore_ = false;
     bool hasMore_ = false;
     std::optional<QString> error_;
+    std::optional<QString> moreError_;
     int generation_ = 0;
     std::optional<QString> singleAdd_;
     bool bulkRunning_ = false;

@@ -13,6 +13,7 @@
 #include "core/state/providers.h"
 #include "core/state/session_rank.h"
 #include "features/administration/assessments/data/admin_grading_repository_impl.h"
+#include "features/administration/users/application/admin_users_providers.h"
 
 #include <QString>
 
@@ -39,12 +40,23 @@ inline const state::FutureProviderFamily<QString, QString> quizIdForGradingProvi
     },
     {.name = "quizIdForGradingProvider", .sessionRank = state::session_rank::gradingAndPeople + 1}};
 
-inline const state::FutureProviderFamily<QString, QString> assignmentIdForLessonProvider{
-    [](state::Ref ref, QString lessonId) -> QCoro::Task<QString> {
+// The assignment of an assignment lesson, with the highest score the lesson allows.
+inline const state::FutureProviderFamily<QString, GradedAssignment> assignmentIdForLessonProvider{
+    [](state::Ref ref, QString lessonId) -> QCoro::Task<GradedAssignment> {
         auto repository = ref.watch(adminGradingRepositoryProvider);
-        co_return co_await repository->resolveAssignmentId(lessonId);
+        co_return co_await repository->resolveAssignment(lessonId);
     },
     {.name = "assignmentIdForLessonProvider", .sessionRank = state::session_rank::gradingAndPeople + 2}};
+
+// The name of a student in the grading lists (the user's first and last name), read once for
+// the lists on screen and released with them.
+inline const state::FutureProviderFamily<QString, QString> gradingStudentNameProvider{
+    [](state::Ref ref, QString userId) -> QCoro::Task<QString> {
+        auto repository = ref.watch(admin_users::adminUsersRepositoryProvider);
+        const admin_users::AdminUser user = co_await repository->getById(userId);
+        co_return user.fullName();
+    },
+    {.autoDispose = true, .name = "gradingStudentNameProvider"}};
 
 inline constexpr int kGradingPageSize = 20;
 

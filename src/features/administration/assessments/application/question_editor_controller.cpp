@@ -39,6 +39,64 @@ QuestionEditorController::QuestionEditorController(state::Container &container, 
                                                   question->partialFeedbackMediaUrl);
     }
     answers_ = seedOptionsForType(type_, question);
+    renumberAnswers();
+}
+
+void QuestionEditorController::renumberAnswers()
+{
+    answerIds_.clear();
+    for (qsizetype i = 0; i < answers_.options.size(); ++i) {
+        answerIds_.append(nextAnswerId_++);
+    }
+}
+
+int QuestionEditorController::answerIndex(quint64 answer) const
+{
+    return int(answerIds_.indexOf(answer));
+}
+
+std::optional<QuestionEditorController::UploadTarget> QuestionEditorController::targetOf(const QString &slot) const
+{
+    if (slot == QStringLiteral("stem") || slot == QStringLiteral("correct") || slot == QStringLiteral("incorrect")
+        || slot == QStringLiteral("partial")) {
+        return UploadTarget{.field = slot};
+    }
+    const bool feedback = slot.startsWith(QStringLiteral("optfb-"));
+    if (feedback || slot.startsWith(QStringLiteral("opt-"))) {
+        bool ok = false;
+        const int index = slot.mid(feedback ? 6 : 4).toInt(&ok);
+        if (ok && index >= 0 && index < answerIds_.size()) {
+            return UploadTarget{.answer = answerIds_.at(index), .feedback = feedback};
+        }
+    }
+    return std::nullopt;
+}
+
+EditorPhotos *QuestionEditorController::photosFor(const UploadTarget &target)
+{
+    if (!target.answer) {
+        return photosFor(target.field);
+    }
+    const int index = answerIndex(*target.answer);
+    if (index < 0) {
+        return nullptr;
+    }
+    return target.feedback ? &answers_.options[index].feedbackPhotos : &answers_.options[index].photos;
+}
+
+std::optional<QString> QuestionEditorController::uploadingSlot() const
+{
+    if (!upload_) {
+        return std::nullopt;
+    }
+    if (!upload_->answer) {
+        return upload_->field;
+    }
+    const int index = answerIndex(*upload_->answer);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return (upload_->feedback ? QStringLiteral("optfb-%1") : QStringLiteral("opt-%1")).arg(index);
 }
 
 const AdminQuestion *QuestionEditorController::editedQuestion() const
@@ -113,6 +171,7 @@ void QuestionEditorController::setType(QuestionType type)
     type_ = type;
     answerError_.reset();
     answers_ = seedOptionsForType(type_, nullptr);
+    renumberAnswers();
     onDraftChanged();
 }
 
@@ -157,6 +216,7 @@ void QuestionEditorController::setAdvancedExpanded(bool expanded)
 void QuestionEditorController::addOption()
 {
     answers_.options.append(QuestionEditorOption{});
+    answerIds_.append(nextAnswerId_++);
     onDraftChanged();
 }
 
@@ -166,6 +226,7 @@ void QuestionEditorController::removeOption(int index)
         return;
     }
     answers_.options.removeAt(index);
+    answerIds_.removeAt(index);
     onDraftChanged();
 }
 
@@ -246,7 +307,8 @@ int QuestionEditorController::roomFor(const QString &slot) const
 QCoro::Task<PhotoUploadOutcome> QuestionEditorController::addPhotos(QString slot, QStringList localPaths)
 {
     const QPointer<QuestionEditorController> self(this);
-    if (uploadingSlot_ || !photosFor(slot)) {
+    const std::optional<UploadTarget> target = targetOf(slot);
+    if (upload_ || !target || !photosFor(*target)) {
         co_return PhotoUploadOutcome{};
     }
     const int room = roomFor(slot);
@@ -260,7 +322,7 @@ QCoro::Task<PhotoUploadOutcome> QuestionEditorController::addPhotos(QString slot
         co_return PhotoUploadOutcome{};
     }
     const auto repository = repository_;
-    uploadingSlot_ = slot;
+    upload_ = *target;
     Q_EMIT stateChanged();
     for (const QString &path : files) {
         std::optional<QString> key;
@@ -274,17 +336,20 @@ QCoro::Task<PhotoUploadOutcome> QuestionEditorController::addPhotos(QString slot
             co_return PhotoUploadOutcome{failure};
         }
         if (failure) {
-            uploadingSlot_.reset();
+            upload_.reset();
             Q_EMIT stateChanged();
             co_return PhotoUploadOutcome{failure};
         }
-        // The answer's list may have moved or gone (an answer removed meanwhile).
-        if (EditorPhotos *list = photosFor(slot)) {
-            list->append(QuestionEditorMedia{.objectKey = key, .url = std::nullopt, .localPath = path});
+        // The photo goes to the answer it was picked for, wherever that answer is now; an
+        // answer removed meanwhile takes its photos with it, and nothing more is uploaded for it.
+        EditorPhotos *list = photosFor(*target);
+        if (!list) {
+            break;
         }
+        list->append(QuestionEditorMedia{.objectKey = key, .url = std::nullopt, .localPath = path});
         Q_EMIT stateChanged();
     }
-    uploadingSlot_.reset();
+    upload_.reset();
     onDraftChanged();
     co_return PhotoUploadOutcome{};
 }
@@ -310,7 +375,7 @@ QuestionInput QuestionEditorController::buildInput() const
 QCoro::Task<QuestionSaveOutcome> QuestionEditorController::submit()
 {
     const QPointer<QuestionEditorController> self(this);
-    if (saving_ || uploadingSlot_) {
+    if (saving_ || upload_) {
         co_return QuestionSaveOutcome::of(QuestionSaveOutcome::Kind::busy);
     }
     submitted_ = true;

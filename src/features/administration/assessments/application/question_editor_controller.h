@@ -101,7 +101,10 @@ public:
     const std::optional<QString> &pointsErrorText() const { return pointsError_; }
     // The advanced settings panel; a save with invalid points opens it.
     bool isAdvancedExpanded() const { return advancedExpanded_; }
-    const std::optional<QString> &uploadingSlot() const { return uploadingSlot_; }
+    // Whether photos are being uploaded, and into which slot as named now (an answer's slot
+    // follows the answer when an answer before it is removed; none once the answer is gone).
+    bool isUploading() const { return upload_.has_value(); }
+    std::optional<QString> uploadingSlot() const;
     const std::optional<QString> &chosenQuizLessonId() const { return chosenLessonId_; }
     const std::optional<QString> &chosenQuizTitle() const { return chosenTitle_; }
     // The question's id once stored (edit mode, or after a create).
@@ -146,7 +149,18 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Where an upload puts its photos: a field of the question, or one answer itself (its photos
+    // or its feedback photos), whatever its place when each upload lands.
+    struct UploadTarget {
+        QString field;
+        std::optional<quint64> answer;
+        bool feedback = false;
+    };
     EditorPhotos *photosFor(const QString &slot);
+    std::optional<UploadTarget> targetOf(const QString &slot) const;
+    EditorPhotos *photosFor(const UploadTarget &target);
+    int answerIndex(quint64 answer) const;
+    void renumberAnswers();
     void onDraftChanged();
     QuestionInput buildInput() const;
     const AdminQuestion *editedQuestion() const;
@@ -173,7 +187,10 @@ private:
     std::optional<QString> answerError_;
     std::optional<QString> stemError_;
     std::optional<QString> pointsError_;
-    std::optional<QString> uploadingSlot_;
+    std::optional<UploadTarget> upload_;
+    // One identity per answer, in the answers' order.
+    QList<quint64> answerIds_;
+    quint64 nextAnswerId_ = 1;
     std::optional<QString> chosenLessonId_;
     std::optional<QString> chosenTitle_;
     // Set by a create whose attach to the given quiz failed.

@@ -43,6 +43,9 @@ public:
     // assessment configuration." without one.
     virtual QCoro::Task<QString> resolveQuizId(QString lessonId) = 0;
     virtual QCoro::Task<QString> resolveAssignmentId(QString lessonId) = 0;
+    // The same look-up with the assignment's "maxScore" from the lesson's content (none when
+    // absent or not a whole number).
+    virtual QCoro::Task<GradedAssignment> resolveAssignment(QString lessonId) = 0;
 };
 
 } // namespace vardek::assessments

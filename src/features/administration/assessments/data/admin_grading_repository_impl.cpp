@@ -6,6 +6,8 @@
 #include "features/administration/assessments/data/admin_questions_repository_impl.h"
 #include "features/administration/assessments/domain/assessment_rules.h"
 
+#include <cmath>
+
 namespace vardek::assessments {
 
 namespace {
@@ -94,6 +96,28 @@ QCoro::Task<QString> AdminGradingRepositoryImpl::resolveQuizId(QString lessonId)
 QCoro::Task<QString> AdminGradingRepositoryImpl::resolveAssignmentId(QString lessonId)
 {
     co_return co_await resolveContentId(api_, lessonId, kNoAssessment);
+}
+
+QCoro::Task<GradedAssignment> AdminGradingRepositoryImpl::resolveAssignment(QString lessonId)
+{
+    const auto api = api_;
+    const QString path = QStringLiteral("/lessons/") + idSegment(lessonId);
+    const QJsonValue data = co_await api->get(path);
+    const QJsonObject lesson = json::expectObject(data);
+    const QJsonValue content = lesson.value(u"content");
+    if (content.isObject()) {
+        const QJsonObject fields = content.toObject();
+        const QJsonValue id = fields.value(u"id");
+        if (id.isString()) {
+            GradedAssignment assignment{id.toString(), std::nullopt};
+            const QJsonValue max = fields.value(u"maxScore");
+            if (max.isDouble() && max.toDouble() == std::floor(max.toDouble()) && max.toDouble() >= 0) {
+                assignment.maxScore = qint64(max.toDouble());
+            }
+            co_return assignment;
+        }
+    }
+    throw MissingLessonContentError(kNoAssessment.toStdString());
 }
 
 } // namespace vardek::assessments

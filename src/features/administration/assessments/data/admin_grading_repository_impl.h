@@ -27,6 +27,7 @@ public:
                                                            bool requestResubmission) override;
     QCoro::Task<QString> resolveQuizId(QString lessonId) override;
     QCoro::Task<QString> resolveAssignmentId(QString lessonId) override;
+    QCoro::Task<GradedAssignment> resolveAssignment(QString lessonId) override;
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -58,6 +58,14 @@ struct AdminAssignmentSubmission {
     friend bool operator==(const AdminAssignmentSubmission &, const AdminAssignmentSubmission &) = default;
 };
 
+// The assignment an assignment lesson carries: its id and, when the lesson sets one, the highest
+// score a grade may give.
+struct GradedAssignment {
+    QString id;
+    std::optional<qint64> maxScore;
+    friend bool operator==(const GradedAssignment &, const GradedAssignment &) = default;
+};
+
 // One loaded state of a grading list.
 template <typename T>
 struct GradingPageState {

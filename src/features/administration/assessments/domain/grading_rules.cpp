@@ -21,9 +21,18 @@ QString studentLabel(const QString &userId)
     return QStringLiteral("Student ") + userId.left(8);
 }
 
-QString attemptTitle(const AdminQuizAttemptSummary &attempt)
+QString studentTitle(const QString &userId, const std::optional<QString> &fullName)
 {
-    return studentLabel(attempt.userId) + QStringLiteral("\u2026 \u00B7 attempt ") + QString::number(attempt.attemptNumber);
+    if (fullName && !fullName->trimmed().isEmpty()) {
+        return fullName->trimmed();
+    }
+    return studentLabel(userId) + QStringLiteral("\u2026");
+}
+
+QString attemptTitle(const AdminQuizAttemptSummary &attempt, const std::optional<QString> &fullName)
+{
+    return studentTitle(attempt.userId, fullName) + QStringLiteral(" \u00B7 attempt ")
+           + QString::number(attempt.attemptNumber);
 }
 
 QString attemptSubtitle(const AdminQuizAttemptSummary &attempt)
@@ -77,13 +86,24 @@ QString awardedPointsMessage(qint64 maxPoints)
     return QStringLiteral("Enter points between 0 and %1.").arg(maxPoints);
 }
 
-std::optional<qint64> parseSubmissionScore(const QString &typed)
+std::optional<qint64> parseSubmissionScore(const QString &typed, std::optional<qint64> maxScore)
 {
     const std::optional<qint64> value = wholeNumber(typed);
-    if (!value || *value < 0) {
+    if (!value || *value < 0 || (maxScore && *value > *maxScore)) {
         return std::nullopt;
     }
     return value;
+}
+
+QString submissionScoreMessage(std::optional<qint64> maxScore)
+{
+    return maxScore ? QStringLiteral("Enter a score between 0 and %1.").arg(*maxScore)
+                    : QStringLiteral("Enter a score of 0 or more");
+}
+
+QString submissionScoreHelper(std::optional<qint64> maxScore)
+{
+    return maxScore ? QStringLiteral("Out of %1").arg(*maxScore) : QStringLiteral("Out of the assignment max score");
 }
 
 std::optional<QUrl> openableHandedInFile(const QString &address)

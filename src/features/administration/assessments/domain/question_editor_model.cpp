@@ -322,7 +322,8 @@ PointsOverrideEntry readPointsOverride(const QString &typed)
     }
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok);
-    if (!ok || value < 0) {
+    // Zero and negative values go as they are: the service decides what it takes.
+    if (!ok) {
         return PointsOverrideEntry{PointsOverrideEntry::Kind::invalid, std::nullopt,
                                    QStringLiteral("Enter a whole number, or leave empty to use the default.")};
     }

@@ -44,6 +44,23 @@ QList<AdminQuestion> visibleBankQuestions(const BankPickerView &view)
     return free;
 }
 
+QStringList visibleBankQuestionIds(const BankPickerView &view, const QStringList &onQuizIds)
+{
+    if (view.filter == BankFilter::attached) {
+        return onQuizIds;
+    }
+    QStringList free;
+    QStringList taken;
+    free.reserve(view.loaded.size());
+    for (const AdminQuestion &question : view.loaded) {
+        (view.attached.contains(question.id) ? taken : free).append(question.id);
+    }
+    if (view.filter == BankFilter::all) {
+        free.append(taken);
+    }
+    return free;
+}
+
 QStringList selectableIds(const BankPickerView &view)
 {
     QStringList ids;

@@ -44,6 +44,8 @@ QList<AdminQuestion> questionsOnQuiz(const BankPickerView &view);
 // "On this quiz": that list; "Not on this quiz": the loaded ones not attached; "All": the loaded
 // ones not attached followed by the attached ones, each group in loaded order.
 QList<AdminQuestion> visibleBankQuestions(const BankPickerView &view);
+// The same list as ids, given the ids of questionsOnQuiz (which the picker keeps as it goes).
+QStringList visibleBankQuestionIds(const BankPickerView &view, const QStringList &onQuizIds);
 // The visible questions that can still be chosen (not on the quiz).
 QStringList selectableIds(const BankPickerView &view);
 // The total less the quiz's questions in scope, never below 0.

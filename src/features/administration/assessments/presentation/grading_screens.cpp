@@ -14,6 +14,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/html/app_html_text.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/assessments/domain/grading_rules.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 #include "features/course_content/presentation/widgets/lesson_player_chrome.h"
@@ -77,11 +78,11 @@ const QColor kPendingColor(0xFF7A5B00);
 const QColor kPrimaryColor(0xFF1C65B4);
 const QColor kErrorColor(0xFFB42318);
 
-AssessmentCard attemptCard(const AdminQuizAttemptSummary &attempt)
+AssessmentCard attemptCard(const AdminQuizAttemptSummary &attempt, const std::optional<QString> &studentName)
 {
     AssessmentCard card;
     card.leading = CardLeading{.kind = CardLeading::Kind::glyph, .glyph = KitGlyph::assignmentDone};
-    card.title = attemptTitle(attempt);
+    card.title = attemptTitle(attempt, studentName);
     card.titleBold = false;
     card.subtitle = attemptSubtitle(attempt);
     CardAction chip{.style = CardAction::Style::status};
@@ -149,6 +150,68 @@ GradingListPage::GradingListPage(state::Container &container, QString lessonId, 
     column->addWidget(stack_, 1);
     // Enter on the current card acts as a click.
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { rowActivated(list_->row(item)); });
+    admin_shared::RefreshKey::install(this, [this] { refresh(); });
+}
+
+void GradingListPage::refresh()
+{
+    if (contentId_) {
+        retryList();
+    } else {
+        bindLookUp();
+    }
+}
+
+std::optional<QString> GradingListPage::nameOf(const QString &userId) const
+{
+    const auto found = names_.constFind(userId);
+    return found == names_.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+void GradingListPage::watchNames(const QStringList &userIds)
+{
+    for (const QString &userId : userIds) {
+        if (namesAsked_.contains(userId)) {
+            continue;
+        }
+        namesAsked_.insert(userId);
+        // A name that cannot be read leaves the short label.
+        state::bind(this, container_, gradingStudentNameProvider(userId),
+                    [this, userId](const state::AsyncValue<QString> &value) {
+                        if (const QString *name = value.valueOrNull(); name && value.isData() && names_.value(userId) != *name) {
+                            names_.insert(userId, *name);
+                            renderList();
+                        }
+                    });
+    }
+}
+
+template <typename P, typename Show>
+void GradingListPage::bindFresh(const P &provider, Show show)
+{
+    const int generation = ++listGeneration_;
+    // What an earlier visit or the other filter's turn read may be old by now.
+    awaitingFresh_ = container_.exists(provider);
+    if (awaitingFresh_) {
+        container_.invalidate(provider);
+    }
+    state::bind(this, container_, provider, [this, generation, show](const auto &value) {
+        if (generation != listGeneration_) {
+            return;
+        }
+        if (awaitingFresh_ && value.isLoading()) {
+            return;
+        }
+        awaitingFresh_ = false;
+        if (value.isError() && !value.valueOrNull()) {
+            showListError(value.error());
+            return;
+        }
+        if (!value.valueOrNull()) {
+            return;
+        }
+        show(*value.valueOrNull());
+    });
 }
 
 QWidget *GradingListPage::loadMoreButton() const
@@ -176,22 +239,22 @@ void GradingListPage::setPendingOnly(bool pendingOnly)
     }
 }
 
-void GradingListPage::showLookUp(const state::AsyncValue<QString> &value)
+void GradingListPage::showLookUp(const std::exception_ptr &error, const std::optional<QString> &contentId)
 {
-    if (value.isError()) {
-        error_->setMessage(ErrorPresenter::messageFor(value.error()));
+    if (error) {
+        error_->setMessage(ErrorPresenter::messageFor(error));
         retryAction_ = [this] { bindLookUp(); };
         stack_->setCurrentWidget(error_);
         return;
     }
-    if (!value.isData()) {
+    if (!contentId) {
         stack_->setCurrentWidget(loading_);
         return;
     }
-    if (contentId_ == *value.valueOrNull()) {
+    if (contentId_ == contentId) {
         return;
     }
-    contentId_ = *value.valueOrNull();
+    contentId_ = contentId;
     bindList();
 }
 
@@ -244,33 +307,35 @@ void QuizAttemptsScreen::bindLookUp()
         return;
     }
     lookUpBound_ = true;
-    state::bind(this, container_, quizIdForGradingProvider(lessonId_),
-                [this](const state::AsyncValue<QString> &value) { showLookUp(value); });
+    state::bind(this, container_, quizIdForGradingProvider(lessonId_), [this](const state::AsyncValue<QString> &value) {
+        showLookUp(value.isError() ? value.error() : std::exception_ptr(),
+                   value.isData() ? std::optional<QString>(*value.valueOrNull()) : std::nullopt);
+    });
 }
 
 void QuizAttemptsScreen::bindList()
 {
-    const int generation = ++listGeneration_;
-    state::bind(this, container_, quizAttemptsProvider(GradingListKey{*contentId_, pendingOnly_}),
-                [this, generation](const state::AsyncValue<GradingPageState<AdminQuizAttemptSummary>> &value) {
-                    if (generation != listGeneration_) {
-                        return;
-                    }
-                    if (value.isError() && !value.valueOrNull()) {
-                        showListError(value.error());
-                        return;
-                    }
-                    if (!value.valueOrNull()) {
-                        return;
-                    }
-                    const auto &page = *value.valueOrNull();
-                    attempts_ = page.items;
-                    QList<AssessmentCard> cards;
-                    for (const AdminQuizAttemptSummary &attempt : page.items) {
-                        cards.append(attemptCard(attempt));
-                    }
-                    showRows(cards, page.hasNextPage(), page.isLoadingMore);
-                });
+    bindFresh(quizAttemptsProvider(GradingListKey{*contentId_, pendingOnly_}),
+              [this](const GradingPageState<AdminQuizAttemptSummary> &page) {
+                  attempts_ = page.items;
+                  hasNext_ = page.hasNextPage();
+                  loadingMore_ = page.isLoadingMore;
+                  QStringList students;
+                  for (const AdminQuizAttemptSummary &attempt : page.items) {
+                      students.append(attempt.userId);
+                  }
+                  watchNames(students);
+                  renderList();
+              });
+}
+
+void QuizAttemptsScreen::renderList()
+{
+    QList<AssessmentCard> cards;
+    for (const AdminQuizAttemptSummary &attempt : attempts_) {
+        cards.append(attemptCard(attempt, nameOf(attempt.userId)));
+    }
+    showRows(cards, hasNext_, loadingMore_);
 }
 
 void QuizAttemptsScreen::retryList()
@@ -354,7 +419,8 @@ void QuizAttemptGradingScreen::syncControllers(const quizzes::QuizAttempt &attem
         }
         QPointer<QLineEdit> &entry = entries_[question.questionId];
         if (!entry) {
-            entry = new QLineEdit;
+            // The page owns its entries; a render places them in their cards.
+            entry = new QLineEdit(this);
             entry->setObjectName(QStringLiteral("points-") + question.questionId);
             entry->setPlaceholderText(QStringLiteral("Points"));
             entry->setToolTip(QStringLiteral("0\u2013%1").arg(question.points));
@@ -437,10 +503,11 @@ QCoro::Task<> QuizAttemptGradingScreen::grade(QString questionId)
 
 void QuizAttemptGradingScreen::render()
 {
-    // The entries outlive a render; everything else is built again.
+    // The entries outlive a render (the page holds them meanwhile); everything else is built
+    // again.
     for (const QPointer<QLineEdit> &entry : std::as_const(entries_)) {
         if (entry) {
-            entry->setParent(nullptr);
+            entry->setParent(this); // hidden until a card places it again
         }
     }
     while (QLayoutItem *item = content_->takeAt(0)) {
@@ -575,6 +642,7 @@ void QuizAttemptGradingScreen::render()
                 if (entry) {
                     entry->setParent(field);
                     fieldColumn->addWidget(entry);
+                    entry->show();
                 }
                 fieldColumn->addWidget(label(QStringLiteral("0\u2013%1").arg(question.points), AppTextRole::bodySmall));
                 line->addWidget(field);
@@ -624,32 +692,39 @@ void AssignmentSubmissionsScreen::bindLookUp()
     }
     lookUpBound_ = true;
     state::bind(this, container_, assignmentIdForLessonProvider(lessonId_),
-                [this](const state::AsyncValue<QString> &value) { showLookUp(value); });
+                [this](const state::AsyncValue<GradedAssignment> &value) {
+                    const GradedAssignment *assignment = value.isData() ? value.valueOrNull() : nullptr;
+                    if (assignment) {
+                        maxScore_ = assignment->maxScore;
+                    }
+                    showLookUp(value.isError() ? value.error() : std::exception_ptr(),
+                               assignment ? std::optional<QString>(assignment->id) : std::nullopt);
+                });
 }
 
 void AssignmentSubmissionsScreen::bindList()
 {
-    const int generation = ++listGeneration_;
-    state::bind(this, container_, assignmentSubmissionsProvider(GradingListKey{*contentId_, pendingOnly_}),
-                [this, generation](const state::AsyncValue<GradingPageState<AdminAssignmentSubmission>> &value) {
-                    if (generation != listGeneration_) {
-                        return;
-                    }
-                    if (value.isError() && !value.valueOrNull()) {
-                        showListError(value.error());
-                        return;
-                    }
-                    if (!value.valueOrNull()) {
-                        return;
-                    }
-                    const auto &page = *value.valueOrNull();
-                    submissions_ = page.items;
-                    QList<AssessmentCard> cards;
-                    for (const AdminAssignmentSubmission &submission : page.items) {
-                        cards.append(submissionCard(submission));
-                    }
-                    showRows(cards, page.hasNextPage(), page.isLoadingMore);
-                });
+    bindFresh(assignmentSubmissionsProvider(GradingListKey{*contentId_, pendingOnly_}),
+              [this](const GradingPageState<AdminAssignmentSubmission> &page) {
+                  submissions_ = page.items;
+                  hasNext_ = page.hasNextPage();
+                  loadingMore_ = page.isLoadingMore;
+                  QStringList students;
+                  for (const AdminAssignmentSubmission &submission : page.items) {
+                      students.append(submission.userId);
+                  }
+                  watchNames(students);
+                  renderList();
+              });
+}
+
+void AssignmentSubmissionsScreen::renderList()
+{
+    QList<AssessmentCard> cards;
+    for (const AdminAssignmentSubmission &submission : submissions_) {
+        cards.append(submissionCard(submission, nameOf(submission.userId)));
+    }
+    showRows(cards, hasNext_, loadingMore_);
 }
 
 void AssignmentSubmissionsScreen::retryList()
@@ -701,11 +776,12 @@ void AssignmentSubmissionsScreen::rowAction(int row, const QString &actionId)
     }
 }
 
-AssessmentCard AssignmentSubmissionsScreen::submissionCard(const AdminAssignmentSubmission &submission)
+AssessmentCard AssignmentSubmissionsScreen::submissionCard(const AdminAssignmentSubmission &submission,
+                                                           const std::optional<QString> &studentName)
 {
     AssessmentCard card;
     card.leading = CardLeading{.kind = CardLeading::Kind::glyph, .glyph = KitGlyph::person};
-    card.title = studentLabel(submission.userId) + QStringLiteral("\u2026");
+    card.title = studentTitle(submission.userId, studentName);
     card.subtitle = QStringLiteral("Submitted ") + AppDateFormat::full(submission.submittedAt);
     CardAction chip{.style = CardAction::Style::status};
     switch (submission.status) {
@@ -774,7 +850,8 @@ QCoro::Task<> AssignmentSubmissionsScreen::grade(AdminAssignmentSubmission submi
     }
     const QString assignmentId = *contentId_;
     state::Container *container = &container_;
-    const std::optional<GradeAssignmentResult> result = co_await showGradeAssignmentDialog(this, submission);
+    const std::optional<qint64> maxScore = maxScore_;
+    const std::optional<GradeAssignmentResult> result = co_await showGradeAssignmentDialog(this, submission, maxScore);
     if (!self || !result) {
         co_return;
     }
@@ -798,10 +875,11 @@ QCoro::Task<> AssignmentSubmissionsScreen::grade(AdminAssignmentSubmission submi
 }
 
 QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWidget *context,
-                                                                          AdminAssignmentSubmission submission)
+                                                                          AdminAssignmentSubmission submission,
+                                                                          std::optional<qint64> maxScore)
 {
     const std::optional<AssignmentGrade> latest = submission.latestGrade();
-    const AppModalBuilder builder = [latest](AppModalRoute &route) -> QWidget * {
+    const AppModalBuilder builder = [latest, maxScore](AppModalRoute &route) -> QWidget * {
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("grade-submission-form"));
         auto *column = new QVBoxLayout(form);
@@ -811,7 +889,9 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         scoreController->setInputMethodHints(Qt::ImhDigitsOnly);
         scoreController->setText(latest ? QString::number(latest->score) : QString());
         column->addWidget(scoreController);
-        column->addWidget(label(QStringLiteral("Out of the assignment max score"), AppTextRole::bodySmall));
+        auto *helper = label(submissionScoreHelper(maxScore), AppTextRole::bodySmall);
+        helper->setObjectName(QStringLiteral("score-helper"));
+        column->addWidget(helper);
         auto *scoreError = label(QString(), AppTextRole::bodySmall, form);
         scoreError->setObjectName(QStringLiteral("score-error"));
         scoreError->hide();
@@ -829,10 +909,11 @@ QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWid
         column->addWidget(label(QStringLiteral("Records the grade but asks the student to resubmit."), AppTextRole::bodySmall));
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
         auto *save = new AppButton(QStringLiteral("Save grade"), AppButtonVariant::primary,
-                                   [&route, scoreController, scoreError, feedbackController, resubmit] {
-                                       const std::optional<qint64> value = parseSubmissionScore(scoreController->text());
+                                   [&route, scoreController, scoreError, feedbackController, resubmit, maxScore] {
+                                       const std::optional<qint64> value =
+                                           parseSubmissionScore(scoreController->text(), maxScore);
                                        if (!value) {
-                                           scoreError->setText(QStringLiteral("Enter a score of 0 or more"));
+                                           scoreError->setText(submissionScoreMessage(maxScore));
                                            scoreError->show();
                                            return;
                                        }

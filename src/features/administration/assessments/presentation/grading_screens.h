@@ -57,6 +57,8 @@ public:
     QWidget *loadMoreButton() const;
     // The content id once the lesson look-up answered.
     const std::optional<QString> &contentId() const { return contentId_; }
+    // Reads the list again from its first page (F5), or the lesson look-up when that failed.
+    void refresh();
 
 protected:
     GradingListPage(state::Container &container, QString lessonId, QString pageTitle, QWidget *parent);
@@ -65,6 +67,8 @@ protected:
     virtual void bindLookUp() = 0;
     virtual void bindList() = 0;
     virtual void retryList() = 0;
+    // The cards of the rows held now (names as far as they are known).
+    virtual void renderList() = 0;
     virtual void loadMore() = 0;
     virtual void rowActivated(int row) = 0;
     // An action of a row's card ("file", "grade").
@@ -72,10 +76,18 @@ protected:
     virtual QString emptyTitle() const = 0;
     virtual QString emptyMessage() const = 0;
     virtual QString emptyIllustration() const = 0;
-    void showLookUp(const state::AsyncValue<QString> &value);
+    // The lesson look-up's state: its failure, still loading, or the content id.
+    void showLookUp(const std::exception_ptr &error, const std::optional<QString> &contentId);
     // Shows the cards (or the empty state) with the paging flags.
     void showRows(const QList<AssessmentCard> &cards, bool hasNext, bool loadingMore);
     void showListError(const std::exception_ptr &error);
+    // The student's name, once read; asks for the names of these students not asked for yet.
+    std::optional<QString> nameOf(const QString &userId) const;
+    void watchNames(const QStringList &userIds);
+    // Binds a list: an earlier read of it (from an earlier visit, or the other filter's turn) is
+    // read again, and shows only once the new one has landed.
+    template <typename P, typename Show>
+    void bindFresh(const P &provider, Show show);
 
     state::Container &container_;
     QString lessonId_;
@@ -84,6 +96,10 @@ protected:
     int listGeneration_ = 0;
     // The look-up is bound once; a retry invalidates it.
     bool lookUpBound_ = false;
+    // Set while a list read again is on its way: its earlier rows are not shown meanwhile.
+    bool awaitingFresh_ = false;
+    QHash<QString, QString> names_;
+    QSet<QString> namesAsked_;
 
 private:
     course_content::CoursePlayerBar *bar_;
@@ -109,6 +125,7 @@ protected:
     void bindLookUp() override;
     void bindList() override;
     void retryList() override;
+    void renderList() override;
     void loadMore() override;
     void rowActivated(int row) override;
     QString emptyTitle() const override;
@@ -118,6 +135,8 @@ protected:
 private:
     QCoro::Task<> open(AdminQuizAttemptSummary attempt);
     SharedList<AdminQuizAttemptSummary> attempts_;
+    bool hasNext_ = false;
+    bool loadingMore_ = false;
 };
 
 // One attempt, question by question, with a points entry for each short-answer and essay answer.
@@ -160,9 +179,13 @@ public:
     AssignmentSubmissionsScreen(state::Container &container, QString lessonId, QString title,
                                 QWidget *parent = nullptr);
     const SharedList<AdminAssignmentSubmission> &submissions() const { return submissions_; }
-    // The card of a submission: its file button, last grade and "Grade" / "Re-grade".
-    static AssessmentCard submissionCard(const AdminAssignmentSubmission &submission);
+    // The card of a submission: its file button, last grade and "Grade" / "Re-grade"; the
+    // student's name when it is known.
+    static AssessmentCard submissionCard(const AdminAssignmentSubmission &submission,
+                                         const std::optional<QString> &studentName = std::nullopt);
     bool isBusy() const { return busy_; }
+    // The highest score the assignment allows, once the lesson look-up answered with one.
+    std::optional<qint64> maxScore() const { return maxScore_; }
 
     // Opens the handed-in file of the submission; "Could not open the file." when it cannot.
     void openFile(const AdminAssignmentSubmission &submission);
@@ -172,6 +195,7 @@ protected:
     void bindLookUp() override;
     void bindList() override;
     void retryList() override;
+    void renderList() override;
     void loadMore() override;
     void rowActivated(int row) override;
     void rowAction(int row, const QString &actionId) override;
@@ -181,6 +205,9 @@ protected:
 
 private:
     SharedList<AdminAssignmentSubmission> submissions_;
+    bool hasNext_ = false;
+    bool loadingMore_ = false;
+    std::optional<qint64> maxScore_;
     bool busy_ = false;
 };
 
@@ -191,8 +218,10 @@ struct GradeAssignmentResult {
     bool requestResubmission = false;
 };
 // The "Grade submission" dialog, filled from the submission's latest grade; none when cancelled.
+// With the assignment's maximum, the score is checked against it and the maximum is shown.
 QCoro::Task<std::optional<GradeAssignmentResult>> showGradeAssignmentDialog(QWidget *context,
-                                                                          AdminAssignmentSubmission submission);
+                                                                          AdminAssignmentSubmission submission,
+                                                                          std::optional<qint64> maxScore = std::nullopt);
 
 } // namespace vardek::assessments
 

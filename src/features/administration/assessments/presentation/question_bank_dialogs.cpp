@@ -30,6 +30,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,6 +66,7 @@ QWidget *busyIndicator(QWidget *parent)
 QLabel *wrappedLabel(const QString &text, QWidget *parent, const QString &name = {})
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (!name.isEmpty()) {
         label->setObjectName(name);
@@ -424,6 +427,126 @@ public:
 
 } // namespace
 
+// The picker's rows over the controller's visible list. A change of the list moves, inserts or
+// removes only the rows that changed (a page appends its rows, an added question moves from one
+// group to the other or leaves the filter); other changes repaint the rows in place.
+class BankRowsModel final : public QAbstractListModel {
+public:
+    BankRowsModel(const BankPickerController &controller, QObject *parent)
+        : QAbstractListModel(parent), controller_(controller)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(ids_.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= ids_.size()) {
+            return {};
+        }
+        const QString &id = ids_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole: {
+            auto cached = plain_.constFind(id);
+            if (cached == plain_.cend()) {
+                const AdminQuestion *question = controller_.question(id);
+                const QString plain = question ? htmlToPlainPreview(question->text) : QString();
+                cached = plain_.insert(id, plain.isEmpty() ? QStringLiteral("Untitled question") : plain);
+            }
+            return *cached;
+        }
+        case idRole:
+            return id;
+        case onQuizRole:
+            return controller_.view().attached.contains(id);
+        case busyRole:
+            return controller_.singleAdd() == id;
+        case enabledRole:
+            return !controller_.isBulkRunning();
+        case metaRole: {
+            const AdminQuestion *question = controller_.question(id);
+            return question ? questionTypeLabel(question->type) + QStringLiteral(" \u00b7 ")
+                                  + QString::number(question->points) + QStringLiteral(" pt")
+                            : QString();
+        }
+        case Qt::CheckStateRole:
+            return controller_.isSelected(id) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+        }
+    }
+
+    // Follows the controller's visible list.
+    void sync()
+    {
+        const QStringList &next = controller_.visibleIds();
+        if (next != ids_) {
+            follow(next);
+        }
+        if (!ids_.isEmpty()) {
+            Q_EMIT dataChanged(index(0), index(int(ids_.size()) - 1));
+        }
+    }
+
+private:
+    void follow(const QStringList &next)
+    {
+        const qsizetype before = ids_.size();
+        const qsizetype after = next.size();
+        qsizetype prefix = 0;
+        while (prefix < before && prefix < after && ids_.at(prefix) == next.at(prefix)) {
+            ++prefix;
+        }
+        qsizetype suffix = 0;
+        while (suffix < before - prefix && suffix < after - prefix
+               && ids_.at(before - 1 - suffix) == next.at(after - 1 - suffix)) {
+            ++suffix;
+        }
+        const qsizetype oldEnd = before - suffix;
+        const qsizetype newEnd = after - suffix;
+        const auto sameRange = [&](qsizetype oldFrom, qsizetype newFrom, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (ids_.at(oldFrom + i) != next.at(newFrom + i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const qsizetype span = oldEnd - prefix;
+        if (span > 1 && span == newEnd - prefix) {
+            // One row moved from the front of the changed part to its end, or back.
+            if (ids_.at(prefix) == next.at(newEnd - 1) && sameRange(prefix + 1, prefix, span - 1)) {
+                beginMoveRows({}, int(prefix), int(prefix), {}, int(oldEnd));
+                ids_.move(prefix, oldEnd - 1);
+                endMoveRows();
+                return;
+            }
+            if (ids_.at(oldEnd - 1) == next.at(prefix) && sameRange(prefix, prefix + 1, span - 1)) {
+                beginMoveRows({}, int(oldEnd - 1), int(oldEnd - 1), {}, int(prefix));
+                ids_.move(oldEnd - 1, prefix);
+                endMoveRows();
+                return;
+            }
+        }
+        if (oldEnd > prefix) {
+            beginRemoveRows({}, int(prefix), int(oldEnd - 1));
+            ids_.remove(prefix, oldEnd - prefix);
+            endRemoveRows();
+        }
+        if (newEnd > prefix) {
+            beginInsertRows({}, int(prefix), int(newEnd - 1));
+            for (qsizetype i = prefix; i < newEnd; ++i) {
+                ids_.insert(i, next.at(i));
+            }
+            endInsertRows();
+        }
+    }
+
+    const BankPickerController &controller_;
+    QStringList ids_;
+    mutable QHash<QString, QString> plain_;
+};
+
 QuestionBankPickerContent::QuestionBankPickerContent(state::Container &container, QString quizId,
                                                      QSet<QString> attachedQuestionIds,
                                                      QList<AdminQuestion> quizQuestions, AppButton *done,
@@ -500,22 +623,47 @@ QuestionBankPickerContent::QuestionBankPickerContent(state::Container &container
     empty_ = new EmptyStateView(QString(), QString(), body_);
     empty_->setIcon(kitGlyph(KitGlyph::inbox));
     empty_->setIllustration(QStringLiteral("assets/illustrations/empty_quiz.svg"));
-    rows_ = new QListWidget(body_);
+    rowsPage_ = new QWidget(body_);
+    auto *rowsColumn = new QVBoxLayout(rowsPage_);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    rows_ = new QListView(rowsPage_);
     rows_->setObjectName(QStringLiteral("bank-picker-rows"));
     rows_->setFrameShape(QFrame::NoFrame);
     rows_->setSelectionMode(QAbstractItemView::NoSelection);
     rows_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    rows_->setUniformItemSizes(true);
     rows_->setSpacing(4);
+    model_ = new BankRowsModel(*controller_, rows_);
+    rows_->setModel(model_);
     auto *delegate = new BankRowDelegate(rows_);
     delegate->onAdd = [this](const QString &id) { addOne(id); };
     delegate->onPreview = [this](const QString &id) { preview(id); };
     delegate->onToggle = [this](const QString &id) { controller_->toggleSelected(id); };
     rows_->setItemDelegate(delegate);
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
+    rowsColumn->addWidget(rows_, 1);
+    // Under the rows: the next page on its way, or why it failed with "Retry".
+    moreLoading_ = busyIndicator(rowsPage_);
+    moreLoading_->setObjectName(QStringLiteral("bank-picker-more-loading"));
+    moreLoading_->setFixedHeight(32);
+    rowsColumn->addWidget(moreLoading_);
+    moreFailed_ = new QWidget(rowsPage_);
+    moreFailed_->setObjectName(QStringLiteral("bank-picker-more-failed"));
+    auto *failedRow = new QHBoxLayout(moreFailed_);
+    failedRow->setContentsMargins(8, 8, 8, 8);
+    moreError_ = wrappedLabel(QString(), moreFailed_, QStringLiteral("bank-picker-more-error"));
+    failedRow->addWidget(moreError_, 1);
+    moreRetry_ = new AppButton(QStringLiteral("Retry"), AppButtonVariant::secondary, {}, moreFailed_);
+    moreRetry_->setObjectName(QStringLiteral("bank-picker-more-retry"));
+    moreRetry_->setActionEnabled(true);
+    connect(moreRetry_, &AppButton::clicked, this, [this] { controller_->retryMore(); });
+    failedRow->addWidget(moreRetry_);
+    rowsColumn->addWidget(moreFailed_);
     body_->addWidget(spinner_);
     body_->addWidget(error_);
     body_->addWidget(empty_);
-    body_->addWidget(rows_);
+    body_->addWidget(rowsPage_);
     column->addSpacing(8);
     column->addWidget(body_, 1);
 
@@ -530,19 +678,36 @@ QuestionBankPickerContent::~QuestionBankPickerContent()
     controller_->close();
 }
 
+int QuestionBankPickerContent::rowCount() const
+{
+    return model_->rowCount();
+}
+
+QString QuestionBankPickerContent::rowId(int row) const
+{
+    return model_->index(row, 0).data(idRole).toString();
+}
+
 void QuestionBankPickerContent::refresh()
 {
     const BankPickerController &c = *controller_;
     const bool bulk = c.isBulkRunning();
     search_->setHint(c.view().bankId ? QStringLiteral("Search this category") : QStringLiteral("Search all questions"));
     search_->setEnabled(!bulk);
-    QList<AppFilterOption> options;
+    QStringList banks;
     for (const QuestionCategory &category : c.categories()) {
-        options.append({QVariant(category.id), category.title});
+        banks.append(category.id + QLatin1Char('\n') + category.title);
     }
-    bank_->setOptions(options);
+    if (banks != shownBanks_) {
+        shownBanks_ = banks;
+        QList<AppFilterOption> options;
+        for (const QuestionCategory &category : c.categories()) {
+            options.append({QVariant(category.id), category.title});
+        }
+        bank_->setOptions(options);
+    }
     bank_->setValue(c.view().bankId ? QVariant(*c.view().bankId) : QVariant());
-    bank_->setVisible(!options.isEmpty());
+    bank_->setVisible(!banks.isEmpty());
     bank_->setEnabled(!bulk);
     chips_[0]->setLabel(QStringLiteral("All (%1)").arg(c.view().total));
     chips_[1]->setLabel(QStringLiteral("Not on this quiz (%1)").arg(c.available()));
@@ -551,8 +716,7 @@ void QuestionBankPickerContent::refresh()
     for (int i = 0; i < chips_.size(); ++i) {
         chips_[i]->setSelected(c.view().filter == filters[i]);
     }
-    const QStringList selectable = c.selectable();
-    selectRow_->setVisible(!selectable.isEmpty());
+    selectRow_->setVisible(c.hasSelectable());
     const bool all = c.allVisibleSelected();
     selectAll_->setCheckState(all ? Qt::Checked : c.someVisibleSelected() ? Qt::PartiallyChecked : Qt::Unchecked);
     selectAll_->setText(all ? QStringLiteral("Clear selection") : QStringLiteral("Select all visible"));
@@ -560,47 +724,32 @@ void QuestionBankPickerContent::refresh()
     selectedCount_->setVisible(!c.selection().isEmpty());
     selectedCount_->setText(QStringLiteral("<b style='color:#1C65B4'>%1</b> selected").arg(c.selection().size()));
 
-    const QList<AdminQuestion> visible = c.visible();
+    model_->sync();
     if (c.isLoading() && c.view().loaded.isEmpty()) {
         body_->setCurrentWidget(spinner_);
     } else if (c.error() && c.view().loaded.isEmpty()) {
         error_->setText(*c.error());
         body_->setCurrentWidget(error_);
-    } else if (!visible.isEmpty()) {
-        const int scroll = rows_->verticalScrollBar()->value();
-        rows_->clear();
-        for (const AdminQuestion &question : visible) {
-            const QString plain = htmlToPlainPreview(question.text);
-            auto *item = new QListWidgetItem(plain.isEmpty() ? QStringLiteral("Untitled question") : plain, rows_);
-            const bool onQuiz = c.view().attached.contains(question.id);
-            item->setData(idRole, question.id);
-            item->setData(onQuizRole, onQuiz);
-            item->setData(busyRole, c.singleAdd() == question.id);
-            item->setData(enabledRole, !bulk);
-            item->setData(metaRole, questionTypeLabel(question.type) + QStringLiteral(" \u00b7 ")
-                                        + QString::number(question.points) + QStringLiteral(" pt"));
-            item->setData(Qt::CheckStateRole, c.selection().contains(question.id) ? Qt::Checked : Qt::Unchecked);
-        }
-        if (c.isLoadingMore()) {
-            auto *more = new QListWidgetItem(QStringLiteral("Loading\u2026"), rows_);
-            more->setData(idRole, QString());
-            more->setData(onQuizRole, true);
-            more->setFlags(Qt::NoItemFlags);
-        }
-        rows_->verticalScrollBar()->setValue(scroll);
-        body_->setCurrentWidget(rows_);
+    } else if (!c.visibleIds().isEmpty()) {
+        body_->setCurrentWidget(rowsPage_);
     } else {
         const auto [title, message] = bankPickerEmptyTexts(!c.view().loaded.isEmpty(), c.view().bankId.has_value());
         empty_->setTitle(title);
         empty_->setMessage(message);
         body_->setCurrentWidget(empty_);
     }
+    moreLoading_->setVisible(c.isLoadingMore());
+    moreFailed_->setVisible(c.moreError().has_value() && !c.isLoadingMore());
+    moreError_->setText(c.moreError().value_or(QString()));
     done_->setActionEnabled(!bulk);
     add_->setLabel(bankPickerAddLabel(c.selection().size(), bulk ? std::optional<std::pair<int, int>>(
                                                                         std::pair{c.bulkDone(), c.bulkCount()})
                                                                   : std::nullopt));
     add_->setActionEnabled(!bulk && !c.selection().isEmpty());
-    if (!c.isLoading() && !c.isLoadingMore()) {
+    // After a page has landed, a list that does not fill its view asks for the next one; a
+    // failed page waits for "Retry".
+    if (c.pagesLanded() != filledAfter_ && !c.isLoading() && !c.isLoadingMore()) {
+        filledAfter_ = c.pagesLanded();
         scheduleFill();
     }
 }
@@ -619,12 +768,12 @@ void QuestionBankPickerContent::onScrolled()
 {
     if (!rows_->isVisible() && body_->currentWidget() != empty_) {
         // Not laid out yet, or nothing shown that scrolls.
-        if (body_->currentWidget() != rows_) {
+        if (body_->currentWidget() != rowsPage_) {
             return;
         }
     }
     const QScrollBar *bar = rows_->verticalScrollBar();
-    const int remaining = body_->currentWidget() == rows_ ? bar->maximum() - bar->value() : 0;
+    const int remaining = body_->currentWidget() == rowsPage_ ? bar->maximum() - bar->value() : 0;
     if (controller_->wantsMore(remaining)) {
         controller_->loadMore();
     }

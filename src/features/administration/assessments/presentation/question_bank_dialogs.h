@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QListView;
 class QListWidget;
 class QCheckBox;
 class QStackedWidget;
@@ -114,6 +115,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Bank picker
 
+class BankRowsModel;
+
 class QuestionBankPickerContent final : public QWidget {
     Q_OBJECT
 public:
@@ -127,9 +130,16 @@ public:
     AppFilterSelect *bankSelect() const { return bank_; }
     QList<AppChoiceChip *> chips() const { return chips_; }
     QCheckBox *selectAll() const { return selectAll_; }
-    QListWidget *rows() const { return rows_; }
+    QListView *rows() const { return rows_; }
+    int rowCount() const;
+    // The id of a row, as shown.
+    QString rowId(int row) const;
     EmptyStateView *emptyState() const { return empty_; }
     QLabel *errorLabel() const { return error_; }
+    // Under the rows: a failed next page's message and its "Retry".
+    QWidget *moreFailedRow() const { return moreFailed_; }
+    AppButton *moreRetryButton() const { return moreRetry_; }
+    QWidget *moreLoadingRow() const { return moreLoading_; }
 
     // The row's actions, as its button, checkbox and eye do.
     QCoro::Task<> addOne(QString questionId);
@@ -156,7 +166,15 @@ private:
     QWidget *spinner_;
     QLabel *error_;
     EmptyStateView *empty_;
-    QListWidget *rows_;
+    QWidget *rowsPage_;
+    QListView *rows_;
+    BankRowsModel *model_;
+    QWidget *moreLoading_;
+    QWidget *moreFailed_;
+    QLabel *moreError_;
+    AppButton *moreRetry_;
+    QStringList shownBanks_;
+    int filledAfter_ = 0;
     bool refreshing_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/navigation/side_rail_dimens.h"
 #include "core/widgets/pages/page_header.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
@@ -149,6 +150,7 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
     stack_ = new QStackedWidget(body);
     loading_ = new SkeletonList(6, 64, stack_);
     error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, stack_);
+    admin_shared::RefreshKey::install(this, [this] { list().reloadFirstPage(); });
     empty_ = new EmptyStateView(QStringLiteral("No questions yet"),
                                 QStringLiteral("Tap New question or import a Moodle XML, GIFT, or spreadsheet file."), stack_);
     empty_->setIcon(kitGlyph(KitGlyph::quiz));

@@ -57,6 +57,7 @@ const QString kBorder = QStringLiteral("#E7E5E2");
 QLabel *textLabel(const QString &text, QWidget *parent, const QString &style = {}, const QString &name = {})
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (!style.isEmpty()) {
         label->setStyleSheet(style);
@@ -944,7 +945,7 @@ void QuestionEditorScreen::refreshChrome()
     const bool create = controller_->isCreateMode() && controller_->openedForCreate();
     title_->setText(questionEditorTitle(controller_->openedForCreate()));
     subtitle_->setText(questionEditorSubtitle(controller_->type(), create, controller_->isChanged()));
-    const bool canSave = !controller_->isSaving() && !controller_->uploadingSlot();
+    const bool canSave = !controller_->isSaving() && !controller_->isUploading();
     save_->setLoading(controller_->isSaving());
     if (save_->hasAction() != canSave) {
         save_->setActionEnabled(canSave);
@@ -1290,7 +1291,7 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     const bool removable = !fixed && c.options().size() > 2;
     const bool missing = option.text.trimmed().isEmpty() && !option.hasPhoto();
     const bool showMissing = c.isSubmitted() && missing;
-    const bool uploading = c.uploadingSlot().has_value();
+    const bool uploading = c.isUploading();
     // Green 1.6 px when correct, else red 1 px when missing after a save attempt, else neutral;
     // a rebuilt card moves from the border its predecessor showed (ease-out cubic).
     const QuestionOptionTile::Look look{QColor(option.isCorrect ? kGreen : showMissing ? kRed : kBorder),
@@ -1495,7 +1496,7 @@ void QuestionEditorScreen::rebuildStemPhotos()
     if (photos.size() < kMaxPhotosPerField) {
         const QString label = photos.isEmpty() ? QStringLiteral("Add question photo") : QStringLiteral("Add another photo");
         AppPressable *chip = new QuestionEditorPhotoButton(stemPhotos_, QStringLiteral("stem-photo-button"), label, {}, busy,
-                                       !controller_->uploadingSlot());
+                                       !controller_->isUploading());
         connect(chip, &AppPressable::tapped, this, [this] { addPhotosTo(QStringLiteral("stem")); });
         stemPhotos_->layout()->addWidget(chip);
         static_cast<QVBoxLayout *>(stemPhotos_->layout())->setAlignment(chip, Qt::AlignLeft);
@@ -1509,7 +1510,7 @@ void QuestionEditorScreen::rebuildStemPhotos()
 
 QCoro::Task<> QuestionEditorScreen::addPhotosTo(QString slot)
 {
-    if (controller_->uploadingSlot() || controller_->roomFor(slot) <= 0) {
+    if (controller_->isUploading() || controller_->roomFor(slot) <= 0) {
         co_return;
     }
     const QPointer<QuestionEditorScreen> self(this);
@@ -1618,7 +1619,7 @@ void QuestionEditorScreen::rebuildFeedback()
                                        photos.isEmpty() ? QStringLiteral("Add image") : QStringLiteral("Add another photo"),
                                        photos.isEmpty() ? QStringLiteral("Add %1-feedback photo").arg(feedbackSlot)
                                                         : QStringLiteral("Add another photo"),
-                                       busy, !controller_->uploadingSlot());
+                                       busy, !controller_->isUploading());
         const QString slot = feedbackSlot;
         connect(chip, &AppPressable::tapped, this, [this, slot] { addPhotosTo(slot); });
         feedbackBody_->layout()->addWidget(chip);

@@ -18,6 +18,7 @@
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/menus/sheet_menu.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/assessments/domain/question_bank_rules.h"
 #include "features/administration/assessments/domain/question_editor_model.h"
 #include "features/administration/assessments/presentation/assessment_cards.h"
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<std::optional<qint64>>> showPointsOverrideDialog(QWidg
                                       AppTheme::textStyle(AppTextRole::labelMedium)));
         auto *field = new QLineEdit(content);
         field->setObjectName(QStringLiteral("points-override-entry"));
-        field->setInputMethodHints(Qt::ImhDigitsOnly);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (entry.pointsOverride) {
             field->setText(QString::number(*entry.pointsOverride));
         }
@@ -192,7 +193,17 @@ QuizQuestionsScreen::QuizQuestionsScreen(state::Container &container, QString le
 
     state::bind(this, container_, quizIdForLessonProvider(lessonId_),
                 [this](const state::AsyncValue<QString> &value) { showLookUp(value); });
+    admin_shared::RefreshKey::install(this, [this] { refresh(); });
     refreshChrome();
+}
+
+void QuizQuestionsScreen::refresh()
+{
+    if (quizId_) {
+        reloadList();
+    } else {
+        container_.invalidate(quizIdForLessonProvider(lessonId_));
+    }
 }
 
 QuizQuestionsScreen::~QuizQuestionsScreen() = default;
@@ -219,6 +230,10 @@ void QuizQuestionsScreen::showLookUp(const state::AsyncValue<QString> &value)
         return;
     }
     quizId_ = *value.valueOrNull();
+    // The list is kept between visits; a new visit reads it again.
+    if (container_.exists(quizQuestionsProvider(*quizId_))) {
+        container_.invalidate(quizQuestionsProvider(*quizId_));
+    }
     state::bind(this, container_, quizQuestionsProvider(*quizId_),
                 [this](const state::AsyncValue<QList<AdminQuizQuestion>> &list) { showList(list); });
     refreshChrome();

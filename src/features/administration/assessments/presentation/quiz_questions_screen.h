@@ -42,6 +42,8 @@ class QuizQuestionsScreen final : public QWidget {
     Q_OBJECT
 public:
     QuizQuestionsScreen(state::Container &container, QString lessonId, QString title, QWidget *parent = nullptr);
+    // Reads the quiz's questions again (F5), or the lesson look-up when that failed.
+    void refresh();
     ~QuizQuestionsScreen() override;
 
     static constexpr int wideBreakpoint = 600;

@@ -148,6 +148,7 @@ AuditDetailSheet::AuditDetailSheet(const AuditLogEntry &entry, QWidget *parent) 
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
     title_ = new QLabel(entry.action, content);
+    title_->setTextFormat(Qt::PlainText);
     title_->setObjectName(QStringLiteral("audit-detail-title"));
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title_->setWordWrap(true);
@@ -166,9 +167,12 @@ AuditDetailSheet::AuditDetailSheet(const AuditLogEntry &entry, QWidget *parent) 
     const auto addField = [this, grid](const QString &label, const QString &value) {
         const int row = grid->rowCount();
         auto *name = new QLabel(label, fields_);
+        name->setTextFormat(Qt::PlainText);
         name->setFixedWidth(120);
         name->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
+        // What the client of a sign-in sent (its user agent) is shown as it is, never as markup.
         auto *text = new QLabel(value, fields_);
+        text->setTextFormat(Qt::PlainText);
         text->setObjectName(label);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

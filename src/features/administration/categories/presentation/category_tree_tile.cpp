@@ -67,6 +67,7 @@ CategoryTreeTile::CategoryTreeTile(CategoryNode node, OnAction onAction, int dep
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(node_.name, area_);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("category-name"));
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::DemiBold);
@@ -75,6 +76,7 @@ CategoryTreeTile::CategoryTreeTile(CategoryNode node, OnAction onAction, int dep
     texts->addWidget(name);
     if (node_.description && !node_.description->isEmpty()) {
         auto *description = new QLabel(*node_.description, area_);
+        description->setTextFormat(Qt::PlainText);
         description->setObjectName(QStringLiteral("category-description"));
         description->setWordWrap(true);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);

@@ -2,6 +2,10 @@
 
 #include "features/administration/courses/application/admin_courses_providers.h"
 
+#include "core/errors/error_presenter.h"
+
+#include <QHash>
+
 namespace vardek::admin_courses {
 
 namespace {
@@ -89,7 +93,15 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
     }
     auto repository = ref().read(adminCoursesRepositoryProvider);
     state::Container &container = ref().container();
+    // The titles as the list shows them now, to name the courses that fail.
+    QHash<QString, QString> titles;
+    if (const AdminCourseListState *list = state().valueOrNull()) {
+        for (const AdminCourse &course : list->items) {
+            titles.insert(course.id, course.title);
+        }
+    }
     BulkResult result;
+    QList<std::pair<QString, QString>> failed; // id, reason
     for (const QString &id : ids) {
         try {
             if (publish) {
@@ -100,7 +112,22 @@ QCoro::Task<BulkResult> AdminCourseListController::walk(QStringList ids, bool pu
             ++result.succeeded;
         } catch (...) {
             ++result.failed;
+            failed.append({id, ErrorPresenter::messageFor(std::current_exception())});
         }
+    }
+    // A course the list does not hold (selected before a filter hid it, or further down) is named
+    // by its record; by its id when that cannot be read either.
+    for (const auto &[id, reason] : std::as_const(failed)) {
+        QString title = titles.value(id);
+        if (title.isEmpty()) {
+            title = id;
+            try {
+                const AdminCourse course = co_await repository->getById(id);
+                title = course.title;
+            } catch (...) {
+            }
+        }
+        result.failures.append(BulkFailure{title, reason});
     }
     if (!mounted()) {
         co_return result;

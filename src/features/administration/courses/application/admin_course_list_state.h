@@ -9,6 +9,7 @@
 #include "core/state/paged_list_notifier.h"
 #include "core/state/shared_list.h"
 #include "features/administration/courses/domain/admin_course.h"
+#include "features/administration/courses/domain/courses_tab_rules.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +54,9 @@ struct AdminCourseListState {
 struct BulkResult {
     int failed = 0;
     int succeeded = 0;
+    // Each course that failed, in the order sent: its title as the list shows it (its id when
+    // the list does not hold it) and the failure's message.
+    QList<BulkFailure> failures{};
 
     friend bool operator==(const BulkResult &, const BulkResult &) = default;
 };

@@ -65,8 +65,9 @@ struct AttachedLesson {
     SectionLesson lesson{};
     QString sectionId{};
 };
-// Reads the course's section links and each section's lesson links in order; a failing read
-// fails the task.
+// Takes the course's section links and each section's lesson links in order from what
+// courseSectionsProvider and sectionLessonsProvider hold, reading only what they do not hold yet
+// (or hold as a failure); a failing read fails the task.
 QCoro::Task<std::optional<AttachedLesson>> findAttachedLesson(state::Container &container, QString courseId,
                                                              QString lessonId);
 

@@ -1,5 +1,7 @@
 #include "features/administration/courses/domain/courses_tab_rules.h"
 
+#include <QStringList>
+
 #include "core/utils/app_date_format.h"
 
 #include <algorithm>
@@ -55,6 +57,24 @@ QString bulkResultMessage(bool publish, int succeeded, int failed)
         return verb + QString::number(succeeded) + QStringLiteral(", ") + QString::number(failed) + QStringLiteral(" failed.");
     }
     return verb + QString::number(succeeded) + (succeeded == 1 ? QStringLiteral(" course.") : QStringLiteral(" courses."));
+}
+
+QString bulkResultMessage(bool publish, int succeeded, const QList<BulkFailure> &failures)
+{
+    const QString counts = bulkResultMessage(publish, succeeded, int(failures.size()));
+    if (failures.isEmpty()) {
+        return counts;
+    }
+    QStringList named;
+    for (const BulkFailure &failure : failures) {
+        QString reason = failure.reason.trimmed();
+        while (reason.endsWith(QLatin1Char('.'))) {
+            reason.chop(1);
+        }
+        named.append(QStringLiteral("\u201c%1\u201d: %2").arg(failure.title, reason));
+    }
+    // "… failed." becomes "… failed: …."
+    return counts.left(counts.size() - 1) + QStringLiteral(": ") + named.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 } // namespace vardek::admin_courses

@@ -26,4 +26,14 @@ QString courseTileSubtitle(const AdminCourse &course, const std::optional<QStrin
 // "Published 2 courses.", "Published 1 course.", "Published 1, 1 failed." (and "Archived …").
 QString bulkResultMessage(bool publish, int succeeded, int failed);
 
+// A course a bulk publish or archive could not change: its title (or id) and why.
+struct BulkFailure {
+    QString title;
+    QString reason;
+    friend bool operator==(const BulkFailure &, const BulkFailure &) = default;
+};
+// With the failures named: "Published 2, 1 failed: “Wound care basics”: Add a section first."
+// (several joined by "; "); the plain message when none failed.
+QString bulkResultMessage(bool publish, int succeeded, const QList<BulkFailure> &failures);
+
 } // namespace vardek::admin_courses

@@ -38,12 +38,12 @@ std::optional<QString> sectionDescriptionError(const QString &description)
                                                                   : std::nullopt;
 }
 
-SectionFormResult sectionFormResult(const SectionFormValues &values, ContentEditStrategy strategy)
+SectionFormResult sectionFormResult(const SectionFormValues &values, ContentEditStrategy strategy, bool editing)
 {
     const QString description = values.description.trimmed();
     return SectionFormResult{
         .title = values.title.trimmed(),
-        .description = description.isEmpty() ? std::nullopt : std::optional<QString>(description),
+        .description = description.isEmpty() && !editing ? std::nullopt : std::optional<QString>(description),
         .backgroundColorKey = values.backgroundColorKey,
         .badgeColorKey = values.badgeColorKey,
         .strategy = strategy,

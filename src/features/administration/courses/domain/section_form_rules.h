@@ -28,8 +28,9 @@ struct SectionFormValues {
 SectionFormValues sectionFormStart(const std::optional<CourseSection> &existing);
 std::optional<QString> sectionTitleError(const QString &title);
 std::optional<QString> sectionDescriptionError(const QString &description);
-// Trimmed texts (an empty description as none), the keys, the strategy.
-SectionFormResult sectionFormResult(const SectionFormValues &values, ContentEditStrategy strategy);
+// Trimmed texts, the keys, the strategy. A new section's empty description is none (nothing to
+// send); an existing section's is the empty text, so that the update clears what was stored.
+SectionFormResult sectionFormResult(const SectionFormValues &values, ContentEditStrategy strategy, bool editing);
 // The picker is offered only for an existing section that other courses use too.
 bool offersStrategy(const std::optional<CourseSection> &existing);
 

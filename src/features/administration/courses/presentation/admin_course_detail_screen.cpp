@@ -21,6 +21,7 @@
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/navigation/breadcrumb.h"
 #include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/domain/course_builder_rules.h"
 #include "features/administration/courses/presentation/admin_course_form.h"
@@ -274,7 +275,14 @@ AdminCourseDetailBody::AdminCourseDetailBody(state::Container &container, AdminC
                     renderSections();
                     Q_EMIT sectionsChanged();
                 });
+    // F5 reads the sections again (the header's "… sections" until they are back).
+    admin_shared::RefreshKey::install(this, [this] { refresh(); });
     arrange();
+}
+
+void AdminCourseDetailBody::refresh()
+{
+    invalidateSections();
 }
 
 AppButton *AdminCourseDetailBody::headerButton(const QString &label) const

@@ -54,6 +54,8 @@ public:
     // "Add first section" or "Add section", whichever shows; null while the list loads or failed.
     AppButton *addSectionButton() const { return addSection_; }
 
+    // Reads the course's sections again (F5).
+    void refresh();
     QCoro::Task<> publish();
     QCoro::Task<> archive();
     QCoro::Task<> remove();

@@ -3,6 +3,7 @@
 #include "core/async/clock_provider.h"
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
+#include "core/errors/snack_bar.h"
 #include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
@@ -16,6 +17,7 @@
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/courses/presentation/admin_course_form.h"
 #include "features/administration/courses/presentation/admin_course_list_model.h"
 #include "features/administration/enrollments/application/published_courses_provider.h"
@@ -143,7 +145,8 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
 
     loading_ = styledLabel(QStringLiteral("Loading courses…"), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
     loading_->setAlignment(Qt::AlignCenter);
-    error_ = new ErrorView(QString(), [this] { state::notifierOf(container_, adminCourseListControllerProvider).reload(); });
+    error_ = new ErrorView(QString(), [this] { refresh(); });
+    admin_shared::RefreshKey::install(this, [this] { refresh(); });
     empty_ = new EmptyStateView(QString(), QString());
     model_ = new AdminCourseListModel(this);
     list_ = new KeyboardListView;
@@ -203,6 +206,11 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
     state::bind(this, container_, adminCourseListControllerProvider,
                 [this](const state::AsyncValue<AdminCourseListState> &) { refreshState(); });
     refreshChrome();
+}
+
+void AdministratorCoursesScreen::refresh()
+{
+    (void)state::notifierOf(container_, adminCourseListControllerProvider).reload();
 }
 
 AdministratorCoursesScreen::~AdministratorCoursesScreen() = default;
@@ -464,7 +472,14 @@ QCoro::Task<> AdministratorCoursesScreen::bulk(bool publish)
     selected_.clear();
     model_->setSelection({}, false);
     refreshChrome();
-    AppFeedback::showSuccess(this, bulkResultMessage(publish, result.succeeded, result.failed));
+    if (result.failures.isEmpty()) {
+        AppFeedback::showSuccess(this, bulkResultMessage(publish, result.succeeded, result.failed));
+    } else {
+        // Not a success: the plain bar names each course that failed and why.
+        SnackBarHost &host = SnackBarHost::of(*this);
+        host.hideCurrent();
+        host.show(SnackBarContent{.message = bulkResultMessage(publish, result.succeeded, result.failures)});
+    }
 }
 
 } // namespace vardek::admin_courses

@@ -64,6 +64,8 @@ public:
     const QStringList &selectedIds() const { return selected_; }
     CourseSort sort() const { return sort_; }
     void setSort(CourseSort sort);
+    // Reads the first page again with the filters in force (F5).
+    void refresh();
     void toggleSelecting();
     void toggleSelected(const QString &courseId, bool selected);
     QCoro::Task<> bulkPublish() { return bulk(true); }

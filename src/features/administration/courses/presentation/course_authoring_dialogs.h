@@ -52,11 +52,12 @@ public:
     virtual QCoro::Task<> showEditModuleCardDialog(QWidget *context, ModuleCardEdit card) = 0;
 };
 
-// The stand-ins until the course authoring screens land.
-std::shared_ptr<CourseAuthoringDialogs> makeCourseAuthoringDialogStandIns(state::Container &container);
+// The app's dialogs: showSectionFormDialog, showLessonEditorDialog, showAttachSectionDialog,
+// showAttachLessonDialog and showEditModuleCardDialog over the container.
+std::shared_ptr<CourseAuthoringDialogs> makeCourseAuthoringDialogs(state::Container &container);
 
 inline const state::Provider<std::shared_ptr<CourseAuthoringDialogs>> courseAuthoringDialogsProvider{
-    [](state::Ref &ref) { return makeCourseAuthoringDialogStandIns(ref.container()); },
+    [](state::Ref &ref) { return makeCourseAuthoringDialogs(ref.container()); },
     {.name = "courseAuthoringDialogsProvider"}};
 
 } // namespace vardek::admin_courses

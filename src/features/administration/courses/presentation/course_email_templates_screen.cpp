@@ -106,8 +106,16 @@ CourseEmailTemplatesScreen::CourseEmailTemplatesScreen(state::Container &contain
         }
     });
     courseState_ = greyText(QString(), AppTextRole::bodyMedium);
+    courseState_->setObjectName(QStringLiteral("course-email-course-state"));
+    courseRetry_ = new AppButton(QStringLiteral("Retry"), AppButtonVariant::secondary);
+    courseRetry_->setObjectName(QStringLiteral("course-email-course-retry"));
+    courseRetry_->setActionEnabled(true);
+    courseRetry_->hide();
+    connect(courseRetry_, &AppButton::clicked, this,
+            [this] { container_.invalidate(courseEmailCourseOptionsProvider); });
     courseColumn->addWidget(courseSelect_);
     courseColumn->addWidget(courseState_);
+    courseColumn->addWidget(courseRetry_, 0, Qt::AlignLeft);
     column->addWidget(courseArea_);
     column->addSpacing(16);
 
@@ -285,12 +293,15 @@ void CourseEmailTemplatesScreen::bindCourses()
                             options.append(AppSelectOption(course.id, course.title));
                         }
                         courseState_->hide();
+                        courseRetry_->hide();
                         courseSelect_->show();
                     } else {
                         courseSelect_->setVisible(false);
                         courseState_->setText(value.isError() ? ErrorPresenter::messageFor(value.error())
                                                               : QStringLiteral("Loading…"));
                         courseState_->show();
+                        // A failed list is read again only on request.
+                        courseRetry_->setVisible(value.isError());
                     }
                     courseSelect_->setOptions(options);
                     bool listed = false;
@@ -399,6 +410,21 @@ std::optional<QString> CourseEmailTemplatesScreen::validate()
     return subjectError ? subjectError : bodyError;
 }
 
+void CourseEmailTemplatesScreen::setBusy(bool busy)
+{
+    busy_ = busy;
+    save_->setLoading(busy);
+    reset_->setActionEnabled(!busy);
+    // The selection stays as it is while its save or reset is on its way.
+    kindSelect_->setEnabled(!busy);
+    courseSelect_->setEnabled(!busy);
+}
+
+bool CourseEmailTemplatesScreen::selects(const std::optional<QString> &courseId, CourseEmailKind kind) const
+{
+    return kind_ == kind && (kind.courseScoped() ? courseId_ : std::nullopt) == courseId;
+}
+
 QCoro::Task<> CourseEmailTemplatesScreen::save()
 {
     if (!hasCourseEmailTemplateKey(courseId_, kind_) || busy_ || validate()) {
@@ -408,16 +434,17 @@ QCoro::Task<> CourseEmailTemplatesScreen::save()
     state::Container &container = container_;
     const CourseEmailKind kind = kind_;
     const std::optional<QString> courseId = kind.courseScoped() ? courseId_ : std::nullopt;
-    busy_ = true;
-    save_->setLoading(true);
-    reset_->setActionEnabled(false);
+    setBusy(true);
     auto repository = container.read(courseEmailTemplatesRepositoryProvider);
     try {
         const CourseEmailTemplate stored =
             co_await repository->save(courseId, kind, subject_->text().trimmed(), bodyController_->text().trimmed());
         container.invalidate(courseEmailTemplateProvider(courseEmailTemplateKey(courseId, kind)));
         if (self) {
-            self->apply(stored);
+            // The answer fills the fields only while they still show what was saved.
+            if (self->selects(courseId, kind)) {
+                self->apply(stored);
+            }
             AppFeedback::showSuccess(self, kind.label() + QStringLiteral(" email saved."));
         }
     } catch (...) {
@@ -426,9 +453,7 @@ QCoro::Task<> CourseEmailTemplatesScreen::save()
         }
     }
     if (self) {
-        self->busy_ = false;
-        self->save_->setLoading(false);
-        self->reset_->setActionEnabled(true);
+        self->setBusy(false);
         Q_EMIT self->templateChanged();
     }
 }
@@ -448,16 +473,19 @@ QCoro::Task<> CourseEmailTemplatesScreen::reset()
     if (!confirmed || !self) {
         co_return;
     }
+    if (busy_ || !selects(courseId, kind)) {
+        co_return;
+    }
     state::Container &container = container_;
-    busy_ = true;
-    save_->setLoading(true);
-    reset_->setActionEnabled(false);
+    setBusy(true);
     auto repository = container.read(courseEmailTemplatesRepositoryProvider);
     try {
         const CourseEmailTemplate builtIn = co_await repository->reset(courseId, kind);
         container.invalidate(courseEmailTemplateProvider(courseEmailTemplateKey(courseId, kind)));
         if (self) {
-            self->apply(builtIn);
+            if (self->selects(courseId, kind)) {
+                self->apply(builtIn);
+            }
             AppFeedback::showSuccess(self, QStringLiteral("Reverted to the default %1 email.").arg(kind.label().toLower()));
         }
     } catch (...) {
@@ -466,9 +494,7 @@ QCoro::Task<> CourseEmailTemplatesScreen::reset()
         }
     }
     if (self) {
-        self->busy_ = false;
-        self->save_->setLoading(false);
-        self->reset_->setActionEnabled(true);
+        self->setBusy(false);
         Q_EMIT self->templateChanged();
     }
 }

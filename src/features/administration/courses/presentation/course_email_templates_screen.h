@@ -54,6 +54,7 @@ public:
     // The message of the template area ("Select a course…", an error) or empty.
     QString stateText() const;
     AppSelect *courseSelect() const { return courseSelect_; }
+    AppSelect *kindSelect() const { return kindSelect_; }
 
     void chooseKind(CourseEmailKind kind);
     void chooseCourse(const QString &courseId);
@@ -78,6 +79,9 @@ private:
     void refreshPreview();
     void leave();
     std::optional<QString> validate();
+    void setBusy(bool busy);
+    // Whether the page still shows the template of this course (for a course kind) and kind.
+    bool selects(const std::optional<QString> &courseId, CourseEmailKind kind) const;
 
     state::Container &container_;
     std::optional<QString> courseId_;
@@ -97,6 +101,7 @@ private:
     QWidget *courseArea_;
     AppSelect *courseSelect_;
     QLabel *courseState_;
+    AppButton *courseRetry_;
     QLabel *state_;
     AppButton *retry_;
     QWidget *form_;

@@ -69,7 +69,8 @@ void EditModuleCardDialog::setSaving(bool saving)
 QCoro::Task<> EditModuleCardDialog::save()
 {
     const QString title = title_->text().trimmed();
-    if (title.isEmpty() || saving_) {
+    // A stored title beyond the limit is not sent until it is shortened (the field says so).
+    if (title.isEmpty() || saving_ || title.size() > titleLimit) {
         co_return;
     }
     setSaving(true);

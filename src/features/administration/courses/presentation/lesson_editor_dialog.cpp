@@ -515,7 +515,8 @@ void LessonEditorForm::refreshDocumentBoxes()
     }
     for (LessonDocumentBox *box : {&pdfBox_, &slidesBox_}) {
         box->status->setText(status);
-        box->status->setToolTip(status);
+        // A file's name is shown as it is, never as markup.
+        box->status->setToolTip(Qt::convertFromPlainText(status));
         if (box->preview) {
             box->preview->setVisible((state_.documentObjectKey || state_.sourceUrl) && !uploading_);
         }

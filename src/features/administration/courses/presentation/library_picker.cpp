@@ -11,8 +11,9 @@
 #include "core/widgets/fields/search_field.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 
+#include <QAbstractListModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -30,6 +31,114 @@ constexpr int idRole = Qt::UserRole + 1;
 
 } // namespace
 
+class LibraryRowsModel final : public QAbstractListModel {
+public:
+    LibraryRowsModel(const PickerSelection &selection, QObject *parent)
+        : QAbstractListModel(parent), selection_(selection)
+    {
+    }
+
+    const QList<LibraryRow> &rows() const { return rows_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows_.size()) + (loadingMore_ ? 1 : 0);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid()) {
+            return {};
+        }
+        if (index.row() >= rows_.size()) {
+            // The next page on its way.
+            switch (role) {
+            case Qt::DisplayRole:
+                return QStringLiteral("Loading…");
+            case Qt::TextAlignmentRole:
+                return int(Qt::AlignCenter);
+            default:
+                return {};
+            }
+        }
+        const LibraryRow &row = rows_.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString(row.title + QLatin1Char('\n') + row.subtitle);
+        case idRole:
+            return row.id;
+        case Qt::CheckStateRole:
+            return selection_.contains(row.id) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() && index.row() < rows_.size() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    void setRows(QList<LibraryRow> rows)
+    {
+        beginResetModel();
+        rows_ = std::move(rows);
+        index_.clear();
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            index_.insert(rows_.at(i).id, i);
+        }
+        loadingMore_ = false;
+        endResetModel();
+    }
+
+    void appendRows(const QList<LibraryRow> &rows)
+    {
+        setLoadingMore(false);
+        if (rows.isEmpty()) {
+            return;
+        }
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size() - 1));
+        for (const LibraryRow &row : rows) {
+            index_.insert(row.id, rows_.size());
+            rows_.append(row);
+        }
+        endInsertRows();
+    }
+
+    void setLoadingMore(bool loading)
+    {
+        if (loading == loadingMore_) {
+            return;
+        }
+        const int row = int(rows_.size());
+        if (loading) {
+            beginInsertRows({}, row, row);
+            loadingMore_ = true;
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, row, row);
+            loadingMore_ = false;
+            endRemoveRows();
+        }
+    }
+
+    // Repaints the row of the record, wherever it is.
+    void rowChanged(const QString &id)
+    {
+        const auto found = index_.constFind(id);
+        if (found != index_.cend()) {
+            const QModelIndex at = index(int(*found));
+            Q_EMIT dataChanged(at, at, {Qt::CheckStateRole});
+        }
+    }
+
+private:
+    const PickerSelection &selection_;
+    QList<LibraryRow> rows_;
+    QHash<QString, qsizetype> index_;
+    bool loadingMore_ = false;
+};
+
 LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *parent)
     : QWidget(parent), texts_(std::move(texts)), fetch_(std::move(fetch)), clock_(clock)
 {
@@ -40,13 +149,15 @@ LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *pa
     message_->setWordWrap(true);
     message_->setContentsMargins(24, 24, 24, 24);
     message_->setMinimumHeight(120);
-    list_ = new QListWidget;
+    list_ = new QListView;
     list_->setMaximumHeight(280);
     list_->setMinimumHeight(200);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setUniformItemSizes(true);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString id = item->data(idRole).toString();
+    model_ = new LibraryRowsModel(selection_, list_);
+    list_->setModel(model_);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QString id = index.data(idRole).toString();
         if (!id.isEmpty()) {
             toggle(id);
         }
@@ -89,6 +200,11 @@ LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *pa
 }
 
 LibraryPicker::~LibraryPicker() = default;
+
+const QList<LibraryRow> &LibraryPicker::rows() const
+{
+    return model_->rows();
+}
 
 void LibraryPicker::onQueryChanged(const QString &text)
 {
@@ -141,9 +257,9 @@ QCoro::Task<> LibraryPicker::load(QPointer<LibraryPicker> self, std::optional<QS
     self->loadingMore_ = false;
     if (answer) {
         if (append) {
-            self->rows_.append(answer->items);
+            self->model_->appendRows(answer->items);
         } else {
-            self->rows_ = answer->items;
+            self->model_->setRows(answer->items);
         }
         self->page_ = answer->meta.currentPage;
         self->hasMore_ = answer->meta.currentPage < answer->meta.totalPages;
@@ -156,6 +272,7 @@ QCoro::Task<> LibraryPicker::load(QPointer<LibraryPicker> self, std::optional<QS
 void LibraryPicker::toggle(const QString &id)
 {
     selection_.toggle(id);
+    model_->rowChanged(id);
     refresh();
 }
 
@@ -169,30 +286,15 @@ void LibraryPicker::onScroll()
 
 void LibraryPicker::refresh()
 {
-    if (loading_ && rows_.isEmpty()) {
+    const QList<LibraryRow> &rows = model_->rows();
+    model_->setLoadingMore(loadingMore_ && !error_);
+    if (loading_ && rows.isEmpty()) {
         message_->setText(QStringLiteral("Loading…"));
         stack_->setCurrentWidget(message_);
     } else if (error_) {
         message_->setText(*error_);
         stack_->setCurrentWidget(message_);
-    } else if (!rows_.isEmpty()) {
-        const int scroll = list_->verticalScrollBar()->value();
-        {
-            const QSignalBlocker blocker(list_->verticalScrollBar());
-            list_->clear();
-            for (const LibraryRow &row : rows_) {
-                auto *item = new QListWidgetItem(row.title + QLatin1Char('\n') + row.subtitle, list_);
-                item->setData(idRole, row.id);
-                item->setFlags(Qt::ItemIsEnabled);
-                item->setCheckState(selection_.contains(row.id) ? Qt::Checked : Qt::Unchecked);
-            }
-            if (loadingMore_) {
-                auto *spinner = new QListWidgetItem(QStringLiteral("Loading…"), list_);
-                spinner->setFlags(Qt::NoItemFlags);
-                spinner->setTextAlignment(Qt::AlignCenter);
-            }
-            list_->verticalScrollBar()->setValue(scroll);
-        }
+    } else if (!rows.isEmpty()) {
         stack_->setCurrentWidget(list_);
     } else {
         message_->setText(texts_.empty);

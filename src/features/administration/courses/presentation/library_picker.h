@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QListWidget;
+class QListView;
 class QStackedWidget;
 
 namespace vardek {
@@ -43,6 +43,10 @@ struct LibraryRow {
     QString subtitle;
 };
 
+class LibraryRowsModel;
+
+// The rows are a model whose rows change only where they changed: a page appends its rows, a
+// choice repaints its row, a new search replaces them.
 class LibraryPicker : public QWidget {
     Q_OBJECT
 public:
@@ -59,7 +63,7 @@ public:
     ~LibraryPicker() override;
 
     const PickerSelection &selection() const { return selection_; }
-    const QList<LibraryRow> &rows() const { return rows_; }
+    const QList<LibraryRow> &rows() const;
     bool isLoading() const { return loading_; }
     bool isLoadingMore() const { return loadingMore_; }
     std::optional<QString> error() const { return error_; }
@@ -68,7 +72,7 @@ public:
     void loadMore();
 
     AppSearchField *searchField() const { return search_; }
-    QListWidget *list() const { return list_; }
+    QListView *list() const { return list_; }
     AppButton *addButton() const { return add_; }
     AppButton *cancelButton() const { return cancel_; }
     QLabel *message() const { return message_; }
@@ -83,7 +87,7 @@ private:
     Fetch fetch_;
     Clock &clock_;
     std::unique_ptr<TimerHandle> debounce_;
-    QList<LibraryRow> rows_;
+    LibraryRowsModel *model_;
     PickerSelection selection_;
     bool loading_ = false;
     bool loadingMore_ = false;
@@ -95,7 +99,7 @@ private:
     AppSearchField *search_;
     QStackedWidget *stack_;
     QLabel *message_;
-    QListWidget *list_;
+    QListView *list_;
     AppButton *cancel_;
     AppButton *add_;
 };

@@ -174,7 +174,7 @@ void SectionFormDialog::submit()
         return;
     }
     if (AppModalRoute *route = AppModalRoute::of(this)) {
-        route->closeWith(QVariant::fromValue(sectionFormResult(current, strategy_)));
+        route->closeWith(QVariant::fromValue(sectionFormResult(current, strategy_, existing_.has_value())));
     }
 }
 

@@ -135,6 +135,7 @@ private:
 QLabel *text(const QString &content, int pixelSize, int weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
@@ -274,15 +275,15 @@ AdministratorDashboardScreen::AdministratorDashboardScreen(state::Container &con
     pair->setSpacing(16);
     QVBoxLayout *dutyBody = nullptr;
     dutyPanel_ = panel(QStringLiteral("Needs attention"), nullptr, &dutyBody, studio_);
-    auto *viewAll = new AppQuietLink(QStringLiteral("View all"));
+    // The links are built with their actions, which switches their taps on.
+    auto *viewAll = new AppQuietLink(QStringLiteral("View all"), [this] { openAuditLog(); });
     viewAll->setObjectName(QStringLiteral("overview-view-all"));
-    connect(viewAll, &AppPressable::tapped, this, &AdministratorDashboardScreen::openAuditLog);
     activityPanel_ = panel(QStringLiteral("Recent activity"), viewAll, &activityRowsLayout_, studio_);
     pair->addWidget(dutyPanel_, 5);
     pair->addWidget(activityPanel_, 7);
     studioColumn->addLayout(pair);
-    auto *viewCourses = new AppQuietLink(QStringLiteral("View courses"));
-    connect(viewCourses, &AppPressable::tapped, this, [this] { goToTab(OverviewTab::courses); });
+    auto *viewCourses = new AppQuietLink(QStringLiteral("View courses"), [this] { goToTab(OverviewTab::courses); });
+    viewCourses->setObjectName(QStringLiteral("overview-view-courses"));
     QVBoxLayout *coursesBody = nullptr;
     coursesPanel_ = panel(QStringLiteral("Courses"), viewCourses, &coursesBody, studio_);
     statusLine_ = text({}, 13, 400, scheme.onSurfaceVariant, coursesPanel_);

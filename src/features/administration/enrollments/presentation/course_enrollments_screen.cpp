@@ -20,6 +20,7 @@
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/pages/page_app_bar.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/enrollments/application/admin_enrollment_providers.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "features/administration/enrollments/presentation/enroll_user_dialog.h"
@@ -241,6 +242,10 @@ CourseEnrollmentsScreen::CourseEnrollmentsScreen(state::Container &container, QS
     loading_->setObjectName(QStringLiteral("roster-loading"));
     content_->addWidget(loading_);
     error_ = new ErrorView(QString(), [this] { reload(); }, content_);
+    if (!embedded) {
+        // As a page of its own F5 reads the roster again (inside the outline, the outline's does).
+        admin_shared::RefreshKey::install(this, [this] { reload(); });
+    }
     error_->setObjectName(QStringLiteral("roster-error"));
     content_->addWidget(error_);
     model_ = new PagedItemsModel<AdminEnrollment>({}, this);

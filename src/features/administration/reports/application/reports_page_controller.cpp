@@ -75,16 +75,10 @@ QCoro::Task<> ReportsPageController::load(bool append, int page)
         emit changed();
         co_return;
     }
+    // A refresh of the report shown leaves it as it was, with no message.
     if (report_ && reportMatchesSelection_) {
         emit changed();
-        emit refreshFailed(failure);
         co_return;
-    }
-    // The report shown (if any) belongs to another kind or other filters.
-    if (report_) {
-        report_.reset();
-        lastChangeAppended_ = false;
-        ++reportVersion_;
     }
     error_ = failure;
     emit changed();
@@ -92,7 +86,14 @@ QCoro::Task<> ReportsPageController::load(bool append, int page)
 
 void ReportsPageController::changeSelection()
 {
+    // The report shown belongs to the earlier kind or filters: it goes at once, and the page
+    // shows the new one loading.
     reportMatchesSelection_ = false;
+    if (report_) {
+        report_.reset();
+        lastChangeAppended_ = false;
+        ++reportVersion_;
+    }
     reload();
 }
 

@@ -8,11 +8,10 @@
 // Loading more runs only while no other load-more runs and the report has a next page; it keeps
 // the generation and its failure is silent (the rows stay, "Load more" is offered again).
 //
-// While a reload runs the earlier report stays visible. When the reload fails:
-// - after a change of kind or filters, the earlier report no longer matches the chips: it goes,
-//   and the failure is the error to show with "Retry";
-// - after a refresh of the same kind and filters, the rows stay and refreshFailed() reports the
-//   failure (the page shows it in the snack bar).
+// A change of kind or filters drops the report shown at once (its rows no longer match the
+// chips): the page shows the new one loading, and a failure is the error to show with "Retry". A
+// refresh of the same kind and filters keeps the report shown while it runs, and when it fails
+// the rows stay with no message.
 
 #include "core/state/providers.h"
 #include "features/administration/reports/domain/report_records.h"
@@ -62,8 +61,6 @@ public:
 
 signals:
     void changed();
-    // A refresh of the report shown failed; the report stays.
-    void refreshFailed(std::exception_ptr error);
 
 private:
     QCoro::Task<> load(bool append, int page);

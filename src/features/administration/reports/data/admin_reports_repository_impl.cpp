@@ -103,17 +103,20 @@ QCoro::Task<QJsonObject> AdminReportsRepositoryImpl::page(ReportType type, Repor
 
 QCoro::Task<CourseProgressReport> AdminReportsRepositoryImpl::getCourseProgress(ReportFilters filters, int page)
 {
-    co_return CourseProgressReport::fromJson(co_await this->page(ReportType::courseProgress, std::move(filters), page));
+    const QJsonObject json = co_await this->page(ReportType::courseProgress, std::move(filters), page);
+    co_return std::get<CourseProgressReport>(readReport(ReportType::courseProgress, json));
 }
 
 QCoro::Task<GradesReport> AdminReportsRepositoryImpl::getGrades(ReportFilters filters, int page)
 {
-    co_return GradesReport::fromJson(co_await this->page(ReportType::grades, std::move(filters), page));
+    const QJsonObject json = co_await this->page(ReportType::grades, std::move(filters), page);
+    co_return std::get<GradesReport>(readReport(ReportType::grades, json));
 }
 
 QCoro::Task<EnrollmentReport> AdminReportsRepositoryImpl::getEnrollment(ReportFilters filters, int page)
 {
-    co_return EnrollmentReport::fromJson(co_await this->page(ReportType::enrollment, std::move(filters), page));
+    const QJsonObject json = co_await this->page(ReportType::enrollment, std::move(filters), page);
+    co_return std::get<EnrollmentReport>(readReport(ReportType::enrollment, json));
 }
 
 QCoro::Task<QString> AdminReportsRepositoryImpl::enqueueExport(ReportType type, ReportFilters filters)

@@ -266,12 +266,35 @@ AnyReport appendReport(AnyReport old, const AnyReport &next)
         [&next](auto &r) -> AnyReport { return std::move(r).append(std::get<std::decay_t<decltype(r)>>(next)); }, old);
 }
 
+namespace {
+
+// An answer that holds none of the keys a report of its kind is made of (an empty object, another
+// kind's report) is not a report with nothing in it: reading it fails.
+void requireAnyOf(const QJsonObject &json, std::initializer_list<QStringView> keys)
+{
+    for (const QStringView key : keys) {
+        const QJsonValue value = json.value(key);
+        if (!value.isUndefined() && !value.isNull()) {
+            return;
+        }
+    }
+    QStringList names;
+    for (const QStringView key : keys) {
+        names.append(key.toString());
+    }
+    throw JsonReadError(QString(), QStringLiteral("none of ") + names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 AnyReport readReport(ReportType type, const QJsonObject &json)
 {
     switch (type) {
     case ReportType::courseProgress:
+        requireAnyOf(json, {u"courses", u"lessonBreakdown", u"summary", u"coursesMeta", u"lessonBreakdownMeta"});
         return CourseProgressReport::fromJson(json);
     case ReportType::grades:
+        requireAnyOf(json, {u"quizzes", u"assignments", u"quizzesMeta", u"assignmentsMeta"});
         return GradesReport::fromJson(json);
     case ReportType::enrollment:
         break;

@@ -164,7 +164,8 @@ bool hasNextPage(const AnyReport &report);
 // old.append(next) when both are of the same kind, otherwise next. The old report is taken by
 // value: moved in, its lists grow without a copy.
 AnyReport appendReport(AnyReport old, const AnyReport &next);
-// Reads a report page of the kind.
+// Reads a report page of the kind. A page that holds none of its kind's keys (lists, summary,
+// metas) fails as a JsonReadError: a malformed answer is never shown as an empty report.
 AnyReport readReport(ReportType type, const QJsonObject &json);
 
 } // namespace vardek::admin_reports

@@ -246,8 +246,6 @@ AdministratorReportsScreen::AdministratorReportsScreen(state::Container &contain
     connect(refreshKey, &QShortcut::activated, this, [this] { refresh(); });
 
     connect(controller_, &ReportsPageController::changed, this, [this] { showState(); });
-    connect(controller_, &ReportsPageController::refreshFailed, this,
-            [this](std::exception_ptr error) { ErrorPresenter::showSnackBar(this, error); });
 
     state::bind(this, container_, admin_enrollments::publishedCoursesForEnrollmentProvider,
                 [this](const state::AsyncValue<QList<admin_courses::AdminCourse>> &value) {

@@ -230,6 +230,7 @@ ReportSection::ReportSection(const QString &title, QWidget *child, QWidget *pare
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(0);
     trailing_ = new QLabel;
+    trailing_->setTextFormat(Qt::PlainText);
     trailing_->setObjectName(QStringLiteral("report-section-trailing"));
     trailing_->setFont(AppTheme::ui(12, 500).font);
     QPalette palette = trailing_->palette();
@@ -694,6 +695,7 @@ ReportErrorPanel::ReportErrorPanel(const QString &message, QWidget *parent)
                                  devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     message_ = new QLabel(message);
+    message_->setTextFormat(Qt::PlainText);
     message_->setObjectName(QStringLiteral("report-error-message"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace vardek::admin_shared {
@@ -28,6 +29,10 @@ AdminTextField::AdminTextField(Options options, QWidget *parent)
         multi_->setTabChangesFocus(true);
         const int lineHeight = multi_->fontMetrics().lineSpacing();
         multi_->setFixedHeight(lineHeight * options_.lines + 16);
+        connect(multi_->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+            lastEditEnd_ = position + added;
+            lastEditAdded_ = added;
+        });
         connect(multi_, &QPlainTextEdit::textChanged, this, &AdminTextField::onEdited);
         layout->addWidget(multi_);
         label_->setBuddy(multi_);
@@ -74,8 +79,14 @@ void AdminTextField::setText(const QString &text)
         line_->setMaxLength(std::max(options_.maxLength > 0 ? options_.maxLength : 32767, int(text.size())));
         line_->setText(text);
     }
+    accepted_ = text;
     settingText_ = false;
     onEdited();
+}
+
+bool AdminTextField::isOverLimit() const
+{
+    return options_.maxLength > 0 && text().size() > options_.maxLength;
 }
 
 void AdminTextField::setReadOnly(bool readOnly)
@@ -101,6 +112,16 @@ void AdminTextField::setHelper(const QString &helper)
 void AdminTextField::setError(const std::optional<QString> &message)
 {
     error_ = message;
+    showMessage();
+}
+
+void AdminTextField::showMessage()
+{
+    // The form's message first; else a text beyond the limit says so.
+    std::optional<QString> message = error_;
+    if (!message && isOverLimit()) {
+        message = QStringLiteral("Must be at most ") + QString::number(options_.maxLength) + QStringLiteral(" characters");
+    }
     errorLabel_->setText(message.value_or(QString()));
     errorLabel_->setVisible(message.has_value());
 }
@@ -114,19 +135,51 @@ void AdminTextField::focusInput()
     }
 }
 
+void AdminTextField::keepToLimit()
+{
+    if (settingText_ || options_.maxLength <= 0) {
+        return;
+    }
+    if (line_) {
+        // A stored text beyond the limit may only get shorter: the room shrinks with it.
+        if (line_->maxLength() > options_.maxLength && line_->maxLength() > line_->text().size()) {
+            line_->setMaxLength(std::max(options_.maxLength, int(line_->text().size())));
+        }
+        return;
+    }
+    // An edit may not make the text longer than the limit, or than a longer stored text was.
+    const int room = std::max(options_.maxLength, int(accepted_.size()));
+    const int excess = int(multi_->toPlainText().size()) - room;
+    if (excess > 0) {
+        const QSignalBlocker blocker(multi_);
+        if (lastEditAdded_ >= excess) {
+            // Drop what does not fit from the end of what the edit inserted, as a line does.
+            QTextCursor cursor(multi_->document());
+            cursor.setPosition(lastEditEnd_ - excess);
+            cursor.setPosition(lastEditEnd_, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            const int position = multi_->textCursor().position();
+            multi_->setPlainText(accepted_);
+            QTextCursor cursor = multi_->textCursor();
+            cursor.setPosition(std::min(position, int(accepted_.size())));
+            multi_->setTextCursor(cursor);
+        }
+    }
+    accepted_ = multi_->toPlainText();
+}
+
 void AdminTextField::onEdited()
 {
-    // Typing stops at the limit; a text set in full is kept.
-    if (multi_ && !settingText_ && options_.maxLength > 0 && multi_->toPlainText().size() > options_.maxLength) {
-        QString cut = multi_->toPlainText().left(options_.maxLength);
-        const QSignalBlocker blocker(multi_);
-        multi_->setPlainText(cut);
-        multi_->moveCursor(QTextCursor::End);
-    }
+    keepToLimit();
     if (counter_) {
-        counter_->setText(options_.maxLength > 0 ? QStringLiteral("%1/%2").arg(text().size()).arg(options_.maxLength)
-                                                 : QString::number(text().size()));
+        const auto &scheme = AppTheme::colorScheme();
+        setStyledText(counter_,
+                      options_.maxLength > 0 ? QStringLiteral("%1/%2").arg(text().size()).arg(options_.maxLength)
+                                             : QString::number(text().size()),
+                      AppTheme::ui(12, 400, isOverLimit() ? scheme.error : scheme.onSurfaceVariant));
     }
+    showMessage();
     emit textChanged(text());
 }
 

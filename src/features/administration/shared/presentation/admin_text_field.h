@@ -3,6 +3,10 @@
 // A labelled text field of the administration forms: one line or several, an optional hint and
 // helper line, an optional character counter, a limit on what can be typed, and the validation
 // message under it (shown only when set).
+//
+// Typing and pasting stop at the limit. A text set in full (a stored value) may be longer: it is
+// shown whole and never cut behind the user's back; the field says it is too long (the message
+// of the form's own check) until it is shortened, and what it holds is exactly what it shows.
 
 #include <QString>
 #include <QWidget>
@@ -38,6 +42,8 @@ public:
     void setHelper(const QString &helper);
     void setError(const std::optional<QString> &message);
     std::optional<QString> error() const { return error_; }
+    // Whether the text is longer than the limit (only a text set in full can be).
+    bool isOverLimit() const;
     void focusInput();
 
     QLineEdit *lineEdit() const { return line_; }
@@ -50,6 +56,8 @@ signals:
 
 private:
     void onEdited();
+    void keepToLimit();
+    void showMessage();
 
     Options options_;
     QLabel *label_;
@@ -60,6 +68,10 @@ private:
     QLabel *errorLabel_;
     std::optional<QString> error_;
     bool settingText_ = false;
+    // The multi-line text as last accepted, and where the last edit put its characters.
+    QString accepted_;
+    int lastEditEnd_ = 0;
+    int lastEditAdded_ = 0;
 };
 
 } // namespace vardek::admin_shared

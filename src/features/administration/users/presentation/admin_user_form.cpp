@@ -304,6 +304,7 @@ void AdminUserForm::renderCourses()
                                     + (course.expiresAt ? QStringLiteral("Expires ") + AppDateFormat::date(*course.expiresAt)
                                                         : QStringLiteral("No expiry")),
                                 row);
+        text->setTextFormat(Qt::PlainText);
         line->addWidget(text, 1);
         const QString id = course.courseId;
         const bool hasExpiry = course.expiresAt.has_value();

@@ -22,6 +22,7 @@
 #include "core/widgets/lists/data_table.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
+#include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/shared/presentation/admin_app_bar_actions.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/domain/user_list_rules.h"
@@ -58,6 +59,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     auto *appBar = new AppPageAppBar(this);
     appBar->setAutomaticallyImplyLeading(false);
     title_ = new QLabel(appBar);
+    title_->setTextFormat(Qt::PlainText);
     title_->setObjectName(QStringLiteral("users-title"));
     appBar->setTitle(title_);
     selectToggle_ = new AppButton(QStringLiteral("Select users"), AppButtonVariant::tertiary,
@@ -122,6 +124,7 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     loading_->setAlignment(Qt::AlignCenter);
     bodyStack_->addWidget(loading_);
     error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, bodyStack_);
+    admin_shared::RefreshKey::install(this, [this] { list().reloadFirstPage(); });
     error_->setObjectName(QStringLiteral("users-error"));
     bodyStack_->addWidget(error_);
     empty_ = new EmptyStateView(QStringLiteral("No users found"), QStringLiteral("No users match this search."), bodyStack_);
@@ -263,11 +266,14 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
         error_->setMessage(ErrorPresenter::messageFor(value.error()));
         error_->setRetryEnabled(true);
         bodyStack_->setCurrentWidget(error_);
+        // No count of users stands over a list that failed.
+        filterBar_->setSummary(QString());
         return;
     }
     const AdminUserListState *loaded = value.valueOrNull();
     if (!loaded) {
         bodyStack_->setCurrentWidget(loading_);
+        filterBar_->setSummary(QString());
         return;
     }
     loaded_ = *loaded;
