@@ -357,6 +357,47 @@ private Q_SLOTS:
         QCOMPARE(reports, 2);
     }
 
+    // Round 28 px swatches 8 px apart: the fill inside, a thin grey ring, the chosen one ringed
+    // thicker in the accent; "No color" is white with a grey slash across it.
+    void swatchesAreRingedCirclesAndNoColorIsSlashed()
+    {
+        const QHash<QString, QColor> fills{{"blue", QColor(0x20, 0x40, 0xA0)}, {"teal", QColor(0x10, 0x80, 0x80)}};
+        ContentColorPicker picker("Background", {"blue", "teal"}, QString("teal"),
+                                  [&](const QString &key) { return std::optional<QColor>(fills.value(key)); }, {}, true);
+        picker.resize(300, 80);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QList<QToolButton *> swatches = picker.swatches();
+        QCOMPARE(swatches.size(), 3);
+        QCOMPARE(swatches.first()->toolTip(), QString("No color"));
+        for (QToolButton *swatch : swatches) {
+            QCOMPARE(swatch->size(), QSize(28, 28));
+        }
+        QCOMPARE(swatches.at(1)->x() - (swatches.at(0)->x() + 28), 8);
+        QCOMPARE(swatches.at(2)->x() - (swatches.at(1)->x() + 28), 8);
+
+        const auto pixel = [](QToolButton *swatch, int x, int y) { return swatch->grab().toImage().pixelColor(x, y); };
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+        };
+        const QColor accent(0x1C, 0x65, 0xB4);
+        QVERIFY(near(pixel(swatches.at(1), 14, 14), fills["blue"]));
+        QVERIFY(near(pixel(swatches.at(2), 14, 14), fills["teal"]));
+        // The chosen ring is 2.5 px of accent; the others' 1 px ring leaves their fill there.
+        QVERIFY(near(pixel(swatches.at(2), 1, 14), accent));
+        QVERIFY(near(pixel(swatches.at(1), 2, 14), fills["blue"]));
+        QVERIFY(!near(pixel(swatches.at(1), 0, 14), accent));
+        // "No color": white around a grey slash through the middle.
+        QVERIFY(near(pixel(swatches.at(0), 8, 8), Qt::white));
+        QVERIFY(near(pixel(swatches.at(0), 13, 14), QColor(0x8A, 0x8A, 0x8A)));
+        QVERIFY(near(pixel(swatches.at(0), 19, 19), Qt::white));
+
+        picker.choose(std::nullopt);
+        QVERIFY(swatches.at(0)->isChecked());
+        QVERIFY(near(pixel(swatches.at(0), 1, 14), accent));
+        QVERIFY(!near(pixel(swatches.at(2), 1, 14), accent));
+    }
+
     void savingSendsTrimmedTitleAndColourAndCloses()
     {
         auto done = showEditModuleCardDialog(window_.get(), container(),

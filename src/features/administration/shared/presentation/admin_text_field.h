@@ -29,6 +29,9 @@ public:
         int maxLength = 0; // 0: no limit
         bool multiLine = false;
         int lines = 4;
+        // Several lines: the field grows with its text from `lines` up to this many, then
+        // scrolls (0: it stays `lines` high).
+        int maxLines = 0;
         bool showCounter = false;
     };
 
@@ -45,6 +48,8 @@ public:
     // Whether the text is longer than the limit (only a text set in full can be).
     bool isOverLimit() const;
     void focusInput();
+    // The lines the field shows now (several lines only).
+    int shownLines() const { return shownLines_; }
 
     QLineEdit *lineEdit() const { return line_; }
     QPlainTextEdit *textEdit() const { return multi_; }
@@ -55,11 +60,13 @@ signals:
     void textChanged(const QString &text);
 
 private:
+    void fitLines();
     void onEdited();
     void keepToLimit();
     void showMessage();
 
     Options options_;
+    int shownLines_ = 0;
     QLabel *label_;
     QLineEdit *line_ = nullptr;
     QPlainTextEdit *multi_ = nullptr;
