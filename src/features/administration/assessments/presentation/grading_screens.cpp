@@ -11,6 +11,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/html/app_html_text.h"
@@ -519,7 +520,7 @@ void QuizAttemptGradingScreen::render()
     header_ = nullptr;
     buttons_.clear();
     if (loading_) {
-        content_->addWidget(label(QStringLiteral("Loading\u2026")));
+        content_->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 24));
         content_->addStretch(1);
         return;
     }
