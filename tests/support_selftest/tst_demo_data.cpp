@@ -4,9 +4,11 @@
 // documents module serves when read the way the app reads them.
 
 #include "core/network/api_client.h"
+#include "core/network/api_exception.h"
 #include "core/pdf/pdf_byte_range.h"
 #include "core/storage/secure_storage.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
+#include "features/administration/courses/data/admin_courses_repository_impl.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/lesson_detail.h"
 #include "features/murvex/domain/voice_shape.h"
@@ -390,6 +392,35 @@ private slots:
             cardInTwoCourses = cardInTwoCourses || await(repository.moduleCardUsages(cardId)).size() >= 2;
         }
         QVERIFY(cardInTwoCourses);
+    }
+
+    // The modules keep one store of courses: a course the administrator creates has an outline
+    // (empty, then with the section added), and once deleted it has none.
+    void aCreatedCourseHasAnOutlineUntilItIsDeleted()
+    {
+        QTemporaryDir appData;
+        const std::shared_ptr<ApiClient> admin = signedInClient(kAdminId, appData);
+        admin_courses::AdminCoursesRepositoryImpl courses(admin);
+        admin_courses::AdminCourseStructureRepositoryImpl structure(admin);
+        course_content::CourseContentRepositoryImpl content(admin);
+        const admin_courses::AdminCourse created =
+            await(courses.create(admin_courses::CourseInput{.title = QStringLiteral("Ward handover")}));
+
+        const course_content::CourseOutline empty = await(content.getOutline(created.id));
+        QVERIFY(empty.orderedSections().isEmpty());
+        await(structure.createSection(created.id, QStringLiteral("Before the shift"), std::nullopt, std::nullopt,
+                                      std::nullopt));
+        const course_content::CourseOutline outline = await(content.getOutline(created.id));
+        QCOMPARE(outline.orderedSections().size(), 1);
+        QCOMPARE(outline.orderedSections().first().title, QStringLiteral("Before the shift"));
+
+        await(courses.remove(created.id));
+        try {
+            (void)await(content.getOutline(created.id));
+            QFAIL("a deleted course has no outline");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.statusCode(), 404);
+        }
     }
 
     void pdfLessonsOpenTheServedDocument_data()
