@@ -492,9 +492,8 @@ private Q_SLOTS:
             text.append(QString("Line %1").arg(i + 1));
         }
         input->setText(text.join('\n'));
-        QTRY_COMPARE(input->shownLines(), shown);
         const int lineHeight = input->textEdit()->fontMetrics().lineSpacing();
-        QCOMPARE(input->textEdit()->height(), lineHeight * shown + 16);
+        QTRY_COMPARE(input->textEdit()->height(), lineHeight * shown + 16);
         test::openDialogRoute("Add lesson")->closeWith();
         (void)test::await(std::move(closed));
     }

@@ -48,8 +48,6 @@ public:
     // Whether the text is longer than the limit (only a text set in full can be).
     bool isOverLimit() const;
     void focusInput();
-    // The lines the field shows now (several lines only).
-    int shownLines() const { return shownLines_; }
 
     QLineEdit *lineEdit() const { return line_; }
     QPlainTextEdit *textEdit() const { return multi_; }
