@@ -145,6 +145,8 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/backspace.svg"));
     case KitGlyph::radioUnchecked:
         return QIcon(QStringLiteral(":/vardek/widgets/radio_unchecked.svg"));
+    case KitGlyph::radioChecked:
+        return QIcon(QStringLiteral(":/vardek/widgets/radio_checked.svg"));
     case KitGlyph::send:
         return QIcon(QStringLiteral(":/vardek/widgets/send.svg"));
     case KitGlyph::playArrow:

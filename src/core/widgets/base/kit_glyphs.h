@@ -85,6 +85,7 @@ enum class KitGlyph {
     volumeOff,
     backspace,
     radioUnchecked,
+    radioChecked,
     send,
     playArrow,
     pause,

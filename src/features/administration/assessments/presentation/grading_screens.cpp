@@ -594,10 +594,10 @@ void QuizAttemptGradingScreen::render()
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
                 line->setSpacing(8);
-                QLabel *mark = label(chosen ? QStringLiteral("\u25C9") : QStringLiteral("\u25CB"));
-                QPalette markColour = mark->palette();
-                markColour.setColor(QPalette::WindowText, chosen ? QColor(0xFF1C65B4) : QColor(0xFF6B6B6B));
-                mark->setPalette(markColour);
+                // The 18 px radio icon: checked in the primary colour when the student chose it.
+                QLabel *mark = glyphLabel(chosen ? KitGlyph::radioChecked : KitGlyph::radioUnchecked, 18,
+                                          chosen ? QColor(0xFF1C65B4) : QColor(0xFF6B6B6B));
+                mark->setObjectName(chosen ? QStringLiteral("option-chosen") : QStringLiteral("option-not-chosen"));
                 line->addWidget(mark, 0, Qt::AlignTop);
                 const QString trimmed = option.text.trimmed();
                 if (trimmed.isEmpty()) {

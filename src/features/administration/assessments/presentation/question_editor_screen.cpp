@@ -194,7 +194,8 @@ public:
             auto *ring = new EditorProgressRing(18, this);
             ring->move(7, 7);
         } else if (hasPhoto) {
-            setText(QStringLiteral("\U0001F5BC"));
+            setIcon(kitGlyph(KitGlyph::photo));
+            setIconSize(QSize(18, 18));
         } else {
             setIcon(kitGlyph(KitGlyph::add));
             setIconSize(QSize(18, 18));
@@ -241,8 +242,9 @@ public:
             image->setUrl(QUrl(*entry.url));
             thumb = image;
         } else {
-            auto *placeholder = new QLabel(QStringLiteral("\U0001F5BC"), this);
+            auto *placeholder = new QLabel(this);
             placeholder->setObjectName(QStringLiteral("photo-placeholder"));
+            placeholder->setPixmap(tintedPixmap(kitGlyph(KitGlyph::photo), 24, QColor(kGrey), devicePixelRatioF()));
             placeholder->setAlignment(Qt::AlignCenter);
             placeholder->setStyleSheet(QStringLiteral("background: #F3F2F0; border-radius: 6px;"));
             thumb = placeholder;
@@ -356,7 +358,10 @@ public:
             row->addWidget(value_);
         }
         if (chevron) {
-            row->addWidget(textLabel(QStringLiteral("\u203a"), this));
+            auto *chevronIcon = new QLabel(this);
+            chevronIcon->setObjectName(QStringLiteral("settings-row-chevron"));
+            chevronIcon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::chevronRight), 18, QColor(kGrey), devicePixelRatioF()));
+            row->addWidget(chevronIcon);
         }
     }
     QLabel *value() const { return value_; }
