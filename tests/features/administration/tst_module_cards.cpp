@@ -4,6 +4,7 @@
 // the dialog's default colour by place, saving, a failed save and the swatches.
 
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -112,7 +113,12 @@ class ModuleCardsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { setShouldReduceMotion(true); }
+    void initTestCase()
+    {
+        // The app's theme, as the program installs it (its style sheet draws the buttons).
+        AppTheme::install(*qApp);
+        setShouldReduceMotion(true);
+    }
 
     void init()
     {
@@ -163,6 +169,37 @@ private Q_SLOTS:
         QCOMPARE(titles(cards), (QStringList{"Basics", "Extras"}));
         QCOMPARE(AdminCourseModules::rowSubtitle(cards->rows().at(0)), QString("1 sections"));
         QVERIFY(!cards->errorText());
+    }
+
+    // A card's menu button draws its "more" icon alone: no platform menu arrow beside it.
+    void theMenuButtonDrawsOnlyItsIcon()
+    {
+        AdminCourseModules *cards = panel();
+        QList<QToolButton *> buttons;
+        for (QToolButton *button : cards->findChildren<QToolButton *>()) {
+            if (button->menu()) {
+                buttons.append(button);
+            }
+        }
+        QCOMPARE(buttons.size(), 2);
+        for (QToolButton *button : buttons) {
+            const QImage image = button->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QSize icon = button->iconSize();
+            const QRect around(QPoint((button->width() - icon.width()) / 2 - 1, (button->height() - icon.height()) / 2 - 1),
+                               icon + QSize(2, 2));
+            const QRgb background = image.pixel(0, 0);
+            int marked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPoint logical(qFloor(x / ratio), qFloor(y / ratio));
+                    if (!around.contains(logical) && image.pixel(x, y) != background) {
+                        ++marked;
+                    }
+                }
+            }
+            QCOMPARE(marked, 0);
+        }
     }
 
     void aFailedLoadKeepsTheRowsAndShowsTheError()

@@ -7,6 +7,7 @@
 // turning; all of it at once when motion is reduced.
 
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/webview/web_engine_library.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
@@ -179,6 +180,8 @@ void addMotionRows()
 class QuestionEditorScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The app's theme, as the program installs it (its style sheet sizes the buttons).
+    void initTestCase() { AppTheme::install(*qApp); }
     void widthRules_data()
     {
         QTest::addColumn<int>("width");
@@ -432,6 +435,9 @@ private Q_SLOTS:
         photo = screen->findChild<QToolButton *>("option-photo-0");
         QVERIFY(!photo->icon().isNull());
         QVERIFY(photo->text().isEmpty());
+        // Under the app's theme the compact photo button and the answer's mark keep their sizes.
+        QCOMPARE(photo->size(), QSize(32, 32));
+        QCOMPARE(markOf(screen, 0)->size(), QSize(28, 28));
         QLabel *placeholder = nullptr;
         QTRY_VERIFY((placeholder = screen->findChild<QLabel *>("photo-placeholder")));
         QVERIFY(placeholder->text().isEmpty());

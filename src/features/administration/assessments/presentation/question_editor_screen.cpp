@@ -23,6 +23,7 @@
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/administration/assessments/presentation/question_editor_motion.h"
+#include "features/administration/shared/presentation/fixed_tool_button.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "platform/file_picker.h"
 
@@ -189,7 +190,7 @@ public:
         setAutoRaise(true);
         setToolTip(tooltip);
         setAccessibleName(tooltip);
-        setFixedSize(32, 32);
+        admin_shared::keepToolButtonSize(this, QSize(32, 32));
         if (busy) {
             auto *ring = new EditorProgressRing(18, this);
             ring->move(7, 7);

@@ -139,6 +139,8 @@ void AdminCourseModules::rebuild()
         more->setAccessibleName(QStringLiteral("More"));
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
+        // The "more" icon alone: no platform menu arrow beside it.
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         auto *menu = new QMenu(more);
         menu->addAction(QStringLiteral("Edit card"), this, [this, row, i] { edit(row, i); });
         menu->addAction(QStringLiteral("Remove from this course"), this, [this, row] { detach(row); });

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/flow_layout.h"
 #include "core/widgets/base/kit_label.h"
+#include "features/administration/shared/presentation/fixed_tool_button.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -30,7 +31,7 @@ public:
     ColorSwatch(QColor fill, bool noColor) : fill_(fill), noColor_(noColor)
     {
         setCheckable(true);
-        setFixedSize(kSwatchSize, kSwatchSize);
+        admin_shared::keepToolButtonSize(this, QSize(kSwatchSize, kSwatchSize));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
