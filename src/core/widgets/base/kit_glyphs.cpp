@@ -147,6 +147,8 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/radio_unchecked.svg"));
     case KitGlyph::radioChecked:
         return QIcon(QStringLiteral(":/vardek/widgets/radio_checked.svg"));
+    case KitGlyph::sort:
+        return QIcon(QStringLiteral(":/vardek/widgets/sort.svg"));
     case KitGlyph::send:
         return QIcon(QStringLiteral(":/vardek/widgets/send.svg"));
     case KitGlyph::playArrow:

@@ -102,6 +102,7 @@ enum class KitGlyph {
     group,
     arrowForward,
     chevronLeft,
+    sort,
 };
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.

@@ -228,6 +228,8 @@ private Q_SLOTS:
         QToolButton *menu = nullptr;
         QTRY_VERIFY((menu = screen_->findChild<QToolButton *>("users-sort")) && menu->isVisible());
         QCOMPARE(menu->text(), QString("Newest first"));
+        // The kit's sort icon before the order (the desktop's icon theme may have none).
+        QVERIFY(!menu->icon().pixmap(QSize(18, 18)).isNull());
         QStringList entries;
         for (QAction *action : menu->menu()->actions()) {
             entries << action->text();

@@ -364,7 +364,7 @@ void AdministratorUsersScreen::showSortMenu(bool shown)
     sortMenu_ = new QToolButton;
     sortMenu_->setObjectName(QStringLiteral("users-sort"));
     sortMenu_->setToolTip(QStringLiteral("Sort"));
-    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
+    sortMenu_->setIcon(kitGlyph(KitGlyph::sort));
     sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sortMenu_->setPopupMode(QToolButton::InstantPopup);
     if (sortMenu_) {
