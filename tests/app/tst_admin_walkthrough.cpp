@@ -335,6 +335,7 @@ private Q_SLOTS:
         AppModalRoute *dialog = routeWith<QLabel>();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QLabel *>("report-export-state")->text(),
                                   QString("1 row(s) ready to download."), 10000);
+        QTRY_VERIFY(test::isShownWhole(button(dialog, "Download .xlsx")));
         button(dialog, "Download .xlsx")->click();
         QCOMPARE(platform_.urlLauncher->opened.size(), 1);
 

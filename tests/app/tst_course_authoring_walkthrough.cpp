@@ -1,9 +1,10 @@
 // The course authoring as a new user meets it: the whole app against the demo service, signed in
 // as the demo administrator, and afterwards as the demo student.
 // - The Courses tab searched, filtered, sorted and paged; two drafts published (one refused); a
-//   course created. Then, on the outline of a course the student follows, in edit mode: two
-//   shared sections reused from the library, one edited as a copy, an earlier version of the
-//   other restored, a section moved and a card recoloured; the student sees the new outline.
+//   course created and its (empty) outline opened from its row. Then, on the outline of a course
+//   the student follows, in edit mode: two shared sections reused from the library, one edited as
+//   a copy, an earlier version of the other restored, a section moved and a card recoloured; the
+//   student sees the new outline.
 // - The course builder opened with "Manage course": a cover uploaded, a PDF lesson added by
 //   upload, a text lesson from an HTML file, a quiz and an assignment due on a picked day, their
 //   previews, lessons and sections reordered, a lesson version restored, a draft published and a
@@ -236,6 +237,10 @@ class CourseAuthoringWalkthrough : public QObject {
     course_content::CourseOutlineScreen *openOutline(const QString &courseId)
     {
         view_->router().push(QStringLiteral("/courses/") + courseId);
+        return shownOutline(courseId);
+    }
+    course_content::CourseOutlineScreen *shownOutline(const QString &courseId)
+    {
         course_content::CourseOutlineScreen *outline = nullptr;
         (void)QTest::qWaitFor(
             [&] {
@@ -370,6 +375,15 @@ private Q_SLOTS:
                                      tab->model()->courses().first().title == QStringLiteral("Ward handover") &&
                                      tab->model()->courses().first().status == CourseStatus::draft,
                                  kWait);
+        // Its row opens its outline: empty, not "Course not found.".
+        const QString createdId = tab->model()->courses().first().id;
+        QTest::mouseClick(tab->list()->viewport(), Qt::LeftButton, {},
+                          tab->list()->visualRect(tab->model()->index(0, 0)).center());
+        course_content::CourseOutlineScreen *createdOutline = shownOutline(createdId);
+        QVERIFY(createdOutline);
+        QVERIFY(outlineSectionTitles(createdOutline).isEmpty());
+        view_->router().pop();
+        QTRY_VERIFY_WITH_TIMEOUT(tab->isVisible(), kWait);
 
         // --- the outline of the student's first course, in edit mode
         state::setState(*container_, adminContentEditModeProvider, true);

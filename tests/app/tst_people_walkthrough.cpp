@@ -290,6 +290,7 @@ private Q_SLOTS:
         auto *state = route->findChild<QLabel *>("export-state");
         // The job ends at its second reading, 2 s after the first.
         QTRY_VERIFY_WITH_TIMEOUT(state->text().endsWith(" user(s) ready to download."), 8000);
+        QTRY_VERIFY(test::isShownWhole(test::buttonLabelled(route, "Download .xlsx")));
         test::buttonLabelled(route, "Download .xlsx")->click();
         QCOMPARE(platform_->urlLauncher->opened.size(), 1);
         const QUrl address = platform_->urlLauncher->opened.first();

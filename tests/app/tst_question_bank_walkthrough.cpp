@@ -12,6 +12,8 @@
 #include "core/network/network_providers.h"
 #include "core/storage/storage_providers.h"
 #include "core/errors/snack_bar.h"
+#include "core/widgets/dialogs/dialog_route.h"
+#include "core/images/cached_network_image.h"
 #include "core/router/router.h"
 #include "core/webview/web_engine_library.h"
 #include "core/widgets/buttons/app_button.h"
@@ -122,6 +124,18 @@ void clickCard(QListWidget *list, int row, const QString &action = {})
         QVERIFY2(found, qPrintable(QStringLiteral("no action ") + action));
     }
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The photos under a view that have loaded (through the app's image cache).
+int loadedPhotos(const QWidget *root)
+{
+    int loaded = 0;
+    if (root) {
+        for (const CachedNetworkImage *image : root->findChildren<CachedNetworkImage *>()) {
+            loaded += image->status() == CachedNetworkImage::Status::ready ? 1 : 0;
+        }
+    }
+    return loaded;
 }
 
 const FakeUser &demoAdministrator()
@@ -308,21 +322,52 @@ private Q_SLOTS:
         QTRY_COMPARE(service.count("PUT", "/quizzes/:quizId/questions/reorder"), 1);
         QTRY_COMPARE(questions->entries().at(5).id, moved);
 
-        // --- Back in the library: the GIFT sample.
+        // --- Back in the library: the new question's preview (a dialog over the window) shows its
+        // photos, then each sample file of the README is imported with its six questions.
         questions->window()->setFocus();
-        const QString gift = QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).filePath(QStringLiteral("../docs/question-samples/waterways.gift"));
-        QVERIFY(QFile::exists(gift));
-        platform.filePicker->answerFiles({gift});
-        auto imported = share(library->importQuestions());
-        ImportQuestionsContent *import = nullptr;
-        QTRY_VERIFY((import = findShown<ImportQuestionsContent>()));
-        click(import->chooseButton());
-        QTRY_VERIFY(import->result().has_value());
-        QVERIFY(import->resultLabel()->text().contains(QStringLiteral("questions imported.")));
-        click(findShown<QWidget>(QStringLiteral("import-close")));
-        awaitFuture(imported);
-        QCOMPARE(service.count("POST", "/questions/import"), 1);
-        QTRY_VERIFY(library->countText() != QStringLiteral("81 questions"));
+        QTRY_COMPARE(library->countText(), QStringLiteral("81 questions"));
+        clickCard(library->rows(), 0, QStringLiteral("preview"));
+        QTRY_VERIFY(test::openDialogRoute(QStringLiteral("Question preview")));
+        QTRY_COMPARE(loadedPhotos(test::openDialogRoute(QStringLiteral("Question preview"))), 2);
+        test::openDialogRoute(QStringLiteral("Question preview"))->closeWith();
+        QTRY_VERIFY(!test::openDialogRoute(QStringLiteral("Question preview")));
+        // Opened again, the saved question's photos show in the editor's live student preview
+        // (photos picked in an editor show there once the question is saved).
+        clickCard(library->rows(), 0);
+        QuestionEditorScreen *reopened = nullptr;
+        QTRY_VERIFY((reopened = findShown<QuestionEditorScreen>()));
+        QTRY_COMPARE(loadedPhotos(reopened->sidePreview()), 2);
+        click(reopened->findChild<QWidget *>(QStringLiteral("question-editor-close")));
+        QTRY_VERIFY(!findShown<QuestionEditorScreen>());
+        const QStringList samples{QStringLiteral("waterways.gift"), QStringLiteral("waterways-moodle.xml"),
+                                  QStringLiteral("waterways.csv")};
+        for (qsizetype n = 0; n < samples.size(); ++n) {
+            const QString sample =
+                QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).filePath(QStringLiteral("../docs/question-samples/") + samples.at(n));
+            QVERIFY(QFile::exists(sample));
+            platform.filePicker->answerFiles({sample});
+            auto imported = share(library->importQuestions());
+            ImportQuestionsContent *import = nullptr;
+            QTRY_VERIFY((import = findShown<ImportQuestionsContent>()));
+            click(import->chooseButton());
+            QTRY_VERIFY(import->result().has_value());
+            QVERIFY2(import->resultLabel()->text().startsWith(QStringLiteral("6 questions imported.")),
+                     qPrintable(samples.at(n) + QStringLiteral(": ") + import->resultLabel()->text()));
+            QVERIFY(!import->resultLabel()->text().contains(QStringLiteral("skipped")));
+            click(findShown<QWidget>(QStringLiteral("import-close")));
+            awaitFuture(imported);
+            QCOMPARE(service.count("POST", "/questions/import"), int(n) + 1);
+            QTRY_COMPARE(library->countText(), QStringLiteral("%1 questions").arg(81 + 6 * (n + 1)));
+            // The file's own questions, the last of the file listed first.
+            QTRY_VERIFY(library->rows()->count() >= 6);
+            QStringList titles;
+            for (int row = 0; row < 6; ++row) {
+                titles.prepend(library->rows()->item(row)->text());
+            }
+            QCOMPARE(titles.size(), 6);
+            QVERIFY2(titles.first().startsWith(QStringLiteral("Capital of France")), qPrintable(titles.join(" | ")));
+            QVERIFY2(titles.last().startsWith(QStringLiteral("Write about water")), qPrintable(titles.join(" | ")));
+        }
 
         // --- Grading: the attempt of four kinds, its essay and then its short answer.
         container.read(grading::gradingPagesProvider)->openQuizAttempts(library, quiz->lessonId, quiz->title);

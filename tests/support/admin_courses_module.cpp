@@ -2,6 +2,7 @@
 
 #include "support/assignments_module.h"
 #include "support/catalog_module.h"
+#include "support/course_content_module.h"
 
 #include "core/async/clock.h"
 
@@ -111,8 +112,13 @@ void AdminCoursesModule::install(FakeProviderService &service)
     service.protectedRoute("DELETE", QStringLiteral("/courses/:id"),
                            onCourse([this](const RecordedRequest &, AuthContext &, qsizetype index) {
                                QJsonArray courses = catalog().courses();
+                               const QString id = courses.at(index)[u"id"].toString();
                                courses.removeAt(index);
                                catalog().setCourses(courses);
+                               // One store of courses: the deleted course has no outline either.
+                               if (CourseContentModule *content = service_->module<CourseContentModule>()) {
+                                   content->forgetCourse(id);
+                               }
                                return FakeProviderService::ok();
                            }));
     service.protectedRoute("POST", QStringLiteral("/courses/:id/publish"),

@@ -560,10 +560,26 @@ QJsonObject CourseContentModule::progressRecord(const QString &userId, const QSt
     };
 }
 
+bool CourseContentModule::knowsCourse(const QString &courseId) const
+{
+    if (courses_.contains(courseId) || rawOutlines_.contains(courseId)) {
+        return true;
+    }
+    // The catalog holds the courses: one an administrator has just created has an empty outline.
+    const CatalogModule *catalog = service_ ? service_->module<CatalogModule>() : nullptr;
+    return catalog && !catalog->course(courseId).isEmpty();
+}
+
+void CourseContentModule::forgetCourse(const QString &courseId)
+{
+    courses_.remove(courseId);
+    rawOutlines_.remove(courseId);
+}
+
 std::optional<FakeResponse> CourseContentModule::refusal(FakeProviderService &service, const AuthContext &context,
                                                          const QString &courseId) const
 {
-    if (!courses_.contains(courseId) && !rawOutlines_.contains(courseId)) {
+    if (!knowsCourse(courseId)) {
         return FakeProviderService::notFound(QStringLiteral("Course not found."));
     }
     if (!requireEnrollment_ || context.user.isAdministrator()) {

@@ -6,7 +6,7 @@
 //   GET  "/courses/:id/outline"                 modules, loose sections or flat sections, with the
 //                                               caller's progress on every lesson (a modular course
 //                                               lists all its sections under "sections" too); 404
-//                                               for an unknown course
+//                                               for a course neither here nor in the catalog
 //   GET  "/courses/:id/progress"                the caller's course progress summary
 //   GET  "/courses/:id/lessons/:lessonId"       one lesson of the course with its content and the
 //                                               caller's progress; 404 when the course holds no
@@ -145,6 +145,11 @@ public:
     void setRawOutline(const QString &courseId, const QJsonValue &outline);
     // Every course that has content.
     QStringList courseIds() const { return courses_.keys(); }
+    // Whether the course exists: it has content here, or the catalog holds it (a course an
+    // administrator created has an empty outline until sections are added).
+    bool knowsCourse(const QString &courseId) const;
+    // A deleted course: its links and outline go (the library content stays).
+    void forgetCourse(const QString &courseId);
 
     // --- Progress and views
     void setProgress(const QString &userId, const QString &lessonId, const Progress &progress);

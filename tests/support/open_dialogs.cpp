@@ -18,6 +18,31 @@ bool isShownAndLive(const QWidget *widget)
     return !route || !route->isClosing();
 }
 
+bool isShownWhole(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible()) {
+        return false;
+    }
+    const QSize wanted = widget->sizeHint();
+    if (wanted.isValid() && widget->height() < wanted.height()) {
+        return false;
+    }
+    const QSize least = widget->minimumSizeHint();
+    if (least.isValid() && widget->width() < least.width()) {
+        return false;
+    }
+    // Inside every widget above it, up to its window.
+    QRect rect = widget->rect();
+    const QWidget *child = widget;
+    for (const QWidget *up = widget->parentWidget(); up && !child->isWindow(); child = up, up = up->parentWidget()) {
+        rect.translate(child->pos());
+        if (!up->rect().contains(rect)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 AppModalRoute *openDialogRoute(const QString &withTitle)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -31,6 +31,10 @@ AppButton *buttonLabelled(QWidget *root, const QString &label);
 // while its exit plays, maybe beside the next one opened, and takes no input).
 bool isShownAndLive(const QWidget *widget);
 
+// Whether the whole widget can be seen: visible, at least as large as it asks to be, and not cut
+// by any widget above it (a scroll area's viewport, a frame that kept its size).
+bool isShownWhole(const QWidget *widget);
+
 // The first widget of type T (with that object name, when one is given) under root that is
 // shown and live, or null.
 template <typename T>

@@ -6,6 +6,7 @@
 #include "support/assignments_module.h"
 #include "support/demo_pdfs.h"
 #include "support/fake_images.h"
+#include "support/question_file_reader.h"
 #include "support/quizzes_module.h"
 
 #include <QColor>
@@ -315,10 +316,7 @@ void QuestionsModule::setQuestionListStalled(bool on)
 
 void QuestionsModule::setImportResult(int imported, int skipped, QJsonArray errors, int questionsAdded)
 {
-    importImported_ = imported;
-    importSkipped_ = skipped;
-    importErrors_ = std::move(errors);
-    importAdds_ = questionsAdded < 0 ? imported : questionsAdded;
+    scriptedImport_ = ScriptedImport{imported, skipped, std::move(errors), questionsAdded < 0 ? imported : questionsAdded};
 }
 
 QString QuestionsModule::mediaUrl(const QString &objectKey) const
@@ -624,6 +622,15 @@ FakeResponse QuestionsModule::importFile(const RecordedRequest &request)
     if (!parts || parts->size() != 1 || parts->first().name != QStringLiteral("file") || !parts->first().fileName) {
         return FakeProviderService::validationError(QStringLiteral("Send one file as \"file\"."));
     }
+    const QString fileName = *parts->first().fileName;
+    std::optional<QuestionFileKind> kind;
+    if (!scriptedImport_) {
+        kind = questionFileKindOf(fileName);
+        if (!kind) {
+            return FakeProviderService::validationError(
+                QStringLiteral("Upload Moodle XML (.xml), GIFT (.gift, .txt) or a spreadsheet (.csv, .xlsx)."));
+        }
+    }
     QString bankId;
     for (const QJsonValue bank : banks_) {
         if (bank.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Imported")) {
@@ -633,19 +640,52 @@ FakeResponse QuestionsModule::importFile(const RecordedRequest &request)
     if (bankId.isEmpty()) {
         bankId = addBank(QStringLiteral("Imported"));
     }
-    const QString fileName = *parts->first().fileName;
-    for (int i = 0; i < importAdds_; ++i) {
-        QJsonObject question = questionRecord(
-            {}, QStringLiteral("MCQ_SINGLE"), QStringLiteral("<p>Imported from %1: question %2</p>").arg(fileName).arg(i + 1),
-            QJsonArray{optionRecord(QStringLiteral("imp-%1-a").arg(nextId_), QStringLiteral("Yes"), 0, true),
-                       optionRecord(QStringLiteral("imp-%1-b").arg(nextId_), QStringLiteral("No"), 1)});
+    if (scriptedImport_) {
+        for (int i = 0; i < scriptedImport_->questionsAdded; ++i) {
+            QJsonObject question = questionRecord(
+                {}, QStringLiteral("MCQ_SINGLE"), QStringLiteral("<p>Imported from %1: question %2</p>").arg(fileName).arg(i + 1),
+                QJsonArray{optionRecord(QStringLiteral("imp-%1-a").arg(nextId_), QStringLiteral("Yes"), 0, true),
+                           optionRecord(QStringLiteral("imp-%1-b").arg(nextId_), QStringLiteral("No"), 1)});
+            question.insert(QStringLiteral("bankId"), bankId);
+            addQuestion(question);
+        }
+        return FakeProviderService::ok(QJsonObject{
+            {QStringLiteral("imported"), scriptedImport_->imported},
+            {QStringLiteral("skipped"), scriptedImport_->skipped},
+            {QStringLiteral("errors"), scriptedImport_->errors},
+            {QStringLiteral("bankId"), bankId},
+            {QStringLiteral("bankTitle"), QStringLiteral("Imported")},
+        });
+    }
+    // The file's own questions, in its order (the newest is listed first, so the last one read
+    // comes first in the library).
+    const QuestionFileRead read = readQuestionFile(*kind, parts->first().body);
+    for (const ImportedQuestion &imported : read.questions) {
+        QJsonArray options;
+        for (qsizetype i = 0; i < imported.options.size(); ++i) {
+            const ImportedOption &option = imported.options.at(i);
+            options.append(optionRecord(QStringLiteral("imp-%1-%2").arg(nextId_).arg(i), option.text, int(i),
+                                        option.isCorrect, option.matchKey));
+        }
+        QJsonObject question = questionRecord({}, imported.type, imported.text, options, imported.points);
         question.insert(QStringLiteral("bankId"), bankId);
+        if (!imported.explanation.isEmpty()) {
+            question.insert(QStringLiteral("explanation"), imported.explanation);
+        }
         addQuestion(question);
     }
+    QJsonArray errors;
+    for (const SkippedQuestion &skipped : read.skipped) {
+        QJsonObject error{{QStringLiteral("message"), skipped.message}};
+        if (!skipped.name.isEmpty()) {
+            error.insert(QStringLiteral("name"), skipped.name);
+        }
+        errors.append(error);
+    }
     return FakeProviderService::ok(QJsonObject{
-        {QStringLiteral("imported"), importImported_},
-        {QStringLiteral("skipped"), importSkipped_},
-        {QStringLiteral("errors"), importErrors_},
+        {QStringLiteral("imported"), int(read.questions.size())},
+        {QStringLiteral("skipped"), int(read.skipped.size())},
+        {QStringLiteral("errors"), errors},
         {QStringLiteral("bankId"), bankId},
         {QStringLiteral("bankTitle"), QStringLiteral("Imported")},
     });

@@ -8,8 +8,10 @@
 //   DELETE "/questions/:id"
 //   POST   "/questions/media-uploads"         multipart "file" -> {"objectKey"}; served back at
 //                                             GET "/question-media/:objectKey" (no sign-in)
-//   POST   "/questions/import"                multipart "file" -> the scripted import result;
-//                                             adds a few questions to an "Imported" bank
+//   POST   "/questions/import"                multipart "file": a GIFT, Moodle XML or spreadsheet
+//                                             file (question_file_reader.h) whose questions go
+//                                             into an "Imported" bank; answers the counts and a
+//                                             line per skipped question (400 for another file)
 //   GET    "/question-banks"                  page, limit (sortBy/sortOrder accepted)
 //   GET    "/quizzes/:quizId/questions"       a JSON array of quiz questions in position order
 //   POST   "/quizzes/:quizId/questions"       {"questionId"}; 409 when the quiz holds it
@@ -78,8 +80,8 @@ public:
     void failNthUpload(int n) { failUploadAt_ = uploadRequests_ + n; }
     // GET "/questions" never answers (until turned off).
     void setQuestionListStalled(bool on);
-    // The answer of the next imports: counts and per-line errors ({"name", "message"}), and how
-    // many questions each import adds to the bank.
+    // The answer of the next imports instead of reading the file: counts and per-line errors
+    // ({"name", "message"}), and how many placeholder questions each import adds to the bank.
     void setImportResult(int imported, int skipped, QJsonArray errors, int questionsAdded = -1);
 
     // --- records
@@ -135,10 +137,13 @@ private:
     int uploadRequests_ = 0;
     int failUploadAt_ = -1;
     bool attachConflicts_ = false;
-    int importImported_ = 3;
-    int importSkipped_ = 1;
-    QJsonArray importErrors_;
-    int importAdds_ = 3;
+    struct ScriptedImport {
+        int imported = 0;
+        int skipped = 0;
+        QJsonArray errors;
+        int questionsAdded = 0;
+    };
+    std::optional<ScriptedImport> scriptedImport_;
     int nextId_ = 1;
 };
 

@@ -6,9 +6,11 @@
 // landscape deck), and the enrolments show the progress figure the course's outline gives.
 
 #include "core/network/api_client.h"
+#include "core/network/api_exception.h"
 #include "core/pdf/pdf_byte_range.h"
 #include "core/storage/secure_storage.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
+#include "features/administration/courses/data/admin_courses_repository_impl.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
@@ -554,6 +556,35 @@ private slots:
         const course_content::CourseOutline after = await(repository->getOutline(QStringLiteral("course-003")));
         QVERIFY(after.completedLessonCount() == before.completedLessonCount() + 1);
         QCOMPARE(figures().value(QStringLiteral("course-003")), after.overallProgressPercent());
+    }
+
+    // The modules keep one store of courses: a course the administrator creates has an outline
+    // (empty, then with the section added), and once deleted it has none.
+    void aCreatedCourseHasAnOutlineUntilItIsDeleted()
+    {
+        QTemporaryDir appData;
+        const std::shared_ptr<ApiClient> admin = signedInClient(kAdminId, appData);
+        admin_courses::AdminCoursesRepositoryImpl courses(admin);
+        admin_courses::AdminCourseStructureRepositoryImpl structure(admin);
+        course_content::CourseContentRepositoryImpl content(admin);
+        const admin_courses::AdminCourse created =
+            await(courses.create(admin_courses::CourseInput{.title = QStringLiteral("Ward handover")}));
+
+        const course_content::CourseOutline empty = await(content.getOutline(created.id));
+        QVERIFY(empty.orderedSections().isEmpty());
+        await(structure.createSection(created.id, QStringLiteral("Before the shift"), std::nullopt, std::nullopt,
+                                      std::nullopt));
+        const course_content::CourseOutline outline = await(content.getOutline(created.id));
+        QCOMPARE(outline.orderedSections().size(), 1);
+        QCOMPARE(outline.orderedSections().first().title, QStringLiteral("Before the shift"));
+
+        await(courses.remove(created.id));
+        try {
+            (void)await(content.getOutline(created.id));
+            QFAIL("a deleted course has no outline");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.statusCode(), 404);
+        }
     }
 
     void pdfLessonsOpenTheServedDocument_data()

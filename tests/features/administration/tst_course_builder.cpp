@@ -7,11 +7,14 @@
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
+#include "core/widgets/base/kit_label.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/menus/menu_button.h"
+#include "core/widgets/panels/panel_illustration.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/domain/course_builder_rules.h"
 #include "features/administration/courses/presentation/admin_course_detail_screen.h"
@@ -438,6 +441,115 @@ private Q_SLOTS:
         QTRY_COMPARE(body->isTwoColumn(), twoColumns);
         auto *title = body->findChild<QLabel *>("builder-title");
         QCOMPARE(title->isVisible(), twoColumns);
+    }
+
+    // The facts block follows its own width as the page is resized: the cover above the facts
+    // under 600 px, beside them from 600 px, and large (280 px) from 840 px.
+    void theHeaderFollowsItsWidth()
+    {
+        seedCourse();
+        AdminCourseDetailBody *body = openBuilder(700);
+        QVERIFY(body);
+        auto *screen = body->parentWidget();
+        const auto arrangement = [body] {
+            const QWidget *cover = body->findChild<QWidget *>("builder-cover");
+            const QWidget *status = body->findChild<QWidget *>("builder-status");
+            const QRect coverRect(cover->mapTo(body, QPoint(0, 0)), cover->size());
+            const QPoint statusAt = status->mapTo(body, QPoint(0, 0));
+            if (statusAt.x() > coverRect.right() && statusAt.y() < coverRect.bottom()) {
+                return QStringLiteral("beside");
+            }
+            if (statusAt.y() > coverRect.bottom()) {
+                return QStringLiteral("above");
+            }
+            return QStringLiteral("overlapping");
+        };
+        QTRY_COMPARE(arrangement(), QStringLiteral("beside"));
+        screen->resize(560, 800);
+        QTRY_COMPARE(arrangement(), QStringLiteral("above"));
+        QCOMPARE(body->findChild<QWidget *>("builder-cover")->width(), 200);
+        screen->resize(760, 800);
+        QTRY_COMPARE(arrangement(), QStringLiteral("beside"));
+        // Two columns whose right one gives the facts 840 px or more: the large cover.
+        screen->resize(2200, 800);
+        QTRY_VERIFY(body->isTwoColumn());
+        QTRY_COMPARE(body->findChild<QWidget *>("builder-cover")->size(), QSize(280, 186));
+        QTRY_COMPARE(arrangement(), QStringLiteral("beside"));
+    }
+
+    // The cover: without one the "Add cover" outline; with one a camera badge; while a course
+    // call runs a veil with the kit's ring over it, and no badge.
+    void theCoverShowsItsState()
+    {
+        seedCourse();
+        QJsonArray courses = catalog().courses();
+        QJsonObject course = courses.at(0).toObject();
+        course.insert("coverImageUrl", app_->service.origin().toString() + "/media/covers/none.png");
+        courses[0] = course;
+        catalog().setCourses(courses);
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        // What the overlay paints alone, over nothing.
+        const auto overlayImage = [body] {
+            QWidget *overlay = body->findChild<QWidget *>("builder-cover-overlay");
+            QImage image(overlay ? overlay->size() : QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (overlay) {
+                overlay->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            }
+            return image;
+        };
+        QTRY_VERIFY(body->findChild<QWidget *>("builder-cover-overlay"));
+        QVERIFY(!body->findChild<AppProgressRing *>("builder-cover-busy"));
+        QImage rest = overlayImage();
+        // The badge: dark, 55 % opaque, at the bottom right 8 px in; nothing over the rest.
+        QColor badge = rest.pixelColor(rest.width() - 8 - 3, rest.height() - 8 - 3);
+        QVERIFY2(badge.alpha() > 120 && badge.alpha() < 160 && badge.lightness() < 60, qPrintable(badge.name(QColor::HexArgb)));
+        QCOMPARE(rest.pixelColor(4, 4).alpha(), 0);
+
+        test::FakeResponse slow = test::FakeResponse::fromRoute();
+        slow.delay = 300ms;
+        app_->service.script("POST", "/courses/course-1/publish", slow);
+        body->publish();
+        pressInDialog("Publish");
+        QTRY_VERIFY(body->isBusy());
+        QTRY_VERIFY(body->findChild<AppProgressRing *>("builder-cover-busy") &&
+                    body->findChild<AppProgressRing *>("builder-cover-busy")->isVisible());
+        // Busy: a 35 % black veil over all of it, the ring white in the middle, no badge.
+        const QImage busy = overlayImage();
+        QVERIFY(std::abs(busy.pixelColor(4, 4).alpha() - 89) <= 2);
+        QCOMPARE(body->findChild<AppProgressRing *>("builder-cover-busy")->color(), QColor(Qt::white));
+        QTRY_VERIFY(!body->isBusy());
+        QTRY_VERIFY(!body->findChild<AppProgressRing *>("builder-cover-busy"));
+        rest = overlayImage();
+        QCOMPARE(rest.pixelColor(4, 4).alpha(), 0);
+    }
+
+    // An empty course: the illustration, the centred title and hint (no promise of dragging), and
+    // "Add first section" with its plus icon.
+    void anEmptyCourseShowsItsCard()
+    {
+        QJsonObject course = test::CatalogModule::courseJson("course-1", "Wound care");
+        course.insert("status", "DRAFT");
+        catalog().addCourse(course);
+        auto *screen = new AdminCourseDetailScreen(container(), "course-1", window_.get());
+        screen->resize(1280, 800);
+        screen->show();
+        QTRY_VERIFY(screen->body() && screen->body()->addSectionButton());
+        AdminCourseDetailBody *body = screen->body();
+        QWidget *card = body->findChild<QWidget *>("builder-empty");
+        QVERIFY(card);
+        QVERIFY(card->findChild<SvgIllustration *>());
+        QCOMPARE(card->findChild<SvgIllustration *>()->size(), QSize(160, 120));
+        auto *title = card->findChild<QLabel *>("builder-empty-title");
+        auto *hint = card->findChild<QLabel *>("builder-empty-hint");
+        QVERIFY(title && hint);
+        QCOMPARE(styledTextOf(title), QStringLiteral("Build your course outline"));
+        QVERIFY(title->text().contains("text-align:center"));
+        QVERIFY(hint->text().contains("text-align:center"));
+        QVERIFY(!styledTextOf(hint).contains("drop"));
+        QCOMPARE(body->addSectionButton()->label(), QStringLiteral("Add first section"));
+        QVERIFY(!body->addSectionButton()->icon().isNull());
     }
 
     void publishIsBusyThenTakesTheAnswer()

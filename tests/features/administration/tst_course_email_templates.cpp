@@ -9,6 +9,7 @@
 #include "core/router/router_provider.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/web_engine_test_main.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/select_field.h"
@@ -385,6 +386,27 @@ private Q_SLOTS:
         const CourseEmailTemplate enrollment =
             test::await(repository->getOne(QStringLiteral("course-001"), CourseEmailKind::enrollment));
         QCOMPARE(enrollment.subject, resetting ? builtInSubject("ENROLLMENT") : QStringLiteral("Mine"));
+    }
+
+    // While the course list and the template load, the kit's rings show; no text stands for them.
+    void loadingShowsRings()
+    {
+        app_->service.script("GET", "/courses", test::FakeResponse::fromRoute().withDelay(std::chrono::seconds(2)));
+        app_->service.script("GET", "/courses/course-001/email-templates/ENROLLMENT",
+                             test::FakeResponse::fromRoute().withDelay(std::chrono::seconds(2)));
+        CourseEmailTemplatesScreen *page = openPage(QStringLiteral("course-001"));
+        auto *courses = page->findChild<AppLoadingIndicator *>("course-email-course-loading");
+        auto *email = page->findChild<AppLoadingIndicator *>("course-email-loading");
+        QVERIFY(courses && email);
+        QTRY_VERIFY(courses->isVisible() && email->isVisible());
+        QVERIFY(!page->findChild<QLabel *>("course-email-course-state")->isVisible());
+        QCOMPARE(page->stateText(), QString());
+        QTRY_COMPARE(app_->service.count("GET", "/courses"), 1);
+        QTRY_COMPARE(app_->service.count("GET", "/courses/:id/email-templates/:kind"), 1);
+        clock_->advance(std::chrono::seconds(2));
+        QTRY_VERIFY(page->isLoaded());
+        QVERIFY(!courses->isVisible() && !email->isVisible());
+        QVERIFY(page->courseSelect()->isVisible());
     }
 
     void aFailedCourseListOffersRetry()

@@ -19,6 +19,7 @@
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/domain/auth_state.h"
+#include "features/course_content/application/course_content_providers.h"
 #include "support/await.h"
 #include "support/course_content_module.h"
 #include "support/documents_module.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -458,6 +460,45 @@ private Q_SLOTS:
         QCOMPARE(form->dueDateButton()->label(), QString("No due date"));
     }
 
+    // The assignment's description grows from 2 to 6 lines with its text, the text body from 6 to
+    // 16; beyond that they scroll.
+    void multiLineFieldsGrowWithTheirText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("shown");
+        const int assignment = int(LessonType::assignment);
+        const int text = int(LessonType::text);
+        QTest::newRow("description, empty") << assignment << int(Field::assignmentDescription) << 0 << 2;
+        QTest::newRow("description, four lines") << assignment << int(Field::assignmentDescription) << 4 << 4;
+        QTest::newRow("description, nine lines") << assignment << int(Field::assignmentDescription) << 9 << 6;
+        QTest::newRow("body, empty") << text << int(Field::bodyHtml) << 0 << 6;
+        QTest::newRow("body, ten lines") << text << int(Field::bodyHtml) << 10 << 10;
+        QTest::newRow("body, twenty lines") << text << int(Field::bodyHtml) << 20 << 16;
+    }
+    void multiLineFieldsGrowWithTheirText()
+    {
+        QFETCH(int, type);
+        QFETCH(int, field);
+        QFETCH(int, lines);
+        QFETCH(int, shown);
+        auto closed = showLessonEditorDialog(window_.get(), container(), "course-1", "s1");
+        LessonEditorForm *form = formIn("Add lesson");
+        form->chooseType(LessonType::Value(type));
+        admin_shared::AdminTextField *input = form->field(Field(field));
+        QVERIFY(input && input->textEdit());
+        QStringList text;
+        for (int i = 0; i < lines; ++i) {
+            text.append(QString("Line %1").arg(i + 1));
+        }
+        input->setText(text.join('\n'));
+        const int lineHeight = input->textEdit()->fontMetrics().lineSpacing();
+        QTRY_COMPARE(input->textEdit()->height(), lineHeight * shown + 16);
+        test::openDialogRoute("Add lesson")->closeWith();
+        (void)test::await(std::move(closed));
+    }
+
     void previewsRefuseWhatCannotBeShown()
     {
         auto closed = showLessonEditorDialog(window_.get(), container(), "course-1", "s1");
@@ -535,6 +576,36 @@ private Q_SLOTS:
         QCOMPARE(app_->service.requests("GET", path).size(), readsBefore + 1);
         QCOMPARE(app_->service.count("POST", "/auth/refresh"), refreshes + 1);
         reader->close();
+    }
+
+    // The previews read the older site the app is pointed at (here this test's server on
+    // loopback, as in the demo), not the build's hosts: its PDFs open, with its headers.
+    void previewsFollowTheConfiguredOlderSite()
+    {
+        FakeViewerFactory factory;
+        container().overrideWithValue(documentViewerLibraryProvider, DocumentViewerLibrary{&factory, {}});
+        QUrl root = app_->service.server().baseUrl();
+        root.setPath("/");
+        container().overrideWithValue(course_content::legacySiteProvider,
+                                      course_content::LegacySite{.root = root, .videoHost = "localhost", .pdfHost = "127.0.0.1"});
+        const QString file = root.resolved(QUrl("files/handbook.pdf")).toString();
+        const QString viewer = root.resolved(QUrl("pdfjs/web/viewer.html")).toString() + "?file=" +
+                               QString::fromLatin1(QUrl::toPercentEncoding(file));
+        app_->courseContent().addLesson(
+            {.id = "pdf-older", .title = "Handbook", .type = "PDF", .content = QJsonObject{{"sourceUrl", viewer}}});
+
+        AdminPdfPreviewScreen pdf(container(), "course-1", "pdf-older", "Handbook");
+        QTRY_COMPARE(factory.annotated.size(), 1);
+        QCOMPARE(pdf.source()->kind, PdfPreviewSource::Kind::legacyFile);
+        QCOMPARE(factory.annotated.first().documentUrl, file);
+        QCOMPARE(test::await(factory.annotated.first().authHeaders()).value("Referer"), root.toString().toUtf8());
+
+        AdminVideoPreviewScreen video(container(), viewer, QString("Handbook"));
+        auto *page = qobject_cast<PageWatermarkedPdf *>(video.body());
+        QVERIFY(page);
+        QCOMPARE(page->fileUrl(), file);
+        QCOMPARE(factory.secure.last().documentUrl, file);
+        QCOMPARE(test::await(factory.secure.last().authHeaders()).value("Referer"), root.toString().toUtf8());
     }
 
     // The page watermark follows the signed-in e-mail without reading the document again.

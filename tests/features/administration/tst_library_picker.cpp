@@ -8,6 +8,7 @@
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "features/administration/courses/application/admin_course_providers.h"
@@ -136,6 +137,37 @@ private Q_SLOTS:
             ids.append(section.id);
         }
         QCOMPARE(ids, (QStringList{"lib-02", "lib-03", "lib-44"}));
+    }
+
+    // While a first page loads the picker shows the kit's ring, and a next page on its way is a
+    // ring in the last row: no text stands for either.
+    void loadingShowsRings()
+    {
+        app_->service.script("GET", "/sections", test::FakeResponse::fromRoute().withDelay(2s));
+        auto chosen = showAttachSectionDialog(window_.get(), container());
+        QTRY_VERIFY(openPicker() && openPicker()->isLoading());
+        LibraryPicker *picker = openPicker();
+        auto *waiting = picker->findChild<AppLoadingIndicator *>("library-picker-loading");
+        QTRY_VERIFY(waiting && waiting->isVisible());
+        QVERIFY(!picker->message()->isVisible());
+        // The read has reached the service (the clock then holds only its answer back).
+        QTRY_COMPARE(app_->service.count("GET", "/sections"), 1);
+        clock_->advance(2s);
+        QTRY_COMPARE(picker->rows().size(), 20);
+
+        app_->service.script("GET", "/sections", test::FakeResponse::fromRoute().withDelay(2s));
+        picker->loadMore();
+        QTRY_VERIFY(picker->findChild<AppLoadingIndicator *>("library-picker-more") &&
+                    picker->findChild<AppLoadingIndicator *>("library-picker-more")->isVisible());
+        const QAbstractItemModel *rows = picker->list()->model();
+        QCOMPARE(rows->rowCount(), 21);
+        QVERIFY(rows->index(20, 0).data(Qt::DisplayRole).toString().isEmpty());
+        QTRY_COMPARE(app_->service.count("GET", "/sections"), 2);
+        clock_->advance(2s);
+        QTRY_VERIFY(picker->rows().size() > 20);
+        QTRY_VERIFY(!picker->findChild<AppLoadingIndicator *>("library-picker-more"));
+        picker->cancelButton()->click();
+        QVERIFY(!test::await(std::move(chosen)));
     }
 
     void cancelGivesNothing()

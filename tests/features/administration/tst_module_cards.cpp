@@ -4,6 +4,7 @@
 // the dialog's default colour by place, saving, a failed save and the swatches.
 
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -112,7 +113,12 @@ class ModuleCardsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { setShouldReduceMotion(true); }
+    void initTestCase()
+    {
+        // The app's theme, as the program installs it (its style sheet draws the buttons).
+        AppTheme::install(*qApp);
+        setShouldReduceMotion(true);
+    }
 
     void init()
     {
@@ -163,6 +169,37 @@ private Q_SLOTS:
         QCOMPARE(titles(cards), (QStringList{"Basics", "Extras"}));
         QCOMPARE(AdminCourseModules::rowSubtitle(cards->rows().at(0)), QString("1 sections"));
         QVERIFY(!cards->errorText());
+    }
+
+    // A card's menu button draws its "more" icon alone: no platform menu arrow beside it.
+    void theMenuButtonDrawsOnlyItsIcon()
+    {
+        AdminCourseModules *cards = panel();
+        QList<QToolButton *> buttons;
+        for (QToolButton *button : cards->findChildren<QToolButton *>()) {
+            if (button->menu()) {
+                buttons.append(button);
+            }
+        }
+        QCOMPARE(buttons.size(), 2);
+        for (QToolButton *button : buttons) {
+            const QImage image = button->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QSize icon = button->iconSize();
+            const QRect around(QPoint((button->width() - icon.width()) / 2 - 1, (button->height() - icon.height()) / 2 - 1),
+                               icon + QSize(2, 2));
+            const QRgb background = image.pixel(0, 0);
+            int marked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPoint logical(qFloor(x / ratio), qFloor(y / ratio));
+                    if (!around.contains(logical) && image.pixel(x, y) != background) {
+                        ++marked;
+                    }
+                }
+            }
+            QCOMPARE(marked, 0);
+        }
     }
 
     void aFailedLoadKeepsTheRowsAndShowsTheError()
@@ -355,6 +392,47 @@ private Q_SLOTS:
         picker.swatches().at(1)->click();
         picker.swatches().at(1)->click();
         QCOMPARE(reports, 2);
+    }
+
+    // Round 28 px swatches 8 px apart: the fill inside, a thin grey ring, the chosen one ringed
+    // thicker in the accent; "No color" is white with a grey slash across it.
+    void swatchesAreRingedCirclesAndNoColorIsSlashed()
+    {
+        const QHash<QString, QColor> fills{{"blue", QColor(0x20, 0x40, 0xA0)}, {"teal", QColor(0x10, 0x80, 0x80)}};
+        ContentColorPicker picker("Background", {"blue", "teal"}, QString("teal"),
+                                  [&](const QString &key) { return std::optional<QColor>(fills.value(key)); }, {}, true);
+        picker.resize(300, 80);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QList<QToolButton *> swatches = picker.swatches();
+        QCOMPARE(swatches.size(), 3);
+        QCOMPARE(swatches.first()->toolTip(), QString("No color"));
+        for (QToolButton *swatch : swatches) {
+            QCOMPARE(swatch->size(), QSize(28, 28));
+        }
+        QCOMPARE(swatches.at(1)->x() - (swatches.at(0)->x() + 28), 8);
+        QCOMPARE(swatches.at(2)->x() - (swatches.at(1)->x() + 28), 8);
+
+        const auto pixel = [](QToolButton *swatch, int x, int y) { return swatch->grab().toImage().pixelColor(x, y); };
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+        };
+        const QColor accent(0x1C, 0x65, 0xB4);
+        QVERIFY(near(pixel(swatches.at(1), 14, 14), fills["blue"]));
+        QVERIFY(near(pixel(swatches.at(2), 14, 14), fills["teal"]));
+        // The chosen ring is 2.5 px of accent; the others' 1 px ring leaves their fill there.
+        QVERIFY(near(pixel(swatches.at(2), 1, 14), accent));
+        QVERIFY(near(pixel(swatches.at(1), 2, 14), fills["blue"]));
+        QVERIFY(!near(pixel(swatches.at(1), 0, 14), accent));
+        // "No color": white around a grey slash through the middle.
+        QVERIFY(near(pixel(swatches.at(0), 8, 8), Qt::white));
+        QVERIFY(near(pixel(swatches.at(0), 13, 14), QColor(0x8A, 0x8A, 0x8A)));
+        QVERIFY(near(pixel(swatches.at(0), 19, 19), Qt::white));
+
+        picker.choose(std::nullopt);
+        QVERIFY(swatches.at(0)->isChecked());
+        QVERIFY(near(pixel(swatches.at(0), 1, 14), accent));
+        QVERIFY(!near(pixel(swatches.at(2), 1, 14), accent));
     }
 
     void savingSendsTrimmedTitleAndColourAndCloses()

@@ -2,11 +2,13 @@
 // adding and editing frames, trimming, the dirty rule, "No color", the picker only for shared
 // sections and its two forms by width, and restoring an earlier version (clean afterwards).
 
+#include "core/async/shared_future.h"
 #include "core/errors/snack_bar.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/content_color_picker.h"
 #include "features/administration/courses/presentation/revision_history_dialog.h"
@@ -28,6 +30,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace vardek;
@@ -261,6 +264,33 @@ private Q_SLOTS:
         QCOMPARE(buttonLabels(test::openDialogRoute("History")), QStringList{"Close"});
         test::openDialogRoute("History")->reject();
         QVERIFY(!test::await(std::move(failed)));
+    }
+
+    // While the list is on its way the dialog shows the kit's ring; when it comes the dialog grows
+    // to show its rows whole.
+    void historyLoadsWithARingThenShowsEveryRow()
+    {
+        SharedPromise<QList<ContentRevision>> pending;
+        auto history = showRevisionHistoryDialog(window_.get(), pending.future());
+        QTRY_VERIFY(test::openDialogRoute("History"));
+        AppModalRoute *route = test::openDialogRoute("History");
+        QTRY_VERIFY(test::isShownWhole(route->findChild<AppLoadingIndicator *>("revision-history-loading")));
+        QList<ContentRevision> revisions;
+        for (int version = 5; version >= 1; --version) {
+            revisions.append(ContentRevision{.id = QString("r%1").arg(version), .version = version,
+                                             .title = QString("Bones, version %1").arg(version),
+                                             .snapshotAt = QDateTime(QDate(2026, 3, version), QTime(13, 5), Qt::UTC)});
+        }
+        pending.trySetValue(revisions);
+        QTRY_COMPARE(route->findChildren<QWidget *>("revisionRow").size(), 5);
+        const auto everyRowWhole = [route] {
+            const QList<QWidget *> rows = route->findChildren<QWidget *>("revisionRow");
+            return std::all_of(rows.cbegin(), rows.cend(), [](const QWidget *row) { return test::isShownWhole(row); });
+        };
+        QTRY_VERIFY(everyRowWhole());
+        QVERIFY(!route->findChild<AppLoadingIndicator *>("revision-history-loading"));
+        route->reject();
+        QVERIFY(!test::await(std::move(history)));
     }
 
     void emptyingTheDescriptionOfASectionClearsIt()

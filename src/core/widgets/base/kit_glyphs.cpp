@@ -145,6 +145,10 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/backspace.svg"));
     case KitGlyph::radioUnchecked:
         return QIcon(QStringLiteral(":/vardek/widgets/radio_unchecked.svg"));
+    case KitGlyph::radioChecked:
+        return QIcon(QStringLiteral(":/vardek/widgets/radio_checked.svg"));
+    case KitGlyph::sort:
+        return QIcon(QStringLiteral(":/vardek/widgets/sort.svg"));
     case KitGlyph::send:
         return QIcon(QStringLiteral(":/vardek/widgets/send.svg"));
     case KitGlyph::playArrow:
@@ -153,6 +157,28 @@ QIcon kitGlyph(KitGlyph glyph)
         return QIcon(QStringLiteral(":/vardek/widgets/pause.svg"));
     case KitGlyph::gifBox:
         return QIcon(QStringLiteral(":/vardek/widgets/gif_box.svg"));
+    case KitGlyph::arrowUpward:
+        return QIcon(QStringLiteral(":/vardek/widgets/arrow_upward.svg"));
+    case KitGlyph::expandLess:
+        return QIcon(QStringLiteral(":/vardek/widgets/expand_less.svg"));
+    case KitGlyph::remove:
+        return QIcon(QStringLiteral(":/vardek/widgets/remove.svg"));
+    case KitGlyph::menu:
+        return QIcon(QStringLiteral(":/vardek/widgets/menu.svg"));
+    case KitGlyph::addPhoto:
+        return QIcon(QStringLiteral(":/vardek/widgets/add_a_photo.svg"));
+    case KitGlyph::photoCamera:
+        return QIcon(QStringLiteral(":/vardek/widgets/photo_camera.svg"));
+    case KitGlyph::sync:
+        return QIcon(QStringLiteral(":/vardek/widgets/sync.svg"));
+    case KitGlyph::fork:
+        return QIcon(QStringLiteral(":/vardek/widgets/fork.svg"));
+    case KitGlyph::group:
+        return QIcon(QStringLiteral(":/vardek/widgets/group.svg"));
+    case KitGlyph::arrowForward:
+        return QIcon(QStringLiteral(":/vardek/widgets/arrow_forward.svg"));
+    case KitGlyph::chevronLeft:
+        return QIcon(QStringLiteral(":/vardek/widgets/chevron_left.svg"));
     }
     return {};
 }

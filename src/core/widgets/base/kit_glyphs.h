@@ -1,8 +1,8 @@
 #pragma once
 
 // The icons the kit draws (menu anchor, error, empty state, check mark, the HTML editor's toolbar,
-// the audit entries', the administration pages' and the course chat's icons), and the tinting of any
-// icon into one colour.
+// the audit entries', the administration pages', the course chat's and the course pages' icons),
+// and the tinting of any icon into one colour.
 
 #include <QColor>
 #include <QIcon>
@@ -85,10 +85,24 @@ enum class KitGlyph {
     volumeOff,
     backspace,
     radioUnchecked,
+    radioChecked,
     send,
     playArrow,
     pause,
     gifBox,
+    // Moving, opening and closing, steps, covers, edit strategies and people.
+    arrowUpward,
+    expandLess,
+    remove,
+    menu,
+    addPhoto,
+    photoCamera,
+    sync,
+    fork,
+    group,
+    arrowForward,
+    chevronLeft,
+    sort,
 };
 
 // The glyph as a monochrome icon (black on transparent); tint it with tintedPixmap.

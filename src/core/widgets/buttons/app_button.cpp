@@ -175,7 +175,8 @@ QSize AppButton::sizeHint() const
     if (!loading_) {
         content = metrics.horizontalAdvance(text());
         if (!icon().isNull() || busy_) {
-            content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
+            // An icon alone (no label) needs no gap after it.
+            content += AppButtonMetrics::iconSize + (text().isEmpty() ? 0 : AppButtonMetrics::iconGap);
         }
     }
     const int lineHeight = qMax(AppButtonMetrics::iconSize, qCeil(metrics.height()));
@@ -191,7 +192,7 @@ QSize AppButton::minimumSizeHint() const
     const QFontMetricsF metrics(labelFont());
     qreal content = text().isEmpty() ? 0 : metrics.horizontalAdvance(QStringLiteral("…"));
     if (!icon().isNull() || busy_) {
-        content += AppButtonMetrics::iconSize + AppButtonMetrics::iconGap;
+        content += AppButtonMetrics::iconSize + (text().isEmpty() ? 0 : AppButtonMetrics::iconGap);
     }
     return QSize(qCeil(content) + 2 * AppButtonMetrics::paddingHorizontal, sizeHint().height());
 }
@@ -291,7 +292,8 @@ void AppButton::paintContent(QPainter &painter, const QRectF &content, const QCo
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     const bool hasIcon = !icon().isNull() || busy_;
-    const qreal iconWidth = hasIcon ? AppButtonMetrics::iconSize + AppButtonMetrics::iconGap : 0;
+    const qreal iconWidth =
+        hasIcon ? AppButtonMetrics::iconSize + (text().isEmpty() ? 0 : AppButtonMetrics::iconGap) : 0;
     const QString label = metrics.elidedText(text(), Qt::ElideRight, qMax<qreal>(0, content.width() - iconWidth));
     const qreal labelWidth = metrics.horizontalAdvance(label);
     qreal x = content.center().x() - (iconWidth + labelWidth) / 2;

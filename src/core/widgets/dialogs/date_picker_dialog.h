@@ -33,6 +33,10 @@ struct AppDatePickerOptions {
 // The initial date kept inside [firstDate, lastDate] (either bound may be invalid: open).
 QDate clampedPickerDate(const AppDatePickerOptions &options);
 
+// The picker's calendar in the app's looks: whole day cells and month rows, the kit's colours and
+// chevrons.
+void styleDatePickerCalendar(QCalendarWidget *calendar);
+
 QCoro::Task<std::optional<QDate>> showAppDatePicker(QWidget *context, AppDatePickerOptions options);
 
 } // namespace vardek

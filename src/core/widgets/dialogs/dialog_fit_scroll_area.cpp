@@ -3,6 +3,7 @@
 #include "core/theme/app_scroll_behavior.h"
 #include "core/widgets/base/kit_sizing.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace vardek {
@@ -56,6 +57,14 @@ QSize FitScrollArea::minimumSizeHint() const
 int FitScrollArea::heightForWidth(int width) const
 {
     return contentHeightFor(width);
+}
+
+bool FitScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 } // namespace vardek

@@ -3,7 +3,8 @@
 // A vertical scroll area that is as tall as its content wants to be: its preferred height for a
 // width is the content's (plus the area's own margins), so a layout gives it exactly that height
 // when there is room and less, with scrolling, when there is not. It shows no scrollbars (dialogs,
-// menus and sheets scroll by wheel and keys only) and draws no frame or background.
+// menus and sheets scroll by wheel and keys only) and draws no frame or background. When the content
+// asks for another size later, the area asks its parent to lay it out again.
 
 #include <QScrollArea>
 
@@ -27,6 +28,11 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+protected:
+    // The content's size wish changed (it grew or shrank while shown): so did the area's, which
+    // the widget around it (a dialog frame, a menu) hears of.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *content_;

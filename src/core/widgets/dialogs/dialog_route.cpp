@@ -273,6 +273,16 @@ void AppModalRoute::resizeEvent(QResizeEvent *event)
     placeSurface();
 }
 
+bool AppModalRoute::event(QEvent *event)
+{
+    // A child without a layout above it posts its geometry change here (QWidget::updateGeometry).
+    if (event->type() == QEvent::LayoutRequest) {
+        placeSurface();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 void AppModalRoute::mousePressEvent(QMouseEvent *event)
 {
     // Presses that reach the route itself landed on the barrier.

@@ -7,6 +7,7 @@
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_load_errors.h"
 #include "core/webview/web_view_providers.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/navigation/app_tabs.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
@@ -220,6 +220,8 @@ void AppHtmlEditor::visualSurface()
     frameLayout->setSpacing(0);
 
     auto *toolbar = new QWidget(frame);
+    toolbar_ = toolbar;
+    toolbar->setObjectName(QStringLiteral("html-editor-toolbar"));
     auto *toolbarLayout = new QHBoxLayout(toolbar);
     toolbarLayout->setContentsMargins(4, 2, 4, 2);
     toolbarLayout->setSpacing(4);
@@ -257,11 +259,8 @@ void AppHtmlEditor::visualSurface()
     webStack_->addWidget(webPlaceholder_);
     webProgress_ = new QWidget(box);
     auto *progressLayout = new QVBoxLayout(webProgress_);
-    auto *progress = new QProgressBar(webProgress_);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(120);
-    progressLayout->addWidget(progress, 0, Qt::AlignCenter);
+    progressLayout->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0, webProgress_), 0,
+                              Qt::AlignCenter);
     webStack_->addWidget(webProgress_);
     frameLayout->addWidget(box);
     paneLayout->addWidget(frame);
@@ -485,6 +484,11 @@ void AppHtmlEditor::ensureWebView()
 void AppHtmlEditor::bindWebView(VisualEditorPageView *view)
 {
     webController_ = view;
+    // A press on the toolbar (whose buttons take no focus) would give the keyboard to the
+    // nearest enclosing widget that takes focus on a click (the form's scroll area), and the
+    // text typed next would be lost: the toolbar takes that click focus and hands it to the page.
+    toolbar_->setFocusPolicy(Qt::ClickFocus);
+    toolbar_->setFocusProxy(view);
     connect(view, &VisualEditorPageView::visualHtmlReported, this, [this](const QVariant &markup) {
         if (markup.typeId() == QMetaType::QString) {
             applyVisualHtml(markup.toString());
@@ -582,6 +586,8 @@ void AppHtmlEditor::exec(const QString &command, const std::optional<QString> &v
     if (!webController_) {
         return;
     }
+    // What is typed after a command goes on in the page.
+    webController_->setFocus(Qt::OtherFocusReason);
     QPointer<AppHtmlEditor> guard(this);
     webController_->evaluate(execCommandScript(command, value), [guard](std::optional<QVariant> answer) {
         if (!guard || !answer) {

@@ -15,7 +15,8 @@
 // The web page comes from the lazily loaded web-engine library (core/webview/web_engine_library.h);
 // wheel and trackpad input over it is split between the page and the enclosing scroll area
 // (splitEditorScroll), and a press in the page gives the keyboard back to it through the host's
-// channel "vardek/visual_editor_keyboard".
+// channel "vardek/visual_editor_keyboard". A press on the toolbar leaves the keyboard with the
+// page, so the text typed after a command goes on there.
 //
 //   auto *body = new AppHtmlEditor(container, controller,
 //       {.label = "Email body", .fieldKey = "course-email-body", .height = 280,
@@ -148,6 +149,7 @@ private:
     QStackedLayout *stack_;
     QWidget *visualPane_;
     QWidget *visualFrame_;
+    QWidget *toolbar_ = nullptr;
     QStackedLayout *webStack_;
     QWidget *webPlaceholder_;
     QWidget *webProgress_;

@@ -1,6 +1,7 @@
 #include "core/widgets/lists/data_table.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/panels/panel_text_metrics.h"
 
 #include <QHash>
@@ -174,14 +175,22 @@ protected:
             return;
         }
         const AppTextStyle style = headingStyle();
-        const QRect text = rect.marginsRemoved(dataTableCellPadding(logicalIndex, count()));
+        QRect text = rect.marginsRemoved(dataTableCellPadding(logicalIndex, count()));
         const QFontMetrics metrics(style.font);
+        // A heading's icon (a sort arrow) follows its text, tinted like it.
+        const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logicalIndex, Qt::Horizontal, Qt::DecorationRole));
+        const int iconRoom = icon.isNull() ? 0 : headingIconGap + headingIconSize;
         painter->save();
         painter->setFont(style.font);
         painter->setPen(style.color);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(model()->headerData(logicalIndex, Qt::Horizontal).toString(),
-                                             Qt::ElideRight, text.width()));
+        const QString shown = metrics.elidedText(model()->headerData(logicalIndex, Qt::Horizontal).toString(),
+                                                 Qt::ElideRight, std::max(0, text.width() - iconRoom));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (!icon.isNull()) {
+            const int x = text.left() + metrics.horizontalAdvance(shown) + headingIconGap;
+            painter->drawPixmap(x, text.center().y() - headingIconSize / 2,
+                                tintedPixmap(icon, headingIconSize, style.color, devicePixelRatioF()));
+        }
         painter->restore();
     }
 
@@ -189,9 +198,15 @@ protected:
     {
         const QMargins padding = dataTableCellPadding(logicalIndex, count());
         const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
-        return {padding.left() + textAdvance(headingStyle().font, text) + padding.right(),
+        const bool hasIcon =
+            model() && !qvariant_cast<QIcon>(model()->headerData(logicalIndex, Qt::Horizontal, Qt::DecorationRole)).isNull();
+        return {padding.left() + textAdvance(headingStyle().font, text) + (hasIcon ? headingIconGap + headingIconSize : 0) +
+                    padding.right(),
                 dataTableHeadingHeight};
     }
+
+    static constexpr int headingIconSize = 16;
+    static constexpr int headingIconGap = 4;
 };
 
 // ---------------------------------------------------------------------------------------------

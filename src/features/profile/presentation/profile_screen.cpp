@@ -8,6 +8,7 @@
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/brand/app_user_avatar.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_async.h"
 #include "core/widgets/pages/page_app_bar.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace vardek::profile {
@@ -39,11 +39,7 @@ QWidget *busyIndicator()
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 16, 0, 16);
-    auto *bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 4);
-    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0, box), 0, Qt::AlignHCenter);
     return box;
 }
 

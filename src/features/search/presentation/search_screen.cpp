@@ -6,6 +6,7 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_glyphs.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "core/widgets/pages/page_header.h"
 #include "core/widgets/pages/page_padding.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -124,9 +124,7 @@ SearchResultsView::SearchResultsView(state::Container &container, SearchResultTy
     gridFooter_ = new QWidget;
     auto *footerRow = new QHBoxLayout(gridFooter_);
     footerRow->setContentsMargins(0, 8, 0, 8);
-    gridSpinner_ = new QProgressBar;
-    static_cast<QProgressBar *>(gridSpinner_)->setRange(0, 0);
-    gridSpinner_->setMaximumWidth(160);
+    gridSpinner_ = new AppLoadingIndicator(AppProgressRing::Size::small, 0);
     gridRetry_ = new QPushButton(QStringLiteral("Retry"));
     AppTheme::setButtonLook(gridRetry_, ThemedButtonLook::text);
     connect(gridRetry_, &QPushButton::clicked, this, [this] { controller().loadMore(); });

@@ -1,6 +1,7 @@
 // The date picker: the help text as title, the first and last dates, and its result for a choice,
 // a double click, "Cancel" and the barrier.
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/date_picker_dialog.h"
@@ -10,6 +11,9 @@
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +59,45 @@ class TestDatePicker : public QObject {
     Q_OBJECT
 
 private slots:
+    // The app's own looks, whose data-table item padding the picker's calendar must not take.
+    void initTestCase() { AppTheme::install(*qApp); }
+
+    // Every day of the month and every weekday name fits its cell, and the six weeks and the
+    // weekday row show without scrolling.
+    void theWholeMonthShows()
+    {
+        auto window = openWindow();
+        auto task = showAppDatePicker(window.get(), expiryOptions(QDate(2026, 8, 10)));
+        auto *route = window->findChild<AppModalRoute *>();
+        QVERIFY(route);
+        auto *view = route->findChild<QTableView *>("qt_calendar_calendarview");
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible() && view->viewport()->height() > 0);
+        const QAbstractItemModel *days = view->model();
+        QCOMPARE(days->rowCount(), 7);
+        QCOMPARE(days->columnCount(), 7);
+        for (int row = 0; row < days->rowCount(); ++row) {
+            QVERIFY2(view->rowViewportPosition(row) >= 0 &&
+                         view->rowViewportPosition(row) + view->rowHeight(row) <= view->viewport()->height(),
+                     qPrintable(QString("row %1").arg(row)));
+            for (int column = 0; column < days->columnCount(); ++column) {
+                const QModelIndex index = days->index(row, column);
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.rect = view->visualRect(index);
+                option.text = index.data().toString();
+                option.font = view->font();
+                option.features |= QStyleOptionViewItem::HasDisplay;
+                const QRect text = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+                QVERIFY2(text.width() >= QFontMetrics(view->font()).horizontalAdvance(option.text),
+                         qPrintable(option.text));
+            }
+        }
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        route->closeWith();
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
     void boundsAndTitle()
     {
         auto window = openWindow();

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -254,6 +255,29 @@ private Q_SLOTS:
                                                "window.getSelection().selectAllChildren(ed);return true;})()"));
         editor->runTool(AppHtmlEditor::Tool::bold);
         QTRY_COMPARE_WITH_TIMEOUT(controller->text(), QStringLiteral("<p><b>word</b></p>"), kPageTimeoutMs);
+    }
+
+    // A press on a toolbar button leaves the keyboard with the page, so what is typed next goes on
+    // there and not into the form around the editor (whose scroll area takes focus on a click).
+    void theToolbarLeavesTheKeyboardWithThePage()
+    {
+        auto *editor = makeEditor(QStringLiteral("<p>word</p>"), {.label = QStringLiteral("Body")});
+        QTRY_VERIFY_WITH_TIMEOUT(editor->pageView(), kPageTimeoutMs);
+        QVERIFY(waitForMarkup(editor->pageView(), QStringLiteral("<p>word</p>")));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const auto inPage = [editor] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && (focused == editor->pageView() || editor->pageView()->isAncestorOf(focused));
+        };
+        editor->pageView()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(inPage());
+        run(editor->pageView(), QStringLiteral("(function(){var ed=document.getElementById('ed');ed.focus();"
+                                               "window.getSelection().selectAllChildren(ed);return true;})()"));
+        QTest::mouseClick(editor->findChild<QToolButton *>(QStringLiteral("tool-bold")), Qt::LeftButton);
+        QVERIFY(inPage());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->text(), QStringLiteral("<p><b>word</b></p>"), kPageTimeoutMs);
+        QVERIFY(inPage());
     }
 
     // Closing the editor while the page still owes answers is quiet: no answer arrives once the

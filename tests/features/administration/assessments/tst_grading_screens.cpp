@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -203,6 +204,44 @@ private Q_SLOTS:
         QVERIFY(screen.header()->text().startsWith("Graded \u2014 100%"));
         // The graded form offers no entry.
         QVERIFY(!screen.gradeButton("bank-q"));
+    }
+
+    // A choice answer shows each option with the 18 px radio icon, checked for the student's choice
+    // (no text mark), and the correct option with the check icon.
+    void aChoiceAnswerMarksItsOptionsWithIcons()
+    {
+        Fixture f;
+        f.module().addAttempt("quiz-1", QuestionsModule::mixedAttempt("att-1", "quiz-1", "user-1", false));
+        QuizAttemptGradingScreen screen(*f.app.container, "quiz-1", "att-1");
+        screen.resize(800, 700);
+        screen.show();
+        QTRY_VERIFY(screen.attempt());
+        QTRY_COMPARE(screen.findChildren<QWidget *>("answer-option").size(), 3);
+        const QList<QLabel *> chosen = screen.findChildren<QLabel *>("option-chosen");
+        const QList<QLabel *> others = screen.findChildren<QLabel *>("option-not-chosen");
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(others.size(), 2);
+        for (const QLabel *mark : chosen + others) {
+            QVERIFY(mark->text().isEmpty());
+            QVERIFY(!mark->pixmap().isNull());
+            QCOMPARE(mark->size(), QSize(18, 18));
+        }
+        // The chosen mark is drawn in the primary colour, the others in grey.
+        const QImage picked = chosen.first()->pixmap().toImage();
+        const QImage plain = others.first()->pixmap().toImage();
+        const auto opaqueColour = [](const QImage &image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        return QColor(image.pixel(x, y)).rgb();
+            return QRgb(0);
+        };
+        QCOMPARE(opaqueColour(picked), QColor(0xFF1C65B4).rgb());
+        QCOMPARE(opaqueColour(plain), QColor(0xFF6B6B6B).rgb());
+        // Filled in the middle only when chosen.
+        const QPoint middle(picked.width() / 2, picked.height() / 2);
+        QVERIFY(qAlpha(picked.pixel(middle)) > 200);
+        QCOMPARE(qAlpha(plain.pixel(middle)), 0);
     }
 
     void submissionsListAndGrade()

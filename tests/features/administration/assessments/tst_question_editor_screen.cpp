@@ -7,6 +7,7 @@
 // turning; all of it at once when motion is reduced.
 
 #include "core/errors/snack_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/webview/web_engine_library.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
@@ -25,6 +26,7 @@
 #include "support/questions_module.h"
 #include "support/test_app.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 using namespace vardek;
 using namespace vardek::assessments;
@@ -176,6 +180,8 @@ void addMotionRows()
 class QuestionEditorScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The app's theme, as the program installs it (its style sheet sizes the buttons).
+    void initTestCase() { AppTheme::install(*qApp); }
     void widthRules_data()
     {
         QTest::addColumn<int>("width");
@@ -404,6 +410,53 @@ private Q_SLOTS:
         notes.write("not a picture");
         notes.close();
         QVERIFY(screen->localThumbnail(text).isNull());
+    }
+
+    // The editor's marks are icons, not text glyphs: an answer's photo button once it holds a
+    // photo, the placeholder of a file that is no picture and the explanation row's chevron.
+    void marksAreIcons()
+    {
+        Fixture f;
+        QuestionEditorScreen *screen = f.open();
+        screen->setAdvancedExpanded(true);
+        f.platform.filePicker->answerFiles({f.image("river.png")});
+        await(screen->addPhotosTo("opt-0"));
+        const QString notes = QDir(f.files.path()).filePath("notes.png");
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        f.platform.filePicker->answerFiles({notes});
+        await(screen->addPhotosTo("stem"));
+
+        QToolButton *photo = nullptr;
+        QTRY_VERIFY((photo = screen->findChild<QToolButton *>("option-photo-0")));
+        QTRY_COMPARE(photo->toolTip(), QStringLiteral("Add another photo"));
+        photo = screen->findChild<QToolButton *>("option-photo-0");
+        QVERIFY(!photo->icon().isNull());
+        QVERIFY(photo->text().isEmpty());
+        // Under the app's theme the compact photo button and the answer's mark keep their sizes.
+        QCOMPARE(photo->size(), QSize(32, 32));
+        QCOMPARE(markOf(screen, 0)->size(), QSize(28, 28));
+        QLabel *placeholder = nullptr;
+        QTRY_VERIFY((placeholder = screen->findChild<QLabel *>("photo-placeholder")));
+        QVERIFY(placeholder->text().isEmpty());
+        QVERIFY(!placeholder->pixmap().isNull());
+        auto *chevron = screen->findChild<QLabel *>("settings-row-chevron");
+        QVERIFY(chevron);
+        QVERIFY(!chevron->pixmap().isNull());
+        // No label or button anywhere in the editor shows a text made only of marks.
+        const auto glyphOnly = [](const QString &text) {
+            const QString trimmed = text.trimmed();
+            return !trimmed.isEmpty() &&
+                   std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        };
+        for (const QLabel *label : screen->findChildren<QLabel *>()) {
+            QVERIFY2(!glyphOnly(label->text()), qPrintable(label->objectName() + ": " + label->text()));
+        }
+        for (const QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+            QVERIFY2(!glyphOnly(button->text()), qPrintable(button->objectName() + ": " + button->text()));
+        }
     }
 
     // Pictures of 20,000 × 20,000 pixels (1.2 GB of RGB, 400 MB of palette indices when decoded

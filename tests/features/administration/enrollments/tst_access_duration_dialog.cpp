@@ -9,6 +9,7 @@
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "support/await.h"
 #include "support/manual_clock.h"
+#include "support/open_dialogs.h"
 
 #include <QLabel>
 #include <QTest>
@@ -156,6 +157,33 @@ private Q_SLOTS:
             QCOMPARE(*value, endOfDay(QDate(2026, 7, 31)));
             QCOMPARE(expiryWireText(*value), QString("2026-07-31T21:59:59.000Z"));
         }
+    }
+
+    // In its 380 px dialog every control shows whole: the two step buttons and all four presets
+    // (the presets wrap when they do not fit one row), in both modes.
+    void everyControlShowsWhole()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto task = showAccessDurationDialog(&window, std::nullopt, "Anatomy and physiology for new starters", &clock_);
+        auto *route = window.findChild<AppModalRoute *>();
+        QVERIFY(route);
+        auto *dialog = route->findChild<AccessExpiryDialog *>();
+        QVERIFY(dialog);
+        QStringList names{"duration-minus", "duration-plus", "duration-label"};
+        for (int preset : {3, 6, 12, 24}) {
+            names.append(QString("duration-preset-%1").arg(preset));
+        }
+        for (const QString &name : names) {
+            QTRY_VERIFY2(test::isShownWhole(route->findChild<QWidget *>(name)), qPrintable(name));
+        }
+        dialog->setMode(AccessExpiryDialog::Mode::calendar);
+        QTRY_VERIFY(test::isShownWhole(route->findChild<QWidget *>("expiry-date")));
+        QTRY_VERIFY(test::isShownWhole(route->findChild<QWidget *>("access-until")));
+        route->closeWith();
+        QVERIFY(!test::await(std::move(task)));
     }
 };
 

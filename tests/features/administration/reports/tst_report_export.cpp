@@ -11,6 +11,7 @@
 #include "features/administration/reports/reports_fixture.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
+#include "support/open_dialogs.h"
 
 #include <QLabel>
 #include <QTest>
@@ -146,6 +147,10 @@ private Q_SLOTS:
         auto *state = route->findChild<QLabel *>("report-export-state");
         QTRY_COMPARE(state->text(), text);
         QCOMPARE(visibleButton(route, "Download .xlsx") != nullptr, download);
+        if (download) {
+            // The dialog grows to hold it: the whole button shows, not a sliver of it.
+            QTRY_VERIFY(test::isShownWhole(visibleButton(route, "Download .xlsx")));
+        }
         if (knob == 3) {
             QCOMPARE(f_->service().count("GET", readingPath), 0);
         }

@@ -3,8 +3,10 @@
 // the import's row errors and the list reload, failed readings ignored, polling that stops with
 // the dialog, and the export's download opened only for https or loopback http.
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "features/administration/people_fixture.h"
 #include "features/administration/users/application/admin_users_providers.h"
 #include "features/administration/users/application/bulk_user_jobs.h"
@@ -157,7 +159,11 @@ private Q_SLOTS:
         auto *route = window.findChild<AppModalRoute *>();
         QVERIFY(route);
         auto *state = route->findChild<QLabel *>("export-state");
-        QTRY_COMPARE(state->text(), QString("Preparing export..."));
+        // The kit's ring before "Preparing export..." while the job prepares.
+        auto *preparing = route->findChild<QWidget *>("export-preparing");
+        QTRY_VERIFY(preparing && preparing->isVisible());
+        QVERIFY(preparing->findChild<AppProgressRing *>());
+        QCOMPARE(preparing->findChild<QLabel *>()->text(), QString("Preparing export..."));
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 1);
         auto *job = route->findChild<BulkExportJob *>();
         QVERIFY(job);
@@ -165,6 +171,9 @@ private Q_SLOTS:
         QCOMPARE(job->status()->state, BulkJobState::processing);
         clock_.advance(2000ms);
         QTRY_COMPARE(state->text(), QString("1 user(s) ready to download."));
+        QVERIFY(!preparing->isVisible());
+        // The dialog grows to hold the button: the whole of it shows.
+        QTRY_VERIFY(test::isShownWhole(test::buttonLabelled(route, "Download .xlsx")));
         press(route, "Download .xlsx");
         QCOMPARE(f_->platform().urlLauncher->opened.size(), 1);
         QCOMPARE(f_->platform().urlLauncher->opened.first().host(), QString("127.0.0.1"));
@@ -172,6 +181,28 @@ private Q_SLOTS:
         test::await(std::move(task));
         clock_.advance(10000ms);
         QCOMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 2);
+    }
+
+    // A refused export says why in the error colour; nothing is read after it.
+    void aRefusedExportIsShownAsAnError()
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        f_->service().script("POST", "/users/bulk-export",
+                             test::FakeProviderService::failure(503, "SERVICE_UNAVAILABLE", "Exports are paused."));
+        auto task = showBulkExportDialog(&window, f_->container(), std::nullopt, std::nullopt);
+        auto *route = window.findChild<AppModalRoute *>();
+        QVERIFY(route);
+        auto *state = route->findChild<QLabel *>("export-state");
+        QTRY_COMPARE(state->text(), QString("Exports are paused."));
+        QVERIFY(state->isVisible());
+        QCOMPARE(state->palette().color(QPalette::WindowText), AppTheme::colorScheme().error);
+        QVERIFY(!route->findChild<QWidget *>("export-preparing")->isVisible());
+        QCOMPARE(f_->service().count("GET", "/users/bulk-export/:jobId"), 0);
+        press(route, "Close");
+        test::await(std::move(task));
     }
 
     void importDialogShowsRowErrors()
@@ -183,13 +214,25 @@ private Q_SLOTS:
         const QString path = files_.filePath("rows.xlsx");
         QVERIFY(test::writeWorkbook(path, {"email", "firstName", "lastName"}, {{"x", "A", "B"}, {"ok@x.io", "O", "K"}}));
         f_->platform().filePicker->answerFiles({path});
+        f_->service().script("POST", "/users/bulk-import", test::FakeResponse::fromRoute().withDelay(1000ms));
         auto task = showBulkImportDialog(&window, f_->container());
         auto *route = window.findChild<AppModalRoute *>();
+        AppButton *choose = test::buttonLabelled(route, "Choose file");
         press(route, "Choose file");
+        // While the file goes up: the ring before "Uploading...", and no second press.
+        QTRY_VERIFY(choose->isBusy());
+        QCOMPARE(choose->label(), QString("Uploading..."));
+        QVERIFY(!choose->isEnabled());
+        QTRY_COMPARE(f_->service().count("POST", "/users/bulk-import"), 1);
+        clock_.advance(1000ms);
         QTRY_COMPARE(f_->service().count("GET", "/users/bulk-import/:jobId"), 1);
         auto *job = route->findChild<BulkImportJob *>();
         QVERIFY(job);
         QTRY_VERIFY(!job->isReadingStatus());
+        // Processing: the ring before "Processing...".
+        auto *processing = route->findChild<QWidget *>("import-processing");
+        QTRY_VERIFY(processing && processing->isVisible() && processing->findChild<AppProgressRing *>());
+        QCOMPARE(processing->findChild<QLabel *>()->text(), QString("Processing..."));
         clock_.advance(2000ms);
         auto *rows = route->findChild<QListWidget *>("import-row-errors");
         QTRY_COMPARE(rows->count(), 1);

@@ -62,8 +62,12 @@ private Q_SLOTS:
         const UserBadge admin{"Administrator", UserBadgeTone::brand, false};
         AdminUser student = userWith({kRoles[1]});
         student.maxDevices = 1;
-        QTest::newRow("a student's limit has no singular") << student
-                                                           << QList<UserBadge>{active, {"1 devices", UserBadgeTone::neutral, false}};
+        // The badge names the limit as a limit (the record has no count of devices).
+        QTest::newRow("a student's limit of one") << student
+                                                  << QList<UserBadge>{active, {"Up to 1 device", UserBadgeTone::neutral, false}};
+        student.maxDevices = 3;
+        QTest::newRow("a student's limit of three")
+            << student << QList<UserBadge>{active, {"Up to 3 devices", UserBadgeTone::neutral, false}};
         QTest::newRow("an administrator only: no device badge") << userWith({kRoles[0]}) << QList<UserBadge>{active, admin};
         QTest::newRow("two roles named Administrator: two pills")
             << userWith({kRoles[0], {"r-admin-2", "Administrator"}, kRoles[2]}) << QList<UserBadge>{active, admin, admin};

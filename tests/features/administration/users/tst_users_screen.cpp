@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QIcon>
 #include <QTest>
 
 using namespace vardek;
@@ -73,6 +74,23 @@ private Q_SLOTS:
     {
         screen_.reset();
         f_.reset();
+    }
+
+    // Built before it is shown (as a shell tab is) in a narrow window, the page has its floating
+    // "New user" at the bottom right, clear of the app bar, and keeps it there as it is resized.
+    void theFloatingNewUserSitsAtTheBottomRight()
+    {
+        auto narrow = std::make_unique<AdministratorUsersScreen>(f_->container());
+        narrow->resize(700, 900);
+        narrow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(narrow.get()));
+        auto *floating = narrow->findChild<AppButton *>("users-new-floating");
+        QTRY_VERIFY(floating && floating->isVisible());
+        QVERIFY(!narrow->findChild<AppButton *>("users-new")->isVisible());
+        QCOMPARE(floating->geometry().right(), 700 - 24 - 1);
+        QCOMPARE(floating->geometry().bottom(), 900 - 24 - 1);
+        narrow->resize(640, 820);
+        QTRY_COMPARE(floating->geometry().bottomRight(), QPoint(640 - 24 - 1, 820 - 24 - 1));
     }
 
     void searchWaitsForThePause()
@@ -166,11 +184,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("arrowHeading");
         // Columns: Name, Email, Status, Roles, Created, Last login.
-        QTest::newRow("created again flips to ascending") << QList<int>{4} << "createdAt" << "asc" << "Created ↑";
-        QTest::newRow("then name starts ascending") << QList<int>{4, 0} << "firstName" << "asc" << "Name ↑";
-        QTest::newRow("email twice is descending") << QList<int>{1, 1} << "email" << "desc" << "Email ↓";
-        QTest::newRow("last login starts descending") << QList<int>{5} << "lastLoginAt" << "desc" << "Last login ↓";
-        QTest::newRow("status and roles do not sort") << QList<int>{2, 3} << "createdAt" << "desc" << "Created ↓";
+        QTest::newRow("created again flips to ascending") << QList<int>{4} << "createdAt" << "asc" << "Created, sorted ascending";
+        QTest::newRow("then name starts ascending") << QList<int>{4, 0} << "firstName" << "asc" << "Name, sorted ascending";
+        QTest::newRow("email twice is descending") << QList<int>{1, 1} << "email" << "desc" << "Email, sorted descending";
+        QTest::newRow("last login starts descending") << QList<int>{5} << "lastLoginAt" << "desc" << "Last login, sorted descending";
+        QTest::newRow("status and roles do not sort") << QList<int>{2, 3} << "createdAt" << "desc" << "Created, sorted descending";
     }
     void headerTapsSort()
     {
@@ -190,11 +208,16 @@ private Q_SLOTS:
                          sortBy + ':' + order);
         }
         QFETCH(QString, arrowHeading);
-        QStringList headings;
+        // One heading carries the arrow (an icon, not a glyph in its text) and says which way.
+        QStringList sorted;
         for (int column = 0; column < table->model()->columnCount(); ++column) {
-            headings << table->model()->headerData(column, Qt::Horizontal).toString();
+            const QAbstractItemModel *model = table->model();
+            QVERIFY(!model->headerData(column, Qt::Horizontal).toString().contains(QRegularExpression("[↑↓]")));
+            if (!qvariant_cast<QIcon>(model->headerData(column, Qt::Horizontal, Qt::DecorationRole)).isNull()) {
+                sorted << model->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+            }
         }
-        QCOMPARE(headings.filter(QRegularExpression("[↑↓]")), QStringList{arrowHeading});
+        QCOMPARE(sorted, QStringList{arrowHeading});
     }
 
     void theSortMenuServesNarrowLayouts()
@@ -205,6 +228,8 @@ private Q_SLOTS:
         QToolButton *menu = nullptr;
         QTRY_VERIFY((menu = screen_->findChild<QToolButton *>("users-sort")) && menu->isVisible());
         QCOMPARE(menu->text(), QString("Newest first"));
+        // The kit's sort icon before the order (the desktop's icon theme may have none).
+        QVERIFY(!menu->icon().pixmap(QSize(18, 18)).isNull());
         QStringList entries;
         for (QAction *action : menu->menu()->actions()) {
             entries << action->text();

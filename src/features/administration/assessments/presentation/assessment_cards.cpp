@@ -1,5 +1,6 @@
 #include "features/administration/assessments/presentation/assessment_cards.h"
 
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/menu_rules.h"
 
@@ -197,7 +198,8 @@ int AssessmentCardDelegate::width(const CardAction &action, const QFont &font) c
         return kIconSize;
     }
     const QFont face = action.style == CardAction::Style::status ? smallFont(font) : titleFont(font, true);
-    const int text = QFontMetrics(face).horizontalAdvance(action.busy ? QStringLiteral("\u2026") : action.label);
+    // Busy: the kit's 16 px ring stands where the label was.
+    const int text = action.busy ? 16 : QFontMetrics(face).horizontalAdvance(action.label);
     const int glyph = action.glyph ? 16 + 6 : 0;
     const int pad = action.style == CardAction::Style::status ? 10 : 14;
     return text + glyph + 2 * pad;
@@ -364,7 +366,12 @@ void AssessmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
 
     const auto paintAction = [&](const CardAction &action, const QRect &rect) {
-        const QString text = action.busy ? QStringLiteral("\u2026") : action.label;
+        const QString text = action.busy ? QString() : action.label;
+        // A busy action shows the kit's ring (still: a painted card has no clock of its own).
+        const auto paintBusy = [&](const QRect &where, const QColor &ink) {
+            const QRectF ring(where.center().x() - 8, where.center().y() - 8, 16, 16);
+            AppProgressRing::paint(*painter, ring, 2, ink, std::nullopt, 0, true);
+        };
         switch (action.style) {
         case CardAction::Style::icon:
             if (action.glyph) {
@@ -381,6 +388,10 @@ void AssessmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             if (action.glyph) {
                 paintGlyph(painter, *action.glyph, QRect(textRect.left(), rect.top(), 16, rect.height()), 16, action.color);
                 textRect.setLeft(textRect.left() + 22);
+            }
+            if (action.busy) {
+                paintBusy(textRect, action.color);
+                return;
             }
             painter->setPen(action.color);
             painter->setFont(smallFont(font));
@@ -412,6 +423,10 @@ void AssessmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             if (action.glyph) {
                 paintGlyph(painter, *action.glyph, QRect(textRect.left(), rect.top(), 16, rect.height()), 16, ink);
                 textRect.setLeft(textRect.left() + 22);
+            }
+            if (action.busy) {
+                paintBusy(QRect(textRect.left(), rect.top(), 16, rect.height()), ink);
+                return;
             }
             painter->setPen(ink);
             painter->setFont(titleFont(font, true));

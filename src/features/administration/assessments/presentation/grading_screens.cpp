@@ -11,6 +11,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/html/app_html_text.h"
@@ -519,7 +520,7 @@ void QuizAttemptGradingScreen::render()
     header_ = nullptr;
     buttons_.clear();
     if (loading_) {
-        content_->addWidget(label(QStringLiteral("Loading\u2026")));
+        content_->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 24));
         content_->addStretch(1);
         return;
     }
@@ -593,10 +594,10 @@ void QuizAttemptGradingScreen::render()
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
                 line->setSpacing(8);
-                QLabel *mark = label(chosen ? QStringLiteral("\u25C9") : QStringLiteral("\u25CB"));
-                QPalette markColour = mark->palette();
-                markColour.setColor(QPalette::WindowText, chosen ? QColor(0xFF1C65B4) : QColor(0xFF6B6B6B));
-                mark->setPalette(markColour);
+                // The 18 px radio icon: checked in the primary colour when the student chose it.
+                QLabel *mark = glyphLabel(chosen ? KitGlyph::radioChecked : KitGlyph::radioUnchecked, 18,
+                                          chosen ? QColor(0xFF1C65B4) : QColor(0xFF6B6B6B));
+                mark->setObjectName(chosen ? QStringLiteral("option-chosen") : QStringLiteral("option-not-chosen"));
                 line->addWidget(mark, 0, Qt::AlignTop);
                 const QString trimmed = option.text.trimmed();
                 if (trimmed.isEmpty()) {

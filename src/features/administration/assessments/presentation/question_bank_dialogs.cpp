@@ -14,6 +14,7 @@
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/fields/filter_chip.h"
 #include "core/widgets/fields/filter_select.h"
@@ -35,7 +36,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -49,18 +49,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QWidget *busyIndicator(QWidget *parent)
+// The kit's ring, centred in the space it gets.
+QWidget *busyIndicator(QWidget *parent, AppProgressRing::Size size = AppProgressRing::Size::centred)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(120);
-    auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    layout->addStretch(1);
-    layout->addWidget(bar, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return holder;
+    return new AppLoadingIndicator(size, 8, parent);
 }
 
 QLabel *wrappedLabel(const QString &text, QWidget *parent, const QString &name = {})
@@ -246,9 +238,13 @@ void QuizLessonPickerContent::refresh()
         item->setData(assessmentCardRole, QVariant::fromValue(card));
     }
     if (loadingMore_) {
-        auto *more = new QListWidgetItem(QStringLiteral("Loading\u2026"), rows_);
+        // The next page on its way: a row holding the kit's small ring.
+        auto *more = new QListWidgetItem(rows_);
         more->setFlags(Qt::NoItemFlags);
-        more->setTextAlignment(Qt::AlignCenter);
+        more->setSizeHint(QSize(0, 40));
+        auto *ring = new AppLoadingIndicator(AppProgressRing::Size::small, 10);
+        ring->setObjectName(QStringLiteral("quiz-lesson-loading-more"));
+        rows_->setItemWidget(more, ring);
     }
     rows_->verticalScrollBar()->setValue(scroll);
     body_->setCurrentWidget(rows_);
@@ -381,8 +377,9 @@ public:
         painter->drawPixmap(QRect(eyeArea.center().x() - 9, eyeArea.center().y() - 9, 20, 20), eye);
         const QRect end = addRect(card);
         if (busy) {
-            painter->setPen(QColor(0xFF6B6B6B));
-            painter->drawText(end, Qt::AlignCenter, QStringLiteral("\u2026"));
+            // The add on its way: the kit's ring (still, in a painted row).
+            AppProgressRing::paint(*painter, QRectF(end.center().x() - 9, end.center().y() - 9, 18, 18), 2,
+                                   QColor(0xFF1C65B4), std::nullopt, 0, true);
         } else if (onQuiz) {
             QFont strong = font;
             strong.setBold(true);
@@ -394,8 +391,14 @@ public:
             painter->setPen(Qt::NoPen);
             painter->setBrush(enabled ? QColor(0xFF1C65B4) : QColor(0xFFB8C7D9));
             painter->drawRoundedRect(end, 6, 6);
+            // The add icon before "Add", centred together.
+            const int textWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("Add"));
+            const int left = end.center().x() - (16 + 4 + textWidth) / 2;
+            painter->drawPixmap(QRect(left, end.center().y() - 8, 16, 16),
+                                tintedPixmap(kitGlyph(KitGlyph::add), 16, Qt::white, painter->device()->devicePixelRatioF()));
             painter->setPen(Qt::white);
-            painter->drawText(end, Qt::AlignCenter, QStringLiteral("+ Add"));
+            painter->drawText(QRect(left + 20, end.top(), textWidth + 2, end.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              QStringLiteral("Add"));
         }
         painter->restore();
     }
@@ -644,7 +647,7 @@ QuestionBankPickerContent::QuestionBankPickerContent(state::Container &container
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
     rowsColumn->addWidget(rows_, 1);
     // Under the rows: the next page on its way, or why it failed with "Retry".
-    moreLoading_ = busyIndicator(rowsPage_);
+    moreLoading_ = busyIndicator(rowsPage_, AppProgressRing::Size::small);
     moreLoading_->setObjectName(QStringLiteral("bank-picker-more-loading"));
     moreLoading_->setFixedHeight(32);
     rowsColumn->addWidget(moreLoading_);
@@ -992,7 +995,8 @@ void ImportQuestionsContent::buildContent()
     error_->setVisible(errorText_.has_value());
     error_->setText(errorText_.value_or(QString()));
     choose_->setLabel(uploading_ ? QStringLiteral("Uploading...") : QStringLiteral("Choose file"));
-    choose_->setLoading(uploading_);
+    // The ring before the label while the file goes up, and no presses.
+    choose_->setBusy(uploading_);
     choose_->setActionEnabled(!uploading_);
     guide_->setVisible(!result_);
     resultView_->setVisible(result_.has_value());

@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/base/motion.h"
@@ -171,8 +172,8 @@ QuestionBankScreen::QuestionBankScreen(state::Container &container, bool embedde
                 }
             });
     rowsColumn->addWidget(rows_, 1);
-    moreIndicator_ = new QLabel(QStringLiteral("Loading…"), rowsPage);
-    moreIndicator_->setAlignment(Qt::AlignCenter);
+    moreIndicator_ = new AppLoadingIndicator(AppProgressRing::Size::small, 12, rowsPage);
+    moreIndicator_->setObjectName(QStringLiteral("question-bank-loading-more"));
     moreIndicator_->hide();
     rowsColumn->addWidget(moreIndicator_);
     stack_->addWidget(loading_);

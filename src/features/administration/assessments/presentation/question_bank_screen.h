@@ -130,7 +130,7 @@ private:
     ErrorView *error_;
     EmptyStateView *empty_;
     QListWidget *rows_;
-    QLabel *moreIndicator_;
+    QWidget *moreIndicator_;
     AppButton *headerNew_;
     AppButton *floatingNew_;
 };

@@ -1,6 +1,7 @@
 #include "features/administration/assessments/presentation/question_editor_motion.h"
 
 #include "core/widgets/base/motion.h"
+#include "features/administration/shared/presentation/fixed_tool_button.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -254,7 +255,7 @@ CorrectMark::CorrectMark(const QString &letter, bool round, bool marked, QWidget
     : QToolButton(parent), letter_(letter), round_(round), marked_(marked),
       tween_(new EditorTween(QEasingCurve::Linear, marked ? 1 : 0, this))
 {
-    setFixedSize(28, 28);
+    admin_shared::keepToolButtonSize(this, QSize(28, 28));
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
     connect(tween_, &EditorTween::valueChanged, this, [this] { update(); });

@@ -5,6 +5,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/images/cached_network_image.h"
 #include "core/system/platform_services.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/buttons/app_pressable.h"
@@ -22,6 +23,7 @@
 #include "features/administration/assessments/presentation/assessment_cards.h"
 #include "features/administration/assessments/presentation/question_bank_dialogs.h"
 #include "features/administration/assessments/presentation/question_editor_motion.h"
+#include "features/administration/shared/presentation/fixed_tool_button.h"
 #include "features/quizzes/presentation/quiz_question_page.h"
 #include "platform/file_picker.h"
 
@@ -73,12 +75,14 @@ QString small(const QString &color)
     return QStringLiteral("color: %1; font-size: 12px;").arg(color);
 }
 
-QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tooltip, const QString &glyph)
+QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tooltip, KitGlyph glyph)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setText(glyph);
+    button->setIcon(kitGlyph(glyph));
+    button->setIconSize(QSize(20, 20));
+    AppTheme::setButtonLook(button, ThemedButtonLook::icon);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     return button;
@@ -186,12 +190,13 @@ public:
         setAutoRaise(true);
         setToolTip(tooltip);
         setAccessibleName(tooltip);
-        setFixedSize(32, 32);
+        admin_shared::keepToolButtonSize(this, QSize(32, 32));
         if (busy) {
             auto *ring = new EditorProgressRing(18, this);
             ring->move(7, 7);
         } else if (hasPhoto) {
-            setText(QStringLiteral("\U0001F5BC"));
+            setIcon(kitGlyph(KitGlyph::photo));
+            setIconSize(QSize(18, 18));
         } else {
             setIcon(kitGlyph(KitGlyph::add));
             setIconSize(QSize(18, 18));
@@ -238,8 +243,9 @@ public:
             image->setUrl(QUrl(*entry.url));
             thumb = image;
         } else {
-            auto *placeholder = new QLabel(QStringLiteral("\U0001F5BC"), this);
+            auto *placeholder = new QLabel(this);
             placeholder->setObjectName(QStringLiteral("photo-placeholder"));
+            placeholder->setPixmap(tintedPixmap(kitGlyph(KitGlyph::photo), 24, QColor(kGrey), devicePixelRatioF()));
             placeholder->setAlignment(Qt::AlignCenter);
             placeholder->setStyleSheet(QStringLiteral("background: #F3F2F0; border-radius: 6px;"));
             thumb = placeholder;
@@ -353,7 +359,10 @@ public:
             row->addWidget(value_);
         }
         if (chevron) {
-            row->addWidget(textLabel(QStringLiteral("\u203a"), this));
+            auto *chevronIcon = new QLabel(this);
+            chevronIcon->setObjectName(QStringLiteral("settings-row-chevron"));
+            chevronIcon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::chevronRight), 18, QColor(kGrey), devicePixelRatioF()));
+            row->addWidget(chevronIcon);
         }
     }
     QLabel *value() const { return value_; }
@@ -374,14 +383,14 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         auto *minus = iconButton(this, QStringLiteral("question-points-minus"), QStringLiteral("Fewer points"),
-                                 QStringLiteral("\u2212"));
+                                 KitGlyph::remove);
         field_ = new QLineEdit(text, this);
         field_->setObjectName(QStringLiteral("question-points"));
         field_->setFixedWidth(44);
         field_->setAlignment(Qt::AlignCenter);
         field_->setInputMethodHints(Qt::ImhDigitsOnly);
         auto *plus = iconButton(this, QStringLiteral("question-points-plus"), QStringLiteral("More points"),
-                                QStringLiteral("+"));
+                                KitGlyph::add);
         QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString &typed) { onChanged_(typed); });
         QObject::connect(minus, &QToolButton::clicked, this, [this] { step(-1); });
         QObject::connect(plus, &QToolButton::clicked, this, [this] { step(1); });
@@ -436,7 +445,9 @@ public:
         typeTexts->addWidget(description_);
         typeRow->addLayout(typeTexts, 1);
         if (enabled) {
-            typeRow->addWidget(textLabel(QStringLiteral("\u25be"), typeBox));
+            auto *more = new QLabel(typeBox);
+            more->setPixmap(tintedPixmap(kitGlyph(KitGlyph::expandMore), 20, QColor(kGrey), typeBox->devicePixelRatioF()));
+            typeRow->addWidget(more);
         }
         card_ = new AppPressable(typeBox, {}, this);
         card_->setObjectName(QStringLiteral("question-type-card"));
@@ -776,7 +787,7 @@ void QuestionEditorScreen::buildAppBar(QVBoxLayout *column)
 {
     auto *bar = new AppPageAppBar(this);
     bar->setShowBottomDivider(true);
-    auto *back = iconButton(bar, QStringLiteral("question-editor-close"), QStringLiteral("Close"), QStringLiteral("\u2715"));
+    auto *back = iconButton(bar, QStringLiteral("question-editor-close"), QStringLiteral("Close"), KitGlyph::close);
     connect(back, &QToolButton::clicked, this, [this] { handleBackRequest(); });
     bar->setLeading(back);
     auto *titles = new QWidget(bar);
@@ -804,7 +815,7 @@ void QuestionEditorScreen::buildAppBar(QVBoxLayout *column)
     save_ = new AppButton(label, AppButtonVariant::primary, [this] { submit(); }, bar);
     save_->setObjectName(QStringLiteral("question-editor-save"));
     save_->setMinHeight(44);
-    saveIcon_ = iconButton(bar, QStringLiteral("question-editor-save-icon"), label, QStringLiteral("\u2713"));
+    saveIcon_ = iconButton(bar, QStringLiteral("question-editor-save-icon"), label, KitGlyph::check);
     saveIcon_->setFixedSize(40, 40);
     connect(saveIcon_, &QToolButton::clicked, this, [this] { submit(); });
     saveRing_ = new EditorProgressRing(20, saveIcon_);
@@ -953,7 +964,8 @@ void QuestionEditorScreen::refreshChrome()
     if (saveIcon_->isEnabled() != canSave) {
         saveIcon_->setEnabled(canSave);
     }
-    saveIcon_->setText(controller_->isSaving() ? QString() : QStringLiteral("\u2713"));
+    // While saving the ring stands where the check mark was.
+    saveIcon_->setIcon(controller_->isSaving() ? QIcon() : kitGlyph(KitGlyph::check));
     saveRing_->setVisible(controller_->isSaving());
     saveRing_->move((saveIcon_->width() - saveRing_->width()) / 2, (saveIcon_->height() - saveRing_->height()) / 2);
     typeCard_->setType(controller_->type());
@@ -1335,7 +1347,7 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     const bool open = index < feedbackOpen_.size() && feedbackOpen_.at(index);
     auto *feedback = iconButton(tile, QStringLiteral("option-feedback-toggle-%1").arg(index),
                                 open ? QStringLiteral("Hide feedback") : QStringLiteral("Add feedback"),
-                                open ? QStringLiteral("\U0001F4AC") : QStringLiteral("\U0001F5E8"));
+                                open ? KitGlyph::chatBubbleOutline : KitGlyph::rateReview);
     connect(feedback, &QToolButton::clicked, this, [this, index] {
         if (index < feedbackOpen_.size()) {
             feedbackOpen_[index] = !feedbackOpen_.at(index);
@@ -1356,7 +1368,7 @@ QWidget *QuestionEditorScreen::optionTile(int index, QWidget *parent, const Show
     }
     if (removable) {
         auto *remove = iconButton(tile, QStringLiteral("option-remove-%1").arg(index), QStringLiteral("Remove answer"),
-                                  QStringLiteral("\U0001F5D1"));
+                                  KitGlyph::deleteOutline);
         connect(remove, &QToolButton::clicked, this, [this, index] {
             if (index < feedbackOpen_.size()) {
                 feedbackOpen_.removeAt(index);
@@ -1440,11 +1452,15 @@ QWidget *QuestionEditorScreen::pairCard(int index, QWidget *parent)
                        1);
     };
     side(leftController, true);
-    row->addWidget(textLabel(dnd ? QStringLiteral("\u2193") : QStringLiteral("\u2192"), box));
+    // From the prompt to its answer (drag-and-drop pairs: the item dropped on its target).
+    auto *arrow = new QLabel(box);
+    arrow->setPixmap(tintedPixmap(kitGlyph(dnd ? KitGlyph::arrowDownward : KitGlyph::arrowForward), 18, QColor(kGrey),
+                                  box->devicePixelRatioF()));
+    row->addWidget(arrow);
     side(rightController, false);
     if (c.pairs().size() > 1) {
         auto *remove = iconButton(box, QStringLiteral("pair-remove-%1").arg(index), QStringLiteral("Remove pair"),
-                                  QStringLiteral("\U0001F5D1"));
+                                  KitGlyph::deleteOutline);
         connect(remove, &QToolButton::clicked, this, [this, index] { controller_->removePair(index); });
         row->addWidget(remove);
     }
@@ -1801,7 +1817,11 @@ public:
             item->setData(Qt::AccessibleTextRole, info.label + QStringLiteral(". ") + info.description);
             if (info.type == current) {
                 item->setBackground(QColor(0xFFEDF2F8));
-                item->setText(item->text() + QStringLiteral("  \u2713"));
+                item->setForeground(QColor(0xFF1C65B4));
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                item->setData(Qt::AccessibleTextRole, info.label + QStringLiteral(", selected. ") + info.description);
             }
         }
         setMinimumHeight(8 * 52);

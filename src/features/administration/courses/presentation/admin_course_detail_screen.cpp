@@ -8,18 +8,22 @@
 #include "core/state/bind.h"
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/flow_layout.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/feedback/progress_bar.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/feedback/status_pill.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
 #include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/navigation/breadcrumb.h"
+#include "core/widgets/panels/panel_illustration.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/shared/presentation/refresh_key.h"
 #include "features/administration/courses/application/admin_course_providers.h"
@@ -41,6 +45,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -95,35 +100,191 @@ QLabel *muted(const QString &text, AppTextRole role)
     return label;
 }
 
-// The cover frame: the course thumbnail, or the "Add cover" overlay without a cover.
-QWidget *coverPreview(const AdminCourse &course, bool busy, bool large, std::function<void()> onTap)
-{
-    const int width = large ? 280 : 200;
-    auto *frame = new AppButton(QString(), AppButtonVariant::tertiary);
-    frame->setObjectName(QStringLiteral("builder-cover"));
-    frame->setFixedSize(width, width * 2 / 3);
-    auto *stack = new QVBoxLayout(frame);
-    stack->setContentsMargins(0, 0, 0, 0);
-    auto *thumbnail = new CourseThumbnail(course.id, course.coverImageUrl.value_or(QString()));
-    thumbnail->setThumbnailSize(width, width * 2 / 3);
-    thumbnail->setBorderRadius(8);
-    thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stack->addWidget(thumbnail);
-    if (!courseHasCover(course)) {
-        auto *overlay = styledLabel(QStringLiteral("Add cover"), AppTheme::ui(14, 700), thumbnail);
-        overlay->setAlignment(Qt::AlignCenter);
-        overlay->setStyleSheet(QStringLiteral("color: white; border: 1.5px solid rgba(255,255,255,140); border-radius: 8px;"));
-        overlay->setGeometry(0, 0, width, width * 2 / 3);
-    } else if (busy) {
-        auto *veil = styledLabel(QStringLiteral("…"), AppTheme::ui(20, 700), thumbnail);
-        veil->setAlignment(Qt::AlignCenter);
-        veil->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,89); border-radius: 8px;"));
-        veil->setGeometry(0, 0, width, width * 2 / 3);
+// What lies over the cover picture: without a cover a white outline with an add-photo mark and
+// "Add cover"; while busy a dark veil with a white ring turning; otherwise a small dark badge with
+// a camera at the bottom right. It takes no input: the cover under it is the click target.
+class CoverOverlay final : public QWidget {
+public:
+    CoverOverlay(bool hasCover, bool busy, QWidget *parent) : QWidget(parent), hasCover_(hasCover), busy_(busy)
+    {
+        setObjectName(QStringLiteral("builder-cover-overlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (busy_) {
+            ring_ = new AppProgressRing(28, 2.5, this);
+            ring_->setObjectName(QStringLiteral("builder-cover-busy"));
+            ring_->setColor(QColor(Qt::white));
+            ring_->setTrackColor(std::nullopt);
+        }
     }
-    frame->setActionEnabled(!busy);
-    QObject::connect(frame, &AppButton::clicked, frame, [onTap = std::move(onTap)] { onTap(); });
-    return frame;
-}
+
+    bool showsBadge() const { return hasCover_ && !busy_; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (ring_) {
+            ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
+        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        if (!hasCover_) {
+            QColor outline(Qt::white);
+            outline.setAlphaF(0.55);
+            painter.setPen(QPen(outline, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+            const QFont font = AppTheme::ui(14, 700).font;
+            const int lineHeight = QFontMetrics(font).height();
+            const int top = (height() - (32 + 6 + lineHeight)) / 2;
+            painter.drawPixmap((width() - 32) / 2, top, tintedPixmap(kitGlyph(KitGlyph::addPhoto), 32, Qt::white, devicePixelRatioF()));
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(0, top + 38, width(), lineHeight), Qt::AlignCenter, QStringLiteral("Add cover"));
+        }
+        if (busy_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.35)));
+            painter.drawRoundedRect(box, 8, 8);
+        } else if (hasCover_) {
+            constexpr int badge = 28;
+            const QRectF mark(width() - 8 - badge, height() - 8 - badge, badge, badge);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.55)));
+            painter.drawRoundedRect(mark, 6, 6);
+            painter.drawPixmap(mark.topLeft() + QPointF(6, 6), tintedPixmap(kitGlyph(KitGlyph::photoCamera), 16, Qt::white, devicePixelRatioF()));
+        }
+    }
+
+private:
+    bool hasCover_;
+    bool busy_;
+    AppProgressRing *ring_ = nullptr;
+};
+
+// The cover frame: the course thumbnail (3:2, 280 px wide when large, else 200) under its overlay.
+class CoverPreview final : public AppButton {
+public:
+    CoverPreview(const AdminCourse &course, bool busy, std::function<void()> onTap)
+        : AppButton(QString(), AppButtonVariant::tertiary)
+    {
+        setObjectName(QStringLiteral("builder-cover"));
+        setBorderRadius(8);
+        thumbnail_ = new CourseThumbnail(course.id, course.coverImageUrl.value_or(QString()), this);
+        thumbnail_->setBorderRadius(8);
+        thumbnail_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlay_ = new CoverOverlay(courseHasCover(course), busy, this);
+        setActionEnabled(!busy);
+        QObject::connect(this, &AppButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+        setLarge(false);
+    }
+
+    void setLarge(bool large)
+    {
+        const int width = large ? 280 : 200;
+        if (this->width() == width && large_.has_value()) {
+            return;
+        }
+        large_ = large;
+        setFixedSize(width, width * 2 / 3);
+        thumbnail_->setThumbnailSize(width, width * 2 / 3);
+        thumbnail_->setGeometry(rect());
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+    }
+
+private:
+    CourseThumbnail *thumbnail_;
+    CoverOverlay *overlay_;
+    std::optional<bool> large_;
+};
+
+// The facts block of the header: the cover with its caption, and the course's facts. It measures
+// its own width: under 600 px the cover stands above the facts, otherwise at their left (16 px
+// between either way); the cover is large from 840 px.
+class HeaderFacts final : public QWidget {
+public:
+    HeaderFacts(CoverPreview *cover, QLabel *caption, QWidget *facts) : cover_(cover), caption_(caption), facts_(facts)
+    {
+        setObjectName(QStringLiteral("builder-facts"));
+        for (QWidget *child : {static_cast<QWidget *>(cover_), static_cast<QWidget *>(caption_), facts_}) {
+            child->setParent(this);
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    static bool sideBySideAt(int width) { return width >= builderFactsSideBySideWidth; }
+    static bool largeAt(int width) { return width >= builderTwoColumnWidth; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return QSize(coverWidth(false), heightForWidth(coverWidth(false))); }
+    QSize minimumSizeHint() const override { return QSize(coverWidth(false), 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const bool large = largeAt(width());
+        cover_->setLarge(large);
+        arrange(width(), true);
+        if (large != wasLarge_) {
+            wasLarge_ = large;
+            updateGeometry();
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        // A fact's size changed (a longer description, a new meta line).
+        if (event->type() == QEvent::LayoutRequest) {
+            arrange(width(), true);
+            updateGeometry();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static int coverWidth(bool large) { return large ? 280 : 200; }
+
+    // Places the children for `width` (or only measures); answers the height.
+    int arrange(int width, bool apply) const
+    {
+        const bool large = largeAt(width);
+        const int coverW = coverWidth(large);
+        const int coverH = coverW * 2 / 3;
+        const int captionH = caption_->heightForWidth(coverW);
+        const int coverColumn = coverH + 6 + captionH;
+        if (sideBySideAt(width)) {
+            const int factsW = std::max(0, width - coverW - 16);
+            const int factsH = facts_->heightForWidth(factsW);
+            if (apply) {
+                cover_->move(0, 0);
+                caption_->setGeometry(0, coverH + 6, coverW, captionH);
+                facts_->setGeometry(coverW + 16, 0, factsW, factsH);
+            }
+            return std::max(coverColumn, factsH);
+        }
+        const int factsH = facts_->heightForWidth(width);
+        if (apply) {
+            cover_->move(0, 0);
+            caption_->setGeometry(0, coverH + 6, coverW, captionH);
+            facts_->setGeometry(0, coverColumn + 16, width, factsH);
+        }
+        return coverColumn + 16 + factsH;
+    }
+
+    CoverPreview *cover_;
+    QLabel *caption_;
+    QWidget *facts_;
+    bool wasLarge_ = false;
+};
 
 // The chosen picture in a 3:2 frame; a picture that cannot be read leaves the frame empty.
 QWidget *chosenCoverFrame(const QString &filePath)
@@ -186,9 +347,7 @@ AdminCourseDetailScreen::AdminCourseDetailScreen(state::Container &container, QS
                                 [this] { container_.invalidate(adminCourseByIdProvider(courseId_)); });
                         stateLayout->addWidget(error);
                     } else {
-                        auto *loading = styledLabel(QStringLiteral("Loading…"), AppTheme::textStyle(AppTextRole::bodyMedium));
-                        loading->setAlignment(Qt::AlignCenter);
-                        stateLayout->addWidget(loading);
+                        stateLayout->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 24));
                     }
                 });
 }
@@ -247,7 +406,8 @@ AdminCourseDetailBody::AdminCourseDetailBody(state::Container &container, AdminC
     title_->setObjectName(QStringLiteral("builder-title"));
     title_->setWordWrap(true);
     progress_ = new AppProgressBar(0, 2);
-    progress_->setValue(-1);
+    progress_->setObjectName(QStringLiteral("builder-busy"));
+    progress_->setIndeterminate(true);
     progress_->hide();
     contentHeading_ = styledLabel(QStringLiteral("Course content"), AppTheme::textStyle(AppTextRole::titleMedium));
     header_ = new QWidget;
@@ -378,24 +538,12 @@ void AdminCourseDetailBody::renderHeader()
     clearLayout(headerLayout_);
     headerButtons_.clear();
     title_->setText(course_.title);
-    const bool large = twoColumn_ && header_->width() >= builderTwoColumnWidth;
-    auto *facts = new QWidget;
-    QBoxLayout *factsLayout = nullptr;
-    if (!twoColumn_ && width() >= builderFactsSideBySideWidth) {
-        factsLayout = new QHBoxLayout(facts);
-    } else {
-        factsLayout = new QVBoxLayout(facts);
-    }
-    factsLayout->setContentsMargins(0, 0, 0, 0);
-    factsLayout->setSpacing(16);
-    auto *coverColumn = new QVBoxLayout;
-    coverColumn->setSpacing(6);
-    coverColumn->addWidget(coverPreview(course_, busy_, large, [this] { uploadCover(); }));
+    auto *cover = new CoverPreview(course_, busy_, [this] { uploadCover(); });
     caption_ = muted(coverCaptionText(), AppTextRole::labelSmall);
     caption_->setObjectName(QStringLiteral("builder-cover-caption"));
-    coverColumn->addWidget(caption_);
-    factsLayout->addLayout(coverColumn);
-    auto *text = new QVBoxLayout;
+    auto *facts = new QWidget;
+    auto *text = new QVBoxLayout(facts);
+    text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(0);
     const CourseStatusChip look = courseStatusChip(course_.status);
     auto *chip = new StatusPill(look.label, PillTone(look.tone));
@@ -416,31 +564,28 @@ void AdminCourseDetailBody::renderHeader()
     meta_ = muted(metaLine(), AppTextRole::labelMedium);
     meta_->setObjectName(QStringLiteral("builder-meta"));
     text->addWidget(meta_);
-    text->addStretch(1);
-    factsLayout->addLayout(text, 1);
-    headerLayout_->addWidget(facts);
+    headerLayout_->addWidget(new HeaderFacts(cover, caption_, facts));
     headerLayout_->addSpacing(16);
 
     auto *buttons = new QWidget;
-    auto *buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(8);
-    const auto addButton = [this, buttonRow](const QString &label, AppButtonVariant variant, auto action) {
+    buttons->setObjectName(QStringLiteral("builder-actions"));
+    auto *buttonRow = new FlowLayout(buttons, 8, 8);
+    const auto addButton = [this, buttonRow](const QString &label, AppButtonVariant variant, KitGlyph glyph, auto action) {
         auto *button = new AppButton(label, variant);
+        button->setIcon(kitGlyph(glyph));
         button->setActionEnabled(!busy_);
         connect(button, &AppButton::clicked, this, action);
         buttonRow->addWidget(button);
         headerButtons_.append(button);
     };
     if (showsPublishButton(course_.status)) {
-        addButton(QStringLiteral("Publish"), AppButtonVariant::primary, [this] { publish(); });
+        addButton(QStringLiteral("Publish"), AppButtonVariant::primary, KitGlyph::rocketLaunch, [this] { publish(); });
     }
-    addButton(QStringLiteral("Enrollments"), AppButtonVariant::secondary, [this] { openEnrollments(); });
+    addButton(QStringLiteral("Enrollments"), AppButtonVariant::secondary, KitGlyph::group, [this] { openEnrollments(); });
     if (murvex::hasCourseChat(course_)) {
-        addButton(QStringLiteral("Chat"), AppButtonVariant::secondary, [this] { openChat(); });
+        addButton(QStringLiteral("Chat"), AppButtonVariant::secondary, KitGlyph::chatBubbleOutline, [this] { openChat(); });
     }
-    addButton(QStringLiteral("Edit details"), AppButtonVariant::tertiary, [this] { edit(); });
-    buttonRow->addStretch(1);
+    addButton(QStringLiteral("Edit details"), AppButtonVariant::tertiary, KitGlyph::edit, [this] { edit(); });
     headerLayout_->addWidget(buttons);
     more_->setMenuEnabled(!busy_);
 }
@@ -473,27 +618,40 @@ void AdminCourseDetailBody::renderSections()
         return;
     }
     if (!sections_) {
-        auto *loading = styledLabel(QStringLiteral("Loading…"), AppTheme::textStyle(AppTextRole::bodyMedium));
-        loading->setAlignment(Qt::AlignCenter);
+        auto *loading = new AppLoadingIndicator(AppProgressRing::Size::centred, 24);
+        loading->setObjectName(QStringLiteral("builder-sections-loading"));
         sectionsLayout_->addWidget(loading);
         dropKept();
         return;
     }
     if (sections_->isEmpty()) {
         auto *empty = new QWidget;
+        empty->setObjectName(QStringLiteral("builder-empty"));
         auto *column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 24, 0, 24);
-        column->setAlignment(Qt::AlignHCenter);
-        auto *heading = styledLabel(QStringLiteral("Build your course outline"), AppTheme::textStyle(AppTextRole::titleMedium));
-        heading->setAlignment(Qt::AlignCenter);
-        column->addWidget(heading);
+        column->setSpacing(0);
+        column->addWidget(new SvgIllustration(QStringLiteral("assets/illustrations/empty_courses.svg"), 160, 120), 0,
+                          Qt::AlignHCenter);
+        column->addSpacing(12);
+        // Centred: the alignment is set before the text, which carries it in its line-height markup.
+        const auto centred = [](const QString &text, const AppTextStyle &style, const QString &name) {
+            auto *label = new QLabel;
+            label->setObjectName(name);
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            setStyledText(label, text, style);
+            return label;
+        };
+        column->addWidget(centred(QStringLiteral("Build your course outline"), AppTheme::textStyle(AppTextRole::titleMedium),
+                                  QStringLiteral("builder-empty-title")));
         column->addSpacing(6);
-        auto *hint = muted(QStringLiteral("Add a section, then drop lessons into it — video, PDF, quizzes, and more."),
-                           AppTextRole::bodyMedium);
-        hint->setAlignment(Qt::AlignCenter);
-        column->addWidget(hint);
+        // Lessons are added to a section with its "Add lesson" (they are not dragged there).
+        column->addWidget(centred(QStringLiteral("Add a section, then add lessons to it — video, PDF, quizzes, and more."),
+                                  AppTheme::textStyle(AppTextRole::bodyMedium).withColor(AppTheme::colorScheme().onSurfaceVariant),
+                                  QStringLiteral("builder-empty-hint")));
         column->addSpacing(16);
-        addSection_ = new AppButton(QStringLiteral("+ Add first section"), AppButtonVariant::primary);
+        addSection_ = new AppButton(QStringLiteral("Add first section"), AppButtonVariant::primary);
+        addSection_->setIcon(kitGlyph(KitGlyph::add));
         column->addWidget(addSection_, 0, Qt::AlignHCenter);
         sectionsLayout_->addWidget(empty);
         dropKept();
@@ -522,7 +680,8 @@ void AdminCourseDetailBody::renderSections()
             cards_.append(card);
         }
         dropKept();
-        addSection_ = new AppButton(QStringLiteral("+ Add section"), AppButtonVariant::tertiary);
+        addSection_ = new AppButton(QStringLiteral("Add section"), AppButtonVariant::tertiary);
+        addSection_->setIcon(kitGlyph(KitGlyph::add));
         sectionsLayout_->addWidget(addSection_, 0, Qt::AlignLeft);
     }
     addSection_->setObjectName(QStringLiteral("builder-add-section"));

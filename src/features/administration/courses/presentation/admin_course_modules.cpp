@@ -2,11 +2,13 @@
 
 #include "core/errors/error_presenter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_bar.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/presentation/edit_module_card_dialog.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,10 +53,9 @@ AdminCourseModules::AdminCourseModules(state::Container &container, QString cour
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    progress_ = new QProgressBar;
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(4);
+    progress_ = new AppProgressBar(0, 4);
+    progress_->setObjectName(QStringLiteral("module-cards-loading"));
+    progress_->setIndeterminate(true);
     auto *progressHolder = new QWidget;
     auto *progressLayout = new QVBoxLayout(progressHolder);
     progressLayout->setContentsMargins(16, 16, 16, 16);
@@ -79,7 +79,7 @@ AdminCourseModules::AdminCourseModules(state::Container &container, QString cour
     rowsColumn_->setSpacing(4);
     bodyColumn->addLayout(rowsColumn_);
     add_ = new AppButton(QStringLiteral("Add card"), AppButtonVariant::tertiary, [this] { create(); });
-    add_->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    add_->setIcon(kitGlyph(KitGlyph::add));
     auto *addRow = new QHBoxLayout;
     addRow->addWidget(add_);
     addRow->addStretch();
@@ -132,11 +132,15 @@ void AdminCourseModules::rebuild()
         texts->addWidget(styledLabel(rowSubtitle(row), AppTheme::textStyle(AppTextRole::bodySmall)));
         layout->addLayout(texts, 1);
         auto *more = new QToolButton;
-        more->setText(QStringLiteral("⋮"));
+        more->setIcon(kitGlyph(KitGlyph::moreVertical));
+        more->setIconSize(QSize(20, 20));
+        AppTheme::setButtonLook(more, ThemedButtonLook::icon);
         more->setToolTip(QStringLiteral("More"));
         more->setAccessibleName(QStringLiteral("More"));
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
+        // The "more" icon alone: no platform menu arrow beside it.
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         auto *menu = new QMenu(more);
         menu->addAction(QStringLiteral("Edit card"), this, [this, row, i] { edit(row, i); });
         menu->addAction(QStringLiteral("Remove from this course"), this, [this, row] { detach(row); });

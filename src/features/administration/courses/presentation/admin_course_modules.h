@@ -17,11 +17,11 @@
 
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace vardek {
 class AppButton;
+class AppProgressBar;
 }
 
 namespace vardek::state {
@@ -66,7 +66,7 @@ private:
     bool loading_ = true;
     std::optional<QString> error_;
     quint64 generation_ = 0;
-    QProgressBar *progress_;
+    AppProgressBar *progress_;
     QWidget *body_;
     QLabel *errorLabel_;
     QVBoxLayout *rowsColumn_;

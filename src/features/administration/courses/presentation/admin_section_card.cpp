@@ -5,11 +5,13 @@
 #include "core/errors/snack_bar.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/menus/menu_popup.h"
@@ -44,9 +46,11 @@ QFrame *divider()
     return line;
 }
 
-AppButton *moveButton(const QString &glyph, const QString &name, bool enabled)
+// An icon button (an arrow up or down) named by its tooltip.
+AppButton *moveButton(KitGlyph glyph, const QString &name, bool enabled)
 {
-    auto *button = new AppButton(glyph, AppButtonVariant::tertiary);
+    auto *button = new AppButton(QString(), AppButtonVariant::tertiary);
+    button->setIcon(kitGlyph(glyph));
     button->setToolTip(name);
     button->setAccessibleName(name);
     button->setActionEnabled(enabled);
@@ -119,8 +123,8 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     count_ = styledLabel(QStringLiteral("…"), AppTheme::textStyle(AppTextRole::labelLarge));
     count_->setObjectName(QStringLiteral("section-lesson-count"));
     headerRow->addWidget(count_);
-    moveUp_ = moveButton(QStringLiteral("↑"), QStringLiteral("Move up"), !isFirst_);
-    moveDown_ = moveButton(QStringLiteral("↓"), QStringLiteral("Move down"), !isLast_);
+    moveUp_ = moveButton(KitGlyph::arrowUpward, QStringLiteral("Move up"), !isFirst_);
+    moveDown_ = moveButton(KitGlyph::arrowDownward, QStringLiteral("Move down"), !isLast_);
     connect(moveUp_, &AppButton::clicked, this, &AdminSectionCard::moveUpRequested);
     connect(moveDown_, &AppButton::clicked, this, &AdminSectionCard::moveDownRequested);
     headerRow->addWidget(moveUp_);
@@ -129,7 +133,10 @@ AdminSectionCard::AdminSectionCard(state::Container &container, QString courseId
     connect(menu_, &AppPopupMenuButton::selected, this,
             [this](const QVariant &value) { runSectionAction(RowAction(value.toInt())); });
     headerRow->addWidget(menu_);
-    chevron_ = styledLabel(QStringLiteral("▴"), AppTheme::ui(14, 600));
+    chevron_ = new QLabel;
+    chevron_->setObjectName(QStringLiteral("section-chevron"));
+    chevron_->setFixedSize(20, 20);
+    showChevron();
     headerRow->addWidget(chevron_);
     column->addWidget(header_);
     column->addWidget(divider());
@@ -205,13 +212,21 @@ QList<RowMenuEntry> AdminSectionCard::lessonMenu(int index) const
     return lessonMenuEntries(lessons_->at(index).lesson.type, wide, index == 0, index == lessons_->size() - 1);
 }
 
+// Up while open, down while closed.
+void AdminSectionCard::showChevron()
+{
+    chevron_->setPixmap(tintedPixmap(kitGlyph(expanded_ ? KitGlyph::expandLess : KitGlyph::expandMore), 20,
+                                     AppTheme::colorScheme().onSurfaceVariant, chevron_->devicePixelRatioF()));
+    chevron_->setAccessibleName(expanded_ ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+}
+
 void AdminSectionCard::setExpanded(bool expanded)
 {
     if (expanded == expanded_) {
         return;
     }
     expanded_ = expanded;
-    chevron_->setText(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
+    showChevron();
     delete bodyMotion_;
     body_->setGraphicsEffect(nullptr);
     if (shouldReduceMotion() || !isVisible()) {
@@ -292,8 +307,8 @@ void AdminSectionCard::showLessons()
         return;
     }
     if (!lessons_) {
-        auto *waiting = styledLabel(QStringLiteral("Loading…"), AppTheme::textStyle(AppTextRole::bodyMedium));
-        waiting->setAlignment(Qt::AlignCenter);
+        auto *waiting = new AppLoadingIndicator(AppProgressRing::Size::centred, 16);
+        waiting->setObjectName(QStringLiteral("section-lessons-loading"));
         bodyLayout_->addWidget(waiting);
         return;
     }
@@ -310,7 +325,8 @@ void AdminSectionCard::showLessons()
         bodyLayout_->addWidget(lessonRow(i, lessons_->at(i)));
     }
     bodyLayout_->addWidget(divider());
-    auto *add = new AppButton(QStringLiteral("+ Add lesson"), AppButtonVariant::tertiary);
+    auto *add = new AppButton(QStringLiteral("Add lesson"), AppButtonVariant::tertiary);
+    add->setIcon(kitGlyph(KitGlyph::add));
     add->setObjectName(QStringLiteral("section-add-lesson"));
     add->setActionEnabled(true);
     connect(add, &AppButton::clicked, this, [this] { addLesson(); });
@@ -340,8 +356,8 @@ QWidget *AdminSectionCard::lessonRow(int index, const SectionLesson &link)
     layout->addLayout(texts, 1);
     layout->addWidget(open);
     const bool last = index == lessons_->size() - 1;
-    AppButton *up = moveButton(QStringLiteral("↑"), QStringLiteral("Move up"), index > 0);
-    AppButton *down = moveButton(QStringLiteral("↓"), QStringLiteral("Move down"), !last);
+    AppButton *up = moveButton(KitGlyph::arrowUpward, QStringLiteral("Move up"), index > 0);
+    AppButton *down = moveButton(KitGlyph::arrowDownward, QStringLiteral("Move down"), !last);
     connect(up, &AppButton::clicked, this, [this, index] { moveLesson(index, -1); });
     connect(down, &AppButton::clicked, this, [this, index] { moveLesson(index, 1); });
     layout->addWidget(up);

@@ -84,6 +84,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showChevron();
     void showLessons();
     void runRowAction(int index, RowAction action);
     void runSectionAction(RowAction action);

@@ -8,10 +8,13 @@
 #include "core/router/router_provider.h"
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
+#include "core/widgets/feedback/state_views_skeletons.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/lists/keyboard_list_view.h"
 #include "core/widgets/menus/menu_button.h"
@@ -47,10 +50,29 @@ constexpr int compactTileWidth = 560;
 QLabel *pillLabel(const QString &text)
 {
     auto *label = styledLabel(text, AppTheme::ui(13, 600));
-    label->setContentsMargins(14, 0, 14, 0);
     label->setMinimumHeight(36);
-    label->setMaximumWidth(140 + 28);
+    label->setMaximumWidth(140);
     return label;
+}
+
+// An outlined menu pill: its label and a down arrow.
+QWidget *menuPill(QLabel *label)
+{
+    auto *pill = new QWidget;
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(14, 0, 10, 0);
+    row->setSpacing(4);
+    row->addWidget(label);
+    auto *arrow = new QLabel;
+    arrow->setPixmap(tintedPixmap(kitGlyph(KitGlyph::expandMore), 18, AppTheme::colorScheme().onSurfaceVariant,
+                                  label->devicePixelRatioF()));
+    row->addWidget(arrow);
+    return pill;
+}
+
+QIcon glyphIcon(KitGlyph glyph)
+{
+    return QIcon(tintedPixmap(kitGlyph(glyph), 24, AppTheme::colorScheme().onSurfaceVariant, qApp->devicePixelRatio()));
 }
 
 } // namespace
@@ -60,13 +82,19 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
 {
     appBar_ = new AppPageAppBar(this);
     libraryButton_ = new QToolButton;
-    libraryButton_->setText(QStringLiteral("?"));
+    libraryButton_->setObjectName(QStringLiteral("courses-question-library"));
+    libraryButton_->setIcon(glyphIcon(KitGlyph::quiz));
+    libraryButton_->setIconSize(QSize(24, 24));
+    AppTheme::setButtonLook(libraryButton_, ThemedButtonLook::icon);
     libraryButton_->setToolTip(QStringLiteral("Question library"));
     libraryButton_->setAccessibleName(QStringLiteral("Question library"));
     libraryButton_->setAutoRaise(true);
     connect(libraryButton_, &QToolButton::clicked, this,
             [this] { state::setState(container_, shell::adminShellTabProvider, shell::AdminTab::questionLibrary); });
     selectToggle_ = new QToolButton;
+    selectToggle_->setObjectName(QStringLiteral("courses-select"));
+    selectToggle_->setIconSize(QSize(24, 24));
+    AppTheme::setButtonLook(selectToggle_, ThemedButtonLook::icon);
     selectToggle_->setAutoRaise(true);
     connect(selectToggle_, &QToolButton::clicked, this, [this] { toggleSelecting(); });
     logout_ = new admin_shared::LogoutAction(container_);
@@ -90,7 +118,7 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
         segments_[int(status)] = segment;
         filterRow->addWidget(segment);
     }
-    sortLabel_ = pillLabel(courseSortLabel(sort_) + QStringLiteral(" ▾"));
+    sortLabel_ = pillLabel(courseSortLabel(sort_));
     sortMenu_ = new AppPopupMenuButton(
         [] {
             QList<AppMenuEntry *> items;
@@ -104,20 +132,26 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
                 setSort(CourseSort(value.toInt()));
             }
         });
-    sortMenu_->setChild(sortLabel_);
+    sortMenu_->setChild(menuPill(sortLabel_));
     sortMenu_->setTooltip(QStringLiteral("Sort"));
     filterRow->addWidget(sortMenu_);
-    categoryLabel_ = pillLabel(QStringLiteral("Category ▾"));
+    categoryLabel_ = pillLabel(QStringLiteral("Category"));
     categoryMenu_ = new AppPopupMenuButton(
         [this] {
             QList<AppMenuEntry *> items;
-            items.append(new AppPopupMenuItem(QString(), (categoryFilter_ ? QStringLiteral("   ") : QStringLiteral("✓ "))
-                                                             + QStringLiteral("All categories")));
-            for (const CourseCategoryOption &option : options_) {
-                const bool checked = categoryFilter_ && *categoryFilter_ == option.id;
-                items.append(new AppPopupMenuItem(option.id, QString(option.depth * 2, QLatin1Char(' '))
-                                                                 + (checked ? QStringLiteral("✓ ") : QStringLiteral("   "))
-                                                                 + option.name));
+            // Check rows: a divider under "All categories" when options follow, and under every
+            // option but the last.
+            auto *all = new AppPopupMenuCheckRow(QStringLiteral("All categories"));
+            all->setSelected(!categoryFilter_);
+            all->setShowDivider(!options_.isEmpty());
+            items.append(AppPopupMenuCheckRow::item(QString(), all));
+            for (qsizetype i = 0; i < options_.size(); ++i) {
+                const CourseCategoryOption &option = options_.at(i);
+                auto *row = new AppPopupMenuCheckRow(option.name);
+                row->setSelected(categoryFilter_ && *categoryFilter_ == option.id);
+                row->setDepth(option.depth);
+                row->setShowDivider(i + 1 < options_.size());
+                items.append(AppPopupMenuCheckRow::item(option.id, row));
             }
             return items;
         },
@@ -126,7 +160,7 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
             auto &controller = state::notifierOf(container_, adminCourseListControllerProvider);
             controller.setCategoryId(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
         });
-    categoryMenu_->setChild(categoryLabel_);
+    categoryMenu_->setChild(menuPill(categoryLabel_));
     categoryMenu_->setTooltip(QStringLiteral("Category"));
     filterRow->addWidget(categoryMenu_);
     clear_ = new AppButton(QStringLiteral("Clear"), AppButtonVariant::tertiary, [this] { clearFilters(); });
@@ -143,8 +177,9 @@ AdministratorCoursesScreen::AdministratorCoursesScreen(state::Container &contain
 
     header_ = new QWidget;
 
-    loading_ = styledLabel(QStringLiteral("Loading courses…"), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
-    loading_->setAlignment(Qt::AlignCenter);
+    // The first page loads under the kit's skeleton rows.
+    loading_ = new SkeletonList(6, 72);
+    loading_->setObjectName(QStringLiteral("courses-loading"));
     error_ = new ErrorView(QString(), [this] { refresh(); });
     admin_shared::RefreshKey::install(this, [this] { refresh(); });
     empty_ = new EmptyStateView(QString(), QString());
@@ -294,6 +329,15 @@ void AdministratorCoursesScreen::showList(const AdminCourseListState *list)
     }
     model_->setCourses(sortedCourses(list->items.toList(), sort_), names, list->isLoadingMore);
     model_->setSelection(QSet<QString>(selected_.begin(), selected_.end()), selecting_);
+    if (list->isLoadingMore) {
+        // The last row holds the kit's turning ring while the next page is on its way.
+        const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+        if (!list_->indexWidget(last)) {
+            auto *ring = new AppLoadingIndicator(AppProgressRing::Size::small, 8);
+            ring->setObjectName(QStringLiteral("courses-loading-more"));
+            list_->setIndexWidget(last, ring);
+        }
+    }
     if (!list->items.isEmpty()) {
         stack_->setCurrentWidget(list_);
         return;
@@ -315,7 +359,7 @@ void AdministratorCoursesScreen::showList(const AdminCourseListState *list)
 void AdministratorCoursesScreen::refreshChrome()
 {
     appBar_->setTitleText(selecting_ ? QString::number(selected_.size()) + QStringLiteral(" selected") : QString());
-    selectToggle_->setText(selecting_ ? QStringLiteral("✕") : QStringLiteral("☑"));
+    selectToggle_->setIcon(glyphIcon(selecting_ ? KitGlyph::close : KitGlyph::checklist));
     selectToggle_->setToolTip(selecting_ ? QStringLiteral("Cancel selection") : QStringLiteral("Select courses"));
     selectToggle_->setAccessibleName(selectToggle_->toolTip());
     selectToggle_->setEnabled(!busy_);
@@ -327,15 +371,14 @@ void AdministratorCoursesScreen::refreshChrome()
         AppButton *segment = segments_.at(int(status));
         segment->setVariant(statusFilter_ == status ? AppButtonVariant::primary : AppButtonVariant::secondary);
     }
-    sortLabel_->setText(courseSortLabel(sort_) + QStringLiteral(" ▾"));
+    sortLabel_->setText(courseSortLabel(sort_));
     QString categoryName = QStringLiteral("Category");
     for (const CourseCategoryOption &option : options_) {
         if (categoryFilter_ && option.id == *categoryFilter_) {
             categoryName = option.name;
         }
     }
-    categoryLabel_->setText(QFontMetrics(categoryLabel_->font()).elidedText(categoryName, Qt::ElideRight, 140)
-                            + QStringLiteral(" ▾"));
+    categoryLabel_->setText(QFontMetrics(categoryLabel_->font()).elidedText(categoryName, Qt::ElideRight, 140));
     categoryMenu_->setVisible(!options_.isEmpty());
     clear_->setVisible(hasActiveFilters());
 

@@ -116,7 +116,7 @@ private:
     AppButton *newCourse_;
     QWidget *header_;
     QStackedWidget *stack_;
-    QLabel *loading_;
+    QWidget *loading_;
     ErrorView *error_;
     EmptyStateView *empty_;
     KeyboardListView *list_;

@@ -1,9 +1,12 @@
 #include "features/administration/courses/presentation/content_color_picker.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/flow_layout.h"
 #include "core/widgets/base/kit_label.h"
+#include "features/administration/shared/presentation/fixed_tool_button.h"
 
-#include <QGridLayout>
+#include <QFocusEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -11,7 +14,69 @@ namespace vardek::admin_courses {
 
 namespace {
 
-constexpr int swatchesPerRow = 6;
+constexpr int kSwatchSize = 28;
+constexpr qreal kRestRing = 1.0;
+constexpr qreal kSelectedRing = 2.5;
+const QColor kRestRingColor(0xD9, 0xD6, 0xD2);
+const QColor kSelectedRingColor(0x1C, 0x65, 0xB4);
+const QColor kSlashColor(0x8A, 0x8A, 0x8A);
+constexpr int kSlashBox = 16;
+constexpr qreal kSlashWidth = 1.6;
+
+// One round swatch: its colour in a 28 px circle ringed thin and grey, or thicker in the accent
+// while chosen; "No color" is white with a grey slash. Hover and press darken the circle a little,
+// within its round shape.
+class ColorSwatch final : public QToolButton {
+public:
+    ColorSwatch(QColor fill, bool noColor) : fill_(fill), noColor_(noColor)
+    {
+        setCheckable(true);
+        admin_shared::keepToolButtonSize(this, QSize(kSwatchSize, kSwatchSize));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool chosen = isChecked();
+        const qreal ring = chosen ? kSelectedRing : kRestRing;
+        const QRectF circle = QRectF(rect()).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawEllipse(circle);
+        if (isDown() || underMouse()) {
+            painter.setBrush(QColor(0, 0, 0, isDown() ? 31 : 15));
+            painter.drawEllipse(circle);
+        }
+        if (noColor_) {
+            const QPointF origin((width() - kSlashBox) / 2.0, (height() - kSlashBox) / 2.0);
+            painter.setPen(QPen(kSlashColor, kSlashWidth, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(origin + QPointF(3, kSlashBox - 3), origin + QPointF(kSlashBox - 3, 3));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(chosen ? kSelectedRingColor : kRestRingColor, ring));
+        painter.drawEllipse(circle);
+        if (hasFocus() && focusReason_ != Qt::MouseFocusReason) {
+            painter.setPen(QPen(AppTheme::colorScheme().primary, 2));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        focusReason_ = event->reason();
+        QToolButton::focusInEvent(event);
+    }
+
+private:
+    QColor fill_;
+    bool noColor_;
+    Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
+};
 
 } // namespace
 
@@ -23,42 +88,31 @@ ContentColorPicker::ContentColorPicker(const QString &label, const QStringList &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(styledLabel(label, AppTheme::ui(14, 600)));
-    auto *grid = new QGridLayout;
-    grid->setSpacing(8);
+    column->addWidget(styledLabel(label, AppTheme::textStyle(AppTextRole::titleSmall)));
+    auto *row = new QWidget;
+    auto *flow = new FlowLayout(row, 8, 8);
     QStringList entries;
     if (allowNone) {
         entries.append(QString());
     }
     entries.append(keys_);
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString key = entries.at(i);
-        auto *swatch = new QToolButton;
-        swatch->setCheckable(true);
-        swatch->setFixedSize(key.isEmpty() ? QSize(84, 32) : QSize(32, 32));
-        swatch->setCursor(Qt::PointingHandCursor);
-        QString name = key.isEmpty() ? QStringLiteral("No color") : key;
-        if (!key.isEmpty()) {
+    for (const QString &key : std::as_const(entries)) {
+        const bool none = key.isEmpty() && allowNone && swatches_.isEmpty();
+        auto *swatch = new ColorSwatch(none ? QColor(Qt::white) : colorFor(key).value_or(QColor(Qt::white)), none);
+        QString name = none ? QStringLiteral("No color") : key;
+        if (!none && !name.isEmpty()) {
             name[0] = name[0].toUpper();
         }
         swatch->setToolTip(name);
         swatch->setAccessibleName(name);
         swatch->setProperty("colorKey", key);
-        if (key.isEmpty()) {
-            swatch->setText(QStringLiteral("No color"));
-        } else {
-            const QColor color = colorFor(key).value_or(QColor(Qt::white));
-            swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid rgba(0,0,0,40); "
-                                                 "border-radius: 16px; padding: 0; min-width: 32px; max-width: 32px; "
-                                                 "min-height: 32px; max-height: 32px; } QToolButton:checked { border: 3px solid %2; }")
-                                      .arg(color.name(), AppTheme::colorScheme().primary.name()));
-        }
+        swatch->setProperty("noColor", none);
         connect(swatch, &QToolButton::clicked, this,
-                [this, key] { choose(key.isEmpty() ? std::nullopt : std::optional<QString>(key)); });
-        grid->addWidget(swatch, i / swatchesPerRow, i % swatchesPerRow);
+                [this, key, none] { choose(none ? std::nullopt : std::optional<QString>(key)); });
+        flow->addWidget(swatch);
         swatches_.append(swatch);
     }
-    column->addLayout(grid);
+    column->addWidget(row);
     refresh();
 }
 
@@ -81,7 +135,8 @@ void ContentColorPicker::refresh()
 {
     for (QToolButton *swatch : swatches_) {
         const QString key = swatch->property("colorKey").toString();
-        swatch->setChecked(key.isEmpty() ? !value_.has_value() : value_ == key);
+        const bool none = swatch->property("noColor").toBool();
+        swatch->setChecked(none ? !value_.has_value() : value_ == key);
     }
 }
 

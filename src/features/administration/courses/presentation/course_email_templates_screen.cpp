@@ -7,9 +7,11 @@
 #include "core/state/bind.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/validators.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/fields/select_field.h"
 #include "core/widgets/fields/text_controller.h"
 #include "core/widgets/html/app_html_editor.h"
@@ -58,9 +60,12 @@ CourseEmailTemplatesScreen::CourseEmailTemplatesScreen(state::Container &contain
     appBar->setShowBottomDivider(true);
     appBar->setAutomaticallyImplyLeading(false);
     auto *back = new QToolButton(appBar);
-    back->setText(QStringLiteral("←"));
+    back->setIcon(kitGlyph(KitGlyph::arrowBack));
+    back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
     back->setAutoRaise(true);
+    AppTheme::setButtonLook(back, ThemedButtonLook::icon);
     connect(back, &QToolButton::clicked, this, [this] { requestLeave(); });
     appBar->setLeading(back);
     appBar->setBreadcrumbs({AppBreadcrumbItem{QStringLiteral("Settings"), [this] { requestLeave(); }},
@@ -113,7 +118,11 @@ CourseEmailTemplatesScreen::CourseEmailTemplatesScreen(state::Container &contain
     courseRetry_->hide();
     connect(courseRetry_, &AppButton::clicked, this,
             [this] { container_.invalidate(courseEmailCourseOptionsProvider); });
+    courseLoading_ = new AppLoadingIndicator(AppProgressRing::Size::small, 8);
+    courseLoading_->setObjectName(QStringLiteral("course-email-course-loading"));
+    courseLoading_->hide();
     courseColumn->addWidget(courseSelect_);
+    courseColumn->addWidget(courseLoading_);
     courseColumn->addWidget(courseState_);
     courseColumn->addWidget(courseRetry_, 0, Qt::AlignLeft);
     column->addWidget(courseArea_);
@@ -122,6 +131,10 @@ CourseEmailTemplatesScreen::CourseEmailTemplatesScreen(state::Container &contain
     state_ = greyText(QString(), AppTextRole::bodyMedium);
     state_->setObjectName(QStringLiteral("course-email-state"));
     column->addWidget(state_);
+    loading_ = new AppLoadingIndicator(AppProgressRing::Size::centred, 24);
+    loading_->setObjectName(QStringLiteral("course-email-loading"));
+    loading_->hide();
+    column->addWidget(loading_);
     retry_ = new AppButton(QStringLiteral("Retry"), AppButtonVariant::secondary);
     retry_->setActionEnabled(true);
     retry_->hide();
@@ -293,13 +306,14 @@ void CourseEmailTemplatesScreen::bindCourses()
                             options.append(AppSelectOption(course.id, course.title));
                         }
                         courseState_->hide();
+                        courseLoading_->hide();
                         courseRetry_->hide();
                         courseSelect_->show();
                     } else {
                         courseSelect_->setVisible(false);
-                        courseState_->setText(value.isError() ? ErrorPresenter::messageFor(value.error())
-                                                              : QStringLiteral("Loading…"));
-                        courseState_->show();
+                        courseState_->setText(value.isError() ? ErrorPresenter::messageFor(value.error()) : QString());
+                        courseState_->setVisible(value.isError());
+                        courseLoading_->setVisible(!value.isError());
                         // A failed list is read again only on request.
                         courseRetry_->setVisible(value.isError());
                     }
@@ -327,6 +341,7 @@ void CourseEmailTemplatesScreen::bindTemplate()
     saveBar_->setVisible(hasKey);
     if (!hasKey) {
         retry_->hide();
+        loading_->hide();
         form_->hide();
         state_->setText(QStringLiteral("Select a course to edit this email."));
         state_->show();
@@ -352,6 +367,7 @@ void CourseEmailTemplatesScreen::bindTemplate()
 void CourseEmailTemplatesScreen::showTemplate()
 {
     retry_->setVisible(error_.has_value());
+    loading_->setVisible(!error_ && !shown_);
     if (error_) {
         form_->hide();
         state_->setText(*error_);
@@ -361,8 +377,8 @@ void CourseEmailTemplatesScreen::showTemplate()
     }
     if (!shown_) {
         form_->hide();
-        state_->setText(QStringLiteral("Loading…"));
-        state_->show();
+        state_->clear();
+        state_->hide();
         Q_EMIT templateChanged();
         return;
     }

@@ -101,8 +101,10 @@ private:
     QWidget *courseArea_;
     AppSelect *courseSelect_;
     QLabel *courseState_;
+    QWidget *courseLoading_;
     AppButton *courseRetry_;
     QLabel *state_;
+    QWidget *loading_;
     AppButton *retry_;
     QWidget *form_;
     AppButton *reset_;

@@ -6,11 +6,13 @@
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/date_picker_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/time_picker_dialog.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/fields/select_field.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/administration/courses/application/lesson_file_import.h"
@@ -19,6 +21,7 @@
 #include "features/administration/courses/presentation/strategy_picker.h"
 #include "features/administration/shared/presentation/admin_form_dialog.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
+#include "features/course_content/presentation/widgets/lesson_type_icon.h"
 #include "platform/file_picker.h"
 
 #include <QCheckBox>
@@ -26,8 +29,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,10 +42,13 @@ using Field = LessonTextField;
 
 namespace {
 
-QToolButton *iconButton(const QString &glyph, const QString &tooltip)
+// An icon button of the kit's glyph, named by its tooltip.
+QToolButton *iconButton(KitGlyph glyph, const QString &tooltip)
 {
     auto *button = new QToolButton;
-    button->setText(glyph);
+    button->setIcon(kitGlyph(glyph));
+    button->setIconSize(QSize(20, 20));
+    AppTheme::setButtonLook(button, ThemedButtonLook::icon);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
@@ -84,23 +90,19 @@ QWidget *withTrailing(QWidget *field, QWidget *button)
     return row;
 }
 
-QString typeIcon(LessonType type)
+// The lesson type's own mark (the lesson rows' tile) as the select's icon.
+QIcon typeIcon(LessonType type)
 {
-    switch (type) {
-    case LessonType::video:
-        return QStringLiteral("▷");
-    case LessonType::pdf:
-        return QStringLiteral("📄");
-    case LessonType::powerPoint:
-        return QStringLiteral("🖵");
-    case LessonType::quiz:
-        return QStringLiteral("☑");
-    case LessonType::assignment:
-        return QStringLiteral("📝");
-    case LessonType::text:
-        return QStringLiteral("📰");
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        course_content::paintLessonTypeIcon(painter, QRectF(0, 0, 48, 48),
+                                            course_content::LessonType::fromWireValue(type.wireValue()), 28);
     }
-    return {};
+    pixmap.setDevicePixelRatio(2.0);
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -123,7 +125,7 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
     if (!editing) {
         QList<AppSelectOption> options;
         for (const LessonType::Value kind : LessonType::values) {
-            options.append({QVariant(int(kind)), typeIcon(kind) + QStringLiteral("  ") + LessonType(kind).label()});
+            options.append(AppSelectOption(QVariant(int(kind)), LessonType(kind).label(), QString(), typeIcon(kind)));
         }
         typeSelect_ = new AppSelect(options);
         typeSelect_->setObjectName(QStringLiteral("lesson-type"));
@@ -162,7 +164,7 @@ LessonEditorForm::LessonEditorForm(state::Container &container, QString courseId
 
     QList<QWidget *> actions;
     if (editing) {
-        history_ = iconButton(QStringLiteral("⟲"), QStringLiteral("History"));
+        history_ = iconButton(KitGlyph::history, QStringLiteral("History"));
         connect(history_, &QToolButton::clicked, this, [this] { openHistory(); });
         actions.append(history_);
     }
@@ -224,7 +226,7 @@ QWidget *LessonEditorForm::buildVideoPanel()
     textControllers_[std::size_t(Field::playerUrl)] = url;
     url->lineEdit()->setPlaceholderText(QStringLiteral("https://player.example.com/v/..."));
     url->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
+    auto *preview = iconButton(KitGlyph::visibility, QStringLiteral("Preview"));
     preview->setObjectName(QStringLiteral("video-preview"));
     connect(preview, &QToolButton::clicked, this, [this] { previewVideo(); });
     column->addWidget(withTrailing(url, preview));
@@ -264,7 +266,7 @@ QWidget *LessonEditorForm::documentPicker(LessonType type)
     box.status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(box.status, 1);
     if (link_) {
-        box.preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
+        box.preview = iconButton(KitGlyph::visibility, QStringLiteral("Preview"));
         connect(box.preview, &QToolButton::clicked, this, [this] { previewPdf(); });
         line->addWidget(box.preview);
     }
@@ -320,7 +322,7 @@ QWidget *LessonEditorForm::buildAssignmentPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto *description = new AdminTextField(
-        {.label = QStringLiteral("Description (optional)"), .multiLine = true, .lines = 2});
+        {.label = QStringLiteral("Description (optional)"), .multiLine = true, .lines = 2, .maxLines = 6});
     textControllers_[std::size_t(Field::assignmentDescription)] = description;
     column->addWidget(description);
     column->addWidget(intField(Field::maxScore, QStringLiteral("Max score (optional, default 100)")));
@@ -335,7 +337,7 @@ QWidget *LessonEditorForm::buildAssignmentPanel()
     dueButton_->setObjectName(QStringLiteral("due-date"));
     dueButton_->setExpand(true);
     connect(dueButton_, &AppButton::clicked, this, [this] { pickDueDate(); });
-    clearDue_ = iconButton(QStringLiteral("✕"), QStringLiteral("Clear due date"));
+    clearDue_ = iconButton(KitGlyph::close, QStringLiteral("Clear due date"));
     connect(clearDue_, &QToolButton::clicked, this, [this] { clearDueDate(); });
     row->addWidget(dueButton_, 1);
     row->addWidget(clearDue_);
@@ -358,12 +360,10 @@ QWidget *LessonEditorForm::buildTextPanel()
     column->addWidget(note);
     column->addWidget(htmlFilePicker());
 
-    auto *bodyField = new AdminTextField({.label = QStringLiteral("Body (HTML)"), .multiLine = true, .lines = 6});
+    auto *bodyField =
+        new AdminTextField({.label = QStringLiteral("Body (HTML)"), .multiLine = true, .lines = 6, .maxLines = 16});
     textControllers_[std::size_t(Field::bodyHtml)] = bodyField;
-    if (QPlainTextEdit *edit = bodyField->textEdit()) {
-        edit->setMaximumHeight(edit->fontMetrics().lineSpacing() * 16 + 16);
-    }
-    auto *preview = iconButton(QStringLiteral("👁"), QStringLiteral("Preview"));
+    auto *preview = iconButton(KitGlyph::visibility, QStringLiteral("Preview"));
     preview->setObjectName(QStringLiteral("html-preview"));
     connect(preview, &QToolButton::clicked, this, [this] { previewHtml(); });
     column->addWidget(withTrailing(bodyField, preview));
@@ -376,7 +376,9 @@ QWidget *LessonEditorForm::htmlFilePicker()
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto *icon = new QLabel(QStringLiteral("🗎"));
+    auto *icon = new QLabel;
+    icon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::description), 20, AppTheme::colorScheme().onSurfaceVariant,
+                                 icon->devicePixelRatioF()));
     icon->setFixedWidth(20);
     line->addWidget(icon);
     htmlFileLabel_ = new QLabel;
@@ -384,7 +386,7 @@ QWidget *LessonEditorForm::htmlFilePicker()
     htmlFileLabel_->setTextFormat(Qt::PlainText);
     htmlFileLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(htmlFileLabel_, 1);
-    removeHtml_ = iconButton(QStringLiteral("✕"), QStringLiteral("Remove file"));
+    removeHtml_ = iconButton(KitGlyph::close, QStringLiteral("Remove file"));
     connect(removeHtml_, &QToolButton::clicked, this, [this] { removeHtmlFile(); });
     line->addWidget(removeHtml_);
     chooseHtml_ = actionButton(QStringLiteral("Choose"), AppButtonVariant::tertiary);
@@ -833,11 +835,7 @@ LessonEditorScreen::LessonEditorScreen(state::Container &container, QString cour
     auto *box = new QWidget;
     box->setFixedHeight(120);
     auto *centre = new QVBoxLayout(box);
-    auto *indicator = new QProgressBar;
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setFixedWidth(120);
-    centre->addWidget(indicator, 0, Qt::AlignCenter);
+    centre->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0));
     auto *frame = new AppDialogFrame(QStringLiteral("Edit lesson"), box);
     frame->setHeightFactor(0.85);
     show(frame);

@@ -1,24 +1,27 @@
 #include "features/administration/courses/presentation/lesson_previews.h"
 
+#include "core/async/clock.h"
 #include "core/documents/document_viewer.h"
 #include "core/documents/document_viewer_library.h"
 #include "core/errors/error_presenter.h"
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/documents/content_copy_lock.h"
 #include "core/widgets/documents/content_email_watermark.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/html/app_html_text.h"
 #include "core/widgets/pages/page_app_bar.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 #include "features/auth/application/session_email.h"
+#include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/presentation/widgets/video/embedded_player_view.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -39,7 +42,9 @@ AppPageAppBar *previewAppBar(QWidget *page, const QString &title)
 {
     auto *bar = new AppPageAppBar(page);
     auto *back = new QToolButton;
-    back->setText(QStringLiteral("←"));
+    back->setIcon(kitGlyph(KitGlyph::arrowBack));
+    back->setIconSize(QSize(24, 24));
+    AppTheme::setButtonLook(back, ThemedButtonLook::icon);
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setAutoRaise(true);
@@ -68,11 +73,18 @@ QWidget *missingFileView()
     return view;
 }
 
-PdfAuthorizedRangeSession::HeadersProvider legacyHeaders()
+// The older site the app is pointed at (the demo's and the tests' fake on loopback, else the
+// build's hosts).
+LegacySite legacySite(state::Container &container)
 {
-    return []() -> QCoro::Task<PdfHeaders> {
+    return container.read(course_content::legacySiteProvider);
+}
+
+PdfAuthorizedRangeSession::HeadersProvider legacyHeaders(LegacySite site)
+{
+    return [site = std::move(site)]() -> QCoro::Task<PdfHeaders> {
         PdfHeaders headers;
-        for (const auto &[name, value] : course_content::moodlePdfRequestHeaders(LegacySite::configured())) {
+        for (const auto &[name, value] : course_content::moodlePdfRequestHeaders(site)) {
             headers.insert(name.toUtf8(), value.toUtf8());
         }
         co_return headers;
@@ -120,7 +132,7 @@ PageWatermarkedPdf::PageWatermarkedPdf(state::Container &container, QString file
     if (library.available()) {
         viewer_ = library.factory->createSecureViewer(
             SecureDocumentOptions{.documentUrl = fileUrl_,
-                                  .authHeaders = legacyHeaders(),
+                                  .authHeaders = legacyHeaders(legacySite(container)),
                                   .loadTimeout = std::chrono::milliseconds(kLegacyPdfTimeout),
                                   .showPageIndicator = true,
                                   .selectable = true},
@@ -169,7 +181,8 @@ AdminVideoPreviewScreen::AdminVideoPreviewScreen(state::Container &container, QS
 {
     setObjectName(QStringLiteral("admin-video-preview"));
     auto *column = pageColumn(this);
-    const std::optional<PdfPreviewSource> pdf = videoPreviewPdfSource(playerUrl, LegacySite::configured());
+    const LegacySite site = legacySite(container);
+    const std::optional<PdfPreviewSource> pdf = videoPreviewPdfSource(playerUrl, site);
     if (pdf) {
         title_ = title.value_or(QStringLiteral("PDF preview"));
         column->addWidget(previewAppBar(this, title_));
@@ -190,7 +203,8 @@ AdminVideoPreviewScreen::AdminVideoPreviewScreen(state::Container &container, QS
     list->setSpacing(12);
     auto *player = new course_content::EmbeddedPlayerView(
         container, playerUrl.trimmed(),
-        course_content::EmbeddedPlayerOptions{.fill = false, .autoplay = false, .cornerRadius = 0});
+        course_content::EmbeddedPlayerOptions{.fill = false, .autoplay = false, .cornerRadius = 0}, nullptr,
+        Clock::system(), site);
     list->addWidget(player);
     auto *note = styledLabel(QStringLiteral("This is the same embedded player students will see."),
                              AppTheme::textStyle(AppTextRole::bodySmall));
@@ -255,11 +269,7 @@ QCoro::Task<> AdminPdfPreviewScreen::load()
     const QPointer<AdminPdfPreviewScreen> self(this);
     auto *waiting = new QWidget;
     auto *centre = new QVBoxLayout(waiting);
-    auto *indicator = new QProgressBar;
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setFixedWidth(120);
-    centre->addWidget(indicator, 0, Qt::AlignCenter);
+    centre->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0), 0, Qt::AlignCenter);
     setBody(waiting);
     const auto repository = container_.read(adminCourseStructureRepositoryProvider);
     const QString lessonId = lessonId_;
@@ -268,7 +278,8 @@ QCoro::Task<> AdminPdfPreviewScreen::load()
         if (!self || generation != generation_) {
             co_return;
         }
-        const PdfPreviewSource source = pdfPreviewSource(lesson.content, LegacySite::configured());
+        const LegacySite site = legacySite(container_);
+        const PdfPreviewSource source = pdfPreviewSource(lesson.content, site);
         source_ = source;
         if (source.kind == PdfPreviewSource::Kind::missingFile) {
             setBody(missingFileView());
@@ -285,7 +296,7 @@ QCoro::Task<> AdminPdfPreviewScreen::load()
         };
         if (source.kind == PdfPreviewSource::Kind::legacyFile) {
             options.documentUrl = source.fileUrl;
-            options.authHeaders = legacyHeaders();
+            options.authHeaders = legacyHeaders(site);
             options.loadTimeout = std::chrono::milliseconds(kLegacyPdfTimeout);
         } else {
             options.documentUrl = repository->documentUrl(lessonId).toString();

@@ -8,6 +8,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/fields/search_field.h"
 #include "features/administration/courses/application/admin_course_providers.h"
 
@@ -52,11 +53,10 @@ public:
         }
         if (index.row() >= rows_.size()) {
             // The next page on its way.
+            // The row holds the picker's progress ring (an index widget); it has no text.
             switch (role) {
-            case Qt::DisplayRole:
-                return QStringLiteral("Loading…");
-            case Qt::TextAlignmentRole:
-                return int(Qt::AlignCenter);
+            case Qt::SizeHintRole:
+                return QSize(0, 40);
             default:
                 return {};
             }
@@ -163,9 +163,13 @@ LibraryPicker::LibraryPicker(Texts texts, Fetch fetch, Clock &clock, QWidget *pa
         }
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    waiting_ = new AppLoadingIndicator(AppProgressRing::Size::centred, 16);
+    waiting_->setObjectName(QStringLiteral("library-picker-loading"));
+    waiting_->setMinimumHeight(120);
     stack_ = new QStackedWidget;
     stack_->addWidget(message_);
     stack_->addWidget(list_);
+    stack_->addWidget(waiting_);
 
     auto *hint = styledLabel(texts_.hint, AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
     hint->setWordWrap(true);
@@ -287,10 +291,20 @@ void LibraryPicker::onScroll()
 void LibraryPicker::refresh()
 {
     const QList<LibraryRow> &rows = model_->rows();
-    model_->setLoadingMore(loadingMore_ && !error_);
+    const bool moreRow = loadingMore_ && !error_;
+    model_->setLoadingMore(moreRow);
+    if (moreRow) {
+        // A small ring in the last row while the next page is on its way.
+        const QModelIndex last = model_->index(model_->rowCount() - 1);
+        if (!list_->indexWidget(last)) {
+            auto *ring = new AppLoadingIndicator(AppProgressRing::Size::small, 10);
+            ring->setObjectName(QStringLiteral("library-picker-more"));
+            ring->ring()->setMetrics({18, 2});
+            list_->setIndexWidget(last, ring);
+        }
+    }
     if (loading_ && rows.isEmpty()) {
-        message_->setText(QStringLiteral("Loading…"));
-        stack_->setCurrentWidget(message_);
+        stack_->setCurrentWidget(waiting_);
     } else if (error_) {
         message_->setText(*error_);
         stack_->setCurrentWidget(message_);

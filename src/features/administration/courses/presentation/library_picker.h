@@ -76,6 +76,8 @@ public:
     AppButton *addButton() const { return add_; }
     AppButton *cancelButton() const { return cancel_; }
     QLabel *message() const { return message_; }
+    // The ring shown while a first page loads with no rows yet.
+    QWidget *loadingView() const { return waiting_; }
 
 private:
     void onQueryChanged(const QString &text);
@@ -99,6 +101,7 @@ private:
     AppSearchField *search_;
     QStackedWidget *stack_;
     QLabel *message_;
+    QWidget *waiting_;
     QListView *list_;
     AppButton *cancel_;
     AppButton *add_;

@@ -8,6 +8,7 @@
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,9 +99,9 @@ QCoro::Task<std::optional<ContentRevision>> showRevisionHistoryDialog(QWidget *c
         auto *body = new QWidget;
         auto *layout = new QVBoxLayout(body);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *spinner = styledLabel(QStringLiteral("Loading…"), AppTheme::ui(14, 400, AppTheme::colorScheme().onSurfaceVariant));
-        spinner->setAlignment(Qt::AlignCenter);
-        spinner->setMinimumHeight(120);
+        auto *spinner = new AppLoadingIndicator(AppProgressRing::Size::centred, 0);
+        spinner->setObjectName(QStringLiteral("revision-history-loading"));
+        spinner->setFixedHeight(120);
         layout->addWidget(spinner);
         auto *close = new AppButton(QStringLiteral("Close"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
         auto *frame = new AppDialogFrame(QStringLiteral("History"), body, {close});

@@ -3,6 +3,7 @@
 #include "core/errors/app_feedback.h"
 #include "core/errors/error_presenter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -14,6 +15,7 @@
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/course_content/domain/course_card_rules.h"
 #include "features/course_content/presentation/widgets/course_cards_style.h"
+#include "features/course_content/presentation/widgets/lesson_type_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,11 +40,10 @@ public:
         row->setContentsMargins(14, 8, 14, 8);
         badge_ = new QLabel;
         badge_->setFixedSize(14, 14);
-        tile_ = new QLabel(QStringLiteral("PDF"));
-        tile_->setFixedSize(32, 32);
-        tile_->setAlignment(Qt::AlignCenter);
+        tileSlot_ = new QHBoxLayout;
+        tileSlot_->setContentsMargins(0, 0, 0, 0);
         row->addWidget(badge_);
-        row->addWidget(tile_);
+        row->addLayout(tileSlot_);
         row->addWidget(styledLabel(QStringLiteral("Preview"), AppTheme::ui(14, 600)));
         row->addStretch(1);
     }
@@ -59,14 +60,18 @@ public:
         if (badge) {
             badge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;").arg(badge->name()));
         }
-        const QColor tint = badge.value_or(AppTheme::colorScheme().primary);
-        tile_->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; font-weight: 700;")
-                                 .arg(tint.name()));
+        // The PDF lesson tile, tinted with the badge colour (its own tint without one).
+        delete tile_;
+        tile_ = new course_content::LessonTypeTile(course_content::LessonType::pdf, true, badge, this);
+        tile_->setObjectName(QStringLiteral("section-preview-tile"));
+        tile_->setFixedSize(28, 28);
+        tileSlot_->addWidget(tile_);
     }
 
 private:
     QLabel *badge_;
-    QLabel *tile_;
+    QHBoxLayout *tileSlot_;
+    QWidget *tile_ = nullptr;
 };
 
 } // namespace
@@ -119,7 +124,9 @@ SectionFormDialog::SectionFormDialog(state::Container &container, std::optional<
     QList<QWidget *> actions;
     if (editing) {
         history_ = new QToolButton;
-        history_->setText(QStringLiteral("⟲"));
+        history_->setIcon(kitGlyph(KitGlyph::history));
+        history_->setIconSize(QSize(22, 22));
+        AppTheme::setButtonLook(history_, ThemedButtonLook::icon);
         history_->setToolTip(QStringLiteral("History"));
         history_->setAccessibleName(QStringLiteral("History"));
         history_->setAutoRaise(true);

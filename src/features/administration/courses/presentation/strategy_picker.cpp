@@ -1,6 +1,7 @@
 #include "features/administration/courses/presentation/strategy_picker.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 
@@ -71,8 +72,9 @@ void StrategyPicker::refresh()
         button->setBorderRadius(segments_ ? 8 : 16);
         button->setMinHeight(segments_ ? 40 : 32);
     }
-    updateAll_->setLabel(segments_ ? QStringLiteral("⟳ Update all") : QStringLiteral("Update all"));
-    copy_->setLabel(segments_ ? QStringLiteral("⑂ Copy") : QStringLiteral("Copy"));
+    // Segments carry a sync and a fork icon; chips are words alone.
+    updateAll_->setIcon(segments_ ? kitGlyph(KitGlyph::sync) : QIcon());
+    copy_->setIcon(segments_ ? kitGlyph(KitGlyph::fork) : QIcon());
     explanation_->setText(strategyExplanation(scope_, strategy_));
 }
 

@@ -3,6 +3,8 @@
 #include "core/async/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/flow_layout.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/date_picker_dialog.h"
@@ -13,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -21,6 +24,22 @@ namespace vardek::admin_enrollments {
 namespace {
 
 constexpr int kPresets[] = {3, 6, 12, 24};
+
+// A field's outline: a rounded box in the outline colour.
+class OutlinedBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(AppTheme::colorScheme().outline, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
 
 } // namespace
 
@@ -45,8 +64,11 @@ AccessExpiryDialog::AccessExpiryDialog(std::optional<QDateTime> current, const Q
         column->addWidget(sub);
     }
     auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
     monthsSegment_ = new AppChoiceChip(QStringLiteral("Months"), true, [this] { setMode(Mode::months); }, this);
+    monthsSegment_->setObjectName(QStringLiteral("expiry-mode-months"));
     calendarSegment_ = new AppChoiceChip(QStringLiteral("Calendar"), false, [this] { setMode(Mode::calendar); }, this);
+    calendarSegment_->setObjectName(QStringLiteral("expiry-mode-calendar"));
     segments->addWidget(monthsSegment_);
     segments->addWidget(calendarSegment_);
     segments->addStretch();
@@ -56,29 +78,43 @@ AccessExpiryDialog::AccessExpiryDialog(std::optional<QDateTime> current, const Q
     auto *monthColumn = new QVBoxLayout(monthField_);
     monthColumn->setContentsMargins(0, 0, 0, 0);
     monthColumn->addWidget(styledLabel(QStringLiteral("Duration"), AppTheme::textStyle(AppTextRole::labelLarge), monthField_));
-    auto *stepper = new QHBoxLayout;
-    minus_ = new AppButton(QStringLiteral("−"), AppButtonVariant::secondary, [this] { setMonths(months_ - 1); }, monthField_);
-    minus_->setObjectName(QStringLiteral("duration-minus"));
-    minus_->setToolTip(QStringLiteral("One month less"));
-    plus_ = new AppButton(QStringLiteral("+"), AppButtonVariant::secondary, [this] { setMonths(months_ + 1); }, monthField_);
-    plus_->setObjectName(QStringLiteral("duration-plus"));
-    plus_->setToolTip(QStringLiteral("One month more"));
-    monthsLabel_ = new QLabel(monthField_);
+    // A 44 px box: the minus button, the count, the plus button (icon buttons that dim while
+    // they cannot step further).
+    auto *box = new OutlinedBox(monthField_);
+    box->setObjectName(QStringLiteral("duration-box"));
+    box->setFixedHeight(44);
+    auto *stepper = new QHBoxLayout(box);
+    stepper->setContentsMargins(2, 2, 2, 2);
+    stepper->setSpacing(0);
+    const auto stepButton = [this, box](KitGlyph glyph, const QString &name, const QString &tooltip, int delta) {
+        auto *button = new AppButton(QString(), AppButtonVariant::tertiary, [this, delta] { setMonths(months_ + delta); }, box);
+        button->setObjectName(name);
+        button->setIcon(kitGlyph(glyph));
+        button->setToolTip(tooltip);
+        button->setAccessibleName(tooltip);
+        button->setMinHeight(40);
+        return button;
+    };
+    minus_ = stepButton(KitGlyph::remove, QStringLiteral("duration-minus"), QStringLiteral("One month less"), -1);
+    plus_ = stepButton(KitGlyph::add, QStringLiteral("duration-plus"), QStringLiteral("One month more"), 1);
+    monthsLabel_ = new QLabel(box);
     monthsLabel_->setObjectName(QStringLiteral("duration-label"));
     monthsLabel_->setAlignment(Qt::AlignCenter);
     stepper->addWidget(minus_);
     stepper->addWidget(monthsLabel_, 1);
     stepper->addWidget(plus_);
-    monthColumn->addLayout(stepper);
-    auto *presetRow = new QHBoxLayout;
+    monthColumn->addWidget(box);
+    // The presets wrap onto a second row rather than run out of the dialog.
+    auto *presets = new QWidget(monthField_);
+    presets->setObjectName(QStringLiteral("duration-presets"));
+    auto *presetRow = new FlowLayout(presets, 0, 4);
     for (int preset : kPresets) {
-        auto *chip = new AppChoiceChip(monthsLabel(preset), false, [this, preset] { setMonths(preset); }, monthField_);
+        auto *chip = new AppChoiceChip(monthsLabel(preset), false, [this, preset] { setMonths(preset); }, presets);
         chip->setObjectName(QStringLiteral("duration-preset-%1").arg(preset));
         presets_.append(chip);
         presetRow->addWidget(chip);
     }
-    presetRow->addStretch();
-    monthColumn->addLayout(presetRow);
+    monthColumn->addWidget(presets);
     column->addWidget(monthField_);
 
     calendarField_ = new QWidget(this);
@@ -88,6 +124,8 @@ AccessExpiryDialog::AccessExpiryDialog(std::optional<QDateTime> current, const Q
         styledLabel(QStringLiteral("Expiry date"), AppTheme::textStyle(AppTextRole::labelLarge), calendarField_));
     dateButton_ = new AppButton(QString(), AppButtonVariant::secondary, [this] { pickCalendarDate(); }, calendarField_);
     dateButton_->setObjectName(QStringLiteral("expiry-date"));
+    dateButton_->setIcon(kitGlyph(KitGlyph::calendar));
+    dateButton_->setMinHeight(44);
     calendarColumn->addWidget(dateButton_);
     column->addWidget(calendarField_);
 
@@ -144,8 +182,8 @@ void AccessExpiryDialog::refresh()
     calendarSegment_->setSelected(mode_ == Mode::calendar);
     monthField_->setVisible(mode_ == Mode::months);
     calendarField_->setVisible(mode_ == Mode::calendar);
-    minus_->setEnabled(months_ >= 2);
-    plus_->setEnabled(months_ <= 23);
+    minus_->setActionEnabled(months_ >= 2);
+    plus_->setActionEnabled(months_ <= 23);
     monthsLabel_->setText(monthsLabel(months_));
     for (qsizetype i = 0; i < presets_.size(); ++i) {
         presets_.at(i)->setSelected(kPresets[i] == months_);

@@ -9,13 +9,13 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/fields/search_field.h"
 #include "core/widgets/lists/pick_list.h"
 #include "features/administration/enrollments/presentation/access_duration_dialog.h"
 #include "features/administration/users/application/admin_users_providers.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -43,11 +43,7 @@ EnrollUserDialog::EnrollUserDialog(state::Container &container, QWidget *parent)
     loadingBox_->setObjectName(QStringLiteral("enroll-user-loading"));
     loadingBox_->setFixedHeight(120);
     auto *loadingColumn = new QVBoxLayout(loadingBox_);
-    auto *bar = new QProgressBar(loadingBox_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(120);
-    loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0, loadingBox_));
     column->addWidget(loadingBox_);
     list_ = new AppPickList(nullptr, 280, this);
     list_->setObjectName(QStringLiteral("enroll-user-results"));

@@ -5,6 +5,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "features/administration/reports/application/report_export_job.h"
 #include "features/administration/reports/presentation/report_glyphs.h"
 #include "platform/url_launcher.h"
@@ -12,42 +13,11 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vardek::admin_reports {
 
 namespace {
-
-// A turning arc 20 px wide with a 2 px stroke.
-class ExportSpinner : public QWidget {
-public:
-    explicit ExportSpinner(QWidget *parent = nullptr) : QWidget(parent), timer_(new QTimer(this))
-    {
-        setFixedSize(20, 20);
-        timer_->setInterval(50);
-        connect(timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { timer_->start(); }
-    void hideEvent(QHideEvent *) override { timer_->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppTheme::colorScheme().primary, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(1, 1, 18, 18), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer *timer_;
-    int angle_ = 0;
-};
 
 QLabel *wrappedLabel(const QString &name, QWidget *parent)
 {
@@ -76,10 +46,11 @@ public:
         column->setSpacing(0);
 
         preparing_ = new QWidget(this);
+        preparing_->setObjectName(QStringLiteral("report-export-preparing"));
         auto *row = new QHBoxLayout(preparing_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        row->addWidget(new ExportSpinner(preparing_));
+        row->addWidget(new AppProgressRing(AppProgressRing::Size::small, preparing_));
         auto *preparingText = new QLabel(exportPreparingText, preparing_);
         row->addWidget(preparingText, 1);
         column->addWidget(preparing_);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/base/kit_label.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace vardek::admin_shared {
 
@@ -27,8 +31,11 @@ AdminTextField::AdminTextField(Options options, QWidget *parent)
         multi_ = new QPlainTextEdit(this);
         multi_->setPlaceholderText(options_.hint);
         multi_->setTabChangesFocus(true);
-        const int lineHeight = multi_->fontMetrics().lineSpacing();
-        multi_->setFixedHeight(lineHeight * options_.lines + 16);
+        fitLines();
+        if (options_.maxLines > options_.lines) {
+            connect(multi_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    [this] { fitLines(); });
+        }
         connect(multi_->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
             lastEditEnd_ = position + added;
             lastEditAdded_ = added;
@@ -62,6 +69,21 @@ AdminTextField::AdminTextField(Options options, QWidget *parent)
     errorLabel_->hide();
     layout->addWidget(errorLabel_);
     onEdited();
+}
+
+void AdminTextField::fitLines()
+{
+    // The document of a plain text field measures its height in lines, wrapped ones included.
+    int lines = options_.lines;
+    if (options_.maxLines > options_.lines) {
+        const int used = qCeil(multi_->document()->documentLayout()->documentSize().height());
+        lines = std::clamp(used, options_.lines, options_.maxLines);
+    }
+    if (lines == shownLines_) {
+        return;
+    }
+    shownLines_ = lines;
+    multi_->setFixedHeight(multi_->fontMetrics().lineSpacing() * lines + 16);
 }
 
 QString AdminTextField::text() const

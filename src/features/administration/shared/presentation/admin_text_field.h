@@ -29,6 +29,9 @@ public:
         int maxLength = 0; // 0: no limit
         bool multiLine = false;
         int lines = 4;
+        // Several lines: the field grows with its text from `lines` up to this many, then
+        // scrolls (0: it stays `lines` high).
+        int maxLines = 0;
         bool showCounter = false;
     };
 
@@ -55,11 +58,13 @@ signals:
     void textChanged(const QString &text);
 
 private:
+    void fitLines();
     void onEdited();
     void keepToLimit();
     void showMessage();
 
     Options options_;
+    int shownLines_ = 0;
     QLabel *label_;
     QLineEdit *line_ = nullptr;
     QPlainTextEdit *multi_ = nullptr;

@@ -188,6 +188,11 @@ QString userFormSuccessMessage(bool editing, int selected, int enrolled)
     return QStringLiteral("User created, but course enrollments failed. ") + emailed;
 }
 
+QString deviceLimitText(qint64 limit)
+{
+    return QStringLiteral("Up to ") + QString::number(limit) + (limit == 1 ? QStringLiteral(" device") : QStringLiteral(" devices"));
+}
+
 QList<UserBadge> userCardBadges(const AdminUser &user)
 {
     QList<UserBadge> badges;
@@ -200,7 +205,8 @@ QList<UserBadge> userCardBadges(const AdminUser &user)
         }
     }
     if (user.isStudent()) {
-        badges.append(UserBadge{QString::number(user.maxDevices) + QStringLiteral(" devices"), UserBadgeTone::neutral, false});
+        // The record holds the limit, not how many devices are registered: the badge says so.
+        badges.append(UserBadge{deviceLimitText(user.maxDevices), UserBadgeTone::neutral, false});
     }
     return badges;
 }

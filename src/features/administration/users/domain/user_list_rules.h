@@ -55,8 +55,12 @@ struct UserBadge {
     friend bool operator==(const UserBadge &, const UserBadge &) = default;
 };
 
+// "Up to 2 devices", "Up to 1 device": a device limit (the user record carries no count of the
+// devices registered).
+QString deviceLimitText(qint64 limit);
+
 // The status ("Active" or "Disabled", with a dot), one brand pill per role named exactly
-// "Administrator", and for a student the device limit followed by " devices" (no singular).
+// "Administrator", and for a student the device limit (deviceLimitText).
 QList<UserBadge> userCardBadges(const AdminUser &user);
 
 // --- messages

@@ -19,6 +19,7 @@
 #include "core/widgets/dialogs/dialog_confirm.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/status_pill.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/navigation/app_tabs.h"
@@ -161,9 +162,7 @@ QWidget *sectionLoading(QWidget *parent)
     auto *loading = new QWidget(parent);
     auto *column = new QVBoxLayout(loading);
     column->setContentsMargins(0, 24, 0, 24);
-    QLabel *text = styledLabel(QStringLiteral("Loading…"), AppTheme::ui(14, 400, secondaryText()), loading);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
+    column->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0, loading));
     return loading;
 }
 
@@ -260,6 +259,10 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     state_->setAlignment(Qt::AlignCenter);
     state_->setWordWrap(true);
     page->addWidget(state_, 1);
+    loading_ = new AppLoadingIndicator(AppProgressRing::Size::centred, 24, this);
+    loading_->setObjectName(QStringLiteral("user-detail-loading"));
+    loading_->hide();
+    page->addWidget(loading_, 1);
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("user-detail-scroll"));
@@ -384,7 +387,8 @@ AdminUserDetailScreen::AdminUserDetailScreen(state::Container &container, QStrin
     if (user_) {
         build();
     } else {
-        state_->setText(QStringLiteral("Loading…"));
+        state_->hide();
+        loading_->show();
         load();
     }
 }
@@ -405,7 +409,9 @@ QCoro::Task<> AdminUserDetailScreen::load()
         build();
     } catch (...) {
         if (self) {
+            loading_->hide();
             state_->setText(ErrorPresenter::messageFor(std::current_exception()));
+            state_->show();
         }
     }
 }
@@ -413,6 +419,7 @@ QCoro::Task<> AdminUserDetailScreen::load()
 void AdminUserDetailScreen::build()
 {
     state_->setVisible(false);
+    loading_->setVisible(false);
     scroll_->setVisible(true);
     renderUser();
     selectTab(tab_);

@@ -95,6 +95,7 @@ private:
 
     AppPageAppBar *appBar_ = nullptr;
     QLabel *state_ = nullptr;
+    QWidget *loading_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     AppUserAvatar *avatar_ = nullptr;
     QLabel *name_ = nullptr;

@@ -14,6 +14,7 @@
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/dialogs/dialog_confirm.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/menus/menu_button.h"
 #include "core/widgets/fields/filter_bar.h"
@@ -119,9 +120,8 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
 
     // The body: the first load's placeholder, the error view, the empty view or the rows.
     bodyStack_ = new QStackedWidget(body);
-    loading_ = new QLabel(QStringLiteral("Loading…"), bodyStack_);
+    loading_ = new AppLoadingIndicator(AppProgressRing::Size::centred, 24, bodyStack_);
     loading_->setObjectName(QStringLiteral("users-loading"));
-    loading_->setAlignment(Qt::AlignCenter);
     bodyStack_->addWidget(loading_);
     error_ = new ErrorView(QString(), [this] { list().reloadFirstPage(); }, bodyStack_);
     admin_shared::RefreshKey::install(this, [this] { list().reloadFirstPage(); });
@@ -175,9 +175,8 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     auto *innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 96);
     innerColumn->addWidget(table_);
-    tableMore_ = new QLabel(QStringLiteral("Loading…"), inner);
+    tableMore_ = new AppLoadingIndicator(AppProgressRing::Size::small, 12, inner);
     tableMore_->setObjectName(QStringLiteral("users-loading-more"));
-    tableMore_->setAlignment(Qt::AlignCenter);
     innerColumn->addWidget(tableMore_);
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
@@ -210,6 +209,10 @@ AdministratorUsersScreen::AdministratorUsersScreen(state::Container &container, 
     connect(cards_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { loadMoreNearEnd(cards_->verticalScrollBar()); });
     rowsColumn->addWidget(cards_, 1);
+    cardsMore_ = new AppLoadingIndicator(AppProgressRing::Size::small, 12, rowsPage_);
+    cardsMore_->setObjectName(QStringLiteral("users-cards-loading-more"));
+    cardsMore_->hide();
+    rowsColumn->addWidget(cardsMore_);
     page->addWidget(body, 1);
 
     floatingNewUser_ = new AppButton(QStringLiteral("New user"), AppButtonVariant::primary,
@@ -284,6 +287,7 @@ void AdministratorUsersScreen::showList(const state::AsyncValue<AdminUserListSta
     layOutRows(width());
     filterBar_->setSummary(loaded->meta ? userCountText(loaded->meta->totalItems) : QString());
     tableMore_->setVisible(loaded->loadingMore);
+    cardsMore_->setVisible(loaded->loadingMore && width() < 900);
     all_->setSelected(!loaded->filters.status);
     active_->setSelected(loaded->filters.status == AdminUserStatus::active);
     disabled_->setSelected(loaded->filters.status == AdminUserStatus::disabled);
@@ -360,7 +364,7 @@ void AdministratorUsersScreen::showSortMenu(bool shown)
     sortMenu_ = new QToolButton;
     sortMenu_->setObjectName(QStringLiteral("users-sort"));
     sortMenu_->setToolTip(QStringLiteral("Sort"));
-    sortMenu_->setIcon(QIcon::fromTheme(QStringLiteral("view-sort-ascending")));
+    sortMenu_->setIcon(kitGlyph(KitGlyph::sort));
     sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sortMenu_->setPopupMode(QToolButton::InstantPopup);
     if (sortMenu_) {
@@ -439,6 +443,7 @@ void AdministratorUsersScreen::layOutRows(int width)
     const bool grid = !table && width >= 720;
     tableScroll_->setVisible(table);
     cards_->setVisible(!table);
+    cardsMore_->setVisible(!table && loaded_ && loaded_->loadingMore);
     cardDelegate_->setGrid(grid);
     cards_->setViewMode(grid ? QListView::IconMode : QListView::ListMode);
     cards_->setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
@@ -532,8 +537,11 @@ void AdministratorUsersScreen::refreshChrome()
     newUser_->setVisible(width() >= 900);
     floatingNewUser_->setVisible(!selecting_ && width() < 900);
     selectionBar_->setVisible(selecting_);
-    if (floatingNewUser_->isVisible()) {
+    // Placed also while the page is not shown yet (a tab built before its first visit): else it
+    // would appear at the page's top left corner, over the app bar.
+    if (!floatingNewUser_->isHidden()) {
         placeFloatingButton();
+        floatingNewUser_->raise();
     }
     enable_->setLoading(busy_);
     enable_->setEnabled(!selected_.isEmpty() && !busy_);

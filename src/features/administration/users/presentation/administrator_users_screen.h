@@ -118,7 +118,7 @@ private:
     QList<AppChoiceChip *> roleChips_;
     QToolButton *sortMenu_ = nullptr;
     QLabel *count_ = nullptr;
-    QLabel *loading_ = nullptr;
+    QWidget *loading_ = nullptr;
     AppDataTable *table_ = nullptr;
     UserTableDelegate *tableDelegate_ = nullptr;
     int pressedColumn_ = -1;
@@ -126,7 +126,8 @@ private:
     QScrollArea *tableScroll_ = nullptr;
     QListView *cards_ = nullptr;
     AdminUserTile *cardDelegate_ = nullptr;
-    QLabel *tableMore_ = nullptr;
+    QWidget *tableMore_ = nullptr;
+    QWidget *cardsMore_ = nullptr;
     QWidget *selectionBar_ = nullptr;
     AppButton *enable_ = nullptr;
     AppButton *disable_ = nullptr;

@@ -2,10 +2,12 @@
 
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/dialog_route.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/errors/app_feedback.h"
 #include "features/administration/users/application/bulk_user_jobs.h"
 #include "platform/file_picker.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -44,6 +47,30 @@ QLabel *textLabel(QWidget *parent, const QString &name)
     return label;
 }
 
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// A job at work: the kit's 20 px ring, 16 px, then the text ("Processing...", "Preparing
+// export...").
+class JobProgress final : public QWidget {
+public:
+    JobProgress(const QString &text, const QString &name, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(name);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(16);
+        row->addWidget(new AppProgressRing(AppProgressRing::Size::small, this));
+        auto *label = textLabel(this, name + QStringLiteral("-text"));
+        label->setText(text);
+        row->addWidget(label, 1);
+    }
+};
+
 class BulkImportContent : public QWidget {
 public:
     BulkImportContent(state::Container &container, AppButton *action)
@@ -56,16 +83,19 @@ public:
         intro_->setText(QStringLiteral("Upload an .xlsx file with columns: email, firstName, lastName, phone (optional), "
                                        "roleIds (optional, comma-separated)."));
         error_ = textLabel(this, QStringLiteral("import-error"));
-        error_->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::colorScheme().error.name()));
+        setTextColour(error_, AppTheme::colorScheme().error);
         choose_ = new AppButton(QStringLiteral("Choose file"), AppButtonVariant::primary, [this] { pickAndUpload(); }, this);
         choose_->setObjectName(QStringLiteral("choose-file"));
+        choose_->setIcon(kitGlyph(KitGlyph::download));
+        processing_ = new JobProgress(QStringLiteral("Processing..."), QStringLiteral("import-processing"), this);
         state_ = textLabel(this, QStringLiteral("import-state"));
         rows_ = new QListWidget(this);
         rows_->setObjectName(QStringLiteral("import-row-errors"));
         rows_->setMaximumHeight(160);
         column->addWidget(intro_);
         column->addWidget(error_);
-        column->addWidget(choose_);
+        column->addWidget(choose_, 0, Qt::AlignLeft);
+        column->addWidget(processing_);
         column->addWidget(state_);
         column->addWidget(rows_);
         QObject::connect(job_, &BulkImportJob::changed, this, [this] { refresh(); });
@@ -102,15 +132,18 @@ private:
         error_->setVisible(noJob && !job_->errorText().isEmpty());
         error_->setText(job_->errorText());
         choose_->setVisible(noJob);
-        choose_->setEnabled(!job_->isUploading());
+        // Until the job's first state: the ring before "Uploading...", and no presses.
+        choose_->setBusy(job_->isUploading());
         choose_->setLabel(job_->isUploading() ? QStringLiteral("Uploading...") : QStringLiteral("Choose file"));
         rows_->clear();
         rows_->setVisible(false);
-        state_->setVisible(!noJob);
+        const bool processing = status && status->state == BulkJobState::processing;
+        processing_->setVisible(processing);
+        state_->setVisible(!noJob && !processing);
         if (status) {
             switch (status->state) {
             case BulkJobState::processing:
-                state_->setText(QStringLiteral("Processing..."));
+                state_->clear();
                 break;
             case BulkJobState::failed:
                 state_->setText(QStringLiteral("The import job failed. Please try again."));
@@ -145,6 +178,7 @@ private:
     QLabel *intro_;
     QLabel *error_;
     AppButton *choose_;
+    QWidget *processing_;
     QLabel *state_;
     QListWidget *rows_;
 };
@@ -157,11 +191,14 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
+        preparing_ = new JobProgress(QStringLiteral("Preparing export..."), QStringLiteral("export-preparing"), this);
         state_ = textLabel(this, QStringLiteral("export-state"));
         download_ = new AppButton(QStringLiteral("Download .xlsx"), AppButtonVariant::primary, [this] { download(); }, this);
         download_->setObjectName(QStringLiteral("export-download"));
+        download_->setIcon(kitGlyph(KitGlyph::download));
+        column->addWidget(preparing_);
         column->addWidget(state_);
-        column->addWidget(download_);
+        column->addWidget(download_, 0, Qt::AlignLeft);
         QObject::connect(job_, &BulkExportJob::changed, this, [this] { refresh(); });
         refresh();
         job_->start();
@@ -188,10 +225,16 @@ private:
     {
         const auto &status = job_->status();
         download_->setVisible(false);
-        if (!job_->errorText().isEmpty()) {
+        const bool failedToStart = !job_->errorText().isEmpty();
+        const bool preparing = !failedToStart && (!status || status->state == BulkJobState::processing);
+        preparing_->setVisible(preparing);
+        state_->setVisible(!preparing);
+        // The enqueue's failure in the error colour.
+        setTextColour(state_, failedToStart ? AppTheme::colorScheme().error : AppTheme::colorScheme().onSurface);
+        if (failedToStart) {
             state_->setText(job_->errorText());
-        } else if (!status || status->state == BulkJobState::processing) {
-            state_->setText(QStringLiteral("Preparing export..."));
+        } else if (preparing) {
+            state_->clear();
         } else if (status->state == BulkJobState::failed) {
             state_->setText(QStringLiteral("The export job failed. Please try again."));
         } else if (status->result) {
@@ -204,6 +247,7 @@ private:
     }
 
     BulkExportJob *job_;
+    QWidget *preparing_;
     QLabel *state_;
     AppButton *download_;
 };

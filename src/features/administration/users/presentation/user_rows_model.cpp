@@ -1,6 +1,7 @@
 #include "features/administration/users/presentation/user_rows_model.h"
 
 #include "core/utils/app_date_format.h"
+#include "core/widgets/base/kit_glyphs.h"
 
 namespace vardek::admin_users {
 
@@ -86,13 +87,26 @@ QVariant UserRowsModel::data(const QModelIndex &index, int role) const
 
 QVariant UserRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns.size()) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns.size()) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return kColumns.at(section);
+    case Qt::DecorationRole:
+        // The sort arrow of the sorted column, pointing up while ascending.
         if (section == sortColumn_) {
-            return kColumns.at(section) + (ascending_ ? QStringLiteral(" ↑") : QStringLiteral(" ↓"));
+            return kitGlyph(ascending_ ? KitGlyph::arrowUpward : KitGlyph::arrowDownward);
+        }
+        return {};
+    case Qt::AccessibleTextRole:
+        if (section == sortColumn_) {
+            return kColumns.at(section) + (ascending_ ? QStringLiteral(", sorted ascending") : QStringLiteral(", sorted descending"));
         }
         return kColumns.at(section);
+    default:
+        return {};
     }
-    return {};
 }
 
 } // namespace vardek::admin_users

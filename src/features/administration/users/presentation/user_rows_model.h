@@ -22,7 +22,8 @@ public:
 
     void setUsers(const SharedList<AdminUser> &users);
     const SharedList<AdminUser> &users() const { return users_; }
-    // The column whose heading carries the sort arrow ("↑" ascending, "↓" descending).
+    // The column whose heading carries the sort arrow (its decoration: up ascending, down
+    // descending; its accessible text says which).
     void setSortColumn(int column, bool ascending);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -9,6 +9,7 @@
 #include "core/state/container.h"
 #include "core/system/platform_services.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/documents/content_email_watermark.h"
 #include "core/widgets/feedback/state_views.h"
@@ -603,7 +604,10 @@ void LessonViewerScreen::updateBar()
         if (!curriculumButton_) {
             curriculumButton_ = new QToolButton;
             curriculumButton_->setObjectName(QStringLiteral("curriculum-button"));
-            curriculumButton_->setText(QStringLiteral("\u2630"));
+            // A list icon (20 px, on-surface).
+            curriculumButton_->setIcon(QIcon(tintedPixmap(kitGlyph(KitGlyph::menu), 20, AppTheme::colorScheme().onSurface,
+                                                          devicePixelRatioF())));
+            curriculumButton_->setIconSize(QSize(20, 20));
             curriculumButton_->setToolTip(QStringLiteral("Curriculum"));
             curriculumButton_->setAccessibleName(QStringLiteral("Curriculum"));
             curriculumButton_->setAutoRaise(true);

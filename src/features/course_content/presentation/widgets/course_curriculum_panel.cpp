@@ -2,6 +2,7 @@
 
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/base/kit_label.h"
 #include "features/course_content/application/course_content_providers.h"
 #include "features/course_content/domain/lesson_player_rules.h"
@@ -194,7 +195,8 @@ CourseCurriculumPanel::CourseCurriculumPanel(state::Container &container, Params
         toggle_->setAutoRaise(true);
         toggle_->setIconSize(QSize(20, 20));
         toggle_->setFixedSize(36, 36);
-        toggle_->setText(params_.collapsed ? QStringLiteral("\u25be") : QStringLiteral("\u2715"));
+        toggle_->setIcon(QIcon(tintedPixmap(kitGlyph(params_.collapsed ? KitGlyph::expandMore : KitGlyph::close), 20,
+                                            AppTheme::colorScheme().onSurfaceVariant, toggle_->devicePixelRatioF())));
         toggle_->setToolTip(params_.collapsed ? QStringLiteral("Open sidebar") : QStringLiteral("Close sidebar"));
         toggle_->setAccessibleName(toggle_->toolTip());
         connect(toggle_, &QToolButton::clicked, this, [this] { params_.onToggle(); });

@@ -6,8 +6,10 @@
 #include "core/webview/embedded_web_view.h"
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_providers.h"
+#include "core/widgets/base/kit_glyphs.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/documents/content_email_watermark.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "features/auth/application/session_email.h"
 #include "features/course_content/application/embed_document_cache.h"
 #include "features/course_content/domain/player_page_scripts.h"
@@ -17,7 +19,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QLabel>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -50,11 +51,10 @@ QWidget *card(QWidget *parent, const QString &objectName, QLabel **text, QList<Q
     auto *column = new QVBoxLayout(frame);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(12);
-    auto *icon = new QLabel(QStringLiteral("\u25a3"), frame);
+    auto *icon = new QLabel(frame);
+    icon->setObjectName(objectName + QStringLiteral("-icon"));
     icon->setAlignment(Qt::AlignCenter);
-    QFont big = icon->font();
-    big.setPixelSize(40);
-    icon->setFont(big);
+    icon->setPixmap(tintedPixmap(kitGlyph(KitGlyph::videocam), 40, Qt::white, frame->devicePixelRatioF()));
     column->addWidget(icon);
     *text = new QLabel(frame);
     (*text)->setObjectName(objectName + QStringLiteral("-message"));
@@ -87,10 +87,7 @@ EmbeddedPlayerView::EmbeddedPlayerView(state::Container &container, QString url,
     stack_->setStackingMode(QStackedLayout::StackOne);
     progress_ = new QWidget(this);
     auto *progressColumn = new QVBoxLayout(progress_);
-    auto *bar = new QProgressBar(progress_);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    progressColumn->addWidget(bar, 0, Qt::AlignCenter);
+    progressColumn->addWidget(new AppLoadingIndicator(AppProgressRing::Size::centred, 0, progress_), 0, Qt::AlignCenter);
     stack_->addWidget(progress_);
     host_ = new QWidget(this);
     host_->setObjectName(QStringLiteral("embedded-player-host"));
