@@ -49,6 +49,33 @@ namespace {
 
 constexpr int waitMs = 30000;
 
+// Whether a widget of the given name under `root` was shown at some moment: a banner that the
+// next answer replaces may come and go between two looks of a QTRY loop.
+class ShownAtSomeMoment : public QObject {
+public:
+    ShownAtSomeMoment(QWidget *root, QString name) : root_(root), name_(std::move(name))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownAtSomeMoment() override { qApp->removeEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == name_) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            seen_ = seen_ || (widget && root_ && root_->isAncestorOf(widget));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> root_;
+    QString name_;
+    bool seen_ = false;
+};
+
 template <typename T>
 T *shown(QWidget &root)
 {
@@ -324,10 +351,13 @@ private Q_SLOTS:
         const auto held = demo.container().read(quizAttemptControllerProvider(screen->key()));
         QVERIFY(held.valueOrNull());
         const QString id = held.valueOrNull()->attempt.id;
+        // The banner says the time is up until the service's verdict replaces the questions,
+        // which on loopback may be at once.
+        const ShownAtSomeMoment timeUpBanner(screen, QStringLiteral("quiz-expiry-banner"));
         quizzes->setRemaining(id, std::chrono::milliseconds(1500));
         choose(questionPage(screen, "ms-q03"), {"ms-q03-t"});
-        QTRY_VERIFY_WITH_TIMEOUT(screen->expiryBanner() && screen->expiryBanner()->isVisibleTo(screen), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->resultView(), waitMs);
+        QVERIFY(timeUpBanner.seen());
         const QJsonArray questions = quizzes->attemptJson(id)["questions"].toArray();
         QVERIFY(questions.at(0)["yourAnswer"].isObject());
         QVERIFY(questions.at(2)["yourAnswer"].isObject());
