@@ -199,11 +199,44 @@ void AssignmentsModule::setSubmissions(const QString &userId, const QString &cou
     submissions_.insert(key(userId, courseId, lessonId), std::move(list));
 }
 
+const FakeAssignment *AssignmentsModule::assignmentOfLesson(const QString &courseId, const QString &lessonId)
+{
+    if (const FakeAssignment *known = assignment(courseId, lessonId)) {
+        return known;
+    }
+    CourseContentModule *content =
+        service_ && serveEveryAssignmentLesson_ ? service_->module<CourseContentModule>() : nullptr;
+    if (!content || !content->lessonIdsOf(courseId).contains(lessonId)) {
+        return nullptr;
+    }
+    const auto lesson = content->lesson(lessonId);
+    if (!lesson || lesson->type != QLatin1String("ASSIGNMENT")) {
+        return nullptr;
+    }
+    const QJsonObject terms = lesson->content.isEmpty()
+                                  ? CourseContentModule::defaultContent(lesson->type, lesson->id, lesson->title)
+                                  : lesson->content;
+    FakeAssignment made{.courseId = courseId,
+                        .lessonId = lessonId,
+                        .title = terms.value(u"title").toString(lesson->title),
+                        .description = terms.value(u"description").toString()};
+    const QDateTime due = QDateTime::fromString(terms.value(u"dueAt").toString(), Qt::ISODateWithMs);
+    if (due.isValid()) {
+        made.dueAt = due;
+    }
+    if (terms.value(u"maxScore").isDouble()) {
+        made.maxScore = terms.value(u"maxScore").toInt();
+    }
+    made.allowLateSubmission = terms.value(u"allowLateSubmission").toBool();
+    addAssignment(std::move(made));
+    return assignment(courseId, lessonId);
+}
+
 FakeResponse AssignmentsModule::submit(const RecordedRequest &request, AuthContext &context)
 {
     const QString courseId = request.param(QStringLiteral("courseId"));
     const QString lessonId = request.param(QStringLiteral("lessonId"));
-    const FakeAssignment *assignment = this->assignment(courseId, lessonId);
+    const FakeAssignment *assignment = assignmentOfLesson(courseId, lessonId);
     if (!assignment) {
         return FakeProviderService::notFound(QStringLiteral("Assignment not found."));
     }
@@ -282,6 +315,8 @@ void AssignmentsModule::seedDemoData(FakeProviderService &service)
 {
     const QDateTime now = service.clock().nowUtc();
     const QString student = QStringLiteral("user-student-1");
+    // The outlines' other assignment lessons take submissions under their lessons' terms.
+    setServeEveryAssignmentLesson(true);
 
     // Past due, late submissions refused, graded earlier.
     addAssignment(FakeAssignment{

@@ -66,6 +66,9 @@ public:
     void addAssignment(FakeAssignment assignment);
     FakeAssignment *assignment(const QString &courseId, const QString &lessonId);
     QList<FakeAssignment> assignments() const { return assignments_; }
+    // Every assignment lesson of the content module's courses takes submissions: a lesson no
+    // assignment names gets one under the terms of its lesson content when first handed in.
+    void setServeEveryAssignmentLesson(bool serve) { serveEveryAssignmentLesson_ = serve; }
 
     // Submissions of a user for a lesson, newest first (as listed).
     QJsonArray submissions(const QString &userId, const QString &courseId, const QString &lessonId) const;
@@ -89,12 +92,16 @@ public:
 
 private:
     FakeResponse submit(const RecordedRequest &request, AuthContext &context);
+    // The assignment of the lesson, made from the lesson's content when it has none and every
+    // assignment lesson takes submissions; none otherwise.
+    const FakeAssignment *assignmentOfLesson(const QString &courseId, const QString &lessonId);
     // A stored address relative to "/api/v1" made absolute (the port is known once listening).
     QJsonObject withAbsoluteFileUrl(QJsonObject submission) const;
     static QString key(const QString &userId, const QString &courseId, const QString &lessonId);
 
     FakeProviderService *service_ = nullptr;
     QList<FakeAssignment> assignments_;
+    bool serveEveryAssignmentLesson_ = false;
     QHash<QString, QJsonArray> submissions_;
     QHash<QString, QByteArray> files_;
     QList<FormPart> lastParts_;

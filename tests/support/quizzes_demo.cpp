@@ -206,6 +206,8 @@ void QuizzesModule::seedDemoData(FakeProviderService &service)
     setEssayGradingDelay(std::chrono::seconds(30));
     // Answers on their way when the time runs out still count.
     setLateSaveGrace(std::chrono::seconds(5));
+    // The outlines' other quiz lessons start the sample quiz.
+    setServeEveryQuizLesson(true);
 
     FakeQuiz timed;
     timed.courseId = QStringLiteral("course-001");

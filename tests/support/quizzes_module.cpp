@@ -1,6 +1,7 @@
 #include "support/quizzes_module.h"
 
 #include "core/async/clock.h"
+#include "support/course_content_module.h"
 #include "support/demo_media.h"
 
 #include <QJsonDocument>
@@ -213,9 +214,40 @@ QuizzesModule::Attempt *QuizzesModule::findAttempt(const RecordedRequest &reques
     return nullptr;
 }
 
+const FakeQuiz *QuizzesModule::quizOfLesson(const QString &courseId, const QString &lessonId)
+{
+    if (const FakeQuiz *known = quiz(courseId, lessonId)) {
+        return known;
+    }
+    CourseContentModule *content = service_ && serveEveryQuizLesson_ ? service_->module<CourseContentModule>() : nullptr;
+    if (!content || !content->lessonIdsOf(courseId).contains(lessonId)) {
+        return nullptr;
+    }
+    const auto lesson = content->lesson(lessonId);
+    if (!lesson || lesson->type != QLatin1String("QUIZ")) {
+        return nullptr;
+    }
+    const QJsonObject settings = lesson->content.isEmpty()
+                                     ? CourseContentModule::defaultContent(lesson->type, lesson->id, lesson->title)
+                                     : lesson->content;
+    FakeQuiz made = sampleQuiz(courseId, lessonId);
+    made.title = settings.value(u"title").toString(lesson->title);
+    const QJsonValue limit = settings.value(u"timeLimitSeconds");
+    made.timeLimitSeconds = limit.isDouble() ? std::optional<int>(limit.toInt()) : std::nullopt;
+    made.passingScorePercent = settings.value(u"passingScorePercent").toInt(made.passingScorePercent);
+    made.maxAttempts = settings.value(u"maxAttempts").toInt(made.maxAttempts);
+    if (settings.contains(u"questionsPerPage")) {
+        made.questionsPerPage = settings.value(u"questionsPerPage");
+    }
+    made.allowCheck = settings.value(u"allowCheck").toBool(made.allowCheck);
+    addQuiz(std::move(made));
+    return quiz(courseId, lessonId);
+}
+
 FakeResponse QuizzesModule::start(const RecordedRequest &request, AuthContext &context)
 {
-    const FakeQuiz *quiz = this->quiz(request.param(QStringLiteral("courseId")), request.param(QStringLiteral("lessonId")));
+    const FakeQuiz *quiz =
+        quizOfLesson(request.param(QStringLiteral("courseId")), request.param(QStringLiteral("lessonId")));
     if (!quiz) {
         return FakeProviderService::notFound(QStringLiteral("Quiz not found."));
     }

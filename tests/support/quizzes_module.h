@@ -77,6 +77,10 @@ public:
     void addQuiz(FakeQuiz quiz);
     FakeQuiz *quiz(const QString &courseId, const QString &lessonId);
     QList<FakeQuiz> quizzes() const { return quizzes_; }
+    // Every quiz lesson of the content module's courses answers: a lesson no quiz names gets the
+    // sample quiz under the settings of its lesson content when an attempt is first started
+    // (the demo's course outlines hold many more quiz lessons than the hand-made quizzes).
+    void setServeEveryQuizLesson(bool serve) { serveEveryQuizLesson_ = serve; }
 
     // A stored attempt of a user, for tests and demo history: answers are bodies as the client
     // sends them ({"selectedOptionIds"}, {"answerText"}, {"matchedPairs"}).
@@ -166,7 +170,12 @@ private:
     QDateTime now() const;
 
     FakeProviderService *service_ = nullptr;
+    // The quiz of the lesson, made from the lesson's content when it has none and every quiz
+    // lesson answers; none otherwise.
+    const FakeQuiz *quizOfLesson(const QString &courseId, const QString &lessonId);
+
     QList<FakeQuiz> quizzes_;
+    bool serveEveryQuizLesson_ = false;
     QList<Attempt> attempts_;
     int nextAttempt_ = 1;
     std::optional<std::chrono::seconds> essayGradingDelay_;

@@ -11,6 +11,7 @@
 #include "core/storage/secure_storage.h"
 #include "features/administration/courses/data/admin_course_structure_repository_impl.h"
 #include "features/administration/courses/data/admin_courses_repository_impl.h"
+#include "features/assignments/data/assignment_repository_impl.h"
 #include "features/course_content/data/course_content_repository_impl.h"
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
@@ -19,6 +20,8 @@
 #include "features/enrollments/domain/enrollment.h"
 #include "features/murvex/domain/murvex_message.h"
 #include "features/murvex/domain/voice_shape.h"
+#include "features/quizzes/data/quiz_repository_impl.h"
+#include "features/quizzes/domain/quiz_attempt.h"
 #include "support/annotations_module.h"
 #include "support/assignments_module.h"
 #include "support/await.h"
@@ -129,21 +132,24 @@ class TestDemoData : public QObject {
         return references;
     }
 
-    // A client of the demo service signed in as the user, with its keychain in `appData`.
-    std::shared_ptr<ApiClient> signedInClient(const QString &userId, const QTemporaryDir &appData) const
+    // A client of the demo service (or of `other`) signed in as the user, with its keychain in
+    // `appData`.
+    std::shared_ptr<ApiClient> signedInClient(const QString &userId, const QTemporaryDir &appData,
+                                              test::FakeProviderService *other = nullptr) const
     {
+        test::FakeProviderService *service = other ? other : service_.get();
         auto keychain = std::make_shared<test::MemoryKeychainBackend>();
         SecureStorage::Options storageOptions;
         storageOptions.appSupportDirectory = appData.path();
         auto storage = std::make_shared<SecureStorage>(keychain, storageOptions);
-        const test::FakeUser *user = service_->user(userId);
-        const test::IssuedSession session = service_->issueSession(userId);
+        const test::FakeUser *user = service->user(userId);
+        const test::IssuedSession session = service->issueSession(userId);
         keychain->entries().insert(QString::fromUtf8(keychain_keys::kAccessToken), session.accessToken);
         keychain->entries().insert(QString::fromUtf8(keychain_keys::kRefreshToken), session.refreshToken);
         keychain->entries().insert(QString::fromUtf8(keychain_keys::kCachedUser),
                                    QString::fromUtf8(QJsonDocument(user->toJson()).toJson(QJsonDocument::Compact)));
         ApiClient::Options apiOptions;
-        apiOptions.baseUrl = service_->apiBaseUrl();
+        apiOptions.baseUrl = service->apiBaseUrl();
         return std::make_shared<ApiClient>(storage, apiOptions);
     }
 
@@ -514,6 +520,44 @@ private slots:
         QVERIFY(decks > 10);
         QVERIFY(served > decks);
         QVERIFY(older > 0);
+    }
+
+    // Every quiz lesson of the student's courses starts an attempt with questions, and every
+    // assignment lesson takes a written answer, as the player's panes ask: the service refuses
+    // only by its rules (attempts used up, past due, handed in already), never with "not found".
+    // On a demo service of its own, since it hands in work.
+    void everyQuizAndAssignmentLessonAnswers()
+    {
+        test::FakeProviderService service;
+        demo::installDemoData(service);
+        QVERIFY(service.listen());
+        QTemporaryDir appData;
+        const std::shared_ptr<ApiClient> api = signedInClient(kStudentId, appData, &service);
+        course_content::CourseContentRepositoryImpl content(api);
+        quizzes::QuizRepositoryImpl quizzes(api);
+        assignments::AssignmentRepositoryImpl assignments(api);
+        int started = 0;
+        int handedIn = 0;
+        for (const QString &courseId : readableCourses()) {
+            const course_content::CourseOutline outline = await(content.getOutline(courseId));
+            for (const course_content::OutlineLesson &listed : outline.allLessons()) {
+                const QString where = courseId + " " + listed.id;
+                try {
+                    if (listed.type == course_content::LessonType::quiz) {
+                        const quizzes::QuizAttempt attempt = await(quizzes.startAttempt(courseId, listed.id));
+                        QVERIFY2(!attempt.questions.isEmpty(), qPrintable(where + ": an attempt without questions"));
+                        ++started;
+                    } else if (listed.type == course_content::LessonType::assignment) {
+                        await(assignments.submit(courseId, listed.id, std::nullopt, QStringLiteral("My answer.")));
+                        ++handedIn;
+                    }
+                } catch (const ApiException &refusal) {
+                    QVERIFY2(refusal.errorCode() != ErrorCode::notFound, qPrintable(where + ": " + refusal.message()));
+                }
+            }
+        }
+        QVERIFY(started > 10);
+        QVERIFY(handedIn > 10);
     }
 
     // Home and My learning show the enrolments' figure, the outline and the player the outline's:
