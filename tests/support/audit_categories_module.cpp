@@ -22,7 +22,7 @@ QString singular(const QString &collection)
     if (collection.endsWith(QLatin1String("ies"))) {
         return collection.left(collection.size() - 3) + QLatin1Char('y');
     }
-    if (collection.endsWith(QLatin1Char('s'))) {
+    if (collection.endsWith(QLatin1Char('s')) && !collection.endsWith(QLatin1String("ss"))) {
         return collection.left(collection.size() - 1);
     }
     return collection;

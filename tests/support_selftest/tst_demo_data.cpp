@@ -24,6 +24,7 @@
 #include "features/quizzes/domain/quiz_attempt.h"
 #include "support/annotations_module.h"
 #include "support/assignments_module.h"
+#include "support/audit_categories_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
 #include "support/course_content_module.h"
@@ -600,6 +601,10 @@ private slots:
         const course_content::CourseOutline after = await(repository->getOutline(QStringLiteral("course-003")));
         QVERIFY(after.completedLessonCount() == before.completedLessonCount() + 1);
         QCOMPARE(figures().value(QStringLiteral("course-003")), after.overallProgressPercent());
+        // The audit log, newest first, names the change by its collection ("progress" is no plural).
+        const QJsonArray audit = module<test::AuditLogModule>().entries();
+        QVERIFY(!audit.isEmpty());
+        QCOMPARE(audit.first()[u"action"].toString(), QStringLiteral("progress.update"));
     }
 
     // The modules keep one store of courses: a course the administrator creates has an outline
