@@ -1,6 +1,6 @@
 // Fuzz entry: a chat attachment's outside bytes and name — a picture read for its size and decoded
-// at bubble width (photos, posters, quoted photos), and a file title turned into the name of an
-// opened copy.
+// at bubble width (photos, posters, quoted photos), a file title turned into the name of an
+// opened copy, and the Content-Range of a stored file's ranged read (the video stream).
 
 #include "features/murvex/application/chat_image_decoding.h"
 #include "features/murvex/domain/chat_media_rules.h"
@@ -18,5 +18,10 @@ int fuzzChatMedia(const uint8_t *data, size_t size)
         __builtin_trap();
     }
     (void)vardek::murvex::chatFileMayLaunch(name);
+    if (const auto range = vardek::murvex::parseChatContentRange(bytes.left(256))) {
+        if (range->first < 0 || range->first > range->last || (range->total && *range->total <= range->last)) {
+            __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -1,18 +1,19 @@
 #pragma once
 
 // One player of the media engine, as the chat's views use it: open a medium (a local file, bytes
-// held in memory, or an HTTP address with request headers), play, pause, seek, set the rate and
+// held in memory, or bytes the app reads itself on demand), play, pause, seek, set the rate and
 // the volume, and hear back playing, position, length, completion, volume, the video's size and
 // errors. Looping is always off. Reports arrive on the UI thread.
+//
+// The engine is never given an address or a credential: it could follow a redirect with them on
+// its own. A medium behind a service is read by the app's own client and handed over as a
+// MediaByteStream.
 //
 // The views hold players through this interface so that tests drive a fake one.
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
-#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -26,20 +27,29 @@ class QSize;
 
 namespace vardek {
 
+// Bytes of a medium that the app reads itself and the engine asks for as it plays. Called from
+// the engine's own threads; `size` and `read` may block until the bytes are there.
+class MediaByteStream {
+public:
+    virtual ~MediaByteStream() = default;
+    // The medium's length in bytes, or -1 when it is not known.
+    virtual qint64 size() = 0;
+    // Up to `max` bytes from `offset` into `buffer`: how many were read, 0 at the end, -1 on a
+    // failure (and at once once cancelled).
+    virtual qint64 read(qint64 offset, char *buffer, qint64 max) = 0;
+    // Makes a waiting read and every later one fail at once. From any thread; never blocks.
+    virtual void cancel() = 0;
+};
+
 struct MediaSource {
     // Exactly one of these is used, in this order.
     QString filePath;
     QByteArray bytes;
-    QUrl url;
-    // Sent with `url` only.
-    QList<QPair<QByteArray, QByteArray>> headers;
+    std::shared_ptr<MediaByteStream> stream;
 
-    static MediaSource file(QString path) { return {std::move(path), {}, {}, {}}; }
-    static MediaSource memory(QByteArray bytes) { return {{}, std::move(bytes), {}, {}}; }
-    static MediaSource stream(QUrl url, QList<QPair<QByteArray, QByteArray>> headers)
-    {
-        return {{}, {}, std::move(url), std::move(headers)};
-    }
+    static MediaSource file(QString path) { return {std::move(path), {}, {}}; }
+    static MediaSource memory(QByteArray bytes) { return {{}, std::move(bytes), {}}; }
+    static MediaSource streamed(std::shared_ptr<MediaByteStream> stream) { return {{}, {}, std::move(stream)}; }
 };
 
 class MediaPlayer : public QObject {

@@ -19,6 +19,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcMpv, "vardek.platform.mpv", QtInfoMsg)
 
 constexpr char kMemoryScheme[] = "vardekmem";
+constexpr char kStreamScheme[] = "vardekstream";
 
 enum Observed : uint64_t { obsPause = 1, obsTime, obsDuration, obsEof, obsVolume, obsWidth, obsHeight };
 
@@ -61,6 +62,50 @@ void memoryClose(void *cookie)
     delete static_cast<MemoryReader *>(cookie);
 }
 
+// A read-only stream over bytes the app reads itself (MediaByteStream), at the engine's position.
+struct StreamReader {
+    std::shared_ptr<MediaByteStream> stream;
+    int64_t position = 0;
+};
+
+int64_t streamRead(void *cookie, char *buffer, uint64_t size)
+{
+    auto *reader = static_cast<StreamReader *>(cookie);
+    const qint64 count = reader->stream->read(reader->position, buffer, qint64(std::min<uint64_t>(size, uint64_t(INT32_MAX))));
+    if (count < 0) {
+        return -1;
+    }
+    reader->position += count;
+    return count;
+}
+
+int64_t streamSeek(void *cookie, int64_t offset)
+{
+    auto *reader = static_cast<StreamReader *>(cookie);
+    const qint64 size = reader->stream->size();
+    if (offset < 0 || (size >= 0 && offset > size)) {
+        return MPV_ERROR_GENERIC;
+    }
+    reader->position = offset;
+    return offset;
+}
+
+int64_t streamSize(void *cookie)
+{
+    const qint64 size = static_cast<StreamReader *>(cookie)->stream->size();
+    return size >= 0 ? size : MPV_ERROR_UNSUPPORTED;
+}
+
+void streamClose(void *cookie)
+{
+    delete static_cast<StreamReader *>(cookie);
+}
+
+void streamCancel(void *cookie)
+{
+    static_cast<StreamReader *>(cookie)->stream->cancel();
+}
+
 } // namespace
 
 // What libmpv's threads reach: the bytes of a medium in memory and the player to wake. The player
@@ -69,6 +114,7 @@ struct MpvMediaPlayer::Shared {
     QMutex lock;
     MpvMediaPlayer *owner = nullptr;
     QByteArray memory;
+    std::shared_ptr<MediaByteStream> stream;
     std::optional<SharedPromise<void>> opening;
 
     void wake(bool frame)
@@ -99,6 +145,39 @@ struct MpvMediaPlayer::Shared {
         info->size_fn = &memorySize;
         info->close_fn = &memoryClose;
         return 0;
+    }
+
+    static int openStream(void *userData, char *, mpv_stream_cb_info *info)
+    {
+        auto *shared = static_cast<Shared *>(userData);
+        std::shared_ptr<MediaByteStream> stream;
+        {
+            QMutexLocker locker(&shared->lock);
+            stream = shared->stream;
+        }
+        if (!stream) {
+            return MPV_ERROR_LOADING_FAILED;
+        }
+        info->cookie = new StreamReader{std::move(stream), 0};
+        info->read_fn = &streamRead;
+        info->seek_fn = &streamSeek;
+        info->size_fn = &streamSize;
+        info->close_fn = &streamClose;
+        info->cancel_fn = &streamCancel;
+        return 0;
+    }
+
+    // Ends the reads of the medium streamed now, so that none keeps the engine waiting.
+    void cancelStream()
+    {
+        std::shared_ptr<MediaByteStream> stream;
+        {
+            QMutexLocker locker(&lock);
+            stream = std::exchange(this->stream, nullptr);
+        }
+        if (stream) {
+            stream->cancel();
+        }
     }
 };
 
@@ -147,6 +226,7 @@ MpvMediaPlayer::MpvMediaPlayer(bool video, MpvPlayerOptions options, QObject *pa
     }
     mpv_->requestLogMessages(handle_, "warn");
     mpv_->streamCbAddRo(handle_, kMemoryScheme, shared_.get(), &Shared::openMemory);
+    mpv_->streamCbAddRo(handle_, kStreamScheme, shared_.get(), &Shared::openStream);
     mpv_->observeProperty(handle_, obsPause, "pause", MPV_FORMAT_FLAG);
     mpv_->observeProperty(handle_, obsTime, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_->observeProperty(handle_, obsDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -178,6 +258,8 @@ MpvMediaPlayer::~MpvMediaPlayer()
         QMutexLocker locker(&shared_->lock);
         shared_->owner = nullptr;
     }
+    // A read waiting for the network would hold up the engine's shutdown.
+    shared_->cancelStream();
     if (render_) {
         mpv_->renderContextSetUpdateCallback(render_, nullptr, nullptr);
         mpv_->renderContextFree(render_);
@@ -191,24 +273,18 @@ MpvMediaPlayer::~MpvMediaPlayer()
 QCoro::Task<> MpvMediaPlayer::open(MediaSource source, bool play)
 {
     QByteArray target;
+    // The medium streamed before goes; its reads end now.
+    shared_->cancelStream();
     if (!source.filePath.isEmpty()) {
         target = source.filePath.toUtf8();
     } else if (!source.bytes.isEmpty()) {
         QMutexLocker locker(&shared_->lock);
         shared_->memory = std::move(source.bytes);
         target = QByteArray(kMemoryScheme) + "://medium";
-    } else if (source.url.isValid() && (source.url.scheme() == u"http" || source.url.scheme() == u"https")) {
-        QStringList fields;
-        for (const auto &[name, value] : source.headers) {
-            // The engine's header list is comma-separated: such a value cannot be passed on whole.
-            if (name.contains(',') || value.contains(',') || value.contains('\n') || value.contains('\r')
-                || name.contains('\n') || name.contains(':')) {
-                throw MediaEngineError(QStringLiteral("The address's headers cannot be passed to the player."));
-            }
-            fields << QString::fromUtf8(name + ": " + value);
-        }
-        mpv_->setPropertyString(handle_, "http-header-fields", fields.join(QLatin1Char(',')).toUtf8().constData());
-        target = source.url.toEncoded();
+    } else if (source.stream) {
+        QMutexLocker locker(&shared_->lock);
+        shared_->stream = std::move(source.stream);
+        target = QByteArray(kStreamScheme) + "://medium";
     } else {
         throw MediaEngineError(QStringLiteral("Nothing to play."));
     }

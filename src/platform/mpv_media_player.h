@@ -6,9 +6,11 @@
 // output; video players draw through the render API in software (`renderFrame`), so that a frame
 // can be drawn anywhere, offscreen included.
 //
-// Media in memory go through a custom read-only stream, never a temporary file. Request headers are
-// given to the engine only with an HTTP address and are never logged; libmpv's own messages are
-// taken at "warn" and passed to the app's log.
+// Media in memory and media the app streams itself (MediaByteStream) go through custom read-only
+// streams, never a temporary file; the engine opens no address of its own (no network, so no
+// redirect it could follow with a credential). A streamed medium's reads are cancelled before the
+// player goes or opens another medium. libmpv's own messages are taken at "warn" and passed to
+// the app's log.
 
 #include "platform/media_player.h"
 

@@ -34,9 +34,10 @@ QtAudioRecorder::~QtAudioRecorder()
     close();
 }
 
-QCoro::Task<bool> QtAudioRecorder::hasPermission()
+QCoro::Task<MicrophoneAccess> QtAudioRecorder::microphoneAccess()
 {
-    co_return !QMediaDevices::defaultAudioInput().isNull();
+    // The desktop asks no permission for its inputs: without a default input there is no microphone.
+    co_return QMediaDevices::defaultAudioInput().isNull() ? MicrophoneAccess::noDevice : MicrophoneAccess::granted;
 }
 
 QCoro::Task<bool> QtAudioRecorder::isRecording()

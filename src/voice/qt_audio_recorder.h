@@ -27,7 +27,7 @@ public:
     QtAudioRecorder();
     ~QtAudioRecorder() override;
 
-    QCoro::Task<bool> hasPermission() override;
+    QCoro::Task<MicrophoneAccess> microphoneAccess() override;
     QCoro::Task<bool> isRecording() override;
     QCoro::Task<> start(Settings settings, QString path) override;
     QCoro::Task<std::optional<QString>> stop() override;

@@ -1,19 +1,25 @@
 // libmpv players for real (no sound device: ao=null): a WAV plays to its end, a short video plays
-// from memory and a frame of it is drawn in software, garbage does not open, and a stream's
-// bearer header — which libmpv carries across a redirect to another port — is only given to the
-// engine for an address that answers from its own origin.
+// from memory and a frame of it is drawn in software, garbage does not open, a medium the app
+// streams itself plays from its ranges, and the chat's video viewer streams through the chat's
+// own client, so a redirect of the storage to another origin gets neither a request nor the
+// chat token, whichever read it comes at.
 
 #include "core/async/clock.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
+#include "features/murvex/application/course_chat_providers.h"
 #include "platform/media_engine.h"
 #include "platform/mpv_library.h"
 #include "platform/mpv_media_player.h"
 #include "support/await.h"
+#include "support/chat_test_app.h"
 #include "support/fake_chat_service.h"
 #include "support/fake_http_server.h"
 #include "support/fake_provider_service.h"
 
 #include <QFile>
+
+#include <atomic>
+#include <cstring>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,75 +108,129 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MediaEngineError, await(audio.open(MediaSource::memory("RIFF\x10\0\0\0WAVEjunk"), true)));
     }
 
-    void headersFollowARedirectSoTheyAreOnlyGivenForTheOrigin()
+    // The engine reads the medium from the app's stream, block by block, from its own threads.
+    void videoPlaysFromAStream()
     {
-        FakeHttpServer elsewhere;
-        QVERIFY(elsewhere.listen());
-        const QByteArray video = resource(QStringLiteral("tiny_video.webm"));
-        elsewhere.route("GET", QStringLiteral("/blob"),
-                        [video](const RecordedRequest &) { return FakeResponse::text(200, video, "video/webm"); });
-        FakeHttpServer chat;
-        QVERIFY(chat.listen());
-        const QByteArray target = elsewhere.baseUrl().toEncoded() + "/blob";
-        chat.route("GET", QStringLiteral("/api/storage/image"),
-                   [target](const RecordedRequest &) { return FakeResponse::empty(302).withHeader("Location", target); });
-        chat.route("GET", QStringLiteral("/api/storage/direct"),
-                   [video](const RecordedRequest &) { return FakeResponse::text(200, video, "video/webm"); });
-        const QList<QPair<QByteArray, QByteArray>> headers{{"Authorization", "Bearer chat-token"}};
-
-        // What the engine does with a header and a redirect.
-        MpvMediaPlayer player(true, silent());
-        await(player.open(MediaSource::stream(QUrl(chat.baseUrl().toString() + QStringLiteral("/api/storage/image?key=v")), headers), false));
-        QVERIFY(elsewhere.count("GET", QStringLiteral("/blob")) >= 1);
-        QCOMPARE(elsewhere.last("GET", QStringLiteral("/blob"))->header("Authorization"), QByteArray("Bearer chat-token"));
-
-        // So the viewer asks first, without following redirects.
-        MurvexClient::StorageLocation redirected{QUrl(chat.baseUrl().toString() + QStringLiteral("/api/storage/image?key=v")), headers};
-        QVERIFY(!await(murvex::chatStreamStaysOnOrigin(redirected)));
-        MurvexClient::StorageLocation direct{QUrl(chat.baseUrl().toString() + QStringLiteral("/api/storage/direct?key=v")), headers};
-        QVERIFY(await(murvex::chatStreamStaysOnOrigin(direct)));
-
-        // Header values that the engine's list cannot carry whole are refused, not split.
-        MpvMediaPlayer refusing(true, silent());
-        const QList<QPair<QByteArray, QByteArray>> split{{"Authorization", "Bearer a,Cookie: b"}};
-        QVERIFY_THROWS_EXCEPTION(MediaEngineError, await(refusing.open(MediaSource::stream(direct.url, split), false)));
+        struct Counting final : MediaByteStream {
+            QByteArray bytes;
+            std::atomic<int> reads{0};
+            std::atomic<bool> cancelled{false};
+            qint64 size() override { return bytes.size(); }
+            qint64 read(qint64 offset, char *buffer, qint64 max) override
+            {
+                if (cancelled) {
+                    return -1;
+                }
+                ++reads;
+                const qint64 count = std::clamp<qint64>(std::min<qint64>(bytes.size() - offset, 1000), 0, max);
+                std::memcpy(buffer, bytes.constData() + offset, size_t(count));
+                return count;
+            }
+            void cancel() override { cancelled = true; }
+        };
+        auto stream = std::make_shared<Counting>();
+        stream->bytes = resource(QStringLiteral("tiny_video.webm"));
+        {
+            MpvMediaPlayer player(true, silent());
+            QSignalSpy sized(&player, &MediaPlayer::videoSizeChanged);
+            await(player.open(MediaSource::streamed(stream), true));
+            QTRY_VERIFY(sized.count() >= 1);
+            QCOMPARE(*player.videoWidth(), 64);
+            QTRY_VERIFY_WITH_TIMEOUT(player.position() > 200ms, 10000);
+            QVERIFY(stream->reads > 1);
+        }
+        // The player's end cancels the stream's reads.
+        QVERIFY(stream->cancelled);
     }
 
-    // The chat fake's storage sends its reads on to another loopback port: the viewer does not
-    // hand the engine the chat token for it and plays the video from its bytes instead.
-    void aStorageRedirectNeverCarriesTheChatToken()
+    // The viewer over the fake chat service: ranges of 4 KiB through the chat's client, each with
+    // the chat token and to the chat's origin only; the whole video plays.
+    void chatVideoStreamsThroughTheChatClient()
     {
-        FakeHttpServer elsewhere;
-        QVERIFY(elsewhere.listen());
+        ChatTestApp t;
+        t.signInStudent();
         const QByteArray video = resource(QStringLiteral("tiny_video.webm"));
-        elsewhere.route("GET", QStringLiteral("/blob"),
-                        [video](const RecordedRequest &) { return FakeResponse::text(200, video, "video/webm"); });
-        test::FakeProviderService provider;
-        test::FakeChatService chat(provider);
-        chat.stored().insert(QStringLiteral("v1"), video);
-        chat.storageKnobs.redirectTo = QUrl(elsewhere.baseUrl().toString() + QStringLiteral("/blob"));
-        const MurvexClient::StorageLocation location{
-            QUrl(provider.origin().toString() + QStringLiteral("/api/storage/image?key=v1")),
-            {{"Authorization", "Bearer chat-token"}}};
-        QVERIFY(!await(murvex::chatStreamStaysOnOrigin(location)));
-
-        murvex::ChatVideoViewerState::Dependencies deps;
-        deps.clock = &Clock::system();
-        deps.players = [](bool video) -> std::unique_ptr<MediaPlayer> { return std::make_unique<MpvMediaPlayer>(video, silent()); };
-        deps.streamLocation = [location](QString) -> QCoro::Task<std::optional<MurvexClient::StorageLocation>> { co_return location; };
-        deps.bytes = [video](QString) -> QCoro::Task<QByteArray> { co_return video; };
-        murvex::MurvexAttachment attachment;
-        attachment.storageKey = QStringLiteral("v1");
-        attachment.kind = QStringLiteral("video");
-        murvex::ChatVideoViewerState viewer(attachment, std::nullopt, deps);
+        t.chat.stored().insert(QStringLiteral("v1"), video);
+        murvex::ChatVideoViewerState viewer(videoAttachment(), std::nullopt, viewerDeps(t));
         viewer.open();
         QTRY_VERIFY_WITH_TIMEOUT(viewer.ready(), 10000);
         QVERIFY(!viewer.failed());
-        QVERIFY(!viewer.streamed());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.playing(), 10000);
-        for (const RecordedRequest &request : elsewhere.requests()) {
-            QVERIFY(request.header("Authorization").isEmpty());
+        QVERIFY(viewer.streamed());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.position() > 300ms, 10000);
+        const QList<RecordedRequest> reads = storageReads(t);
+        QVERIFY(reads.size() >= 2);
+        for (const RecordedRequest &read : reads) {
+            QVERIFY(read.header("Range").startsWith("bytes="));
+            QVERIFY(read.header("Authorization").startsWith("Bearer "));
         }
+    }
+
+    void aStorageRedirectNeverCarriesTheChatToken_data()
+    {
+        QTest::addColumn<int>("answeredFirst");
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("the first read") << 0 << false;
+        QTest::newRow("the second read") << 1 << true;
+        QTest::newRow("a later read") << 3 << true;
+    }
+
+    // The chat's storage starts to send its reads on to another loopback port at some read: no
+    // request goes there (so no token), and the viewer says the video is unavailable.
+    void aStorageRedirectNeverCarriesTheChatToken()
+    {
+        QFETCH(int, answeredFirst);
+        QFETCH(bool, streamed);
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        const QByteArray video = resource(QStringLiteral("tiny_video.webm"));
+        elsewhere.route("GET", QStringLiteral("/blob"),
+                        [video](const RecordedRequest &) { return FakeResponse::text(200, video, "video/webm"); });
+        ChatTestApp t;
+        t.signInStudent();
+        t.chat.stored().insert(QStringLiteral("v1"), video);
+        t.chat.storageKnobs.redirectTo = QUrl(elsewhere.baseUrl().toString() + QStringLiteral("/blob"));
+        t.chat.storageKnobs.readsBeforeRedirect = answeredFirst;
+
+        murvex::ChatVideoViewerState viewer(videoAttachment(), std::nullopt, viewerDeps(t));
+        viewer.open();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.failed(), 10000);
+        QCOMPARE(viewer.streamed(), streamed);
+        QVERIFY(t.chat.storageReads() > answeredFirst);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+private:
+    static murvex::MurvexAttachment videoAttachment()
+    {
+        murvex::MurvexAttachment attachment;
+        attachment.storageKey = QStringLiteral("v1");
+        attachment.kind = QStringLiteral("video");
+        return attachment;
+    }
+
+    // The viewer's services as the chat page wires them, with small blocks.
+    static murvex::ChatVideoViewerState::Dependencies viewerDeps(ChatTestApp &t)
+    {
+        const auto client = t.c().read(murvex::murvexClientProvider);
+        const auto repository = t.c().read(murvex::murvexRepositoryProvider);
+        murvex::ChatVideoViewerState::Dependencies deps;
+        deps.clock = &Clock::system();
+        deps.players = [](bool video) -> std::unique_ptr<MediaPlayer> { return std::make_unique<MpvMediaPlayer>(video, silent()); };
+        deps.fetchRange = [client](QString key, qint64 first, qint64 last) { return client->getStorageRange(std::move(key), first, last); };
+        deps.streamOptions.blockSize = 4096;
+        deps.bytes = [repository](QString key) { return repository->fetchStorage(std::move(key)); };
+        return deps;
+    }
+
+    static QList<RecordedRequest> storageReads(ChatTestApp &t)
+    {
+        QList<RecordedRequest> reads;
+        for (const RecordedRequest &request : t.chat.server().requests()) {
+            if (request.path == QLatin1String("/api/storage/image")) {
+                reads << request;
+            }
+        }
+        return reads;
     }
 };
 

@@ -16,7 +16,7 @@
 namespace vardek::test {
 
 struct FakeAudioRig {
-    bool permission = true;
+    MicrophoneAccess access = MicrophoneAccess::granted;
     bool startFails = false;
     bool noSamples = false;     // the next stop reports that nothing was captured
     bool goneOnce = false;      // the next isRecording answers that the recorder went away
@@ -41,7 +41,7 @@ class FakeAudioRecorder final : public AudioRecorder {
 public:
     explicit FakeAudioRecorder(std::shared_ptr<FakeAudioRig> rig) : rig_(std::move(rig)) { ++rig_->created; }
 
-    QCoro::Task<bool> hasPermission() override { co_return rig_->permission; }
+    QCoro::Task<MicrophoneAccess> microphoneAccess() override { co_return rig_->access; }
     QCoro::Task<bool> isRecording() override
     {
         if (rig_->goneOnce) {

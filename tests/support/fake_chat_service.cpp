@@ -262,7 +262,7 @@ void FakeChatService::install()
                                                {QStringLiteral("name"), g->name},
                                                {QStringLiteral("conversationId"), g->conversationId},
                                                {QStringLiteral("isStaff"), staff},
-                                               {QStringLiteral("botId"), g->botId},
+                                               {QStringLiteral("botId"), g->botId.isEmpty() ? QJsonValue() : QJsonValue(g->botId)},
                                                {QStringLiteral("botName"), QStringLiteral("Tutor")},
                                                {QStringLiteral("organizationId"), g->organizationId},
                                                {QStringLiteral("members"), g->members}}}});
@@ -485,13 +485,14 @@ void FakeChatService::install()
     s.route("GET", QStringLiteral("/api/storage/image"), guarded([this](const RecordedRequest &request, const QString &) {
         const QString key = request.queryValue(QStringLiteral("key"));
         const StorageKnobs knobs = storageKnobs;
+        const int answeredBefore = storageReads_++;
         if (knobs.failStatus == 500) {
             return failure(500, "INTERNAL", QStringLiteral("Storage failed.")).withDelay(knobs.delay);
         }
         if (!stored_.contains(key) || knobs.failStatus == 404) {
             return failure(404, "NOT_FOUND", QStringLiteral("No such file.")).withDelay(knobs.delay);
         }
-        if (knobs.redirectTo.isValid()) {
+        if (knobs.redirectTo.isValid() && answeredBefore >= knobs.readsBeforeRedirect) {
             QUrl target = knobs.redirectTo;
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("key"), key);

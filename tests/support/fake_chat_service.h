@@ -40,7 +40,7 @@ public:
         QString id;
         QString conversationId;
         QString name;
-        QString botId = QStringLiteral("bot-tutor");
+        QString botId = QStringLiteral("bot-tutor"); // empty: the group has none (null)
         QString organizationId = QStringLiteral("org-halvora");
         // {"userId", "name", "groupRole", "isStaff"}
         QJsonArray members;
@@ -97,10 +97,15 @@ public:
         bool dropConnection = false;       // the connection closes without an answer
         bool truncateBody = false;         // the full length announced, half the body sent
         // Every read answers 302 to this address with "?key=" and the key (another origin, such as
-        // a second loopback port, to see what follows the redirect).
+        // a second loopback port, to see what follows the redirect)...
         QUrl redirectTo;
+        // ...once this many reads have been answered (counted by storageReads): 1 sends the
+        // second read and every later one away.
+        int readsBeforeRedirect = 0;
     };
     StorageKnobs storageKnobs;
+    // Reads of stored files answered so far (whatever the answer).
+    int storageReads() const { return storageReads_; }
 
     // --- sessions
     void setAccessTtl(std::chrono::seconds ttl) { accessTtl_ = ttl; }
@@ -137,6 +142,7 @@ private:
     QHash<QString, QString> realtimeTokens_;
     QHash<QString, QString> roles_;
     QHash<QString, QByteArray> stored_;
+    int storageReads_ = 0;
     std::vector<std::shared_ptr<Stream>> streams_;
     std::chrono::seconds accessTtl_{3600};
     Envelope envelope_ = Envelope::bare;

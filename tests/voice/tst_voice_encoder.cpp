@@ -137,12 +137,12 @@ private slots:
         QCOMPARE(pcmLevelDb(nullptr, 0), -std::numeric_limits<double>::infinity());
     }
 
-    // Without the voice library (or a microphone) recording is refused as a permission.
-    void missingLibraryRefusesPermission()
+    // Without the voice library recording is refused as if there were no microphone.
+    void missingLibraryMeansNoMicrophone()
     {
         const AudioRecorderFactory factory = audioRecorderFactoryFromLibrary(QStringLiteral("/nonexistent/vardek_voice"));
         const std::unique_ptr<AudioRecorder> recorder = factory();
-        QVERIFY(!vardek::test::await(recorder->hasPermission()));
+        QCOMPARE(vardek::test::await(recorder->microphoneAccess()), MicrophoneAccess::noDevice);
         QVERIFY(!vardek::test::await(recorder->isRecording()));
         // The library beside vardek_app loads and makes the real recorder.
         QVERIFY(dynamic_cast<QtAudioRecorder *>(audioRecorderFactoryFromLibrary()().get()));

@@ -106,6 +106,7 @@ struct MurvexClient::Call {
     QByteArray method;
     QUrl url;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
     bool hasJsonBody = false;
     bool retried = false;
 };
@@ -338,6 +339,7 @@ QCoro::Task<MurvexHttpOutcome> MurvexClient::perform(Call call)
             if (call.hasJsonBody) {
                 request.headers.emplaceBack("Content-Type", "application/json");
             }
+            request.headers.append(call.headers);
             request.body = call.body;
             const std::optional<QString> token = co_await session->readMurvexAccessToken();
             if (alive.expired()) {
@@ -474,25 +476,29 @@ QCoro::Task<> MurvexClient::putBody(QUrl address, QByteArray bytes, std::shared_
         || (options.isCancelled && options.isCancelled())) {
         throw unavailable(QStringLiteral("Upload cancelled."), 0);
     }
+    if (outcome.noAnswer == MurvexHttpOutcome::NoAnswer::redirected) {
+        throw unavailable(QStringLiteral("The file could not be uploaded: its upload address sent it to another "
+                                         "address, which the app does not follow."),
+                          0);
+    }
     throw mapFailure(outcome);
 }
 
-QCoro::Task<std::optional<MurvexClient::StorageLocation>> MurvexClient::storageLocation(QString storageKey)
+QCoro::Task<MurvexClient::StoredRange> MurvexClient::getStorageRange(QString storageKey, qint64 first, qint64 last)
 {
-    auto session = session_;
-    const std::optional<QString> token = co_await session->readMurvexAccessToken();
-    if (!token || token->isEmpty() || options_.baseUrl.isEmpty() || storageKey.isEmpty()) {
-        co_return std::nullopt;
+    if (!isConfigured()) {
+        throw unavailable(QStringLiteral("Course chat is not configured."), 503);
     }
-    QString base = options_.baseUrl.toString(QUrl::FullyEncoded);
-    if (base.endsWith(QLatin1Char('/'))) {
-        base.chop(1);
-    }
-    StorageLocation location;
-    location.url = QUrl(base + QStringLiteral("/api/storage/image?key=")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(storageKey)), QUrl::StrictMode);
-    location.headers.append({"Authorization", bearer(*token)});
-    co_return location;
+    Call c;
+    c.method = "GET";
+    c.url = urlFor(QStringLiteral("/api/storage/image"), QVariantMap{{QStringLiteral("key"), storageKey}});
+    c.headers.emplaceBack("Range", "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last));
+    const MurvexHttpOutcome outcome = co_await perform(std::move(c));
+    StoredRange range;
+    range.status = outcome.status.value_or(0);
+    range.contentRange = outcome.header("Content-Range");
+    range.bytes = outcome.body;
+    co_return range;
 }
 
 } // namespace vardek

@@ -4,8 +4,8 @@
 // (six keychain keys, first written after sign-in): it attaches the chat access token, refreshes it
 // when it expires within 30 s and once after a 401 (one refresh for every request waiting),
 // teaches ServerClock the service's time, unwraps the answer envelope and turns every failure into
-// ApiException. It also uploads bytes to presigned addresses and gives the media player a
-// streaming address with the bearer header.
+// ApiException. It also uploads bytes to presigned addresses and reads stored files by byte
+// ranges for the media player (which is given bytes, never an address or a token).
 //
 // Three transports, each with a QNetworkAccessManager of its own that never follows a redirect to
 // another origin: main (15 s connect, 30 s send and receive), refresh (the same, no hooks) and
@@ -56,9 +56,12 @@ public:
         std::function<void(qint64 sent, qint64 total)> onProgress;
     };
 
-    struct StorageLocation {
-        QUrl url;
-        QList<QPair<QByteArray, QByteArray>> headers;
+    // A byte range of a stored file as the service answered it: 206 with its Content-Range, or
+    // 200 with the whole file (a service that ignores Range).
+    struct StoredRange {
+        int status = 0;
+        QByteArray contentRange;
+        QByteArray bytes;
     };
 
     explicit MurvexClient(std::shared_ptr<MurvexSessionHost> session);
@@ -86,9 +89,10 @@ public:
     // The same PUT with the body streamed from a file, never held in memory whole. A file that
     // cannot be opened fails with ApiException "Could not read the file.".
     QCoro::Task<> putFile(QUrl address, QString path, QString contentType, PutOptions options = {});
-    // The streaming address of a stored file with its bearer header; none without a key, a token
-    // or a base address.
-    QCoro::Task<std::optional<StorageLocation>> storageLocation(QString storageKey);
+    // GET "/api/storage/image" for the key with "Range: bytes=<first>-<last>" (both inclusive),
+    // like every call: the chat token, its refresh, no redirect to another origin. Any answer but
+    // a 2xx throws ApiException (a range past the end: status 416).
+    QCoro::Task<StoredRange> getStorageRange(QString storageKey, qint64 first, qint64 last);
 
     // "exp" of a three-part token whose middle part is base64url JSON; none otherwise.
     static std::optional<QDateTime> tokenExpiry(const QString &token);

@@ -19,6 +19,16 @@ void MurvexCancelHandle::cancel()
     }
 }
 
+QByteArray MurvexHttpOutcome::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
 struct MurvexTransport::Transmission {
     QPointer<QNetworkReply> reply;
     SharedPromise<MurvexHttpOutcome> promise;
@@ -45,6 +55,9 @@ MurvexHttpOutcome::NoAnswer classify(QNetworkReply::NetworkError error)
         return MurvexHttpOutcome::NoAnswer::noConnection;
     case QNetworkReply::OperationCanceledError:
         return MurvexHttpOutcome::NoAnswer::cancelled;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return MurvexHttpOutcome::NoAnswer::redirected;
     default:
         return MurvexHttpOutcome::NoAnswer::other;
     }
@@ -163,13 +176,18 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     } else if (isTransportError(reply->error()) || !status.isValid()) {
         outcome.noAnswer = reply->error() == QNetworkReply::NoError ? MurvexHttpOutcome::NoAnswer::other
                                                                      : classify(reply->error());
-        outcome.errorText = reply->errorString();
+        // Qt's own words ("Insecure redirect") say nothing to the user.
+        outcome.errorText = outcome.noAnswer == MurvexHttpOutcome::NoAnswer::redirected
+                                ? QStringLiteral("The chat service answered with a redirect to another address, which the "
+                                                 "app does not follow.")
+                                : reply->errorString();
     } else {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();
         if (reply->hasRawHeader("date")) {
             outcome.date = QString::fromLatin1(reply->rawHeader("date"));
         }
+        outcome.headers = reply->rawHeaderPairs();
     }
     if (t->bodyDevice) {
         // The network layer may still hold the body until the reply goes.

@@ -46,16 +46,21 @@ struct MurvexHttpRequest {
 };
 
 struct MurvexHttpOutcome {
-    enum class NoAnswer { none, timedOut, noConnection, cancelled, other };
+    // redirected: the answer sent the request to another origin, where it never went.
+    enum class NoAnswer { none, timedOut, noConnection, cancelled, redirected, other };
 
     std::optional<int> status;
     NoAnswer noAnswer = NoAnswer::none;
     QByteArray body;
     std::optional<QString> date;
+    // The answer's headers, as they came.
+    QList<QPair<QByteArray, QByteArray>> headers;
     // The network layer's description of a failure without an answer.
     QString errorText;
 
     bool succeeded() const { return status && *status >= 200 && *status <= 299; }
+    // The value of a header of the answer (names compared without case); empty when absent.
+    QByteArray header(const QByteArray &name) const;
 };
 
 // Cancels the request it was given to; safe to call at any time, also after the end.

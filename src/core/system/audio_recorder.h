@@ -33,6 +33,9 @@ private:
     QString details_;
 };
 
+// Whether the microphone may be used; when not, why: the user refused it, or there is none.
+enum class MicrophoneAccess { granted, refused, noDevice };
+
 class AudioRecorder {
 public:
     struct Settings {
@@ -44,8 +47,8 @@ public:
 
     virtual ~AudioRecorder() = default;
 
-    // Whether the microphone may be used: false when there is no default input.
-    virtual QCoro::Task<bool> hasPermission() = 0;
+    // Whether the microphone may be used: noDevice when there is no default input.
+    virtual QCoro::Task<MicrophoneAccess> microphoneAccess() = 0;
     virtual QCoro::Task<bool> isRecording() = 0;
     // Starts recording into the file at `path`.
     virtual QCoro::Task<> start(Settings settings, QString path) = 0;

@@ -13,7 +13,7 @@ namespace {
 // No library: no microphone.
 class UnavailableAudioRecorder final : public AudioRecorder {
 public:
-    QCoro::Task<bool> hasPermission() override { co_return false; }
+    QCoro::Task<MicrophoneAccess> microphoneAccess() override { co_return MicrophoneAccess::noDevice; }
     QCoro::Task<bool> isRecording() override { co_return false; }
     QCoro::Task<> start(Settings, QString) override
     {

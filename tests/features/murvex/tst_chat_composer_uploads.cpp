@@ -14,12 +14,18 @@
 #include "features/murvex/presentation/chat/course_chat_composer.h"
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
+#include "features/murvex/domain/course_chat_timeline.h"
+#include "core/errors/snack_bar.h"
+#include "support/fake_http_server.h"
 #include "support/catalog_module.h"
 #include "support/chat_test_app.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_platform_services.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,18 +78,26 @@ struct Uploads {
 
 // The chat page of course c1 (group g1) with a fake recorder.
 struct ComposerPage {
-    ComposerPage()
+    explicit ComposerPage(int width = 1000, bool withBot = true)
     {
         t.c().overrideWithValue(audioRecorderFactoryProvider, audio.factory());
         const QString me = t.signInStudent();
-        t.groupWith(QStringLiteral("g1"), me, 3);
+        FakeChatService::Group &group = t.groupWith(QStringLiteral("g1"), me, 3);
+        if (!withBot) {
+            group.botId.clear();
+        }
         QJsonObject course = CatalogModule::courseJson(QStringLiteral("c1"), QStringLiteral("Algebra course"));
         course.insert(QStringLiteral("murvexGroupId"), QStringLiteral("g1"));
         course.insert(QStringLiteral("status"), QStringLiteral("PUBLISHED"));
         t.app.service.module<CatalogModule>()->addCourse(course);
         screen = std::make_unique<CourseChatScreen>(t.c(), QStringLiteral("c1"));
-        screen->resize(1000, 700);
+        screen->resize(width, 700);
         screen->show();
+    }
+    QString snackText() const
+    {
+        const AppSnackBar *bar = SnackBarHost::of(*screen).current();
+        return bar ? bar->content().message : QString();
     }
     CourseChatComposer *composer()
     {
@@ -167,8 +181,11 @@ private slots:
         QCOMPARE(u.t.chat.uploads.presignCalls, presigns);
         QCOMPARE(u.t.chat.uploads.putCalls, 2);
         QCOMPARE(u.failures, succeeds ? 0 : 1);
-        // A failed upload leaves the list; a finished one stays until it is sent.
-        QCOMPARE(u.queue.pending().size(), succeeds ? 1 : 0);
+        // A finished upload stays until it is sent; a failed one stays too, marked failed, to be
+        // uploaded again.
+        QCOMPARE(u.queue.pending().size(), 1);
+        QCOMPARE(u.queue.pending().first()->failed, !succeeds);
+        QCOMPARE(u.queue.anyFailed(), !succeeds);
         // The retried file is presigned alone.
         const auto presignRequests = u.t.app.service.server().requests("POST", QStringLiteral("/api/chat/attachments/presign"));
         QCOMPARE(presignRequests.last().jsonObject()[u"files"].toArray().size(), 1);
@@ -380,6 +397,152 @@ private slots:
         }
         QTRY_COMPARE(c->uploads()->pending().size(), 1);
         QTRY_VERIFY(!c->pendingStrip()->voiceRow()->isVisible());
+    }
+
+    // An upload address that sends the file elsewhere: the app says so in its own words, the
+    // file stays in the strip with a retry, and nothing reaches the other address.
+    void aRedirectedUploadStaysToRetry()
+    {
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        page.t.chat.server().script("PUT", QStringLiteral("/api/uploads/:key"),
+                                    FakeResponse::empty(307).withHeader("Location", elsewhere.baseUrl().toEncoded() + "/bucket"));
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), QByteArray("image bytes"));
+        c->field()->pasteContent(&data);
+        QTRY_COMPARE(page.snackText(), QStringLiteral("The file could not be uploaded: its upload address sent it to another "
+                                                      "address, which the app does not follow."));
+        QVERIFY(c->uploads()->anyFailed());
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(c->uploads()->pending().size(), 1);
+        QVERIFY(c->pendingStrip()->photoRow()->isVisible());
+        // Sending waits for the file: it is not dropped from the message.
+        QTest::keyClicks(c->field(), QStringLiteral("Here it is"));
+        c->send();
+        QCOMPARE(page.snackText(), QStringLiteral("Retry or remove the files that didn\u2019t upload."));
+        QCOMPARE(page.t.app.service.server().count("POST", QStringLiteral("/api/groups/g1/messages")), 0);
+        QCOMPARE(c->field()->toPlainText(), QStringLiteral("Here it is"));
+        // Retry uploads it (the address answers now) and it goes with the message.
+        auto *retry = c->pendingStrip()->findChild<QToolButton *>(QStringLiteral("pending-retry"));
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(!c->uploads()->anyFailed() && !c->uploads()->anyUnfinished() && c->uploads()->finished().size() == 1);
+        c->send();
+        QTRY_COMPARE(page.t.app.service.server().count("POST", QStringLiteral("/api/groups/g1/messages")), 1);
+        QCOMPARE(page.t.app.service.server().requests("POST", QStringLiteral("/api/groups/g1/messages"))
+                     .first()
+                     .jsonObject()[u"attachments"]
+                     .toArray()
+                     .size(),
+                 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void composerFollowsTheTranscriptInset_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 500;
+        QTest::newRow("wide") << 1000;
+        QTest::newRow("wider") << 1440;
+    }
+
+    // The composer's panel and send slot line up with the transcript's column.
+    void composerFollowsTheTranscriptInset()
+    {
+        QFETCH(int, width);
+        ComposerPage page(width);
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        const int inset = int(chatTranscriptInset(width));
+        QTRY_COMPARE(c->panel()->mapTo(c, QPoint(0, 0)).x(), inset);
+        QCOMPARE(c->sendButton()->mapTo(c, QPoint(0, 0)).x() + c->sendButton()->width(), c->width() - inset);
+    }
+
+    // A held Enter sends once; its repeats do not send again.
+    void heldEnterSendsOnce()
+    {
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        QTest::keyClicks(c->field(), QStringLiteral("hello"));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(c->field(), &down);
+        QCOMPARE(c->field()->toPlainText(), QString());
+        QTRY_COMPARE(page.t.app.service.server().count("POST", QStringLiteral("/api/groups/g1/messages")), 1);
+        QTRY_VERIFY(!c->isSending());
+        QTest::keyClicks(c->field(), QStringLiteral("again"));
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(c->field(), &repeat);
+        QVERIFY(c->field()->toPlainText().startsWith(QStringLiteral("again")));
+        QVERIFY(!c->isSending());
+        QCOMPARE(page.t.app.service.server().count("POST", QStringLiteral("/api/groups/g1/messages")), 1);
+    }
+
+    // The attach menu opens above the whole panel, the reply strip included.
+    void attachMenuClearsTheReplyStrip()
+    {
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        const auto value = page.t.c().read(courseChatControllerProvider(QStringLiteral("g1")));
+        c->beginReply(value.valueOrNull()->messages.at(0));
+        QTRY_VERIFY(c->quoteStrip()->isVisible());
+        QTest::mouseClick(c->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(c->attachMenu() && c->attachMenu()->isVisible());
+        QVERIFY(c->attachMenu()->surfaceGeometry().bottom() < c->quoteStrip()->mapToGlobal(QPoint(0, 0)).y());
+    }
+
+    // One popup at a time: the emoji button closes the attach menu.
+    void emojiButtonClosesTheAttachMenu()
+    {
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        QTest::mouseClick(c->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(c->attachMenu() && c->attachMenu()->isVisible());
+        QTest::mouseClick(c->emojiButton(), Qt::LeftButton);
+        QVERIFY(c->emojiOpen());
+        QTRY_VERIFY(!c->attachMenu() || !c->attachMenu()->isVisible());
+    }
+
+    // A pasted image in a chat without its bot says why it is not attached, as the attach menu does.
+    void pastedImageWithoutABotSaysSo()
+    {
+        ComposerPage page(1000, false);
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), QByteArray("image bytes"));
+        c->field()->pasteContent(&data);
+        QCOMPARE(page.snackText(), QStringLiteral("Attachments need a bot and organization."));
+        QVERIFY(c->uploads()->isEmpty());
+    }
+
+    // Emoji in the message field take the colour emoji font; the text around them keeps the field's.
+    void emojiInTheFieldAreInColour()
+    {
+        ComposerPage page;
+        QTRY_VERIFY(page.composer());
+        CourseChatComposer *c = page.composer();
+        c->insertEmoji(QStringLiteral("👍"));
+        QTest::keyClicks(c->field(), QStringLiteral(" ok"));
+        const QTextBlock block = c->field()->document()->firstBlock();
+        QCOMPARE(block.text(), QStringLiteral("👍 ok"));
+        bool emoji = false;
+        bool plain = true;
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            const bool colour = range.format.fontFamilies().toStringList().value(0) == QStringLiteral("Noto Color Emoji");
+            if (range.start == 0 && range.length == 2) {
+                emoji = colour;
+            } else if (colour && range.start >= 2) {
+                plain = false;
+            }
+        }
+        QVERIFY(emoji);
+        QVERIFY(plain);
     }
 
     void recordingBarReplacesTheField()

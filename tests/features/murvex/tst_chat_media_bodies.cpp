@@ -265,6 +265,64 @@ private slots:
         QVERIFY(other.view.entryDelegate()->retryRect(other.entryOf(QStringLiteral("m2")), other.rowOf(QStringLiteral("m2"))).isNull());
     }
 
+    // A message of several documents offers the hover chevron: it is drawn where a click opens
+    // the menu.
+    void aFileBatchShowsTheChevronItOffers()
+    {
+        const MurvexMessage batch = message(QStringLiteral("f1"), QStringLiteral("u2"), QString(),
+                                            {attachment(QStringLiteral("a"), QStringLiteral("file"), QStringLiteral("application/pdf"),
+                                                        QStringLiteral("Syllabus.pdf")),
+                                             attachment(QStringLiteral("b"), QStringLiteral("file"), QStringLiteral("application/pdf"),
+                                                        QStringLiteral("Reading list.pdf"))});
+        Page page({bubble(batch)});
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        const ChatEntry &entry = page.entryOf(QStringLiteral("f1"));
+        const QRect row = page.rowOf(QStringLiteral("f1"));
+        const QRectF chevron = page.view.entryDelegate()->chevronRect(entry, row);
+        QVERIFY(!chevron.isNull());
+        QTest::mouseMove(page.view.viewport(), QPoint(2, 2));
+        const QImage resting = page.frame().copy(chevron.toAlignedRect());
+        QTest::mouseMove(page.view.viewport(), page.view.entryDelegate()->bubbleRect(entry, row).center().toPoint());
+        QTRY_VERIFY(page.view.paintContext().hoveredId == QStringLiteral("f1"));
+        QTRY_VERIFY(page.frame().copy(chevron.toAlignedRect()) != resting);
+        QSignalSpy menus(&page.view, &ChatTranscriptList::messageContextMenu);
+        QTest::mouseClick(page.view.viewport(), Qt::LeftButton, {}, chevron.center().toPoint());
+        QCOMPARE(menus.count(), 1);
+    }
+
+    void statusIconStandsBeforeOrAfterTheLabel_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("iconFirst");
+        QTest::newRow("sending: the spinner first") << "pending" << true;
+        QTest::newRow("failed: the error icon first") << "failed" << true;
+        QTest::newRow("sent: the tick last") << "sent" << false;
+    }
+
+    // In the status line the spinner and the error icon stand before the label, the tick after.
+    void statusIconStandsBeforeOrAfterTheLabel()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, iconFirst);
+        MurvexMessage m = message(state == QLatin1String("sent") ? QStringLiteral("m1") : QStringLiteral("local-1"),
+                                  QStringLiteral("me"), QStringLiteral("Status line"), {});
+        m.pending = state == QLatin1String("pending");
+        m.failed = state == QLatin1String("failed");
+        Page page({bubble(m)});
+        const ChatEntry &entry = page.entryOf(m.id);
+        const QRect row = page.rowOf(m.id);
+        const ChatFooterParts line = page.view.entryDelegate()->statusLine(entry, row);
+        QVERIFY(!line.label.isEmpty());
+        QVERIFY(!line.icon.isNull());
+        const QRectF bubbleBox = page.view.entryDelegate()->bubbleRect(entry, row);
+        QVERIFY(bubbleBox.contains(line.icon) && bubbleBox.contains(line.text));
+        if (iconFirst) {
+            QVERIFY(line.icon.right() <= line.text.left());
+        } else {
+            QVERIFY(line.icon.left() >= line.text.right());
+        }
+    }
+
     void hoverTintFadesIn()
     {
         Page page({bubble(message(QStringLiteral("m1"), QStringLiteral("u2"), QStringLiteral("Hello there"), {}))});

@@ -4,6 +4,7 @@
 // replay, failure, wake lock) and the one claim across both.
 
 #include "features/murvex/application/chat_media_cache.h"
+#include "core/network/api_exception.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
 #include "features/murvex/application/chat_voice_playback.h"
 
@@ -220,6 +221,32 @@ private slots:
         QCOMPARE(player->log.last(), QStringLiteral("play"));
     }
 
+    // The 60 ms display clock runs only while the note plays: it stops when paused and when the
+    // note ends, and starts again with the next play.
+    void displayClockRunsOnlyWhilePlaying()
+    {
+        ChatVoicePlayback note(voiceNote(QStringLiteral("n3")), voiceDeps());
+        note.toggle();
+        QTRY_VERIFY(note.player());
+        FakeMediaPlayer *player = players_.last();
+        player->reportDuration(3s);
+        clock_.advance(200ms);
+        QCOMPARE(clock_.pendingTimers(), 1);
+        note.toggle(); // pause
+        QVERIFY(!note.playing());
+        clock_.advance(200ms);
+        QCOMPARE(clock_.pendingTimers(), 0);
+        clock_.advance(2s);
+        QCOMPARE(clock_.pendingTimers(), 0);
+        note.toggle(); // play again
+        QVERIFY(note.playing());
+        QCOMPARE(clock_.pendingTimers(), 1);
+        player->reportPosition(3s); // the end
+        QVERIFY(!note.playing());
+        clock_.advance(200ms);
+        QCOMPARE(clock_.pendingTimers(), 0);
+    }
+
     void seekBeforePlayLoadsWithoutPlaying()
     {
         MurvexAttachment a = voiceNote(QStringLiteral("n2"));
@@ -362,19 +389,36 @@ private slots:
         QCOMPARE(player->log.at(player->log.size() - 2), QStringLiteral("pause"));
     }
 
-    void videoStreamsOnlyWhenTheAddressStaysOnItsOrigin()
+    void videoStreamsWhenItsFirstRangeCanBeRead()
     {
-        // No streaming address: bytes from the cache.
+        // The first range cannot be read (no chat session, say): bytes from the cache.
         ChatVideoViewerState::Dependencies deps;
         deps.clock = &clock_;
         deps.players = players_.factory();
-        deps.streamLocation = [](QString) -> QCoro::Task<std::optional<MurvexClient::StorageLocation>> { co_return std::nullopt; };
+        deps.fetchRange = [](QString, qint64, qint64) -> QCoro::Task<MurvexClient::StoredRange> {
+            throw ApiException(ErrorCode::unauthorized, QStringLiteral("No session."), 401);
+            co_return {};
+        };
         deps.bytes = [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("cached"); };
         ChatVideoViewerState viewer(MurvexAttachment{}, std::nullopt, deps);
         viewer.open();
         QTRY_VERIFY(viewer.ready());
         QVERIFY(!viewer.streamed());
         QCOMPARE(players_.last()->opened.bytes, QByteArray("cached"));
+        QVERIFY(!players_.last()->opened.stream);
+
+        // It can: the player gets the stream, never an address, and the stream holds that range.
+        deps.fetchRange = [](QString, qint64 first, qint64 last) -> QCoro::Task<MurvexClient::StoredRange> {
+            co_return MurvexClient::StoredRange{206, "bytes " + QByteArray::number(first) + "-" + QByteArray::number(std::min<qint64>(last, 9)) + "/10",
+                                                QByteArray("0123456789").mid(first, std::min<qint64>(last, 9) - first + 1)};
+        };
+        ChatVideoViewerState streamed(MurvexAttachment{}, std::nullopt, deps);
+        streamed.open();
+        QTRY_VERIFY(streamed.ready());
+        QVERIFY(streamed.streamed());
+        QVERIFY(players_.last()->opened.stream);
+        QVERIFY(players_.last()->opened.bytes.isEmpty());
+        QCOMPARE(players_.last()->opened.stream->size(), 10);
     }
 
     void garbageVideoIsUnavailable()

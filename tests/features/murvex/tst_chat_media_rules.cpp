@@ -297,6 +297,38 @@ private slots:
         QFETCH(bool, launch);
         QCOMPARE(chatFileMayLaunch(name), launch);
     }
+
+    void contentRanges_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("first"); // -1: not a range
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("total"); // -1: unknown ("*")
+        QTest::newRow("a block") << QByteArray("bytes 0-1023/28898") << 0LL << 1023LL << 28898LL;
+        QTest::newRow("the last bytes") << QByteArray("bytes 28672-28897/28898") << 28672LL << 28897LL << 28898LL;
+        QTest::newRow("length unknown") << QByteArray(" bytes 5-9/* ") << 5LL << 9LL << -1LL;
+        QTest::newRow("past the total") << QByteArray("bytes 0-10/10") << -1LL << 0LL << 0LL;
+        QTest::newRow("backwards") << QByteArray("bytes 9-5/10") << -1LL << 0LL << 0LL;
+        QTest::newRow("unsatisfied") << QByteArray("bytes */10") << -1LL << 0LL << 0LL;
+        QTest::newRow("another unit") << QByteArray("items 0-1/2") << -1LL << 0LL << 0LL;
+        QTest::newRow("signs") << QByteArray("bytes -1-5/10") << -1LL << 0LL << 0LL;
+        QTest::newRow("too long a number") << QByteArray("bytes 0-1/1234567890123456789") << -1LL << 0LL << 0LL;
+        QTest::newRow("empty") << QByteArray() << -1LL << 0LL << 0LL;
+    }
+    void contentRanges()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, total);
+        const std::optional<ChatByteRange> range = parseChatContentRange(header);
+        QCOMPARE(range.has_value(), first >= 0);
+        if (range) {
+            QCOMPARE(range->first, first);
+            QCOMPARE(range->last, last);
+            QCOMPARE(range->total.value_or(-1), total);
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestChatMediaRules)

@@ -5,6 +5,7 @@
 
 #include "features/murvex/application/chat_image_decoding.h"
 #include "features/murvex/application/chat_video_viewer_state.h"
+#include "features/murvex/application/chat_voice_playback.h"
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
@@ -16,7 +17,11 @@
 #include "support/fake_media_player.h"
 
 #include <QBuffer>
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -239,6 +244,131 @@ private slots:
         QCOMPARE(lib.players.last()->log.first(), QStringLiteral("open+play"));
     }
 
+    // A drag along a voice note's waveform scrubs it as the pointer moves; the release plays
+    // nothing.
+    void draggingTheWaveformScrubs()
+    {
+        Library lib;
+        lib.files.insert(QStringLiteral("v"), QByteArray("RIFF"));
+        ChatTranscriptList view;
+        view.resize(900, 700);
+        ChatMediaLibrary *media = attachChatMedia(&view, lib.library->services());
+        MurvexMessage m;
+        m.id = QStringLiteral("m1");
+        m.senderName = QStringLiteral("Amara");
+        m.createdAt = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+        m.attachments = {voice(QStringLiteral("v"))};
+        const ChatEntry entry = ChatBubble{m, true, true};
+        view.setEntries({entry});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect row = view.visualRect(view.transcriptModel()->index(0));
+        // The waveform's ends along its middle line.
+        const QRectF bubble = view.entryDelegate()->bubbleRect(entry, row);
+        QList<QPoint> wave;
+        for (int y = int(bubble.top()); y < bubble.bottom() && wave.isEmpty(); ++y) {
+            for (int x = int(bubble.left()); x < bubble.right(); ++x) {
+                int index = -1, part = -1;
+                double fraction = 0;
+                if (view.entryDelegate()->attachmentAt(entry, row, QPointF(x, y), &index, &part, &fraction)
+                    && part == int(ChatAttachments::Part::waveform)) {
+                    wave << QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY(wave.size() > 40);
+        const QPoint from = wave.at(wave.size() / 5);
+        const QPoint to = wave.at(wave.size() * 7 / 10);
+        const auto frame = [&view] {
+            QImage image(view.viewport()->size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            view.viewport()->render(&painter);
+            return image;
+        };
+        const QRect waveBox = QRect(wave.first(), wave.last()).adjusted(0, -8, 0, 8);
+        const QImage before = frame().copy(waveBox);
+        QSignalSpy pressed(&view, &ChatTranscriptList::attachmentActivated);
+        const auto send = [&view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        ChatVoicePlayback *note = media->voice(voice(QStringLiteral("v")), false);
+        QVERIFY(note);
+        // The note is 5 s long: the shown position follows the pointer to about 70 %.
+        QVERIFY(note->shownPosition() > std::chrono::milliseconds(3200));
+        QVERIFY(note->shownPosition() < std::chrono::milliseconds(3800));
+        // The waveform shows it: its played bars reach the pointer.
+        QTRY_VERIFY(frame().copy(waveBox) != before);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QCOMPARE(pressed.count(), 0);
+        QVERIFY(!note->playing());
+    }
+
+    // The viewer opened from a video tile knows the tile's length before the player does.
+    void videoViewerOpensWithTheTilesLength()
+    {
+        Library lib;
+        lib.files.insert(QStringLiteral("clip"), QByteArray("webm bytes"));
+        QWidget window;
+        window.resize(900, 700);
+        auto *view = new ChatTranscriptList(&window);
+        view->resize(900, 700);
+        attachChatMedia(view, lib.library->services());
+        MurvexMessage m;
+        m.id = QStringLiteral("m1");
+        m.senderName = QStringLiteral("Amara");
+        m.createdAt = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+        MurvexAttachment clip;
+        clip.storageKey = QStringLiteral("clip");
+        clip.kind = QStringLiteral("video");
+        clip.mimeType = QStringLiteral("video/webm");
+        clip.name = QStringLiteral("clip.webm");
+        clip.durationSec = 42;
+        m.attachments = {clip};
+        view->setEntries({ChatBubble{m, true, true}});
+        window.show();
+        emit view->attachmentActivated(QStringLiteral("m1"), 0, int(ChatAttachments::Part::view), 0);
+        ChatVideoViewer *viewer = nullptr;
+        QTRY_VERIFY((viewer = window.findChild<ChatVideoViewer *>()) != nullptr);
+        QTRY_VERIFY(viewer->state()->ready());
+        QCOMPARE(viewer->state()->lengthLabel(), QStringLiteral("0:42"));
+    }
+
+    // A double click anywhere in the photo viewer zooms, beside the picture too; a single click
+    // beside it closes the viewer.
+    void photoViewerBorderDoubleClickZooms()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        ChatMediaStage *stage = openChatPhotoViewer(&window, encoded(60, 40, "PNG"), QSize(60, 40));
+        QPointer<ChatMediaStage> alive(stage);
+        auto *zoom = stage->findChild<ChatPhotoZoom *>();
+        QVERIFY(zoom);
+        QVERIFY(QTest::qWaitForWindowExposed(stage));
+        const QPoint border(5, zoom->height() / 2);
+        QVERIFY(!zoom->pictureRect().contains(border));
+        // What a double click delivers: press, release, the second press as a double click, release.
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                        QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, border, zoom->mapToGlobal(border), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(zoom, &event);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive);
+        QTRY_VERIFY(chatZoomIsZoomed(zoom->transformation()));
+        QVERIFY(alive);
+        zoom->onDoubleTap(border);
+        QTRY_VERIFY(zoom->transformation().isIdentity());
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, border);
+        QTRY_VERIFY(!alive);
+    }
+
     void zoomRules()
     {
         QVERIFY(!chatZoomIsZoomed(QTransform::fromScale(1.005, 1.005)));
@@ -301,11 +431,10 @@ private slots:
         const auto repository = t.c().read(murvexRepositoryProvider);
         QCOMPARE(await(repository->fetchStorage(QStringLiteral("doc"))), QByteArray("0123456789"));
 
-        // Ranges, as a streaming player asks for them.
+        // Ranges, as the video viewer's stream reads them.
         const auto client = t.c().read(murvexClientProvider);
-        const auto location = await(client->storageLocation(QStringLiteral("doc")));
-        QVERIFY(location);
-        QVERIFY(await(chatStreamStaysOnOrigin(*location)));
+        const auto range = await(client->getStorageRange(QStringLiteral("doc"), 0, 0));
+        QCOMPARE(range.bytes, QByteArray("0"));
         const auto ranged = t.chat.server().last("GET", QStringLiteral("/api/storage/image"));
         QCOMPARE(ranged->header("Range"), QByteArray("bytes=0-0"));
 

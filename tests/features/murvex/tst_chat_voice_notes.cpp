@@ -161,25 +161,28 @@ private slots:
 
     void microphoneRefusedOrNotStarted_data()
     {
-        QTest::addColumn<bool>("permission");
+        QTest::addColumn<int>("access");
         QTest::addColumn<bool>("noSamples");
         QTest::addColumn<bool>("recordingAfter");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("permission refused") << false << false << false
+        QTest::newRow("permission refused") << int(MicrophoneAccess::refused) << false << false
                                             << QStringLiteral("Allow microphone access to record a voice note.");
+        QTest::newRow("no microphone at all") << int(MicrophoneAccess::noDevice) << false << false
+                                              << QStringLiteral("No microphone was found. Connect one to record a voice note.");
         QTest::newRow("no samples yet: restarted")
-            << true << true << true << QStringLiteral("The microphone is still starting. Keep recording, then send again.");
+            << int(MicrophoneAccess::granted) << true << true
+            << QStringLiteral("The microphone is still starting. Keep recording, then send again.");
     }
     void microphoneRefusedOrNotStarted()
     {
-        QFETCH(bool, permission);
+        QFETCH(int, access);
         QFETCH(bool, noSamples);
         QFETCH(bool, recordingAfter);
         QFETCH(QString, notice);
         VoiceRig r;
-        r.audio.permission = permission;
+        r.audio.access = MicrophoneAccess(access);
         await(r.flow.startVoice());
-        if (permission) {
+        if (MicrophoneAccess(access) == MicrophoneAccess::granted) {
             r.clock.advance(1500ms);
             r.audio.noSamples = noSamples;
             await(r.flow.finishVoice());

@@ -5,7 +5,9 @@
 #include "features/catalog/application/catalog_providers.h"
 #include "features/murvex/application/course_chat_providers.h"
 #include "features/murvex/data/chat_local_store.h"
+#include "core/router/navigator.h"
 #include "core/router/router_provider.h"
+#include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/buttons/app_button.h"
 #include "features/murvex/presentation/chat/chat_chrome.h"
 #include "features/murvex/presentation/chat/chat_draft_card.h"
@@ -27,7 +29,10 @@
 #include "core/network/server_clock.h"
 #include "core/notifications/course_chat_notification_id.h"
 #include "support/manual_clock.h"
+#include "support/open_dialogs.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -104,6 +109,33 @@ QString studentWithChat(ChatTestApp &t, int messages)
     addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
     return me;
 }
+
+// The app's navigation around the chat page: "/home" and the chat route, the page shown by a
+// Navigator over the router that the page itself reads.
+struct RoutedChat {
+    explicit RoutedChat(ChatTestApp &t, const QString &start)
+        : router(std::make_shared<Router>(
+              QList<RouteDefinition>{
+                  {QStringLiteral("/home"), [](const RouteMatch &) { return new QLabel(QStringLiteral("Home")); }},
+                  {QStringLiteral("/courses/:courseId/chat"),
+                   [&t](const RouteMatch &match) { return new CourseChatScreen(t.c(), match.param(QStringLiteral("courseId"))); }}},
+              start, Router::Redirect()))
+    {
+        t.c().overrideWithValue(routerProvider, router);
+        navigator = std::make_unique<Navigator>(*router);
+        router->start();
+        navigator->resize(900, 700);
+        navigator->show();
+    }
+    ~RoutedChat()
+    {
+        navigator.reset();
+    }
+    CourseChatScreen *screen() const { return dynamic_cast<CourseChatScreen *>(navigator->currentPage()); }
+    QString location() const { return router->currentLocation().path; }
+    std::shared_ptr<Router> router;
+    std::unique_ptr<Navigator> navigator;
+};
 
 } // namespace
 
@@ -706,6 +738,29 @@ private slots:
         QTRY_VERIFY(page.thread()->stickyDayShown());
     }
 
+    // At rest the sticky day does not lie over the bubbles: it shows while the list moves and
+    // goes a moment after.
+    void stickyDayShowsWhileTheListMoves()
+    {
+        ManualClock clock(QDateTime::currentDateTimeUtc());
+        ChatTestApp t(&clock);
+        studentWithChat(t, 40);
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 40);
+        QTRY_VERIFY(page.thread()->stickyDayLabel().has_value());
+        clock.advance(CourseChatThread::kStickyDayLinger);
+        QVERIFY(!page.thread()->stickyDayShown());
+        page.transcript()->setOffset(page.transcript()->offset() + 120);
+        QTRY_VERIFY(page.thread()->stickyDayShown());
+        clock.advance(CourseChatThread::kStickyDayLinger / 2);
+        page.transcript()->setOffset(page.transcript()->offset() + 40);
+        clock.advance(CourseChatThread::kStickyDayLinger * 3 / 4);
+        QVERIFY(page.thread()->stickyDayShown());
+        clock.advance(CourseChatThread::kStickyDayLinger / 4);
+        QVERIFY(!page.thread()->stickyDayShown());
+    }
+
     void latestButtonAndJumpChip()
     {
         ChatTestApp t;
@@ -1052,6 +1107,234 @@ private slots:
         page.thread()->openChatLink(QStringLiteral("mailto:bo@a.example"));
         QCOMPARE(platform.urlLauncher->opened.size(), 2);
         QVERIFY(SnackBarHost::of(*page.screen).current());
+    }
+
+    void theChatAloneGoesBackHome_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("its conversation") << true;
+        QTest::newRow("\"Chat is hidden\"") << false;
+    }
+
+    // After signing in again (or from a notification) the chat route can be the only page: its
+    // back button still leaves, to home.
+    void theChatAloneGoesBackHome()
+    {
+        QFETCH(bool, open);
+        ChatTestApp t;
+        t.groupWith(QStringLiteral("g1"), t.signInStudent(), 3);
+        addCourse(t, QStringLiteral("c1"), open ? QJsonValue(QStringLiteral("g1")) : QJsonValue(QJsonValue::Null));
+        RoutedChat routed(t, QStringLiteral("/courses/c1/chat"));
+        QCOMPARE(routed.router->pages().size(), 1);
+        QVERIFY(routed.screen());
+        ChatHeader *header = nullptr;
+        QTRY_VERIFY((header = open ? (routed.screen()->thread() ? routed.screen()->thread()->header() : nullptr)
+                                   : firstShown<ChatHeader>(*routed.screen())) != nullptr
+                    && (open || header->title() == QStringLiteral("Algebra course")));
+        header->backButton()->click();
+        QCOMPARE(routed.location(), QStringLiteral("/home"));
+    }
+
+    void backRequestsCloseThePanelAndTheSelectionFirst_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the navigator's back") << "call";
+        QTest::newRow("the mouse's back button over the transcript") << "mouse";
+        QTest::newRow("Alt+Left") << "keys";
+    }
+
+    // A back request with messages selected clears the selection, with the emoji panel open it
+    // closes the panel (and only that), and only then leaves the page.
+    void backRequestsCloseThePanelAndTheSelectionFirst()
+    {
+        QFETCH(QString, request);
+        ChatTestApp t;
+        studentWithChat(t, 3);
+        RoutedChat routed(t, QStringLiteral("/home"));
+        routed.router->push(QStringLiteral("/courses/c1/chat"));
+        QTRY_VERIFY(routed.screen() && routed.screen()->thread());
+        CourseChatThread *thread = routed.screen()->thread();
+        QTRY_COMPARE(thread->transcript()->transcriptModel()->rowCount(), 4);
+        QVERIFY(QTest::qWaitForWindowExposed(routed.navigator.get()));
+        const auto back = [&] {
+            if (request == QLatin1String("call")) {
+                routed.navigator->pop();
+            } else if (request == QLatin1String("mouse")) {
+                QTest::mouseClick(thread->transcript()->viewport(), Qt::BackButton, Qt::NoModifier, QPoint(40, 40));
+            } else {
+                routed.navigator->activateWindow();
+                thread->transcript()->setFocus();
+                QTest::keySequence(routed.navigator.get(), QKeySequence::Back);
+            }
+        };
+        const QString first = thread->transcript()->transcriptModel()->entries().last().message.id;
+
+        thread->toggleSelection(first);
+        thread->composer()->toggleEmoji();
+        QVERIFY(thread->composer()->emojiOpen());
+        QVERIFY(thread->composerPanelOpen());
+        back();
+        QVERIFY(!thread->composer()->emojiOpen());
+        QCOMPARE(thread->selectedIds(), QStringList{first});
+        QCOMPARE(routed.location(), QStringLiteral("/courses/c1/chat"));
+        back();
+        QVERIFY(thread->selectedIds().isEmpty());
+        QCOMPARE(routed.location(), QStringLiteral("/courses/c1/chat"));
+        back();
+        QCOMPARE(routed.location(), QStringLiteral("/home"));
+    }
+
+    // The header's back button with the emoji panel open closes the panel and leaves after it.
+    void headerBackClosesThePanelThenLeaves()
+    {
+        ChatTestApp t;
+        studentWithChat(t, 3);
+        RoutedChat routed(t, QStringLiteral("/home"));
+        routed.router->push(QStringLiteral("/courses/c1/chat"));
+        QTRY_VERIFY(routed.screen() && routed.screen()->thread());
+        CourseChatThread *thread = routed.screen()->thread();
+        thread->composer()->toggleEmoji();
+        thread->header()->backButton()->click();
+        QVERIFY(!thread->composer()->emojiOpen());
+        QCOMPARE(routed.location(), QStringLiteral("/courses/c1/chat"));
+        QTRY_COMPARE(routed.location(), QStringLiteral("/home"));
+    }
+
+    // The connection line under the title goes while messages are selected and comes back after.
+    void headerSubtitleFollowsTheSelection()
+    {
+        ChatTestApp t;
+        studentWithChat(t, 3);
+        t.chat.sse.status = 503;
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_COMPARE(page.messageIds().size(), 3);
+        ChatHeader *header = page.thread()->header();
+        QTRY_VERIFY(!header->subtitle().isEmpty());
+        const QString connection = header->subtitle();
+        page.thread()->toggleSelection(page.messageIds().first());
+        QCOMPARE(header->subtitle(), QString());
+        page.thread()->clearSelection();
+        QCOMPARE(header->subtitle(), connection);
+    }
+
+    // Deleting one photo for everyone that fails says so in the page's words, like a message.
+    void deletingOneAttachmentForEveryoneThatFails()
+    {
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 1);
+        QJsonObject photos{{QStringLiteral("id"), QStringLiteral("p1")},
+                           {QStringLiteral("content"), QStringLiteral("Two photos")},
+                           {QStringLiteral("senderUserId"), me},
+                           {QStringLiteral("senderName"), QStringLiteral("Amara Okafor")},
+                           {QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("attachments"),
+                            QJsonArray{QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k1")},
+                                                   {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                   {QStringLiteral("kind"), QStringLiteral("image")},
+                                                   {QStringLiteral("name"), QStringLiteral("a.png")}},
+                                       QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k2")},
+                                                   {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                   {QStringLiteral("kind"), QStringLiteral("image")},
+                                                   {QStringLiteral("name"), QStringLiteral("b.png")}}}}};
+        t.chat.addMessage(QStringLiteral("g1"), photos);
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(page.messageIds().contains(QStringLiteral("p1")));
+        page.thread()->setDeleteDialog([](QString, bool everyone) -> QCoro::Task<std::optional<ChatDeleteScope>> {
+            co_return everyone ? std::optional<ChatDeleteScope>(ChatDeleteScope::everyone) : std::nullopt;
+        });
+        t.chat.server().script("PATCH", QStringLiteral("/api/groups/:group/messages/:message"),
+                               FakeResponse::json(500, QJsonObject{{QStringLiteral("message"), QStringLiteral("Storage is down.")}}));
+        page.thread()->chooseMessageAction(QStringLiteral("p1"), QStringLiteral("delete-photo"), 1);
+        QTRY_VERIFY(SnackBarHost::of(*page.screen).current());
+        QCOMPARE(SnackBarHost::of(*page.screen).current()->content().message,
+                 QStringLiteral("Couldn\u2019t delete this message for everyone."));
+    }
+
+    void deletingAndLinksLetGoOfTheTypingFocus_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a message") << "message";
+        QTest::newRow("a photo") << "photo";
+        QTest::newRow("a link") << "link";
+    }
+
+    // Every delete dialog and a link's opening take the keyboard from the message field.
+    void deletingAndLinksLetGoOfTheTypingFocus()
+    {
+        QFETCH(QString, what);
+        FakePlatformServices platform;
+        ChatTestApp t;
+        const QString me = t.signInStudent();
+        t.groupWith(QStringLiteral("g1"), me, 1);
+        t.chat.addMessage(QStringLiteral("g1"),
+                          QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")},
+                                      {QStringLiteral("content"), QStringLiteral("A photo")},
+                                      {QStringLiteral("senderUserId"), me},
+                                      {QStringLiteral("senderName"), QStringLiteral("Amara Okafor")},
+                                      {QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                                      {QStringLiteral("attachments"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("storageKey"), QStringLiteral("k1")},
+                                                              {QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                                                              {QStringLiteral("kind"), QStringLiteral("image")},
+                                                              {QStringLiteral("name"), QStringLiteral("a.png")}}}}});
+        addCourse(t, QStringLiteral("c1"), QStringLiteral("g1"));
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        QTRY_VERIFY(page.messageIds().contains(QStringLiteral("p1")));
+        QPlainTextEdit *field = page.thread()->composer()->field();
+        field->setFocus();
+        QCOMPARE(page.screen->focusWidget(), field);
+        if (what == QLatin1String("link")) {
+            page.thread()->openChatLink(QStringLiteral("https://a.example/notes"));
+            QCOMPARE(platform.urlLauncher->opened.size(), 1);
+        } else {
+            page.thread()->chooseMessageAction(QStringLiteral("p1"), what == QLatin1String("photo") ? QStringLiteral("delete-photo")
+                                                                                                  : QStringLiteral("delete"),
+                                               0);
+            QTRY_VERIFY(openDialogRoute());
+        }
+        QVERIFY(page.screen->focusWidget() != field);
+        if (AppModalRoute *route = openDialogRoute()) {
+            route->closeWith();
+        }
+    }
+
+    // The search dialog opens with the focus in its field, and its Search button waits for the
+    // search it runs.
+    void searchDialogTypesAtOnceAndWaitsForItsSearch()
+    {
+        ChatTestApp t;
+        studentWithChat(t, 3);
+        ChatPage page(t);
+        QTRY_VERIFY(page.thread());
+        SharedPromise<QList<MurvexMessage>> answer;
+        QString asked;
+        auto shown = showChatSearchDialog(page.screen.get(), [&](QString query) -> QCoro::Task<QList<MurvexMessage>> {
+            asked = query;
+            const SharedFuture<QList<MurvexMessage>> pending = answer.future();
+            co_return co_await pending;
+        });
+        AppModalRoute *route = nullptr;
+        QTRY_VERIFY((route = openDialogRoute(QStringLiteral("Search messages"))));
+        auto *panel = route->findChild<ChatSearchPanel *>();
+        QVERIFY(panel);
+        QTRY_COMPARE(route->focusWidget(), static_cast<QWidget *>(panel->field()));
+        QTest::keyClicks(route->focusWidget(), QStringLiteral("message 1"));
+        QCOMPARE(panel->field()->text(), QStringLiteral("message 1"));
+        AppButton *search = buttonLabelled(route, QStringLiteral("Search"));
+        QVERIFY(search && search->isEnabled());
+        search->click();
+        QCOMPARE(asked, QStringLiteral("message 1"));
+        QVERIFY(!search->isEnabled());
+        answer.trySetValue(QList<MurvexMessage>());
+        QTRY_VERIFY(search->isEnabled());
+        QVERIFY(panel->showsNothingFound());
+        route->closeWith();
+        QCOMPARE(await(std::move(shown)), std::optional<QString>());
     }
 
     void chatsThatDoNotOpen_data()

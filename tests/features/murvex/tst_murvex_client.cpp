@@ -201,17 +201,28 @@ private Q_SLOTS:
         }
     }
 
-    void storageLocation()
+    void storageRangesAreReadWithTheChatToken()
     {
         ChatTestApp t;
         auto client = clientOf(t);
-        QVERIFY(!await(client->storageLocation(QStringLiteral("k"))));
         t.signInStudent();
-        QVERIFY(!await(client->storageLocation(QString())));
-        const auto location = await(client->storageLocation(QStringLiteral("a b/c")));
-        QVERIFY(location);
-        QCOMPARE(location->url.toString(QUrl::FullyEncoded),
-                 t.app.service.origin().toString() + QStringLiteral("/api/storage/image?key=a%20b%2Fc"));
+        t.chat.stored().insert(QStringLiteral("a b/c"), QByteArray("0123456789"));
+        const MurvexClient::StoredRange range = await(client->getStorageRange(QStringLiteral("a b/c"), 2, 5));
+        QCOMPARE(range.status, 206);
+        QCOMPARE(range.contentRange, QByteArray("bytes 2-5/10"));
+        QCOMPARE(range.bytes, QByteArray("2345"));
+        const auto request = t.app.service.server().last("GET", QStringLiteral("/api/storage/image"));
+        QCOMPARE(request->queryValue(QStringLiteral("key")), QStringLiteral("a b/c"));
+        QCOMPARE(request->header("Range"), QByteArray("bytes=2-5"));
+        QVERIFY(request->header("Authorization").startsWith("Bearer "));
+
+        // A range past the end is the service's 416.
+        try {
+            await(client->getStorageRange(QStringLiteral("a b/c"), 20, 29));
+            QFAIL("expected a failure");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.statusCode(), 416);
+        }
     }
 
     void requestShapes()

@@ -39,7 +39,17 @@ ChatUploadQueue::ChatUploadQueue(std::shared_ptr<MurvexRepository> repository, C
 bool ChatUploadQueue::anyUnfinished() const
 {
     for (const auto &upload : pending_) {
-        if (!upload->done) {
+        if (!upload->done && !upload->failed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ChatUploadQueue::anyFailed() const
+{
+    for (const auto &upload : pending_) {
+        if (upload->failed) {
             return true;
         }
     }
@@ -67,7 +77,9 @@ ChatPendingStripInput ChatUploadQueue::stripInput() const
             input.previews.insert(key, *upload->preview);
         }
         input.sizes.insert(key, upload->size);
-        if (!upload->done) {
+        if (upload->failed) {
+            input.failed.insert(key);
+        } else if (!upload->done) {
             input.progress.insert(key, upload->progress);
         }
     }
@@ -95,6 +107,31 @@ void ChatUploadQueue::remove(const MurvexAttachment &attachment)
             return;
         }
     }
+}
+
+QCoro::Task<> ChatUploadQueue::retry(MurvexAttachment attachment)
+{
+    std::shared_ptr<ChatPendingUpload> upload;
+    for (const auto &candidate : pending_) {
+        if (candidate->attachment.storageKey == attachment.storageKey) {
+            upload = candidate;
+            break;
+        }
+    }
+    if (!upload || !upload->failed) {
+        co_return;
+    }
+    upload->failed = false;
+    upload->progress = 0;
+    upload->ticket = std::make_shared<ChatUploadTicket>();
+    emit changed();
+    QList<ChatSourceFile> files;
+    files.append(upload->source);
+    QList<std::shared_ptr<ChatPendingUpload>> batch;
+    batch.append(upload);
+    const std::optional<int> noDuration;
+    co_await uploadAccepted(std::move(files), std::move(batch), upload->botId, upload->contentType, noDuration,
+                            upload->organizationId, true);
 }
 
 void ChatUploadQueue::clear()
@@ -138,6 +175,10 @@ QCoro::Task<QList<MurvexAttachment>> ChatUploadQueue::upload(QString botId, QLis
             upload->attachment.kind = kindForMime(type);
             upload->attachment.name = file.name;
             upload->size = file.size;
+            upload->source = file;
+            upload->botId = botId;
+            upload->organizationId = organizationId;
+            upload->contentType = contentType;
             if (upload->attachment.kind == QLatin1String("image") && file.bytes) {
                 upload->preview = file.bytes;
             }
@@ -273,11 +314,21 @@ QCoro::Task<QList<MurvexAttachment>> ChatUploadQueue::uploadAccepted(QList<ChatS
         result.clear();
     }
     if (queue) {
+        // The files of a failed batch that were not done stay, marked failed, to be sent again;
+        // unreadable ones and ones the user removed go.
+        bool changedList = false;
+        for (const auto &upload : batch) {
+            if (failure && !upload->done && !upload->removed && !upload->ticket->cancelled() && pending_.contains(upload)) {
+                upload->failed = true;
+                upload->progress = 0;
+                changedList = true;
+            }
+        }
         const qsizetype before = pending_.size();
         pending_.removeIf([&batch](const std::shared_ptr<ChatPendingUpload> &upload) {
-            return !upload->done && batch.contains(upload);
+            return !upload->done && !upload->failed && batch.contains(upload);
         });
-        if (pending_.size() != before) {
+        if (changedList || pending_.size() != before) {
             emit changed();
         }
     }

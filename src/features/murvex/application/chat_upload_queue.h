@@ -3,8 +3,9 @@
 // The composer's attachments: the pending list that the strip above the field shows, and the
 // pipeline that gets each accepted file to the chat service's storage (presign, then PUT straight
 // to the upload address with progress and cancellation, one new address and one more PUT after a
-// 403), from which a message takes its finished attachments. A recorded voice note goes through
-// the same pipeline without entering the list.
+// 403), from which a message takes its finished attachments. A file whose batch failed stays in
+// the list, marked failed, until the user uploads it again or removes it. A recorded voice note
+// goes through the same pipeline without entering the list.
 
 #include "features/murvex/data/chat_upload_source.h"
 #include "features/murvex/data/murvex_repository.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -35,6 +37,13 @@ struct ChatPendingUpload {
     double progress = 0;
     bool removed = false;
     bool done = false;
+    // Its batch failed before it was done; `retry` uploads it again.
+    bool failed = false;
+    // What a retry uploads again, and where.
+    ChatSourceFile source;
+    QString botId;
+    QString organizationId;
+    std::optional<QString> contentType;
 };
 
 // What the pending strip shows.
@@ -42,8 +51,10 @@ struct ChatPendingStripInput {
     QList<MurvexAttachment> attachments;
     QHash<QString, QByteArray> previews;
     QHash<QString, qint64> sizes;
-    // Only uploads not yet done.
+    // Only uploads running now.
     QHash<QString, double> progress;
+    // The uploads that failed (shown with a retry).
+    QSet<QString> failed;
 };
 
 class ChatUploadQueue : public QObject {
@@ -62,12 +73,17 @@ public:
     QCoro::Task<QList<MurvexAttachment>> uploadPaths(QString botId, QStringList paths, QString organizationId);
     // Drops the first pending upload with the attachment's storage key and cancels its PUT.
     void remove(const MurvexAttachment &attachment);
+    // Uploads a failed pending upload again (the first with the attachment's storage key).
+    QCoro::Task<> retry(MurvexAttachment attachment);
     // Empties the list (after a send).
     void clear();
 
     const QList<std::shared_ptr<ChatPendingUpload>> &pending() const { return pending_; }
     bool isEmpty() const { return pending_.isEmpty(); }
+    // An upload is running.
     bool anyUnfinished() const;
+    // An upload failed and waits for a retry or its removal.
+    bool anyFailed() const;
     // The attachments of the uploads that are done and not removed, in list order.
     QList<MurvexAttachment> finished() const;
     ChatPendingStripInput stripInput() const;

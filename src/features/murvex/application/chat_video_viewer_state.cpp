@@ -3,12 +3,7 @@
 #include "features/murvex/application/chat_media_cache.h"
 #include "features/murvex/domain/chat_media_rules.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-
-#include <QCoro/QCoroNetworkReply>
 
 namespace vardek::murvex {
 
@@ -23,6 +18,9 @@ ChatVideoViewerState::ChatVideoViewerState(MurvexAttachment attachment, std::opt
 
 ChatVideoViewerState::~ChatVideoViewerState()
 {
+    if (stream_) {
+        stream_->setFailureHandler(nullptr, nullptr);
+    }
     releaseChatPlayback(this);
     cancelHide();
     if (player_) {
@@ -41,22 +39,23 @@ QCoro::Task<> ChatVideoViewerState::open()
     try {
         player_ = deps_.players(true);
         MediaSource source;
-        std::optional<MurvexClient::StorageLocation> location;
-        if (deps_.streamLocation) {
-            location = co_await deps_.streamLocation(attachment_.storageKey);
-        }
-        if (!self) {
-            co_return;
-        }
-        bool stream = false;
-        if (location) {
-            stream = co_await chatStreamStaysOnOrigin(*location);
+        std::shared_ptr<ChatStorageStream> stream;
+        if (deps_.fetchRange) {
+            ChatStorageStream::FetchRange ranges = [fetch = deps_.fetchRange, key = attachment_.storageKey](qint64 first,
+                                                                                                         qint64 last) {
+                return fetch(key, first, last);
+            };
+            const ChatStorageStream::Options options = deps_.streamOptions;
+            stream = co_await ChatStorageStream::open(std::move(ranges), options);
             if (!self) {
                 co_return;
             }
         }
         if (stream) {
-            source = MediaSource::stream(location->url, location->headers);
+            // A range that fails later (a refusal, a redirect to another origin) ends playback.
+            stream->setFailureHandler(this, [this] { fail(); });
+            stream_ = stream;
+            source = MediaSource::streamed(stream);
         } else {
             QByteArray bytes = co_await deps_.bytes(attachment_.storageKey);
             if (!self) {
@@ -64,7 +63,7 @@ QCoro::Task<> ChatVideoViewerState::open()
             }
             source = MediaSource::memory(std::move(bytes));
         }
-        streamed_ = stream;
+        streamed_ = stream != nullptr;
         MediaPlayer *player = player_.get();
         subscribe(player);
         co_await player->open(std::move(source), true);
@@ -305,22 +304,6 @@ QString ChatVideoViewerState::lengthLabel() const
         return formatMediaClock(duration_);
     }
     return clockLabel_.value_or(QStringLiteral("0:00"));
-}
-
-QCoro::Task<bool> chatStreamStaysOnOrigin(MurvexClient::StorageLocation location)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(location.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(10000);
-    for (const auto &[name, value] : location.headers) {
-        request.setRawHeader(name, value);
-    }
-    request.setRawHeader("Range", "bytes=0-0");
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    co_await reply.get();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    co_return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
 } // namespace vardek::murvex

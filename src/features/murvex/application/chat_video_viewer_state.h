@@ -1,13 +1,14 @@
 #pragma once
 
-// The state of the full-screen video viewer: opening (streamed from the chat service with its
-// bearer header when a streaming address exists and the address answers without leaving the
-// chat's origin, else from the file's bytes in memory), the player's reports, the controls that
+// The state of the full-screen video viewer: opening (streamed by byte ranges that the chat's own
+// client reads, ChatStorageStream, when the first range can be read; else from the file's bytes
+// in memory: the engine never gets an address or a token), the player's reports, the controls that
 // hide 2.5 s after the last activity while the video plays, seeking with the slider, replay near
 // the end, volume, the chat's one-player claim and the display kept awake while it plays.
 
 #include "core/async/clock.h"
 #include "core/network/murvex_client.h"
+#include "features/murvex/application/chat_storage_stream.h"
 #include "features/murvex/domain/murvex_message.h"
 #include "platform/media_player.h"
 
@@ -26,8 +27,9 @@ public:
     struct Dependencies {
         Clock *clock = nullptr;
         MediaPlayerFactory players;
-        // The streaming address with its headers, or none.
-        std::function<QCoro::Task<std::optional<MurvexClient::StorageLocation>>(QString storageKey)> streamLocation;
+        // A byte range of the stored file (MurvexClient::getStorageRange); none: no streaming.
+        std::function<QCoro::Task<MurvexClient::StoredRange>(QString storageKey, qint64 first, qint64 last)> fetchRange;
+        ChatStorageStream::Options streamOptions;
         // The whole file (the shared byte cache).
         std::function<QCoro::Task<QByteArray>(QString storageKey)> bytes;
         // Keeps the display on while the returned hold lives (null: nothing to hold).
@@ -88,6 +90,7 @@ private:
     std::optional<QString> clockLabel_;
     Dependencies deps_;
     std::unique_ptr<MediaPlayer> player_;
+    std::shared_ptr<ChatStorageStream> stream_;
     std::unique_ptr<TimerHandle> hideTimer_;
     std::shared_ptr<void> wake_;
     bool opened_ = false;
@@ -107,10 +110,5 @@ private:
     std::optional<int> videoWidth_;
     std::optional<int> videoHeight_;
 };
-
-// Whether a streaming address answers from its own origin: one ranged GET without following
-// redirects; a redirect (or no answer) means the engine must not be given the header, since it
-// would carry it to wherever the redirect points.
-QCoro::Task<bool> chatStreamStaysOnOrigin(MurvexClient::StorageLocation location);
 
 } // namespace vardek::murvex

@@ -95,6 +95,8 @@ QCoro::Task<> ChatVoiceNoteFlow::startVoice()
     } else if (recording) {
         startVoiceTicker();
         setRecording(true);
+    } else if (recorder_.microphoneAccess() == MicrophoneAccess::noDevice) {
+        emit notice(QStringLiteral("No microphone was found. Connect one to record a voice note."));
     } else {
         emit notice(QStringLiteral("Allow microphone access to record a voice note."));
     }

@@ -39,6 +39,7 @@ void ChatVoicePlayback::setAttachment(MurvexAttachment attachment)
     attachment_ = std::move(attachment);
     ++generation_;
     clockTimer_.reset();
+    ticking_ = false;
     closePlayer();
     releaseChatPlayback(this);
     loading_ = false;
@@ -102,6 +103,7 @@ void ChatVoicePlayback::toggle()
         player_->setRate(rate_);
         player_->play();
         playing_ = true;
+        keepClock();
         emit changed();
         return;
     }
@@ -205,7 +207,7 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
         if (playing_) {
             anchorPlayback(shown_);
         }
-        armClock(raw);
+        keepClock();
         emit changed();
     } catch (...) {
         if (!self) {
@@ -251,6 +253,7 @@ void ChatVoicePlayback::subscribe(MediaPlayer *player)
             anchorTime_.reset();
         }
         playing_ = playing;
+        keepClock();
         emit changed();
     });
     connect(player, &MediaPlayer::positionChanged, this, [this, player](qint64 us) {
@@ -272,17 +275,27 @@ void ChatVoicePlayback::subscribe(MediaPlayer *player)
 
 void ChatVoicePlayback::armClock(MediaPlayer *player)
 {
+    ticking_ = true;
     clockTimer_ = deps_.clock->schedule(kDisplayTick, [this, player] {
+        ticking_ = false;
         if (player != player_.get()) {
             return; // a replaced player's tick
         }
         if (player->playing() || startPending_) {
             applyPlayback(player->position(), player->playing(), player->duration());
         }
-        if (player == player_.get()) {
-            armClock(player);
-        }
+        keepClock();
     });
+}
+
+void ChatVoicePlayback::keepClock()
+{
+    // The display clock runs only while the note plays or is about to: a paused or finished note
+    // has nothing to move.
+    if (ticking_ || !player_ || finished_ || !(player_->playing() || startPending_)) {
+        return;
+    }
+    armClock(player_.get());
 }
 
 ChatVoicePlayback::microseconds ChatVoicePlayback::shownFor(microseconds reported) const

@@ -6,7 +6,7 @@
 // that never jumps back while a start is pending, seeking and scrubbing on the waveform, the rate
 // cycle, the end (back to 0, paused), and the chat's one-player-at-a-time claim.
 //
-// Time comes from the injected Clock (a 60 ms display clock while a player exists); the player
+// Time comes from the injected Clock (a 60 ms display clock while the note plays); the player
 // from the injected factory; the bytes from the injected reader (the shared byte cache, or the
 // local copy of a note not yet uploaded).
 
@@ -63,6 +63,8 @@ public:
     QString rateLabel() const;
     MediaPlayer *player() const { return player_.get(); }
     QString playbackCopyPath() const { return tempPath_; }
+    // The 60 ms display clock is running (only while the note plays or is about to).
+    bool displayClockRunning() const { return ticking_; }
 
 signals:
     void changed();
@@ -71,6 +73,7 @@ private:
     QCoro::Task<> load(bool play);
     void subscribe(MediaPlayer *player);
     void armClock(MediaPlayer *player);
+    void keepClock();
     void applyPlayback(microseconds reported, bool playing, microseconds reportedDuration);
     microseconds shownFor(microseconds reported) const;
     void anchorPlayback(microseconds position);
@@ -87,6 +90,7 @@ private:
     QString tempPath_;
     bool loading_ = false;
     bool playing_ = false;
+    bool ticking_ = false;
     microseconds shown_{0};
     microseconds playerDuration_{0};
     std::optional<QDateTime> anchorTime_;

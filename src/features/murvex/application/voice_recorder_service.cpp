@@ -181,10 +181,10 @@ QCoro::Task<> VoiceRecorderService::runStart()
     if (gone) {
         co_await releaseRecorder();
     }
-    bool allowed = false;
+    MicrophoneAccess access = MicrophoneAccess::refused;
     gone = false;
     try {
-        allowed = co_await openRecorder().hasPermission();
+        access = co_await openRecorder().microphoneAccess();
     } catch (const AudioRecorderError &error) {
         if (!recorderIsGone(error)) {
             throw;
@@ -193,9 +193,13 @@ QCoro::Task<> VoiceRecorderService::runStart()
     }
     if (gone) {
         co_await releaseRecorder();
-        allowed = co_await openRecorder().hasPermission();
+        access = co_await openRecorder().microphoneAccess();
     }
-    if (!*alive || !allowed) {
+    if (!*alive) {
+        co_return;
+    }
+    lastAccess_ = access;
+    if (access != MicrophoneAccess::granted) {
         co_return;
     }
     const QDateTime now = clock_.nowUtc();

@@ -32,8 +32,11 @@ public:
     ~VoiceRecorderService() override;
 
     // Starts a recording when none runs and the microphone may be used; completes normally when
-    // permission is refused (ask voiceIsRecording). Fails with the recorder's error.
+    // it may not (ask voiceIsRecording, then microphoneAccess for why). Fails with the recorder's
+    // error.
     QCoro::Task<> startVoiceNote();
+    // What the last start found of the microphone.
+    MicrophoneAccess microphoneAccess() const { return lastAccess_; }
     // Not queued; false without a recorder or when it has gone away.
     QCoro::Task<bool> voiceIsRecording();
     // The finished recording, or none when nothing usable was recorded.
@@ -69,6 +72,7 @@ private:
     double heldLevel_ = 0.18;
     bool subscribed_ = false;
     quint64 generation_ = 0;
+    MicrophoneAccess lastAccess_ = MicrophoneAccess::granted;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -269,6 +269,54 @@ bool chatVideoPlayRestarts(microseconds position, microseconds length)
     return length > microseconds(0) && position >= length - std::chrono::milliseconds(400);
 }
 
+namespace {
+
+// A run of decimal digits as a non-negative number; none when empty, not digits or too large.
+std::optional<qint64> decimal(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 18) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<ChatByteRange> parseChatContentRange(const QByteArray &header)
+{
+    const QByteArray text = header.trimmed();
+    if (!text.startsWith("bytes ")) {
+        return std::nullopt;
+    }
+    const QByteArrayView rest = QByteArrayView(text).sliced(6).trimmed();
+    const qsizetype dash = rest.indexOf('-');
+    const qsizetype slash = rest.indexOf('/');
+    if (dash <= 0 || slash <= dash + 1) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> first = decimal(rest.first(dash));
+    const std::optional<qint64> last = decimal(rest.sliced(dash + 1, slash - dash - 1));
+    if (!first || !last || *first > *last) {
+        return std::nullopt;
+    }
+    ChatByteRange range{*first, *last, std::nullopt};
+    const QByteArrayView total = rest.sliced(slash + 1);
+    if (total != "*") {
+        range.total = decimal(total);
+        if (!range.total || *last >= *range.total) {
+            return std::nullopt;
+        }
+    }
+    return range;
+}
+
 quint32 chatFileBadgeColor(const QString &mimeType, const QString &title)
 {
     const QString ext = lowerExtension(title);

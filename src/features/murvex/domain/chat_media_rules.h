@@ -7,6 +7,7 @@
 
 #include "features/murvex/domain/murvex_message.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <QSizeF>
@@ -68,6 +69,15 @@ QString chatAudioFileExtension(const QString &mimeType);
 
 // The viewer's play button restarts from 0 within 400 ms of the end.
 bool chatVideoPlayRestarts(microseconds position, microseconds length);
+
+// A stored file read by byte ranges: what an answer's Content-Range says ("bytes 0-1023/5000";
+// the total may be "*"). None unless it is exactly that form with first <= last < total.
+struct ChatByteRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    std::optional<qint64> total;
+};
+std::optional<ChatByteRange> parseChatContentRange(const QByteArray &header);
 
 // Files. Badge colours are ARGB.
 quint32 chatFileBadgeColor(const QString &mimeType, const QString &title);

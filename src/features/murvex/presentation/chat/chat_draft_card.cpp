@@ -1,5 +1,7 @@
 #include "features/murvex/presentation/chat/chat_draft_card.h"
 
+#include "features/murvex/presentation/chat/chat_typing_focus.h"
+
 #include "core/theme/app_colors.h"
 #include "core/widgets/buttons/app_button.h"
 #include "features/murvex/domain/chat_bubble_rules.h"
@@ -149,9 +151,7 @@ QCoro::Task<> ChatDraftCard::discardDraft()
     if (busy_ || !discardAction_) {
         co_return;
     }
-    if (QWidget *focused = window() ? window()->focusWidget() : nullptr) {
-        focused->clearFocus();
-    }
+    releaseChatTypingFocus();
     co_await discardAction_();
 }
 

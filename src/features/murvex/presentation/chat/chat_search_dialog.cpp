@@ -119,6 +119,19 @@ ChatSearchPanel::~ChatSearchPanel()
     *alive_ = false;
 }
 
+void ChatSearchPanel::setSearchButton(AppButton *button)
+{
+    searchButton_ = button;
+    refresh();
+}
+
+void ChatSearchPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Typing starts in the field, not on the dialog's first button.
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
 QString ChatSearchPanel::resultTitle(const MurvexMessage &message)
 {
     const QString text = renderChatMentions(visibleChatText(message));
@@ -189,6 +202,7 @@ QCoro::Task<std::optional<QString>> showChatSearchDialog(QWidget *context, ChatS
         QObject::connect(panel, &ChatSearchPanel::chosen, panel, [&route](const QString &id) { route.closeWith(id); });
         auto *cancel = new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
         auto *run = new AppButton(QStringLiteral("Search"), AppButtonVariant::primary, [panel] { panel->runSearch(); });
+        panel->setSearchButton(run);
         auto *frame = new AppDialogFrame(QStringLiteral("Search messages"), panel, {cancel, run});
         frame->setScrollable(false);
         return frame;

@@ -1,11 +1,14 @@
 #pragma once
 
 // "Search messages": a field, the progress while a search runs, the error or "No messages found.",
-// and the results; a chosen result closes the dialog with its message id.
+// and the results; a chosen result closes the dialog with its message id. The field has the
+// focus when the dialog opens; the dialog's "Search" button is disabled while a search runs.
 
+#include "core/widgets/buttons/app_button.h"
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +20,6 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 
-namespace vardek {
-class AppButton;
-}
 
 namespace vardek::murvex {
 
@@ -36,7 +36,9 @@ public:
     QString errorText() const;
     bool showsNothingFound() const;
     bool isSearching() const { return searching_; }
-    AppButton *searchButton() const { return searchButton_; }
+    AppButton *searchButton() const { return searchButton_.data(); }
+    // The button that runs the search (the dialog's "Search"): disabled while one runs.
+    void setSearchButton(AppButton *button);
 
     QCoro::Task<> runSearch();
 
@@ -47,6 +49,9 @@ public:
 signals:
     void chosen(const QString &messageId);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 
@@ -56,7 +61,7 @@ private:
     QLabel *error_;
     QLabel *nothing_;
     QListWidget *results_;
-    AppButton *searchButton_ = nullptr;
+    QPointer<AppButton> searchButton_;
     bool searching_ = false;
     bool searched_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

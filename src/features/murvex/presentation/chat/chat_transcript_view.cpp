@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QLinearGradient>
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextLayout>
@@ -649,6 +650,22 @@ bool ChatEntryDelegate::attachmentAt(const ChatEntry &entry, const QRect &row, Q
     return false;
 }
 
+std::optional<double> ChatEntryDelegate::waveformFraction(const ChatEntry &entry, const QRect &row, int index,
+                                                         QPointF pos) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble || !context_->media || index < 0 || index >= entry.message.attachments.size()) {
+        return std::nullopt;
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
+    const QPointF local = pos - row.topLeft() - layout.bubble.topLeft();
+    for (const auto &[at, view] : layout.views) {
+        if (at == index) {
+            return ChatAttachments(context_->media).waveformFraction(entry.message.attachments.at(at), view, local.x());
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> ChatEntryDelegate::reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const
 {
     if (entry.kind != ChatEntry::Kind::bubble) {
@@ -705,6 +722,24 @@ QRectF ChatEntryDelegate::retryRect(const ChatEntry &entry, const QRect &row) co
     }
     const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
     return layout.footer.isNull() ? QRectF() : layout.footer.adjusted(-4, -2, 4, 2).translated(layout.bubble.topLeft() + row.topLeft());
+}
+
+ChatFooterParts ChatEntryDelegate::statusLine(const ChatEntry &entry, const QRect &row) const
+{
+    if (entry.kind != ChatEntry::Kind::bubble) {
+        return {};
+    }
+    const BubbleLayout &layout = rowPaint(entry, row.width(), font_).layout;
+    if (layout.footer.isNull()) {
+        return {};
+    }
+    const MurvexMessage &m = entry.message;
+    const bool own = isOwn(m, context_->viewerId);
+    const bool compact = !layout.mediaBody && !m.isDeleted() && isVoiceOnlyMessage(m);
+    const QPointF origin = layout.bubble.topLeft() + row.topLeft();
+    ChatFooterParts parts = chatFooterParts(m, own, layout.footer.translated(origin), layout.mediaBody && layout.footerOnMedia,
+                                            compact, font_, context_->use24Hour);
+    return parts;
 }
 
 void ChatEntryDelegate::setBaseFont(const QFont &font)
@@ -981,7 +1016,16 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QRect area = selected ? QRect(QPoint(0, 0), row.size()) : span.toAlignedRect().intersected(QRect(QPoint(0, 0), row.size()));
     area.setTop(0);
     area.setBottom(row.height() - 1);
-    if (!fading) {
+    // A note the reader has pressed (playing, scrubbed, loading) or a file being fetched changes
+    // from frame to frame: its row is drawn afresh, never kept.
+    bool live = false;
+    if (context_->media) {
+        for (const MurvexAttachment &a : m.attachments) {
+            live = live || context_->media->voice(a, false) || context_->media->file(a, false);
+        }
+    }
+    const bool keep = !fading && !live;
+    if (keep) {
         if (const QImage *image = rowImages_.object(imageKey)) {
             painter->drawImage(row.topLeft() + area.topLeft(), *image);
             painter->restore();
@@ -1000,7 +1044,7 @@ void ChatEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         paintMessageRow(&rowPainter, local, entry, rowPainted, fill.value_or(bubbleFill(entry, hovered, highlighted)));
     }
     painter->drawImage(row.topLeft() + area.topLeft(), image);
-    if (!fading) {
+    if (keep) {
         const int cost = int(image.sizeInBytes() / 1024) + 1;
         rowImages_.insert(imageKey, new QImage(std::move(image)), cost);
     }
@@ -1034,19 +1078,47 @@ void paintRoundedBox(QPainter *painter, const QRectF &box, double radius, const 
     paintStamped(*painter, box, shape, background);
 }
 
+} // namespace
+
+ChatFooterParts chatFooterParts(const MurvexMessage &m, bool own, const QRectF &box, bool onMedia, bool compact,
+                                const QFont &font, bool use24Hour)
+{
+    ChatFooterParts parts;
+    parts.label = chatMetaLabel(m, use24Hour);
+    parts.font = sized(font, compact ? 10 : 11, m.failed ? QFont::Bold : QFont::Medium);
+    const QRectF footerBox = onMedia ? box.adjusted(6, 2, -6, -2) : box;
+    QRectF label = footerBox;
+    const double text = QFontMetricsF(parts.font).horizontalAdvance(parts.label);
+    parts.tick = own && !m.pending && !m.failed && !m.isDeleted();
+    if (parts.tick || m.pending || m.failed) {
+        const int size = compact ? 12 : 14;
+        // The tick follows the label; the spinner and the error icon stand before it.
+        if (parts.tick) {
+            label.setRight(label.right() - 16);
+            parts.icon = QRectF(label.right() + 2, label.center().y() - size / 2.0, size, size);
+        } else {
+            label.setLeft(label.left() + 16);
+            parts.icon = QRectF(label.right() - text - 2 - size, label.center().y() - size / 2.0, size, size);
+        }
+    }
+    parts.text = QRectF(label.right() - text, label.top(), text, label.height());
+    parts.labelBox = label;
+    return parts;
+}
+
+namespace {
+
 // The status line: the time and state, the state's icon, and the tick of a sent own message.
 void paintFooter(QPainter *painter, const MurvexMessage &m, bool own, const QRectF &box, bool onMedia, bool compact,
                  bool hoveredRetry, const QFont &font, bool use24Hour)
 {
-    const QString meta = chatMetaLabel(m, use24Hour);
+    const ChatFooterParts parts = chatFooterParts(m, own, box, onMedia, compact, font, use24Hour);
     QColor color = m.failed ? AppColors::danger : own ? kOwnStatus : chatTimeOf(appColorScheme());
-    QRectF footerBox = box;
     if (onMedia) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(argbColor(0x66111B21));
-        painter->drawRoundedRect(footerBox, 6, 6);
+        painter->drawRoundedRect(box, 6, 6);
         color = m.failed ? AppColors::danger : argbColor(0xE6FFFFFF);
-        footerBox.adjust(6, 2, -6, -2);
     } else if (m.failed && hoveredRetry) {
         // The retry's hover highlight.
         painter->setPen(Qt::NoPen);
@@ -1054,29 +1126,24 @@ void paintFooter(QPainter *painter, const MurvexMessage &m, bool own, const QRec
         painter->drawRoundedRect(box.adjusted(-4, -2, 4, 2), 6, 6);
     }
     const QColor muted = compact && !m.failed ? alpha(color, 0.72) : color;
-    painter->setFont(sized(font, compact ? 10 : 11, m.failed ? QFont::Bold : QFont::Medium));
-    QRectF label = footerBox;
-    const bool tick = own && !m.pending && !m.failed && !m.isDeleted();
-    if (tick || m.pending || m.failed) {
-        const int size = compact ? 12 : 14;
-        label.setRight(label.right() - 16);
-        const QRectF icon(label.right() + 2, label.center().y() - size / 2.0, size, size);
-        if (tick) {
-            paintChatGlyph(*painter, KitGlyph::check, icon, size, muted);
-        } else if (m.pending) {
-            QPen pen(muted, 1.4);
-            pen.setCapStyle(Qt::RoundCap);
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            const double spinner = compact ? 9 : 10;
-            painter->drawArc(QRectF(icon.center().x() - spinner / 2, icon.center().y() - spinner / 2, spinner, spinner), 90 * 16,
-                             -270 * 16);
-        } else {
-            paintChatGlyph(*painter, KitGlyph::errorOutline, icon, size, color);
-        }
+    painter->setFont(parts.font);
+    const QRectF &icon = parts.icon;
+    const int size = int(icon.width());
+    if (parts.tick) {
+        paintChatGlyph(*painter, KitGlyph::check, icon, size, muted);
+    } else if (m.pending) {
+        QPen pen(muted, 1.4);
+        pen.setCapStyle(Qt::RoundCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        const double spinner = compact ? 9 : 10;
+        painter->drawArc(QRectF(icon.center().x() - spinner / 2, icon.center().y() - spinner / 2, spinner, spinner), 90 * 16,
+                         -270 * 16);
+    } else if (m.failed) {
+        paintChatGlyph(*painter, KitGlyph::errorOutline, icon, size, color);
     }
     painter->setPen(m.failed ? color : muted);
-    painter->drawText(label, Qt::AlignRight | Qt::AlignVCenter, meta);
+    painter->drawText(parts.labelBox, Qt::AlignRight | Qt::AlignVCenter, parts.label);
 }
 
 // The chevron that opens a menu: over a gradient that fades in from the colour behind it, or, on
@@ -1320,12 +1387,16 @@ void ChatEntryDelegate::paintMessageRow(QPainter *painter, const QStyleOptionVie
                           QStringLiteral("Send to group    Discard"));
     }
     // The hover chevron that opens the message menu (photos carry their own menus).
-    if (motion_.chevron > 0 && !context_->selecting && !look.hasPhoto && !draft && !look.fileBatch) {
+    if (motion_.chevron > 0 && !context_->selecting && !look.hasPhoto && !draft) {
         const bool onMedia = layout.videoBody;
         const QRectF corner(shape.right() - 28, 0, 28, 22);
+        // A batch of documents has no fill of its own: the chevron blends into its first card.
+        const QColor behind = look.fileBatch ? (look.ownTint ? kOwnFill : highlighted ? AppColors::accentSoft : AppColors::white)
+                              : fill.alpha() > 0 ? fill
+                                                 : AppColors::white;
         painter->save();
         painter->setOpacity(painter->opacity() * motion_.chevron);
-        paintChevron(painter, corner, fill.alpha() > 0 ? fill : AppColors::white, onMedia, onMedia ? 14 : 12);
+        paintChevron(painter, corner, behind, onMedia, onMedia ? 14 : 12);
         painter->restore();
     }
     painter->translate(-bubble.topLeft());
@@ -1475,6 +1546,9 @@ ChatTranscriptList::ChatTranscriptList(QWidget *parent)
     });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { emit offsetChanged(offset(), maxExtent()); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (std::exchange(swallowClick_, false)) {
+            return;
+        }
         const QString id = index.data(ChatTranscriptModel::MessageIdRole).toString();
         if (context_.selecting) {
             if (!id.isEmpty()) {
@@ -1521,9 +1595,49 @@ ChatTranscriptList::ChatTranscriptList(QWidget *parent)
     });
 }
 
+void ChatTranscriptList::mousePressEvent(QMouseEvent *event)
+{
+    // The mouse's back and forward buttons belong to the page (its back request).
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        event->ignore();
+        return;
+    }
+    swallowClick_ = false;
+    scrub_.reset();
+    if (event->button() == Qt::LeftButton && !context_.selecting) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            const ChatEntry &entry = model_->entryAt(index.row());
+            int attachment = -1;
+            int part = 0;
+            double fraction = 0;
+            if (!entry.message.id.isEmpty()
+                && delegate_->attachmentAt(entry, visualRect(index), event->position(), &attachment, &part, &fraction)
+                && ChatAttachments::Part(part) == ChatAttachments::Part::waveform) {
+                scrub_ = Scrub{entry.message.id, attachment, event->position().toPoint(), false};
+            }
+        }
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
 void ChatTranscriptList::mouseMoveEvent(QMouseEvent *event)
 {
     QAbstractItemView::mouseMoveEvent(event);
+    if (scrub_ && (event->buttons() & Qt::LeftButton)) {
+        if (!scrub_->dragging && (event->position().toPoint() - scrub_->pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+            scrub_->dragging = true;
+        }
+        const int row = model_->rowOfMessage(scrub_->messageId);
+        if (scrub_->dragging && row >= 0) {
+            const QModelIndex index = model_->index(row, 0);
+            if (const auto fraction = delegate_->waveformFraction(model_->entryAt(row), visualRect(index), scrub_->index,
+                                                                  event->position())) {
+                emit waveformScrubbed(scrub_->messageId, scrub_->index, *fraction);
+            }
+        }
+        return;
+    }
     updateHover(event->position());
 }
 
@@ -1610,6 +1724,13 @@ void ChatTranscriptList::mouseReleaseEvent(QMouseEvent *event)
 {
     // Where the click ended, for the row's own hit tests (links, chips, media views).
     lastRelease_ = event->position().toPoint();
+    if (scrub_ && scrub_->dragging && event->button() == Qt::LeftButton) {
+        const Scrub ended = *std::exchange(scrub_, std::nullopt);
+        swallowClick_ = true;
+        emit waveformScrubEnded(ended.messageId, ended.index);
+    } else {
+        scrub_.reset();
+    }
     QAbstractItemView::mouseReleaseEvent(event);
 }
 

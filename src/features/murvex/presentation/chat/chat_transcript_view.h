@@ -97,6 +97,19 @@ struct ChatPaintContext {
     int draftGeneration = 0;
 };
 
+// The status line of a bubble: its label (time and state), where the label's text and the state's
+// icon lie (the spinner and the error icon before the text, the tick after it) and its font.
+struct ChatFooterParts {
+    QString label;
+    QFont font;
+    QRectF labelBox;
+    QRectF text;
+    QRectF icon;
+    bool tick = false;
+};
+ChatFooterParts chatFooterParts(const MurvexMessage &m, bool own, const QRectF &box, bool onMedia, bool compact,
+                                const QFont &font, bool use24Hour);
+
 // The hook the media views fill: the box an attachment takes in a bubble and how it is drawn.
 // Without one, every attachment is a sized placeholder with its name.
 class ChatAttachmentPainter {
@@ -123,6 +136,9 @@ public:
     // The attachment view under `pos` (viewport coordinates): its index, the part pressed
     // (ChatAttachments::Part) and the fraction across a voice note's waveform.
     bool attachmentAt(const ChatEntry &entry, const QRect &row, QPointF pos, int *index, int *part, double *fraction) const;
+    // The share across the waveform of attachment `index` at `pos`'s x (viewport coordinates),
+    // clamped to 0..1; none when that attachment has no waveform.
+    std::optional<double> waveformFraction(const ChatEntry &entry, const QRect &row, int index, QPointF pos) const;
     // The reaction chip's emoji under `pos`, if any.
     std::optional<QString> reactionAt(const ChatEntry &entry, const QRect &row, QPointF pos) const;
     // The box of the message's attachment `index` in the row (for the media views' live widgets).
@@ -140,6 +156,8 @@ public:
     QRectF photoChevronRect(const ChatEntry &entry, const QRect &row, int attachment) const;
     // The status line of a failed message that retries on a tap (viewport coordinates).
     QRectF retryRect(const ChatEntry &entry, const QRect &row) const;
+    // The bubble's status line as it is drawn (viewport coordinates); an empty label without one.
+    ChatFooterParts statusLine(const ChatEntry &entry, const QRect &row) const;
     // The font every row is measured and drawn with (the view's).
     void setBaseFont(const QFont &font);
     const QFont &baseFont() const { return font_; }
@@ -274,6 +292,10 @@ signals:
     // A right click (or the menu key) on a message; `attachment` is the photo under it, or -1.
     void messageContextMenu(const QString &messageId, QPoint globalPos, int attachment);
     void attachmentActivated(const QString &messageId, int index, int part, double fraction);
+    // A drag along a voice note's waveform: the share it has reached, and its end (the click that
+    // ends a drag activates nothing).
+    void waveformScrubbed(const QString &messageId, int index, double fraction);
+    void waveformScrubEnded(const QString &messageId, int index);
     // The quote in a bubble was clicked: the quoted message's id.
     void quoteActivated(const QString &quotedId);
     // A reaction chip was clicked.
@@ -285,6 +307,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -327,6 +350,16 @@ private:
     int lastWidth_ = -1;
     // Where the last click ended (viewport coordinates), for the parts of a row it pressed.
     QPoint lastRelease_;
+    // A press on a voice note's waveform, which a drag turns into scrubbing.
+    struct Scrub {
+        QString messageId;
+        int index = -1;
+        QPoint pressedAt;
+        bool dragging = false;
+    };
+    std::optional<Scrub> scrub_;
+    // The click that ended a drag activates nothing.
+    bool swallowClick_ = false;
     DraftCardFactory draftFactory_;
     QHash<QString, QPointer<ChatDraftCard>> draftCards_;
     // The bubbles' fills as they fade, and the frames that repaint while one runs.

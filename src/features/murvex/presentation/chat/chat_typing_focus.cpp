@@ -8,9 +8,24 @@ namespace vardek::murvex {
 
 namespace {
 
+constexpr char kFocusHome[] = "vardekChatFocusHome";
+
 void dropFocus()
 {
-    if (QWidget *focused = QApplication::focusWidget()) {
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused) {
+        return;
+    }
+    QWidget *home = focused;
+    while (home && !home->property(kFocusHome).toBool()) {
+        home = home->parentWidget();
+    }
+    if (home == focused) {
+        return;
+    }
+    if (home) {
+        home->setFocus(Qt::OtherFocusReason);
+    } else {
         focused->clearFocus();
     }
 }
@@ -23,6 +38,11 @@ void releaseChatTypingFocus(bool afterFrame)
     if (afterFrame && QCoreApplication::instance()) {
         QTimer::singleShot(0, QCoreApplication::instance(), [] { dropFocus(); });
     }
+}
+
+void markChatFocusHome(QWidget *page)
+{
+    page->setProperty(kFocusHome, true);
 }
 
 } // namespace vardek::murvex

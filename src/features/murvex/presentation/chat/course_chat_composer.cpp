@@ -5,6 +5,7 @@
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 
 #include "features/murvex/presentation/chat/chat_emoji_panel.h"
+#include "features/murvex/presentation/chat/chat_typing_focus.h"
 #include "features/murvex/presentation/chat/pending_attachment_strip.h"
 
 #include "core/async/clock_provider.h"
@@ -20,15 +21,19 @@
 #include "features/murvex/domain/chat_composer_rules.h"
 #include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_message_texts.h"
+#include "features/murvex/domain/chat_text_spans.h"
+#include "features/murvex/domain/course_chat_timeline.h"
 #include "features/murvex/domain/chat_upload_rules.h"
 #include "platform/file_picker.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,8 +61,40 @@ const char *const kPastedImageTypes[] = {"image/png", "image/gif", "image/jpeg",
 // ---------------------------------------------------------------------------------------------
 // CourseChatMessageField
 
+namespace {
+
+// Draws the emoji typed or picked into the field with the colour emoji font (the text's own font
+// has monochrome drawings of many of them), the rest in the field's font.
+class FieldEmojiHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        QList<ChatTextRun> runs;
+        addTextSpans(runs, text);
+        qsizetype at = 0;
+        for (const ChatTextRun &run : runs) {
+            if (run.kind == ChatTextRun::Kind::emoji) {
+                if (emoji_.fontFamilies().isNull()) {
+                    emoji_.setFontFamilies(chatEmojiFont(QFont(), 15).families());
+                }
+                setFormat(int(at), int(run.text.size()), emoji_);
+            }
+            at += run.text.size();
+        }
+    }
+
+private:
+    QTextCharFormat emoji_;
+};
+
+} // namespace
+
 CourseChatMessageField::CourseChatMessageField(QWidget *parent) : QPlainTextEdit(parent)
 {
+    new FieldEmojiHighlighter(document());
     setObjectName(QStringLiteral("composer-field"));
     setPlaceholderText(QStringLiteral("Message"));
     setFrameShape(QFrame::NoFrame);
@@ -97,7 +134,8 @@ QSize CourseChatMessageField::minimumSizeHint() const
 void CourseChatMessageField::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+    // Only a key going down sends: a held Enter's repeats are the field's own (line breaks).
+    if (enter && !(event->modifiers() & Qt::ShiftModifier) && !event->isAutoRepeat()) {
         const bool accepted = onAcceptMention && onAcceptMention();
         if (!accepted) {
             emit sendRequested();
@@ -110,6 +148,16 @@ void CourseChatMessageField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CourseChatMessageField::mousePressEvent(QMouseEvent *event)
+{
+    // The mouse's back and forward buttons belong to the page (its back request).
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
 }
 
 bool CourseChatMessageField::canInsertFromMimeData(const QMimeData *source) const
@@ -222,6 +270,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
 {
     setObjectName(QStringLiteral("composer-shell"));
     auto *column = new QVBoxLayout(this);
+    column_ = column;
+    // The sides follow the transcript's inset (resizeEvent).
     column->setContentsMargins(12, 2, 12, 14);
     column->setSpacing(4);
 
@@ -295,6 +345,8 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     pendingStrip_->hide();
     connect(pendingStrip_, &PendingAttachmentStrip::removeRequested, this,
             [this](const MurvexAttachment &attachment) { removeUpload(attachment); });
+    connect(pendingStrip_, &PendingAttachmentStrip::retryRequested, this,
+            [this](const MurvexAttachment &attachment) { (void)uploads_->retry(attachment); });
     column->insertWidget(0, pendingStrip_);
 
     auto *row = new QHBoxLayout;
@@ -385,6 +437,17 @@ CourseChatComposer::CourseChatComposer(state::Container &container, QString grou
     connect(field_, &QPlainTextEdit::cursorPositionChanged, this, &CourseChatComposer::onComposerChanged);
     // The slot names what it does from the start ("Voice note" for an empty field).
     refreshSendSlot();
+}
+
+void CourseChatComposer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The composer lines up with the transcript's column above it.
+    const int inset = int(chatTranscriptInset(width()));
+    const QMargins margins = column_->contentsMargins();
+    if (margins.left() != inset || margins.right() != inset) {
+        column_->setContentsMargins(inset, margins.top(), inset, margins.bottom());
+    }
 }
 
 CourseChatComposer::~CourseChatComposer()
@@ -714,6 +777,11 @@ void CourseChatComposer::send()
     if (sending_) {
         return;
     }
+    if (uploads_->anyFailed()) {
+        // A file that did not upload is never dropped from a message without a word.
+        emit notice(QStringLiteral("Retry or remove the files that didn\u2019t upload."));
+        return;
+    }
     const ComposerSendCheck check = checkComposerSend(field_->toPlainText(), marks_, uploads_->anyUnfinished(),
                                                       attachmentKeys(uploads_->finished()));
     if (check.outcome == ComposerSendCheck::Outcome::nothing) {
@@ -818,6 +886,8 @@ void CourseChatComposer::syncEmoji()
 
 void CourseChatComposer::toggleEmoji()
 {
+    // One popup at a time: the emoji panel and the attach menu.
+    closeAttachMenu();
     if (layout_.setEmojiOpen(!layout_.emojiOpen())) {
         if (layout_.emojiOpen() && recentEmoji_.isEmpty()) {
             loadRecentEmoji();
@@ -935,8 +1005,16 @@ void CourseChatComposer::beginRecordingLayout()
 {
     collapseEmoji();
     closeAttachMenu();
-    field_->clearFocus();
+    releaseFieldFocus();
     recordingBar_->setSeconds(voice_->seconds());
+}
+
+void CourseChatComposer::releaseFieldFocus()
+{
+    // The page keeps the keyboard (its back key), the field lets go of it.
+    if (field_->hasFocus()) {
+        releaseChatTypingFocus();
+    }
 }
 
 void CourseChatComposer::closeAttachMenu()
@@ -951,7 +1029,7 @@ void CourseChatComposer::refreshUploads()
     const ChatPendingStripInput input = uploads_->stripInput();
     pendingStrip_->setVisible(!input.attachments.isEmpty());
     if (!input.attachments.isEmpty()) {
-        pendingStrip_->setAttachments(input.attachments, input.previews, input.sizes, input.progress);
+        pendingStrip_->setAttachments(input.attachments, input.previews, input.sizes, input.progress, input.failed);
     }
     refreshSendSlot();
 }
@@ -968,7 +1046,7 @@ void CourseChatComposer::openAttachMenu()
         return;
     }
     collapseEmoji();
-    field_->clearFocus();
+    releaseFieldFocus();
     QList<AppMenuEntry *> entries;
     // Each choice: its 18 px icon in the primary colour, 8 px, the label.
     const auto choice = [this](KitGlyph glyph, const QString &label) {
@@ -1003,13 +1081,13 @@ void CourseChatComposer::openAttachMenu()
     attachMenu_ = menu;
     connect(menu, &AppPopupMenu::entryChosen, this, [this](AppMenuEntry *entry) {
         const bool images = entry->value().toString() == QLatin1String("photo");
-        field_->clearFocus();
+        releaseFieldFocus();
         pick(images);
     });
-    connect(menu, &AppPopupMenu::dismissed, this, [this] { field_->clearFocus(); });
-    // The menu opens above the composer's panel, 8 px clear of it.
+    connect(menu, &AppPopupMenu::dismissed, this, [this] { releaseFieldFocus(); });
+    // The menu opens above the composer's panel (the reply or edit strip included), 8 px clear of it.
     const QPoint button = attachButton_->mapToGlobal(QPoint(0, 0));
-    const int panelTop = field_->mapToGlobal(QPoint(0, 0)).y() - 4;
+    const int panelTop = panel_->mapToGlobal(QPoint(0, 0)).y();
     menu->popupAt(QPoint(button.x(), panelTop - 8 - menu->surfaceSize().height()));
 }
 
@@ -1040,7 +1118,7 @@ QCoro::Task<> CourseChatComposer::pick(bool images)
     if (!self) {
         co_return;
     }
-    field_->clearFocus();
+    releaseFieldFocus();
     if (paths.isEmpty()) {
         co_return;
     }
@@ -1052,8 +1130,13 @@ QCoro::Task<> CourseChatComposer::pick(bool images)
 
 void CourseChatComposer::pasteImage(QByteArray bytes, QString mimeType)
 {
+    if (bytes.isEmpty()) {
+        return;
+    }
     const std::optional<MurvexGroup> group = conversationGroup();
-    if (!group || !group->botId || !group->organizationId || bytes.isEmpty()) {
+    if (!group || !group->botId || !group->organizationId) {
+        // As the attach menu says it: a pasted image is never dropped without a word.
+        emit notice(QStringLiteral("Attachments need a bot and organization."));
         return;
     }
     ChatSourceFile file;

@@ -23,6 +23,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QMimeData;
 class QToolButton;
 
@@ -75,6 +76,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -197,6 +199,8 @@ public:
     // Attachments and voice notes.
     ChatIconButton *attachButton() const { return attachButton_; }
     AppPopupMenu *attachMenu() const;
+    // The rounded panel of the field, its tools and the reply or edit strip.
+    QWidget *panel() const { return panel_; }
     QAbstractButton *sendButton() const { return sendButton_; }
     QLabel *counter() const { return counter_; }
     PendingAttachmentStrip *pendingStrip() const { return pendingStrip_; }
@@ -218,6 +222,9 @@ signals:
     void notice(const QString &text);
     // What the composer holds below its panel: 0 on desktop platforms.
     void layoutReported(bool emojiOpen, double heldHeight);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void onComposerChanged();
@@ -243,6 +250,7 @@ private:
     void refreshRecording();
     // A recording has started: the emoji panel and the attach menu close, the field lets go of the focus.
     void beginRecordingLayout();
+    void releaseFieldFocus();
     void pressSendSlot();
     std::optional<MurvexGroup> conversationGroup() const;
 
@@ -260,6 +268,7 @@ private:
     QLabel *stripThumb_ = nullptr;
     ComposerSendButton *sendButton_;
     ComposerPanel *panel_;
+    QVBoxLayout *column_ = nullptr;
     QHBoxLayout *shellRow_;
     ChatIconButton *attachButton_;
     QPointer<AppPopupMenu> attachMenu_;

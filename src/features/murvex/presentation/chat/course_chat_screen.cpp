@@ -1,9 +1,11 @@
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 
+#include "core/async/clock_provider.h"
 #include "core/errors/error_presenter.h"
 #include "core/errors/snack_bar.h"
 #include "core/network/server_clock.h"
 #include "core/notifications/device_notifications.h"
+#include "core/router/app_routes.h"
 #include "core/router/router_provider.h"
 #include "core/system/platform_services.h"
 #include "platform/url_launcher.h"
@@ -32,6 +34,7 @@
 #include "features/murvex/presentation/chat/chat_message_menu.h"
 #include "features/murvex/presentation/chat/chat_search_dialog.h"
 #include "features/murvex/presentation/chat/chat_transcript_view.h"
+#include "features/murvex/presentation/chat/chat_typing_focus.h"
 #include "features/murvex/presentation/chat/media/chat_media_wiring.h"
 
 #include <QClipboard>
@@ -228,7 +231,7 @@ void ChatHeader::setSubtitle(const std::optional<QString> &typing, const std::op
 {
     const std::optional<QString> text = typing ? typing : connection;
     static_cast<ElidedLabel *>(subtitle_)->setFullText(text.value_or(QString()));
-    subtitle_->setVisible(text && selected_ == 0);
+    refresh();
 }
 
 void ChatHeader::setSelectedCount(int count)
@@ -258,6 +261,8 @@ void ChatHeader::refresh()
     mute_->setGlyph(muted_ ? KitGlyph::notificationsOff : KitGlyph::notifications);
     copy_->setVisible(selecting);
     delete_->setVisible(selecting);
+    // The typing or connection line stands under the title only while nothing is selected.
+    subtitle_->setVisible(!selecting && !static_cast<ElidedLabel *>(subtitle_)->fullText().isEmpty());
     static_cast<ElidedLabel *>(title_)->setFullText(selecting ? QStringLiteral("%1 selected").arg(selected_) : titleText_);
     mark_->update();
 }
@@ -274,16 +279,18 @@ void ChatHeader::paintEvent(QPaintEvent *)
 
 CourseChatThread::CourseChatThread(state::Container &container, QString groupId, QString courseTitle, QWidget *parent)
     : QWidget(parent), container_(container), groupId_(std::move(groupId)), courseTitle_(std::move(courseTitle)),
-      localStore_(container.read(chatLocalStoreProvider))
+      localStore_(container.read(chatLocalStoreProvider)), clock_(container.read(clockProvider))
 {
     setObjectName(QStringLiteral("chat-thread"));
+    // Focus taken from the message field stays on the page, so that its back key still works.
+    markChatFocusHome(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     header_ = new ChatHeader(this);
     header_->setTitle(readableChatTitle(QString(), courseTitle_));
-    connect(header_, &ChatHeader::backRequested, this, &CourseChatThread::leaveRequested);
+    connect(header_, &ChatHeader::backRequested, this, &CourseChatThread::leave);
     connect(header_, &ChatHeader::closeSelectionRequested, this, [this] { clearSelection(); });
     connect(header_, &ChatHeader::copyRequested, this, [this] { copySelected(); });
     connect(header_, &ChatHeader::deleteRequested, this, [this] { (void)confirmDeleteSelected(); });
@@ -336,6 +343,13 @@ CourseChatThread::CourseChatThread(state::Container &container, QString groupId,
 
     composer_ = new CourseChatComposer(container_, groupId_, [this](ComposerSubmission s) { return submit(std::move(s)); }, this);
     composer_->setMediaLibrary(transcript_->paintContext().media);
+    connect(composer_, &CourseChatComposer::layoutReported, this, [this](bool emojiOpen, double held) {
+        if (emojiOpen == composerPanelOpen_ && held == composerHeld_) {
+            return;
+        }
+        composerPanelOpen_ = emojiOpen;
+        composerHeld_ = held;
+    });
     connect(composer_, &CourseChatComposer::notice, this, [this](const QString &text) {
         SnackBarContent content;
         content.message = text;
@@ -426,6 +440,43 @@ CourseChatThread::~CourseChatThread()
         }
     }
     releaseOpenConversation();
+}
+
+bool CourseChatThread::allowBack()
+{
+    const bool panelOpen = composerPanelOpen_ || composer_->emojiOpen();
+    if (!panelOpen && selected_.isEmpty()) {
+        composer_->collapseEmoji();
+        return true;
+    }
+    if (!panelOpen) {
+        clearSelection();
+        return false;
+    }
+    composer_->collapseEmoji();
+    composerPanelOpen_ = false;
+    return false;
+}
+
+void CourseChatThread::leave()
+{
+    const bool panelWasOpen = composer_->emojiOpen();
+    composer_->collapseEmoji();
+    if (!selected_.isEmpty()) {
+        clearSelection();
+        return;
+    }
+    if (!panelWasOpen) {
+        emit leaveRequested();
+        return;
+    }
+    // The panel goes first; the page leaves once it has.
+    QPointer<CourseChatThread> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) {
+            emit self->leaveRequested();
+        }
+    });
 }
 
 void CourseChatThread::releaseOpenConversation()
@@ -530,12 +581,7 @@ QCoro::Task<> CourseChatThread::confirmDeleteSelected()
     const QString title = ids.size() == 1 ? QStringLiteral("Delete message")
                                           : QStringLiteral("Delete %1 messages").arg(ids.size());
     const bool everyone = everyoneAllowedFor(&taken, ids, find);
-    std::optional<ChatDeleteScope> scope;
-    if (deleteDialog_) {
-        scope = co_await deleteDialog_(title, everyone);
-    } else {
-        scope = co_await showChatDeleteDialog(this, everyone, title);
-    }
+    const std::optional<ChatDeleteScope> scope = co_await askDeleteScope(title, everyone);
     if (!*alive || !scope) {
         co_return;
     }
@@ -604,16 +650,19 @@ void CourseChatThread::openChatLink(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     bool opened = false;
     if (!address.isEmpty() && url.isValid() && chatLinkAllowed(url) && hasPlatformServices()) {
+        // The composer does not keep the keyboard while the browser or mail program opens.
+        releaseChatTypingFocus();
         try {
             opened = platformServices().get<ServiceRole::urlLauncher>()->open(url);
         } catch (...) {
             opened = false;
         }
+        if (isVisible()) {
+            releaseChatTypingFocus(true);
+        }
     }
     if (!opened) {
-        SnackBarContent content;
-        content.message = chatLinkFailureText();
-        SnackBarHost::of(*this).show(content);
+        note(chatLinkFailureText(), true);
     }
 }
 
@@ -729,9 +778,7 @@ ChatMessageMenu *CourseChatThread::openMessageMenu(const QString &messageId, int
 
 void CourseChatThread::releaseTypingFocus()
 {
-    if (QWidget *focused = window() ? window()->focusWidget() : nullptr) {
-        focused->clearFocus();
-    }
+    releaseChatTypingFocus();
 }
 
 void CourseChatThread::chooseMessageAction(const QString &messageId, const QString &value, int attachment)
@@ -788,7 +835,12 @@ QCoro::Task<> CourseChatThread::confirmRemoveAttachment(QString messageId, Murve
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (*alive) {
-            ErrorPresenter::showSnackBar(this, error);
+            // As for a whole message: the page's own words after "everyone", the error after "me".
+            if (*scope == ChatDeleteScope::everyone) {
+                note(QStringLiteral("Couldn\u2019t delete this message for everyone."), true);
+            } else {
+                ErrorPresenter::showSnackBar(this, error);
+            }
         }
     }
 }
@@ -800,26 +852,8 @@ QCoro::Task<std::optional<ChatDeleteScope>> CourseChatThread::askDeleteScope(QSt
         const std::optional<ChatDeleteScope> answer = co_await std::move(asked);
         co_return answer;
     }
-    const AppModalBuilder builder = [everyone, title](AppModalRoute &route) -> QWidget * {
-        auto *text = new QLabel(QStringLiteral("Choose who no longer sees this message."));
-        text->setWordWrap(true);
-        QList<QWidget *> buttons;
-        buttons << new AppButton(QStringLiteral("Cancel"), AppButtonVariant::tertiary, [&route] { route.closeWith(); });
-        buttons << new AppButton(QStringLiteral("Delete for me"), AppButtonVariant::secondary,
-                                 [&route] { route.closeWith(int(ChatDeleteScope::me)); });
-        if (everyone) {
-            buttons << new AppButton(QStringLiteral("Delete for everyone"), AppButtonVariant::danger,
-                                     [&route] { route.closeWith(int(ChatDeleteScope::everyone)); });
-        }
-        auto *frame = new AppDialogFrame(title, text, buttons);
-        frame->setScrollable(false);
-        return frame;
-    };
-    const std::optional<int> chosen = co_await showAppDialog<int>(this, builder);
-    if (!chosen) {
-        co_return std::nullopt;
-    }
-    co_return ChatDeleteScope(*chosen);
+    // The chat's one delete dialog (it releases the typing focus before and after).
+    co_return co_await showChatDeleteDialog(this, everyone, std::move(title));
 }
 
 QCoro::Task<> CourseChatThread::confirmDelete(QString messageId)
@@ -1065,6 +1099,7 @@ void CourseChatThread::fillViewport()
 
 void CourseChatThread::onScroll(double offset, double maxExtent)
 {
+    wakeStickyDay();
     const ChatScrollModel::ScrollOutcome outcome = scroll_.onScroll(offset, maxExtent);
     if (outcome.changed) {
         refreshOverlays();
@@ -1128,6 +1163,23 @@ void CourseChatThread::noteVisibleRead()
     }
 }
 
+void CourseChatThread::wakeStickyDay()
+{
+    // The day over the transcript shows while it moves and a moment after: at rest it would lie
+    // over the bubbles and their times.
+    if (!clock_) {
+        return;
+    }
+    stickyDayAwake_ = true;
+    QPointer<CourseChatThread> self(this);
+    stickyDayTimer_ = clock_->schedule(kStickyDayLinger, [self] {
+        if (self) {
+            self->stickyDayAwake_ = false;
+            self->refreshOverlays();
+        }
+    });
+}
+
 void CourseChatThread::updateStickyDay()
 {
     stickyDay_ = transcript_->stickyDayLabel();
@@ -1179,7 +1231,7 @@ void CourseChatThread::refreshOverlays()
             covered = true;
         }
     }
-    dayChip_->setVisible(!loading && stickyDay_.has_value() && !covered);
+    dayChip_->setVisible(!loading && stickyDay_.has_value() && !covered && stickyDayAwake_);
     const bool away = !scroll_.nearBottom();
     latestButton_->setVisible(away);
     latestButton_->resize(latestButton_->sizeHint());
@@ -1430,6 +1482,27 @@ CourseChatThread *CourseChatScreen::thread() const
     return findChild<CourseChatThread *>();
 }
 
+bool CourseChatScreen::willPop()
+{
+    CourseChatThread *shown = thread();
+    return !shown || shown->allowBack();
+}
+
+void CourseChatScreen::leaveChat()
+{
+    const std::shared_ptr<Router> router = container_.read(routerProvider);
+    if (!router) {
+        return;
+    }
+    // The page below, or home when the chat is the only page (opened from a notification, or
+    // the page remembered across a sign-in).
+    if (router->canPop()) {
+        router->pop();
+    } else {
+        router->go(routes::home);
+    }
+}
+
 void CourseChatScreen::build(bool admin)
 {
     built_ = true;
@@ -1443,12 +1516,7 @@ void CourseChatScreen::build(bool admin)
     column->setContentsMargins(0, 0, 0, 0);
     auto *loadingHeader = new ChatHeader(page);
     loadingHeader->setTitle(QStringLiteral("Chat"));
-    connect(loadingHeader, &ChatHeader::backRequested, this, [this] {
-        auto router = container_.read(routerProvider);
-        if (router && router->canPop()) {
-            router->pop();
-        }
-    });
+    connect(loadingHeader, &ChatHeader::backRequested, this, &CourseChatScreen::leaveChat);
 
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
@@ -1498,20 +1566,14 @@ void CourseChatScreen::showBody(const QString &title, const std::optional<QStrin
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto leaveChat = [this] {
-        auto router = container_.read(routerProvider);
-        if (router && router->canPop()) {
-            router->pop();
-        }
-    };
     if (isCourseChatOpen(archived, groupId)) {
         auto *thread = new CourseChatThread(container_, *groupId, title, body);
-        connect(thread, &CourseChatThread::leaveRequested, this, leaveChat);
+        connect(thread, &CourseChatThread::leaveRequested, this, &CourseChatScreen::leaveChat);
         column->addWidget(thread);
     } else {
         auto *header = new ChatHeader(body);
         header->setTitle(title);
-        connect(header, &ChatHeader::backRequested, this, leaveChat);
+        connect(header, &ChatHeader::backRequested, this, &CourseChatScreen::leaveChat);
         column->addWidget(header);
         column->addWidget(new EmptyStateView(QStringLiteral("Chat is hidden"),
                                              QStringLiteral("This course has no chat, or it is archived."), body),

@@ -5,6 +5,8 @@
 // a chat, and the conversation view: header, transcript with its overlays, and composer. While it
 // is shown it publishes its course and conversation so that no desktop alert is raised for them.
 
+#include "core/async/clock.h"
+#include "core/router/router.h"
 #include "core/state/async_value.h"
 #include "core/state/container.h"
 #include "features/murvex/application/chat_scroll_model.h"
@@ -113,9 +115,20 @@ public:
     QString jumpChipText() const;
     bool latestButtonShown() const;
     bool earlierPillShown() const;
-    // The sticky day chip over the transcript is shown (it gives way to a day chip of the list
-    // that reaches its place).
+    // A back request (the back key or the mouse's back button): true lets the page go; with the
+    // emoji panel open it closes the panel, else with a selection it clears the selection, and the
+    // page stays.
+    bool allowBack();
+    // The header's back button: closes the emoji panel; with a selection clears it and stays;
+    // otherwise leaves (after the next frame when the panel was open).
+    void leave();
+    // The composer's last report: its emoji panel is open.
+    bool composerPanelOpen() const { return composerPanelOpen_; }
+
+    // The sticky day chip over the transcript is shown: while the list moves and for
+    // kStickyDayLinger after (it gives way to a day chip of the list that reaches its place).
     bool stickyDayShown() const;
+    static constexpr std::chrono::milliseconds kStickyDayLinger{1500};
     ChatJumpChip *jumpChip() const { return jumpChip_; }
     ChatLatestButton *latestButton() const { return latestButton_; }
     std::optional<QString> stickyDayLabel() const { return stickyDay_; }
@@ -181,6 +194,7 @@ private:
     void onScroll(double offset, double maxExtent);
     void noteVisibleRead();
     void updateStickyDay();
+    void wakeStickyDay();
     void stickToEnd(bool animate);
     void fillViewport();
     void refreshOverlays();
@@ -227,6 +241,11 @@ private:
     std::optional<QString> openedReadCursor_;
     bool openedReadLoaded_ = false;
     bool loadingEarlier_ = false;
+    bool composerPanelOpen_ = false;
+    bool stickyDayAwake_ = false;
+    Clock *clock_ = nullptr;
+    std::unique_ptr<TimerHandle> stickyDayTimer_;
+    double composerHeld_ = 0;
     QStringList selected_;
     ChatPageReactions *reactions_ = nullptr;
     void applySelection();
@@ -234,8 +253,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The route's page.
-class CourseChatScreen : public QWidget {
+// The route's page. A back request with the emoji panel open or a selection is the page's own
+// (RouteAware::willPop); its back buttons leave through the router (to home when the chat is the
+// only page).
+class CourseChatScreen : public QWidget, public RouteAware {
     Q_OBJECT
 public:
     CourseChatScreen(state::Container &container, QString courseId, QWidget *parent = nullptr);
@@ -246,7 +267,11 @@ public:
     CourseChatThread *thread() const;
     bool isAdminVariant() const { return admin_; }
 
+    void routeChanged(const RouteMatch &) override {}
+    bool willPop() override;
+
 private:
+    void leaveChat();
     void build(bool admin);
     // Removes the course's delivered desktop notifications (at start and on every return to the app).
     void clearDeliveredNotifications();

@@ -48,6 +48,22 @@ ChatIconButton *removeButton(const QString &label, bool onImage, QWidget *parent
     return button;
 }
 
+// The button of an upload that failed: it uploads the file again.
+QToolButton *retryButton(const MurvexAttachment &attachment, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("pending-retry"));
+    button->setText(QStringLiteral("Retry"));
+    button->setToolTip(QStringLiteral("Upload ") + attachment.name + QStringLiteral(" again"));
+    button->setAccessibleName(button->toolTip());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:white;border:none;border-radius:11px;"
+                                         "padding:3px 10px;font-size:12px;font-weight:600;}"
+                                         "QToolButton:hover{background:%2;}")
+                              .arg(AppColors::danger.name(), AppColors::danger.darker(115).name()));
+    return button;
+}
+
 QProgressBar *progressBar(std::optional<double> progress, int height, QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -71,20 +87,26 @@ QProgressBar *progressBar(std::optional<double> progress, int height, QWidget *p
 // A photo: the preview fills the square (decoded at 240 px), or an image icon.
 class PhotoPreview : public QWidget {
 public:
-    PhotoPreview(const MurvexAttachment &attachment, QImage image, std::optional<double> progress, QWidget *parent)
-        : QWidget(parent), image_(std::move(image))
+    PhotoPreview(const MurvexAttachment &attachment, QImage image, std::optional<double> progress, bool failed,
+                 QWidget *parent)
+        : QWidget(parent), image_(std::move(image)), failed_(failed)
     {
         setObjectName(QStringLiteral("pending-photo"));
         setFixedSize(120, 120);
         auto *remove = removeButton(QStringLiteral("Remove ") + attachment.name, true, this);
         remove->move(width() - 4 - remove->width(), 4);
-        if (progress && *progress < 1) {
+        if (failed) {
+            retry_ = retryButton(attachment, this);
+            retry_->adjustSize();
+            retry_->move((width() - retry_->width()) / 2, height() - 8 - retry_->height());
+        } else if (progress && *progress < 1) {
             auto *bar = progressBar(std::nullopt, 3, this);
             bar->setGeometry(0, height() - 3, width(), 3);
         }
         remove_ = remove;
     }
     ChatIconButton *remove_ = nullptr;
+    QToolButton *retry_ = nullptr;
     bool hasImage() const { return !image_.isNull(); }
 
 protected:
@@ -103,10 +125,15 @@ protected:
         const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
         const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
         p.drawImage(target, image_);
+        if (failed_) {
+            // A photo that did not upload is veiled, its retry over it.
+            p.fillRect(rect(), AppColorMath::withOpacity(kScheme.inverseSurface, 0.45));
+        }
     }
 
 private:
     QImage image_;
+    bool failed_ = false;
 };
 
 // A preview decoded at a width of 240 pixels (within the reader's allocation limit).
@@ -157,7 +184,7 @@ QWidget *voiceChip(const MurvexAttachment &attachment, QWidget *parent, ChatIcon
 class FileCard : public QFrame {
 public:
     FileCard(const MurvexAttachment &attachment, std::optional<qint64> size, std::optional<double> progress,
-             QWidget *parent, int windowWidth)
+             bool failed, QWidget *parent, int windowWidth)
         : QFrame(parent)
     {
         setObjectName(QStringLiteral("pending-file"));
@@ -191,25 +218,34 @@ public:
         name->setText(fontMetrics().elidedText(title, Qt::ElideRight, int(width) - 110));
         name->setStyleSheet(QStringLiteral("font-size:14.5px;font-weight:600;color:%1;").arg(kScheme.onSurface.name()));
         QString subtitle = chatFileKindName(attachment.mimeType, title);
-        if (size && *size >= 1) {
+        if (failed) {
+            subtitle = QStringLiteral("Not uploaded");
+        } else if (size && *size >= 1) {
             subtitle += QStringLiteral(" · ") + formatFileSize(*size);
         }
         auto *sub = new QLabel(subtitle, this);
         sub->setObjectName(QStringLiteral("pending-file-subtitle"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(kScheme.onSurfaceVariant.name()));
+        sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;")
+                               .arg(failed ? AppColors::danger.name() : kScheme.onSurfaceVariant.name()));
         texts->addWidget(name);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
+        if (failed) {
+            retry_ = retryButton(attachment, this);
+            row->addWidget(retry_, 0, Qt::AlignVCenter);
+            row->addSpacing(4);
+        }
         remove_ = removeButton(QStringLiteral("Remove ") + attachment.name, false, this);
         row->addWidget(remove_);
         column->addLayout(row);
-        if (progress && *progress < 1) {
+        if (!failed && progress && *progress < 1) {
             column->addSpacing(2);
             column->addWidget(progressBar(progress, 2, this));
         }
     }
     ChatIconButton *remove_ = nullptr;
+    QToolButton *retry_ = nullptr;
 };
 
 QWidget *scrollingRow(QWidget *parent, int height, QHBoxLayout **layout)
@@ -250,7 +286,8 @@ PendingAttachmentStrip::PendingAttachmentStrip(QWidget *parent) : QWidget(parent
 
 void PendingAttachmentStrip::setAttachments(const QList<MurvexAttachment> &attachments,
                                             const QHash<QString, QByteArray> &previews,
-                                            const QHash<QString, qint64> &sizes, const QHash<QString, double> &progress)
+                                            const QHash<QString, qint64> &sizes, const QHash<QString, double> &progress,
+                                            const QSet<QString> &failed)
 {
     for (QHBoxLayout *layout : rowLayouts_) {
         while (QLayoutItem *item = layout->takeAt(0)) {
@@ -269,26 +306,33 @@ void PendingAttachmentStrip::setAttachments(const QList<MurvexAttachment> &attac
         const std::optional<double> fraction =
             progress.contains(key) ? std::optional<double>(progress.value(key)) : std::nullopt;
         ChatIconButton *remove = nullptr;
+        QToolButton *retry = nullptr;
+        const bool didFail = failed.contains(key);
         int group = 2;
         if (attachment.kind == QLatin1String("image")) {
             group = 0;
             if (!decoded_.contains(key) && previews.contains(key)) {
                 decoded_.insert(key, decodePreview(previews.value(key)));
             }
-            auto *tile = new PhotoPreview(attachment, decoded_.value(key), fraction, rowLayouts_[0]->parentWidget());
+            auto *tile = new PhotoPreview(attachment, decoded_.value(key), fraction, didFail, rowLayouts_[0]->parentWidget());
             remove = tile->remove_;
+            retry = tile->retry_;
             rowLayouts_[0]->addWidget(tile);
         } else if (isRecordedVoiceName(attachment.name)) {
             group = 1;
             rowLayouts_[1]->addWidget(voiceChip(attachment, rowLayouts_[1]->parentWidget(), &remove));
         } else {
             const std::optional<qint64> size = sizes.contains(key) ? std::optional<qint64>(sizes.value(key)) : std::nullopt;
-            auto *card = new FileCard(attachment, size, fraction, rowLayouts_[2]->parentWidget(), windowWidth);
+            auto *card = new FileCard(attachment, size, fraction, didFail, rowLayouts_[2]->parentWidget(), windowWidth);
             remove = card->remove_;
+            retry = card->retry_;
             rowLayouts_[2]->addWidget(card);
         }
         any[group] = true;
         connect(remove, &QAbstractButton::clicked, this, [this, attachment] { emit removeRequested(attachment); });
+        if (retry) {
+            connect(retry, &QAbstractButton::clicked, this, [this, attachment] { emit retryRequested(attachment); });
+        }
     }
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         it = keys.contains(it.key()) ? std::next(it) : decoded_.erase(it);

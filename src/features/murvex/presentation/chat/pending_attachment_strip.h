@@ -2,7 +2,8 @@
 
 // What the composer shows above or instead of its field while files go with the message:
 // PendingAttachmentStrip (photos as thumbnails, recorded voice notes as chips, other files as
-// cards, each with a remove button and, while uploading, a progress bar) and
+// cards, each with a remove button and, while uploading, a progress bar, or a "Retry" once its
+// upload failed) and
 // CourseChatRecordingBar (the pulsing dot with the running clock, the live level wave and
 // "Cancel").
 
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -29,7 +31,8 @@ public:
 
     // Rebuilds from the composer's uploads.
     void setAttachments(const QList<MurvexAttachment> &attachments, const QHash<QString, QByteArray> &previews,
-                        const QHash<QString, qint64> &sizes, const QHash<QString, double> &progress);
+                        const QHash<QString, qint64> &sizes, const QHash<QString, double> &progress,
+                        const QSet<QString> &failed = {});
 
     // The rows shown now: photos, voice notes, files (for tests and pictures).
     QWidget *photoRow() const { return rows_[0]; }
@@ -38,6 +41,7 @@ public:
 
 signals:
     void removeRequested(const MurvexAttachment &attachment);
+    void retryRequested(const MurvexAttachment &attachment);
 
 private:
     QWidget *rows_[3];

@@ -352,6 +352,18 @@ ChatAttachments::Hit ChatAttachments::partAt(const MurvexAttachment &a, const QR
     return hit;
 }
 
+std::optional<double> ChatAttachments::waveformFraction(const MurvexAttachment &a, const QRectF &r, double x) const
+{
+    if (chatAttachmentView(a) != ChatAttachmentView::audio) {
+        return std::nullopt;
+    }
+    const QRectF wave = voiceParts(r).wave;
+    if (wave.width() <= 0) {
+        return std::nullopt;
+    }
+    return std::clamp((x - wave.left()) / wave.width(), 0.0, 1.0);
+}
+
 std::optional<ChatAttachments::Hit> ChatAttachments::hitAt(QPointF point, const QList<MurvexAttachment> &attachments,
                                                                    double w, QPointF origin, double columnWidth, bool mine) const
 {

@@ -46,6 +46,9 @@ public:
                              QPointF origin, double columnWidth, bool mine) const;
     // The part of one view (at `view`) under `point`; the index is left to the caller.
     Hit partAt(const MurvexAttachment &attachment, const QRectF &view, QPointF point) const;
+    // The share of a voice note's waveform left of `x` (0 to 1) while scrubbing: the pointer may
+    // leave the waveform; none for a view without one.
+    std::optional<double> waveformFraction(const MurvexAttachment &attachment, const QRectF &view, double x) const;
 
     // One view as a bubble's column draws it.
     void paintView(QPainter *painter, const MurvexAttachment &attachment, const QRectF &view, bool mine) const;

@@ -36,7 +36,8 @@ class ChatMediaLibrary : public QObject {
 public:
     struct Services {
         ChatMediaCache::Fetch fetch;
-        std::function<QCoro::Task<std::optional<MurvexClient::StorageLocation>>(QString)> streamLocation;
+        // Byte ranges of a stored file, for the video viewer's stream; none: videos play from bytes.
+        std::function<QCoro::Task<MurvexClient::StoredRange>(QString, qint64, qint64)> fetchRange;
         Clock *clock = nullptr;
         MediaPlayerFactory players;
         std::shared_ptr<UrlLauncher> launcher;

@@ -1,6 +1,7 @@
 #include "features/murvex/presentation/chat/media/chat_media_viewers.h"
 
 #include "features/murvex/presentation/chat/chat_chrome.h"
+#include "features/murvex/presentation/chat/chat_typing_focus.h"
 
 #include "core/system/platform_services.h"
 #include "features/murvex/application/chat_image_decoding.h"
@@ -9,6 +10,7 @@
 #include "features/murvex/presentation/chat/media/chat_media_library.h"
 #include "platform/display_wake_lock.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,6 +124,8 @@ ChatPhotoZoom::ChatPhotoZoom(const QByteArray &bytes, QSizeF shownSize, std::fun
 {
     setObjectName(QStringLiteral("chat-photo-zoom"));
     setMouseTracking(false);
+    tapTimer_.setSingleShot(true);
+    connect(&tapTimer_, &QTimer::timeout, this, [this] { tapAt(pendingTap_); });
 }
 
 void ChatPhotoZoom::setTransformation(const QTransform &transform)
@@ -190,6 +194,8 @@ void ChatPhotoZoom::paintEvent(QPaintEvent *)
 
 void ChatPhotoZoom::mousePressEvent(QMouseEvent *event)
 {
+    // A new press starts a new click (the second press of a double click arrives as the double click).
+    doubleClicked_ = false;
     pressAt_ = event->position();
     lastMove_ = pressAt_;
     dragged_ = false;
@@ -209,13 +215,19 @@ void ChatPhotoZoom::mouseMoveEvent(QMouseEvent *event)
 
 void ChatPhotoZoom::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!dragged_ && event->button() == Qt::LeftButton) {
-        tapAt(event->position());
+    if (!dragged_ && event->button() == Qt::LeftButton && !doubleClicked_) {
+        // A single click counts once no second one follows: the first click of a double click
+        // beside the picture must not close the viewer.
+        pendingTap_ = event->position();
+        tapTimer_.start(QApplication::doubleClickInterval());
     }
+    doubleClicked_ = false;
 }
 
 void ChatPhotoZoom::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    tapTimer_.stop();
+    doubleClicked_ = true;
     onDoubleTap(event->position());
 }
 
@@ -370,6 +382,23 @@ void ChatVideoViewer::resizeEvent(QResizeEvent *event)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The composer lets go of the keyboard while a viewer is up, and again (after the next frame too)
+// once it has closed while the page is still shown.
+void openStage(ChatMediaStage *stage, QWidget *parent)
+{
+    releaseChatTypingFocus();
+    QObject::connect(stage, &QDialog::finished, [page = QPointer<QWidget>(parent)] {
+        if (page && page->isVisible()) {
+            releaseChatTypingFocus(true);
+        }
+    });
+    stage->open();
+}
+
+} // namespace
+
 ChatMediaStage *openChatPhotoViewer(QWidget *parent, const QByteArray &bytes, QSize pixels)
 {
     const QWidget *window = parent ? parent->window() : nullptr;
@@ -385,7 +414,7 @@ ChatMediaStage *openChatPhotoViewer(QWidget *parent, const QByteArray &bytes, QS
     });
     auto *stage = new ChatMediaStage(zoom, parent);
     *holder = stage;
-    stage->open();
+    openStage(stage, parent);
     return stage;
 }
 
@@ -396,7 +425,7 @@ ChatMediaStage *openChatVideoViewer(QWidget *parent, ChatMediaLibrary *library, 
     const ChatMediaLibrary::Services &services = library->services();
     deps.clock = services.clock;
     deps.players = services.players;
-    deps.streamLocation = services.streamLocation;
+    deps.fetchRange = services.fetchRange;
     deps.bytes = [library = QPointer<ChatMediaLibrary>(library)](QString key) -> QCoro::Task<QByteArray> {
         if (!library) {
             throw std::runtime_error("gone");
@@ -410,7 +439,7 @@ ChatMediaStage *openChatVideoViewer(QWidget *parent, ChatMediaLibrary *library, 
     auto *state = new ChatVideoViewerState(video, std::move(clockLabel), std::move(deps));
     auto *viewer = new ChatVideoViewer(state);
     auto *stage = new ChatMediaStage(viewer, parent);
-    stage->open();
+    openStage(stage, parent);
     state->open();
     return stage;
 }

@@ -3,13 +3,15 @@
 // The chat's full-screen media: a black stage with a Close button (Escape alone closes it), the
 // zoomable photo (double click zooms 2.5× about the point and back, the wheel zooms between 1×
 // and 5×, a drag pans, a click beside the picture at 1× closes) and the video viewer (the frame
-// drawn from the player, controls that fade while it plays, a seek slider, volume).
+// drawn from the player, controls that fade while it plays, a seek slider, volume). A single
+// click counts once the double-click interval has passed without a second one.
 
 #include "features/murvex/domain/murvex_message.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
@@ -77,6 +79,10 @@ private:
     QPointF pressAt_;
     QPointF lastMove_;
     bool dragged_ = false;
+    // A click waits for the double-click interval before it counts as a single tap.
+    QTimer tapTimer_;
+    QPointF pendingTap_;
+    bool doubleClicked_ = false;
 };
 
 class ChatVideoViewer : public QWidget {

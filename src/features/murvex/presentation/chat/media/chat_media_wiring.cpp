@@ -23,7 +23,9 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, state::Contain
     const std::shared_ptr<MurvexRepository> repository = container.read(murvexRepositoryProvider);
     const std::shared_ptr<MurvexClient> client = container.read(murvexClientProvider);
     services.fetch = [repository](QString key) { return repository->fetchStorage(std::move(key)); };
-    services.streamLocation = [client](QString key) { return client->storageLocation(std::move(key)); };
+    services.fetchRange = [client](QString key, qint64 first, qint64 last) {
+        return client->getStorageRange(std::move(key), first, last);
+    };
     services.clock = container.read(clockProvider);
     services.players = container.read(chatMediaPlayersProvider);
     if (hasPlatformServices()) {
@@ -71,7 +73,9 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, ChatMediaLibra
                              break;
                          }
                          case ChatAttachmentView::video:
-                             openChatVideoViewer(transcript, library, attachment, std::nullopt);
+                             // The viewer shows the tile's length until the player knows its own.
+                             openChatVideoViewer(transcript, library, attachment,
+                                                 chatVideoDurationLabel(attachment, message.content));
                              break;
                          case ChatAttachmentView::audio: {
                              ChatVoicePlayback *note = library->voice(attachment, true);
@@ -98,6 +102,30 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, ChatMediaLibra
                              break;
                          }
                      });
+    // A drag along a voice note's waveform scrubs it: each move seeks, the end finishes the scrub.
+    const auto noteOf = [transcript, library](const QString &messageId, int index) -> ChatVoicePlayback * {
+        const int row = transcript->transcriptModel()->rowOfMessage(messageId);
+        if (row < 0) {
+            return nullptr;
+        }
+        const MurvexMessage &message = transcript->transcriptModel()->entryAt(row).message;
+        if (index < 0 || index >= message.attachments.size()
+            || chatAttachmentView(message.attachments.at(index)) != ChatAttachmentView::audio) {
+            return nullptr;
+        }
+        return library->voice(message.attachments.at(index), true);
+    };
+    QObject::connect(transcript, &ChatTranscriptList::waveformScrubbed, library,
+                     [noteOf](const QString &messageId, int index, double fraction) {
+                         if (ChatVoicePlayback *note = noteOf(messageId, index)) {
+                             note->seek(fraction);
+                         }
+                     });
+    QObject::connect(transcript, &ChatTranscriptList::waveformScrubEnded, library, [noteOf](const QString &messageId, int index) {
+        if (ChatVoicePlayback *note = noteOf(messageId, index)) {
+            note->endScrub();
+        }
+    });
     return library;
 }
 
