@@ -6,9 +6,10 @@
 //   1. setUpApplication: names, desktop identity, quitting after the last window closes.
 //   2. The platform services (createLinuxPlatformServices), installed for the run, and the
 //      host's method channels (serveNotificationChannel, VisualEditorKeyboard::install).
-//   3. initializePlatform: the media engine, then the date formats. The host holds the
-//      FirstFrameGate for the main window before this step, so the engine's libraries (like the
-//      keychain's and the first request's set-up) are opened once the first frame is on screen.
+//   3. initializePlatform: the media engine, then the date formats. The engine opens its library
+//      only when something is about to play; the host holds the FirstFrameGate for the main
+//      window before this step, so the keychain's library and the first request's set-up wait
+//      until the first frame is on screen.
 //   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
 //      window), then enforceMinimumContentSize.
 
@@ -30,10 +31,10 @@ void prepareApplicationAttributes();
 
 void setUpApplication(QApplication &application);
 
-// Needs the application object (the toolkit) to exist. Starts the media engine, whose work
-// begins when the FirstFrameGate opens; its failure is tolerated (the engine reports itself
-// unavailable). Date formats need no loading: Qt carries its locale data, and the app formats
-// dates with the English locale explicitly.
+// Needs the application object (the toolkit) to exist. Starts the media engine, which opens
+// libmpv only when something is about to play (platform/media_engine.h); a failure to open is
+// tolerated (the engine reports itself unavailable). Date formats need no loading: Qt carries its
+// locale data, and the app formats dates with the English locale explicitly.
 void initializePlatform(PlatformServices &services);
 
 // The title and a first size; the content comes from the library.

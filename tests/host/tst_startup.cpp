@@ -1,8 +1,10 @@
 // The program's start-up around the library's entry: the application's identity, the main window
-// (title, minimum content size), and a media engine that cannot start.
+// (title, minimum content size), a media engine that opens only when asked (and one that cannot
+// open), and the theme's style sheet after the first frame.
 
 #include "app/vardek_app.h"
 #include "core/system/first_frame_gate.h"
+#include "core/theme/app_theme.h"
 #include "platform/first_frame_hold.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
@@ -17,14 +19,16 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
+
 using namespace vardek;
 using namespace vardek::test;
 
 namespace {
 
-MediaEngine::Handle failingStart()
+void failingOpen()
 {
-    throw MediaEngineError(QStringLiteral("no audio output (test)"));
+    throw MediaEngineError(QStringLiteral("libmpv could not be loaded (test)"));
 }
 
 // The main window as the program builds it, with the root view over the fake service (where the
@@ -97,9 +101,9 @@ private Q_SLOTS:
         QCOMPARE(content.height(), qMax(requested.height() - bars, kMinimumContentSize.height()));
     }
 
-    void aMediaEngineThatCannotStartLeavesTheAppUsable()
+    void aMediaEngineThatCannotOpenLeavesTheAppUsable()
     {
-        FakePlatformServices platform(&failingStart);
+        FakePlatformServices platform(&failingOpen);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("media engine unavailable")));
 
         initializePlatform(platform.services);
@@ -108,39 +112,56 @@ private Q_SLOTS:
         const auto engine = platformServices().get<ServiceRole::mediaEngine>();
         QCOMPARE(await(engine->whenStarted()), false);
         QVERIFY(!engine->isAvailable());
-        QCOMPARE(engine->unavailableReason(), QStringLiteral("no audio output (test)"));
+        QCOMPARE(engine->unavailableReason(), QStringLiteral("libmpv could not be loaded (test)"));
         QVERIFY(!platformServices().get<ServiceRole::mediaVideoOutput>()->isAvailable());
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.content()->isVisible());
     }
 
-    void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame()
+    // Starting the platform opens no media library; a warm-up asked for before the window's
+    // first frame opens it once the frame is on screen.
+    void theMediaEngineOpensOnlyWhenAskedAndAfterTheFirstFrame()
     {
-        std::atomic<int> starts = 0;
-        static int player = 0;
-        FakePlatformServices platform([&]() -> MediaEngine::Handle {
-            ++starts;
-            return MediaEngine::Handle(reinterpret_cast<mpv_handle *>(&player), [](mpv_handle *) {});
-        });
+        std::atomic<int> opens = 0;
+        FakePlatformServices platform([&] { ++opens; });
         QMainWindow window;
         setUpMainWindow(window);
         holdUntilPainted(window, std::chrono::minutes(1));
 
         initializePlatform(platform.services);
+        platform.mediaEngine->warmUp();
 
         QCOMPARE(platform.mediaEngine->unavailableReason(), QStringLiteral("The media engine is starting."));
         QCoreApplication::processEvents();
         // Any work already handed to a worker would be done after this.
         QThreadPool::globalInstance()->waitForDone();
-        QCOMPARE(starts.load(), 0);
+        QCOMPARE(opens.load(), 0);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(await(platform.mediaEngine->whenStarted()));
-        QCOMPARE(starts.load(), 1);
+        QCOMPARE(opens.load(), 1);
         QVERIFY(!FirstFrameGate::isHeld());
     }
 
-    void theMediaEngineStartsWithThePlatform()
+    // The theme's style sheet styles none of what the first frame shows; it is applied once the
+    // frame is on screen.
+    void theStyleSheetIsAppliedOnceTheFirstFrameIsOnScreen()
+    {
+        qApp->setStyleSheet(QString());
+        QMainWindow window;
+        setUpMainWindow(window);
+        holdUntilPainted(window, std::chrono::minutes(1));
+
+        AppTheme::install(*qApp);
+
+        QCoreApplication::processEvents();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(qApp->styleSheet(), AppTheme::styleSheet());
+    }
+
+    void theMediaEngineOpensLibmpv()
     {
         FakePlatformServices platform;
 
@@ -148,7 +169,6 @@ private Q_SLOTS:
 
         QVERIFY(await(platform.mediaEngine->whenStarted()));
         QVERIFY2(platform.mediaEngine->isAvailable(), qPrintable(platform.mediaEngine->unavailableReason()));
-        QVERIFY(platform.mediaEngine->handle());
     }
 };
 
