@@ -10,6 +10,7 @@
 #include "platform/media_engine.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
+#include "support/process_probe.h"
 #include "support/test_app.h"
 
 #include <QApplication>
@@ -20,11 +21,22 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <thread>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace vardek;
 using namespace vardek::test;
 
 namespace {
+
+// Writes every page of a block, in a way the compiler cannot leave out.
+void touch(void *block, size_t size)
+{
+    std::memset(block, 1, size);
+    asm volatile("" : : "r"(block) : "memory");
+}
 
 void failingOpen()
 {
@@ -159,6 +171,46 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(qApp->styleSheet(), AppTheme::styleSheet());
+    }
+
+    // Page images of a closed document are large blocks freed after a larger one was: they go
+    // back to the system when freed instead of staying in the heap as free space.
+    void largeBlocksGoBackToTheSystemWhenFreed()
+    {
+        prepareApplicationAttributes();
+        constexpr size_t kBlock = 1024 * 1024;
+        constexpr int kBlocks = 24;
+        qint64 before = 0, used = 0, after = 0;
+        // On a worker, as page images are drawn: a larger block freed first (glibc would raise its
+        // threshold for blocks of their own to it), then the blocks, each followed by a small one
+        // that keeps it from joining the free end of the worker's heap.
+        std::thread worker([&] {
+            void *larger = std::malloc(8 * kBlock);
+            touch(larger, 8 * kBlock);
+            std::free(larger);
+            before = residentKilobytes().value_or(-1);
+            std::vector<void *> blocks;
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks.push_back(std::malloc(kBlock));
+                touch(blocks.back(), kBlock);
+                // Too large for the thread's cache of small blocks: it comes from the heap's end.
+                void *small = std::malloc(4096);
+                touch(small, 4096);
+                blocks.push_back(small);
+            }
+            used = residentKilobytes().value_or(-1);
+            for (size_t i = 0; i < blocks.size(); i += 2) {
+                std::free(blocks[i]);
+            }
+            after = residentKilobytes().value_or(-1);
+            for (size_t i = 1; i < blocks.size(); i += 2) {
+                std::free(blocks[i]);
+            }
+        });
+        worker.join();
+
+        QVERIFY2(used - before >= qint64(kBlocks) * 1000, qPrintable(QString::number(used - before)));
+        QVERIFY2(after - before < qint64(kBlocks) * 1024 / 4, qPrintable(QStringLiteral("%1 kB kept").arg(after - before)));
     }
 
     void theMediaEngineOpensLibmpv()
