@@ -3,8 +3,9 @@
 //     ones;
 //   - 200 requests that meet 401 together (they must share one token refresh);
 //   - the time of one request through ApiClient against one through a bare
-//     QNetworkAccessManager (goal: at most 1.15 times).
-// Prints a table; exits with 1 when a sharing rule is broken.
+//     QNetworkAccessManager (goal: at most 1.10 times; the median of 41 short rounds of each,
+//     alternating, so that the load of the shared machine meets both alike).
+// Prints a table; exits with 1 when a sharing rule is broken or the goal is missed.
 
 #include "core/network/api_client.h"
 #include "core/storage/secure_storage.h"
@@ -30,9 +31,10 @@ namespace {
 
 constexpr int kMergedGets = 1000;
 constexpr int kConcurrent401s = 200;
-constexpr int kSequentialRequests = 200;
-constexpr int kRounds = 7;
+constexpr int kSequentialRequests = 25;
+constexpr int kRounds = 41;
 constexpr int kWarmUp = 50;
+constexpr double kRatioGoal = 1.10;
 
 void settle(const QList<SharedFuture<QJsonValue>> &calls)
 {
@@ -232,11 +234,12 @@ int main(int argc, char **argv)
     std::printf("\none request (median of %d rounds of %d in a row, alternating):\n", kRounds, kSequentialRequests);
     std::printf("  ApiClient            %8.1f us\n", times.client);
     std::printf("  bare network manager %8.1f us\n", times.bare);
-    std::printf("  ratio                %8.2f (goal <= 1.15)\n", ratio);
+    const bool fast = ratio <= kRatioGoal;
+    std::printf("  ratio                %8.2f (goal <= %.2f)   %s\n", ratio, kRatioGoal, fast ? "pass" : "FAIL");
 
     const bool merged = identical.sent == 1 && identical.failed == 0;
     const bool oneRefresh = refresh.refreshes == 1 && refresh.failed == 0 && refresh.sent == 2 * kConcurrent401s;
     std::printf("\nidentical GETs share one request: %s\n", merged ? "yes" : "NO");
     std::printf("concurrent 401s share one refresh: %s\n", oneRefresh ? "yes" : "NO");
-    return merged && oneRefresh ? 0 : 1;
+    return merged && oneRefresh && fast ? 0 : 1;
 }

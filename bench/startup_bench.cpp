@@ -23,9 +23,11 @@
 //     signed-in child keeps its session in memory, so the keyring stays empty and every program
 //     run starts signed out.
 //
-// Usage: startup_bench [--runs N]   (default 10). Prints medians, maxima and the goals:
-// first frame at most 300 ms and at most twice the floor, memory after sign-in at most 120 MB.
-// Exits with 1 when a goal is missed and 2 when a measurement could not be taken.
+// Usage: startup_bench [--runs N] [--breakdown]   (default 10; --breakdown prints the signed-in
+// memory of the last run by mapping). Prints medians, maxima and the goals:
+// first frame at most 300 ms and at most 1.5 times the floor, memory after sign-in at most 80 MB
+// with neither the web engine nor the media library (libmpv) mapped. Exits with 1 when a goal is
+// missed and 2 when a measurement could not be taken.
 
 #include "app/app_router.h"
 #include "app/entry.h"
@@ -50,7 +52,9 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,8 +78,8 @@ constexpr auto kSettle = 1500ms;
 constexpr auto kChildLimit = 30s;
 
 constexpr qint64 kFirstFrameGoalMs = 300;
-constexpr double kFloorRatioGoal = 2.0;
-constexpr qint64 kResidentGoalKb = 120 * 1024;
+constexpr double kFloorRatioGoal = 1.5;
+constexpr qint64 kResidentGoalKb = 80 * 1024;
 
 // ---- The signed-in child --------------------------------------------------------------------
 
@@ -83,6 +87,35 @@ int fail(const char *what)
 {
     std::fprintf(stderr, "startup_bench (signed-in child): %s\n", what);
     return 1;
+}
+
+// Resident memory by mapping (a library, the heap, anonymous memory), largest first, as
+// "breakdown <kB> <name>" lines.
+void printBreakdown()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QHash<QString, qint64> byName;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !line.startsWith("Rss")) {
+            const QString name = words.size() >= 6 ? QString::fromLocal8Bit(words.at(5)) : QString();
+            current = name.isEmpty() ? QStringLiteral("[anonymous]") : QFileInfo(name).fileName().isEmpty() ? name : QFileInfo(name).fileName();
+        } else if (line.startsWith("Rss:")) {
+            byName[current] += words.value(1).toLongLong();
+        }
+    }
+    QList<std::pair<qint64, QString>> sorted;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        sorted.append({it.value(), it.key()});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[kilobytes, name] : sorted) {
+        std::printf("breakdown %lld %s\n", static_cast<long long>(kilobytes), qPrintable(name));
+    }
 }
 
 int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
@@ -150,6 +183,8 @@ int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
 
     std::printf("rss-kb %lld\n", static_cast<long long>(test::residentKilobytes().value_or(-1)));
     std::printf("web-engine %s\n", test::mapsFile(0, "libQt6WebEngineCore").value_or(true) ? "mapped" : "absent");
+    std::printf("media-library %s\n", test::mapsFile(0, "libmpv").value_or(true) ? "mapped" : "absent");
+    printBreakdown();
     std::fflush(stdout);
     return 0;
 }
@@ -161,6 +196,9 @@ struct ChildReport {
     std::optional<qint64> firstFrameUs;
     std::optional<qint64> residentKb;
     std::optional<bool> webEngineMapped;
+    std::optional<bool> mediaLibraryMapped;
+    // Resident kilobytes by mapping, largest first.
+    QList<std::pair<qint64, QString>> breakdown;
     QString failure; // empty when the child reported what it was asked for
 };
 
@@ -196,6 +234,10 @@ ChildReport runChild(const QString &program, const QStringList &arguments, const
                 report.residentKb = value.toLongLong();
             } else if (words.value(0) == "web-engine") {
                 report.webEngineMapped = value == "mapped";
+            } else if (words.value(0) == "media-library") {
+                report.mediaLibraryMapped = value == "mapped";
+            } else if (words.value(0) == "breakdown") {
+                report.breakdown.append({value.toLongLong(), QString::fromLocal8Bit(words.mid(2).join(' '))});
             }
         }
         if (process.state() == QProcess::NotRunning && !done()) {
@@ -314,6 +356,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each program (default 10)."),
                                         QStringLiteral("N"), QStringLiteral("10"));
     parser.addOption(runsOption);
+    const QCommandLineOption breakdownOption(QStringLiteral("breakdown"),
+                                             QStringLiteral("Print the signed-in memory by mapping (library, heap, anonymous)."));
+    parser.addOption(breakdownOption);
     parser.process(application);
     const int runs = parser.value(runsOption).toInt();
     if (runs < 1) {
@@ -374,7 +419,9 @@ int main(int argc, char *argv[])
     const QStringList settleArgument{QString::number(kSettle.count())};
     const QStringList signedInArguments{QString::fromLatin1(kSignedInChildOption), service.apiBaseUrl().toString()};
     QList<qint64> floorFrames, programFrames, floorResident, signedInResident;
+    QList<std::pair<qint64, QString>> lastBreakdown;
     int webEngineRuns = 0;
+    int mediaLibraryRuns = 0;
     // Interleaved, so that the programs share whatever else the machine does.
     for (int run = 0; run <= runs; ++run) {
         const bool measured = run > 0;
@@ -396,6 +443,8 @@ int main(int argc, char *argv[])
             programFrames.append(*app.firstFrameUs);
             signedInResident.append(*signedIn.residentKb);
             webEngineRuns += signedIn.webEngineMapped.value_or(true) ? 1 : 0;
+            mediaLibraryRuns += signedIn.mediaLibraryMapped.value_or(true) ? 1 : 0;
+            lastBreakdown = signedIn.breakdown;
         }
     }
 
@@ -412,19 +461,31 @@ int main(int argc, char *argv[])
     printRow("memory, bare window (floor)", megabytes(floorMemory.median), megabytes(floorMemory.max));
     printRow("memory, student signed in at /home", megabytes(signedInMemory.median), megabytes(signedInMemory.max));
     std::printf("  web engine mapped after sign-in: %d of %d runs\n", webEngineRuns, runs);
+    std::printf("  media library (libmpv) mapped after sign-in: %d of %d runs\n", mediaLibraryRuns, runs);
     std::printf("  (first frames count from the launch of the process on the monotonic clock; memory is VmRSS %lld ms\n"
                 "   after the first frame or after reaching /home)\n",
                 static_cast<long long>(kSettle.count()));
 
+    if (parser.isSet(breakdownOption)) {
+        std::printf("\n  signed in at /home, resident memory by mapping (the last run, above 256 kB):\n");
+        for (const auto &[kilobytes, name] : lastBreakdown) {
+            if (kilobytes > 256) {
+                std::printf("    %8.1f MB  %s\n", double(kilobytes) / 1024.0, qPrintable(name));
+            }
+        }
+    }
+
     std::printf("\nGoals\n");
     bool met = true;
     met &= printGoal("first frame <= 300 ms (median)", ms(programFrame.median), programFrame.median <= kFirstFrameGoalMs * 1000);
-    met &= printGoal("first frame <= 2 x floor (median)", QString::number(ratio, 'f', 2) + QStringLiteral(" x"),
+    met &= printGoal("first frame <= 1.5 x floor (median)", QString::number(ratio, 'f', 2) + QStringLiteral(" x"),
                      ratio > 0.0 && ratio <= kFloorRatioGoal);
-    met &= printGoal("memory signed in <= 120 MB (median)", megabytes(signedInMemory.median),
+    met &= printGoal("memory signed in <= 80 MB (median)", megabytes(signedInMemory.median),
                      signedInMemory.median <= kResidentGoalKb);
     met &= printGoal("web engine not loaded", QString::number(webEngineRuns) + QStringLiteral(" loads"),
                      webEngineRuns == 0);
+    met &= printGoal("media library not loaded", QString::number(mediaLibraryRuns) + QStringLiteral(" loads"),
+                     mediaLibraryRuns == 0);
     std::fflush(stdout);
     return met ? 0 : 1;
 }

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     vardek::prepareApplicationAttributes();
     QApplication application(argc, argv);
     vardek::setUpApplication(application);
-    vardek::setDesktopMotionReader(&vardek::desktopDisablesAnimations);
+    vardek::setDesktopMotionReader(vardek::readDesktopMotionInBackground());
 
     // The library reads these from its first step on.
     const auto services = vardek::createLinuxPlatformServices();

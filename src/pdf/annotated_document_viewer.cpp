@@ -243,7 +243,9 @@ AnnotatedDocumentViewer::AnnotatedDocumentViewer(state::Container &container, Do
     areaRow_->setSpacing(0);
     column->addWidget(documentArea_, 1);
 
-    sidebar_ = new DocumentPagesSidebar([this](int page) { goToPage(page); });
+    // A child of the viewer from the start (docked or overlaid later), so that it goes with the
+    // viewer even if it was never opened: it holds the document and its thumbnails.
+    sidebar_ = new DocumentPagesSidebar([this](int page) { goToPage(page); }, this);
     sidebar_->hide();
     scrim_ = new SidebarScrim([this] {
         pagesOpen_ = false;

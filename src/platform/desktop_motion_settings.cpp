@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vardek {
 
@@ -78,6 +79,12 @@ std::optional<bool> desktopDisablesAnimations()
     }
     QDBusConnection::disconnectFromBus(QLatin1String(connectionName));
     return result;
+}
+
+std::function<std::optional<bool>()> readDesktopMotionInBackground()
+{
+    QFuture<std::optional<bool>> answer = QtConcurrent::run(&desktopDisablesAnimations);
+    return [answer]() mutable { return answer.result(); };
 }
 
 } // namespace vardek

@@ -2,6 +2,7 @@
 
 // What the desktop says about animations.
 
+#include <functional>
 #include <optional>
 
 namespace vardek {
@@ -11,5 +12,11 @@ namespace vardek {
 // factor 0. Nullopt when there is no session bus, no portal or neither setting; waits at most a
 // few hundred milliseconds. Uses a connection of its own and closes it again.
 std::optional<bool> desktopDisablesAnimations();
+
+// Starts desktopDisablesAnimations on a worker thread at once and gives a reader of its answer
+// (for setDesktopMotionReader), which waits for the answer when it has not come yet: the first
+// page that animates asks for it while the window is being built, and the question takes a round
+// trip to the bus. Call after the application object exists.
+std::function<std::optional<bool>()> readDesktopMotionInBackground();
 
 } // namespace vardek

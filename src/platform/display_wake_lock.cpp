@@ -64,13 +64,16 @@ ScreenSaverWakeLock::ScreenSaverWakeLock(QDBusConnection bus) : bus_(std::move(b
 
 std::unique_ptr<WakeLockHold> ScreenSaverWakeLock::keepDisplayOn(const QString &reason)
 {
-    if (!bus_.isConnected()) {
+    if (!bus_) {
+        bus_ = QDBusConnection::sessionBus();
+    }
+    if (!bus_->isConnected()) {
         return std::make_unique<NoHold>();
     }
-    auto inhibition = std::make_shared<Inhibition>(bus_);
+    auto inhibition = std::make_shared<Inhibition>(*bus_);
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
     call << QCoreApplication::applicationName() << reason;
-    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    auto *watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [inhibition](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         const QDBusPendingReply<uint> reply = *finished;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vardek {
 
@@ -29,12 +30,14 @@ public:
 // display that sleeps is no reason to interrupt a video.
 class ScreenSaverWakeLock final : public DisplayWakeLock {
 public:
-    explicit ScreenSaverWakeLock(QDBusConnection bus = QDBusConnection::sessionBus());
+    // The session bus, connected to by the first hold (not at start-up).
+    ScreenSaverWakeLock() = default;
+    explicit ScreenSaverWakeLock(QDBusConnection bus);
 
     std::unique_ptr<WakeLockHold> keepDisplayOn(const QString &reason) override;
 
 private:
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
 };
 
 } // namespace vardek

@@ -3,14 +3,16 @@
 #include "platform/host_startup.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
-#include <qcoro/qcorodbus.h>
+#include <qcoro/qcorosignal.h>
 
 namespace vardek {
 
@@ -61,6 +63,20 @@ QString bodyText(const DesktopNotification &notification, bool serverReadsMarkup
     return plain(notification.subtitle) + QLatin1Char('\n') + plain(notification.body);
 }
 
+// The answer to a call on the bus once it has come (the call's own timeout applies). Awaited here
+// rather than through QCoro's D-Bus library, which the program would otherwise load at start-up
+// for this one use.
+QCoro::Task<QDBusMessage> answerOf(QDBusPendingCall call)
+{
+    if (!call.isFinished()) {
+        const auto deleteLater = [](QObject *object) { object->deleteLater(); };
+        const std::unique_ptr<QDBusPendingCallWatcher, decltype(deleteLater)> watcher(new QDBusPendingCallWatcher(call),
+                                                                                     deleteLater);
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    }
+    co_return call.reply();
+}
+
 QString replyError(const QDBusMessage &reply)
 {
     return reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() + QStringLiteral(": ") + reply.errorMessage()
@@ -69,15 +85,25 @@ QString replyError(const QDBusMessage &reply)
 
 } // namespace
 
+FreedesktopNotifier::FreedesktopNotifier(QObject *parent) : DesktopNotifier(parent) {}
+
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, QObject *parent)
     : DesktopNotifier(parent), bus_(std::move(bus))
 {
 }
 
+QDBusConnection &FreedesktopNotifier::bus()
+{
+    if (!bus_) {
+        bus_ = QDBusConnection::sessionBus();
+    }
+    return *bus_;
+}
+
 QCoro::Task<bool> FreedesktopNotifier::initialize()
 {
     if (!availability_.isValid()) {
-        availability_ = share(probe(this, bus_));
+        availability_ = share(probe(this, bus()));
     }
     const SharedFuture<bool> availability = availability_;
     co_return co_await availability;
@@ -90,7 +116,7 @@ QCoro::Task<bool> FreedesktopNotifier::probe(QPointer<FreedesktopNotifier> self,
         co_return false;
     }
     const QDBusMessage call = notificationsCall(QStringLiteral("GetCapabilities"));
-    const QDBusMessage reply = co_await bus.asyncCall(call, kProbeTimeoutMs);
+    const QDBusMessage reply = co_await answerOf(bus.asyncCall(call, kProbeTimeoutMs));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCInfo(lcFreedesktopNotifier) << "no notification server on the session bus: desktop notifications are off"
                                       << "for this run:" << reply.errorName();
@@ -110,10 +136,10 @@ QCoro::Task<bool> FreedesktopNotifier::probe(QPointer<FreedesktopNotifier> self,
 void FreedesktopNotifier::listen()
 {
     // Both signals go to every client of the server: ids that are not ours are ignored.
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(onActionInvoked(uint,QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(onNotificationClosed(uint,uint)));
+    bus().connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint,QString)));
+    bus().connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint,uint)));
 }
 
 QCoro::Task<> FreedesktopNotifier::show(DesktopNotification notification)
@@ -141,9 +167,9 @@ QCoro::Task<> FreedesktopNotifier::post(QPointer<FreedesktopNotifier> self, Desk
     call << QString::fromLatin1(kAppDisplayName) << self->serverIdOf(notification.id) << desktopEntry
          << notification.title << bodyText(notification, self->bodyMarkup_) << QStringList{kDefaultAction, QStringLiteral("Open")}
          << hints << kServerDefaultTimeout;
-    QDBusConnection bus = self->bus_;
+    QDBusConnection bus = self->bus();
 
-    const QDBusMessage reply = co_await bus.asyncCall(call);
+    const QDBusMessage reply = co_await answerOf(bus.asyncCall(call));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         throw std::runtime_error("the notification server did not show the notification: "
                                  + replyError(reply).toStdString());
@@ -174,12 +200,12 @@ QCoro::Task<> FreedesktopNotifier::closeNow(QPointer<FreedesktopNotifier> self, 
         serverIds.append(posted.serverId);
         return true;
     });
-    QDBusConnection bus = self->bus_;
+    QDBusConnection bus = self->bus();
     for (const uint serverId : serverIds) {
         QDBusMessage call = notificationsCall(QStringLiteral("CloseNotification"));
         call << serverId;
         // A notification that is already gone is answered with an error: it is closed either way.
-        const QDBusMessage reply = co_await bus.asyncCall(call);
+        const QDBusMessage reply = co_await answerOf(bus.asyncCall(call));
         if (reply.type() != QDBusMessage::ReplyMessage) {
             qCDebug(lcFreedesktopNotifier) << "closing notification" << serverId << "was answered" << replyError(reply);
         }

@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 namespace vardek {
@@ -23,7 +24,10 @@ namespace vardek {
 class FreedesktopNotifier final : public DesktopNotifier {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    // The session bus, connected to by the first initialize(), show() or close() (not at
+    // start-up).
+    explicit FreedesktopNotifier(QObject *parent = nullptr);
+    explicit FreedesktopNotifier(QDBusConnection bus, QObject *parent = nullptr);
 
     // True when a notification server answers on the bus; asked once, the answer holds for the run.
     QCoro::Task<bool> initialize() override;
@@ -51,11 +55,12 @@ private:
     static QCoro::Task<> closeNow(QPointer<FreedesktopNotifier> self, QList<int> ids);
 
     void listen();
+    QDBusConnection &bus();
     // The server's id of our notification, 0 when it is not shown.
     uint serverIdOf(int id) const;
     void remember(DesktopNotification notification, uint serverId);
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     SharedFuture<bool> availability_;
     SerialQueue requests_;
     // In posting order.

@@ -8,9 +8,10 @@
 //      folder (SingleInstance: a second launch on the same folder hands over to the running
 //      program and exits here); the services installed for the run, and the host's method
 //      channels (serveNotificationChannel, VisualEditorKeyboard::install).
-//   3. initializePlatform: the media engine, then the date formats. The host holds the
-//      FirstFrameGate for the main window before this step, so the engine's libraries (like the
-//      keychain's and the first request's set-up) are opened once the first frame is on screen.
+//   3. initializePlatform: the media engine, then the date formats. The engine opens its library
+//      only when something is about to play; the host holds the FirstFrameGate for the main
+//      window before this step, so the keychain's library and the first request's set-up wait
+//      until the first frame is on screen.
 //   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
 //      window), then enforceMinimumContentSize.
 
@@ -25,17 +26,23 @@ class PlatformServices;
 
 inline constexpr char kAppDisplayName[] = "Halvora Vardek";
 inline constexpr QSize kMinimumContentSize{400, 560};
+// Blocks of this size and more are mapped on their own (prepareApplicationAttributes).
+inline constexpr qint64 kOwnPagesFromBytes = 256 * 1024;
 
 // Before the application object exists: the web engine, loaded later by the first web view,
-// shares its OpenGL contexts with the toolkit's.
+// shares its OpenGL contexts with the toolkit's; and blocks of 256 kB and more (page images,
+// pictures, answers) get pages of their own from the system, which go back to it when the block
+// is freed. glibc would otherwise raise that size to the largest block freed so far, and the
+// images of a closed document or chat would stay in the heap as free space (70 MB after a PDF
+// lesson of 50 pages).
 void prepareApplicationAttributes();
 
 void setUpApplication(QApplication &application);
 
-// Needs the application object (the toolkit) to exist. Starts the media engine, whose work
-// begins when the FirstFrameGate opens; its failure is tolerated (the engine reports itself
-// unavailable). Date formats need no loading: Qt carries its locale data, and the app formats
-// dates with the English locale explicitly.
+// Needs the application object (the toolkit) to exist. Starts the media engine, which opens
+// libmpv only when something is about to play (platform/media_engine.h); a failure to open is
+// tolerated (the engine reports itself unavailable). Date formats need no loading: Qt carries its
+// locale data, and the app formats dates with the English locale explicitly.
 void initializePlatform(PlatformServices &services);
 
 // The title and a first size; the content comes from the library.

@@ -21,17 +21,6 @@ std::shared_ptr<PlatformComponent> available()
     return std::make_shared<FixedComponent>(FixedComponent::available());
 }
 
-// The desktop's notification server when there is a session bus; without one there is nothing
-// to post to for the whole run.
-std::shared_ptr<DesktopNotifier> desktopNotifier()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return std::make_shared<SilentDesktopNotifier>();
-    }
-    return std::make_shared<FreedesktopNotifier>(std::move(bus));
-}
-
 } // namespace
 
 std::unique_ptr<PlatformServices> createLinuxPlatformServices()
@@ -51,7 +40,9 @@ std::unique_ptr<PlatformServices> createLinuxPlatformServices()
     services->add<ServiceRole::pushMessagingClient>(noPush);
     // The web engine is loaded by the first view that embeds a page, not here.
     services->add<ServiceRole::webView>(available());
-    services->add<ServiceRole::desktopNotifications>(desktopNotifier());
+    // The notifier and the wake lock reach the session bus when first used, not at start-up: a
+    // connection waits for the bus's answer. Without a bus nothing is posted for the whole run.
+    services->add<ServiceRole::desktopNotifications>(std::make_shared<FreedesktopNotifier>());
     services->add<ServiceRole::keychain>(std::make_shared<QtKeychainBackend>());
     services->add<ServiceRole::mediaEngine>(mediaEngine);
     // Video is drawn by the media engine: it is there when the engine is.

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <clocale>
+#include <memory>
 
 namespace vardek {
 
@@ -18,114 +19,107 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMedia, "vardek.platform.media", QtInfoMsg)
 
-void destroyNothing(mpv_handle *) {}
-
 } // namespace
 
-MediaEngine::Handle MediaEngine::startMpv()
+void MediaEngine::openMpv()
 {
     QString error;
-    const MpvLibrary *mpv = MpvLibrary::load(&error);
-    if (!mpv) {
+    if (!MpvLibrary::load(&error)) {
         throw MediaEngineError(error);
     }
-    Handle handle(mpv->create(), mpv->terminateDestroy);
-    if (!handle) {
-        throw MediaEngineError(QStringLiteral("libmpv could not create a player."));
-    }
-    // libmpv's defaults suit: no user configuration, no terminal, idle until something plays.
-    if (const int status = mpv->initialize(handle.get()); status < 0) {
-        throw MediaEngineError(QStringLiteral("libmpv could not start: %1").arg(QString::fromUtf8(mpv->errorString(status))));
-    }
-    return handle;
 }
 
-MediaEngine::MediaEngine(Starter starter) : starter_(std::move(starter)) {}
+MediaEngine::MediaEngine(Opener opener) : opener_(std::move(opener)) {}
 
-// The worker cannot be stopped half-way; a start still running finishes on its own and its
-// handle is shut down with the last copy of the future.
+// The worker cannot be stopped half-way; an open still running finishes on its own.
 MediaEngine::~MediaEngine() = default;
 
-MediaEngine::Started MediaEngine::run(const Starter &starter)
+QString MediaEngine::run(const Opener &opener)
 {
-    Started started;
     try {
-        Handle handle = starter();
-        if (!handle) {
-            throw MediaEngineError(QStringLiteral("The media engine gave no player."));
-        }
-        auto *deleter = handle.get_deleter();
-        started.handle = std::shared_ptr<mpv_handle>(handle.release(), deleter ? deleter : &destroyNothing);
+        opener();
+        return QString();
     } catch (const std::exception &error) {
-        started.failure = QString::fromUtf8(error.what());
+        const QString what = QString::fromUtf8(error.what());
+        return what.isEmpty() ? QStringLiteral("The media engine could not be opened.") : what;
     }
-    return started;
 }
 
 void MediaEngine::start()
 {
-    if (requested_) {
+    if (started_) {
         return;
     }
-    requested_ = true;
+    started_ = true;
     // libmpv refuses to start unless numbers are read and written the C way. QApplication sets the
     // locale from the environment, and the locale must only change on this thread.
     std::setlocale(LC_NUMERIC, "C");
+}
 
-    auto promise = std::make_shared<QPromise<Started>>();
-    started_ = promise->future();
+void MediaEngine::warmUp()
+{
+    if (!started_ || warming_) {
+        return;
+    }
+    warming_ = true;
+    auto promise = std::make_shared<QPromise<QString>>();
+    opened_ = promise->future();
     promise->start();
     // The engine itself may be gone by the time the gate opens.
-    auto begin = [promise, starter = starter_] {
+    auto begin = [promise, opener = opener_] {
         // The outcome is logged on the application's thread, once, whether or not anyone waits.
-        QtConcurrent::run(&MediaEngine::run, starter).then(QCoreApplication::instance(), [promise](Started started) {
-            if (!started.handle) {
-                qCWarning(lcMedia).noquote() << "media engine unavailable:" << started.failure;
+        QtConcurrent::run(&MediaEngine::run, opener).then(QCoreApplication::instance(), [promise](QString failure) {
+            if (!failure.isEmpty()) {
+                qCWarning(lcMedia).noquote() << "media engine unavailable:" << failure;
             }
-            promise->addResult(std::move(started));
+            promise->addResult(std::move(failure));
             promise->finish();
         });
     };
     FirstFrameGate::whenOpen(nullptr, std::move(begin));
 }
 
-QCoro::Task<bool> MediaEngine::whenStarted() const
+QCoro::Task<bool> MediaEngine::whenStarted()
 {
-    if (!requested_) {
+    if (!started_) {
         co_return false;
     }
-    // Copies: the engine may be gone when the start ends, and its start with it (a start that
-    // never began ends cancelled, without an outcome).
-    QFuture<Started> started = started_;
-    QFuture<void> ended(started);
+    warmUp();
+    // Copies: the engine may be gone when the open ends, and its open with it (an open that never
+    // began ends cancelled, without an outcome).
+    QFuture<QString> opened = opened_;
+    QFuture<void> ended(opened);
     co_await ended;
-    co_return started.resultCount() > 0 && started.result().handle != nullptr;
+    co_return opened.resultCount() > 0 && opened.result().isEmpty();
 }
 
-const MediaEngine::Started *MediaEngine::result() const
+const QString *MediaEngine::failure() const
 {
-    if (!result_ && requested_ && started_.isFinished() && started_.resultCount() > 0) {
-        result_ = started_.result();
+    if (!failure_ && warming_ && opened_.isFinished() && opened_.resultCount() > 0) {
+        failure_ = opened_.result();
     }
-    return result_ ? &*result_ : nullptr;
+    return failure_ ? &*failure_ : nullptr;
 }
 
-mpv_handle *MediaEngine::handle() const
+bool MediaEngine::isAvailable() const
 {
-    const Started *started = result();
-    return started ? started->handle.get() : nullptr;
+    const QString *opened = failure();
+    return opened && opened->isEmpty();
 }
 
 QString MediaEngine::unavailableReason() const
 {
-    if (!requested_) {
+    if (!started_) {
         return QStringLiteral("The media engine has not been started.");
     }
-    const Started *started = result();
-    if (!started) {
+    if (!warming_) {
+        return QStringLiteral("The media engine opens when something is about to play.");
+    }
+    const QString *opened = failure();
+    if (!opened) {
         return QStringLiteral("The media engine is starting.");
     }
-    return started->failure;
+    return *opened;
 }
 
 } // namespace vardek

@@ -1,15 +1,15 @@
 #pragma once
 
-// The media engine (libmpv) that plays the chat's voice notes, audio and video. It is started
-// once at start-up and its handle kept for the run; playback creates its own players later.
+// The media engine (libmpv) that plays the chat's voice notes, audio and video. The program's
+// start-up initialises it (start()), which opens nothing: libmpv and the ~180 libraries it brings
+// (some 36 MB of resident pages and 150 ms of loading) are opened on a worker thread the first
+// time something is about to play (warmUp(), from a press on a voice note, an audio file or a
+// video) or plays (the players open the library themselves, platform/mpv_media_player.h), never
+// while the window builds its first frame (FirstFrameGate): while the dynamic loader maps
+// libmpv's libraries it holds a process-wide lock, and any plug-in the interface loads meanwhile
+// would wait for it. Code that needs the engine awaits `whenStarted()`.
 //
-// Starting asks for the engine at once but opens libmpv (and the many libraries it brings) on a
-// worker thread, once the window's first frame is on screen (FirstFrameGate): while the dynamic
-// loader maps libmpv's libraries it holds a process-wide lock, and any plug-in the interface
-// loads meanwhile (TLS, SQLite, image formats) would wait for it. Code that plays media awaits
-// `whenStarted()` before it asks `isAvailable()` or `handle()`.
-//
-// A failure to start does not stop the app: the engine then reports itself unavailable, with a
+// A failure to open does not stop the app: the engine then reports itself unavailable, with a
 // reason, and media playback says so where it is used.
 
 #include "core/system/platform_component.h"
@@ -19,11 +19,8 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-
-struct mpv_handle;
 
 namespace vardek {
 
@@ -34,47 +31,43 @@ public:
 
 class MediaEngine final : public PlatformComponent {
 public:
-    // The library's handle; destroying it shuts the library down.
-    using Handle = std::unique_ptr<mpv_handle, void (*)(mpv_handle *)>;
-    // Creates and initialises a handle; throws MediaEngineError when it cannot. Runs on a worker
-    // thread.
-    using Starter = std::function<Handle()>;
+    // Opens the engine's library; throws MediaEngineError when it cannot. Runs on a worker thread.
+    using Opener = std::function<void()>;
 
-    // libmpv itself.
-    static Handle startMpv();
+    // libmpv itself (platform/mpv_library.h), opened once for the run.
+    static void openMpv();
 
-    explicit MediaEngine(Starter starter = &MediaEngine::startMpv);
+    explicit MediaEngine(Opener opener = &MediaEngine::openMpv);
     ~MediaEngine() override;
     MediaEngine(const MediaEngine &) = delete;
     MediaEngine &operator=(const MediaEngine &) = delete;
 
-    // Starts the engine on a worker thread once the FirstFrameGate is open (at once when it is
-    // not held); a failure is logged and leaves the engine unavailable. Only the first call does
-    // anything. Call it on the application's thread, after the application object exists.
+    // The start-up step: readies the engine (libmpv reads and writes numbers the C way) without
+    // opening its library. Call on the application's thread, after the application object exists.
     void start();
-    // Completes once the start has ended either way (at once when it has; also when start() has
-    // not been called, then with the engine unavailable). True when the engine is available.
-    QCoro::Task<bool> whenStarted() const;
+    // Opens the library on a worker thread unless it is open or opening, once the FirstFrameGate
+    // is open (at once when it is not held). A failure is logged and leaves the engine unavailable.
+    // Does nothing before start().
+    void warmUp();
+    // warmUp(), then completes once the library has opened or failed to (at once when it has; at
+    // once and false before start()). True when the engine is available.
+    QCoro::Task<bool> whenStarted();
 
-    bool isAvailable() const override { return handle() != nullptr; }
+    bool isAvailable() const override;
     QString unavailableReason() const override;
-    // Null while the engine is starting or unavailable.
-    mpv_handle *handle() const;
 
 private:
-    struct Started {
-        std::shared_ptr<mpv_handle> handle;
-        QString failure;
-    };
-    static Started run(const Starter &starter);
-    const Started *result() const;
+    // The opener's failure, empty when it opened.
+    static QString run(const Opener &opener);
+    const QString *failure() const;
 
-    Starter starter_;
-    bool requested_ = false;
-    // Fulfilled by the worker's outcome, once the trigger has begun it.
-    QFuture<Started> started_;
-    // The finished start's outcome, taken from the future once.
-    mutable std::optional<Started> result_;
+    Opener opener_;
+    bool started_ = false;
+    bool warming_ = false;
+    // Fulfilled by the worker's outcome once the warm-up has begun it.
+    QFuture<QString> opened_;
+    // The finished open's failure, taken from the future once.
+    mutable std::optional<QString> failure_;
 };
 
 } // namespace vardek

@@ -1,8 +1,8 @@
 #pragma once
 
-// libmpv, opened at run time rather than linked: the library and the ~200 libraries it needs
-// are mapped only when the media engine starts, off the path to the first frame. The functions
-// the app calls are resolved here once, from any thread, and stay valid for the run.
+// libmpv, opened at run time rather than linked: the library and the ~180 libraries it needs
+// are mapped only when something is about to play (platform/media_engine.h) or plays. The
+// functions the app calls are resolved here once, from any thread, and stay valid for the run.
 
 #include <QString>
 

@@ -8,6 +8,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <clocale>
 #include <cstring>
@@ -186,22 +189,49 @@ QImage MediaPlayer::renderFrame(QSize)
     return {};
 }
 
+// A player's handle as it is made on a worker thread: destroyed with the last reference, unless
+// the player has taken it.
+struct MpvMediaPlayer::Launch {
+    const MpvLibrary *mpv = nullptr;
+    mpv_handle *handle = nullptr;
+    QString error;
+
+    Launch() = default;
+    Launch(const Launch &) = delete;
+    Launch &operator=(const Launch &) = delete;
+    ~Launch()
+    {
+        if (handle) {
+            mpv->terminateDestroy(handle);
+        }
+    }
+};
+
 MpvMediaPlayer::MpvMediaPlayer(bool video, MpvPlayerOptions options, QObject *parent)
     : MediaPlayer(parent), shared_(std::make_shared<Shared>()), video_(video)
 {
-    QString error;
-    mpv_ = MpvLibrary::load(&error);
-    if (!mpv_) {
-        throw MediaEngineError(error);
-    }
     // libmpv refuses to start unless numbers are read the C way (this runs on the UI thread).
     std::setlocale(LC_NUMERIC, "C");
-    handle_ = mpv_->create();
-    if (!handle_) {
-        throw MediaEngineError(QStringLiteral("libmpv could not create a player."));
+    launching_ = QtConcurrent::run(&MpvMediaPlayer::launch, video, std::move(options));
+}
+
+// On a worker: opens libmpv (the first time in the run) and makes and starts a handle with the
+// player's options. libmpv may be driven from any thread; the reports are taken on the player's.
+std::shared_ptr<MpvMediaPlayer::Launch> MpvMediaPlayer::launch(bool video, MpvPlayerOptions options)
+{
+    auto launch = std::make_shared<Launch>();
+    launch->mpv = MpvLibrary::load(&launch->error);
+    const MpvLibrary *mpv = launch->mpv;
+    if (!mpv) {
+        return launch;
     }
-    auto option = [this](const char *name, const QString &value) {
-        mpv_->setOptionString(handle_, name, value.toUtf8().constData());
+    mpv_handle *handle = mpv->create();
+    if (!handle) {
+        launch->error = QStringLiteral("libmpv could not create a player.");
+        return launch;
+    }
+    auto option = [mpv, handle](const char *name, const QString &value) {
+        mpv->setOptionString(handle, name, value.toUtf8().constData());
     };
     option("config", QStringLiteral("no"));
     option("load-scripts", QStringLiteral("no"));
@@ -219,11 +249,33 @@ MpvMediaPlayer::MpvMediaPlayer(bool video, MpvPlayerOptions options, QObject *pa
     if (!options.audioOutput.isEmpty()) {
         option("ao", options.audioOutput);
     }
-    if (const int status = mpv_->initialize(handle_); status < 0) {
-        const QString reason = QString::fromUtf8(mpv_->errorString(status));
-        mpv_->terminateDestroy(std::exchange(handle_, nullptr));
-        throw MediaEngineError(QStringLiteral("libmpv could not start: %1").arg(reason));
+    if (const int status = mpv->initialize(handle); status < 0) {
+        launch->error = QStringLiteral("libmpv could not start: %1").arg(QString::fromUtf8(mpv->errorString(status)));
+        mpv->terminateDestroy(handle);
+        return launch;
     }
+    launch->handle = handle;
+    return launch;
+}
+
+QCoro::Task<> MpvMediaPlayer::start()
+{
+    if (handle_) {
+        co_return;
+    }
+    // A copy: the player may go while the handle is made (the handle then goes with the launch).
+    const QFuture<std::shared_ptr<Launch>> launching = launching_;
+    const QPointer<MpvMediaPlayer> self(this);
+    const std::shared_ptr<Launch> launched = co_await launching;
+    if (!self || handle_) {
+        co_return;
+    }
+    if (!launched->handle) {
+        // A handle taken before (and given back when video could not be drawn) leaves no error.
+        throw MediaEngineError(launched->error.isEmpty() ? QStringLiteral("libmpv could not start a player.") : launched->error);
+    }
+    mpv_ = launched->mpv;
+    handle_ = std::exchange(launched->handle, nullptr);
     mpv_->requestLogMessages(handle_, "warn");
     mpv_->streamCbAddRo(handle_, kMemoryScheme, shared_.get(), &Shared::openMemory);
     mpv_->streamCbAddRo(handle_, kStreamScheme, shared_.get(), &Shared::openStream);
@@ -234,7 +286,7 @@ MpvMediaPlayer::MpvMediaPlayer(bool video, MpvPlayerOptions options, QObject *pa
     mpv_->observeProperty(handle_, obsVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_->observeProperty(handle_, obsWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_->observeProperty(handle_, obsHeight, "dheight", MPV_FORMAT_INT64);
-    if (video) {
+    if (video_) {
         char api[] = MPV_RENDER_API_TYPE_SW;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_->renderContextCreate(&render_, handle_, params) < 0) {
@@ -250,6 +302,13 @@ MpvMediaPlayer::MpvMediaPlayer(bool video, MpvPlayerOptions options, QObject *pa
         shared_->owner = this;
     }
     mpv_->setWakeupCallback(handle_, [](void *data) { static_cast<Shared *>(data)->wake(false); }, shared_.get());
+    // What was asked for while the handle was being made.
+    if (rate_ != 1.0) {
+        mpv_->setProperty(handle_, "speed", MPV_FORMAT_DOUBLE, &rate_);
+    }
+    if (volumeAsked_) {
+        mpv_->setProperty(handle_, "volume", MPV_FORMAT_DOUBLE, &*volumeAsked_);
+    }
 }
 
 MpvMediaPlayer::~MpvMediaPlayer()
@@ -272,6 +331,13 @@ MpvMediaPlayer::~MpvMediaPlayer()
 
 QCoro::Task<> MpvMediaPlayer::open(MediaSource source, bool play)
 {
+    // The first medium makes the player's handle (and opens libmpv the first time in the run) on a
+    // worker, so the interface keeps drawing meanwhile.
+    const QPointer<MpvMediaPlayer> self(this);
+    co_await start();
+    if (!self) {
+        co_return;
+    }
     QByteArray target;
     // The medium streamed before goes; its reads end now.
     shared_->cancelStream();
@@ -304,6 +370,9 @@ QCoro::Task<> MpvMediaPlayer::open(MediaSource source, bool play)
 
 void MpvMediaPlayer::setFlag(const char *name, bool value)
 {
+    if (!handle_) {
+        return;
+    }
     int flag = value ? 1 : 0;
     mpv_->setProperty(handle_, name, MPV_FORMAT_FLAG, &flag);
 }
@@ -335,13 +404,19 @@ void MpvMediaPlayer::seek(microseconds position)
 
 void MpvMediaPlayer::setRate(double rate)
 {
-    mpv_->setProperty(handle_, "speed", MPV_FORMAT_DOUBLE, &rate);
+    rate_ = rate;
+    if (handle_) {
+        mpv_->setProperty(handle_, "speed", MPV_FORMAT_DOUBLE, &rate);
+    }
 }
 
 void MpvMediaPlayer::setVolume(double volume)
 {
     double value = std::clamp(volume, 0.0, 100.0);
-    mpv_->setProperty(handle_, "volume", MPV_FORMAT_DOUBLE, &value);
+    volumeAsked_ = value;
+    if (handle_) {
+        mpv_->setProperty(handle_, "volume", MPV_FORMAT_DOUBLE, &value);
+    }
 }
 
 bool MpvMediaPlayer::playing() const

@@ -14,6 +14,7 @@
 
 #include "platform/media_player.h"
 
+#include <QFuture>
 #include <QImage>
 
 #include <memory>
@@ -33,7 +34,9 @@ struct MpvPlayerOptions {
 class MpvMediaPlayer final : public MediaPlayer {
     Q_OBJECT
 public:
-    // Throws MediaEngineError when libmpv cannot be loaded or started.
+    // Begins making the player's libmpv handle on a worker thread (opening libmpv the first time in
+    // the run) and returns at once; the first open() waits for it and throws MediaEngineError when
+    // libmpv cannot be loaded or started. A rate or volume set meanwhile is applied then.
     MpvMediaPlayer(bool video, MpvPlayerOptions options = {}, QObject *parent = nullptr);
     ~MpvMediaPlayer() override;
 
@@ -54,8 +57,15 @@ public:
 
 private:
     struct Shared;
+    struct Launch;
+    static std::shared_ptr<Launch> launch(bool video, MpvPlayerOptions options);
+    QCoro::Task<> start();
     void drainEvents();
     void setFlag(const char *name, bool value);
+
+    QFuture<std::shared_ptr<Launch>> launching_;
+    double rate_ = 1.0;
+    std::optional<double> volumeAsked_;
 
     const MpvLibrary *mpv_ = nullptr;
     mpv_handle *handle_ = nullptr;

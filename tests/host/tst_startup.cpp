@@ -1,13 +1,16 @@
 // The program's start-up around the library's entry: the application's identity, the main window
-// (title, minimum content size), and a media engine that cannot start.
+// (title, minimum content size), a media engine that opens only when asked (and one that cannot
+// open), and the theme's style sheet after the first frame.
 
 #include "app/vardek_app.h"
 #include "core/system/first_frame_gate.h"
+#include "core/theme/app_theme.h"
 #include "platform/first_frame_hold.h"
 #include "platform/host_startup.h"
 #include "platform/media_engine.h"
 #include "support/await.h"
 #include "support/fake_platform_services.h"
+#include "support/process_probe.h"
 #include "support/test_app.h"
 
 #include <QApplication>
@@ -17,14 +20,27 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
+#include <thread>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 using namespace vardek;
 using namespace vardek::test;
 
 namespace {
 
-MediaEngine::Handle failingStart()
+// Writes every page of a block, in a way the compiler cannot leave out.
+void touch(void *block, size_t size)
 {
-    throw MediaEngineError(QStringLiteral("no audio output (test)"));
+    std::memset(block, 1, size);
+    asm volatile("" : : "r"(block) : "memory");
+}
+
+void failingOpen()
+{
+    throw MediaEngineError(QStringLiteral("libmpv could not be loaded (test)"));
 }
 
 // The main window as the program builds it, with the root view over the fake service (where the
@@ -97,9 +113,9 @@ private Q_SLOTS:
         QCOMPARE(content.height(), qMax(requested.height() - bars, kMinimumContentSize.height()));
     }
 
-    void aMediaEngineThatCannotStartLeavesTheAppUsable()
+    void aMediaEngineThatCannotOpenLeavesTheAppUsable()
     {
-        FakePlatformServices platform(&failingStart);
+        FakePlatformServices platform(&failingOpen);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("media engine unavailable")));
 
         initializePlatform(platform.services);
@@ -108,39 +124,96 @@ private Q_SLOTS:
         const auto engine = platformServices().get<ServiceRole::mediaEngine>();
         QCOMPARE(await(engine->whenStarted()), false);
         QVERIFY(!engine->isAvailable());
-        QCOMPARE(engine->unavailableReason(), QStringLiteral("no audio output (test)"));
+        QCOMPARE(engine->unavailableReason(), QStringLiteral("libmpv could not be loaded (test)"));
         QVERIFY(!platformServices().get<ServiceRole::mediaVideoOutput>()->isAvailable());
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.content()->isVisible());
     }
 
-    void theMediaEngineOpensItsLibraryOnlyAfterTheFirstFrame()
+    // Starting the platform opens no media library; a warm-up asked for before the window's
+    // first frame opens it once the frame is on screen.
+    void theMediaEngineOpensOnlyWhenAskedAndAfterTheFirstFrame()
     {
-        std::atomic<int> starts = 0;
-        static int player = 0;
-        FakePlatformServices platform([&]() -> MediaEngine::Handle {
-            ++starts;
-            return MediaEngine::Handle(reinterpret_cast<mpv_handle *>(&player), [](mpv_handle *) {});
-        });
+        std::atomic<int> opens = 0;
+        FakePlatformServices platform([&] { ++opens; });
         QMainWindow window;
         setUpMainWindow(window);
         holdUntilPainted(window, std::chrono::minutes(1));
 
         initializePlatform(platform.services);
+        platform.mediaEngine->warmUp();
 
         QCOMPARE(platform.mediaEngine->unavailableReason(), QStringLiteral("The media engine is starting."));
         QCoreApplication::processEvents();
         // Any work already handed to a worker would be done after this.
         QThreadPool::globalInstance()->waitForDone();
-        QCOMPARE(starts.load(), 0);
+        QCOMPARE(opens.load(), 0);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(await(platform.mediaEngine->whenStarted()));
-        QCOMPARE(starts.load(), 1);
+        QCOMPARE(opens.load(), 1);
         QVERIFY(!FirstFrameGate::isHeld());
     }
 
-    void theMediaEngineStartsWithThePlatform()
+    // The theme's style sheet styles none of what the first frame shows; it is applied once the
+    // frame is on screen.
+    void theStyleSheetIsAppliedOnceTheFirstFrameIsOnScreen()
+    {
+        qApp->setStyleSheet(QString());
+        QMainWindow window;
+        setUpMainWindow(window);
+        holdUntilPainted(window, std::chrono::minutes(1));
+
+        AppTheme::install(*qApp);
+
+        QCoreApplication::processEvents();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(qApp->styleSheet(), AppTheme::styleSheet());
+    }
+
+    // Page images of a closed document are large blocks freed after a larger one was: they go
+    // back to the system when freed instead of staying in the heap as free space.
+    void largeBlocksGoBackToTheSystemWhenFreed()
+    {
+        prepareApplicationAttributes();
+        constexpr size_t kBlock = 1024 * 1024;
+        constexpr int kBlocks = 24;
+        qint64 before = 0, used = 0, after = 0;
+        // On a worker, as page images are drawn: a larger block freed first (glibc would raise its
+        // threshold for blocks of their own to it), then the blocks, each followed by a small one
+        // that keeps it from joining the free end of the worker's heap.
+        std::thread worker([&] {
+            void *larger = std::malloc(8 * kBlock);
+            touch(larger, 8 * kBlock);
+            std::free(larger);
+            before = residentKilobytes().value_or(-1);
+            std::vector<void *> blocks;
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks.push_back(std::malloc(kBlock));
+                touch(blocks.back(), kBlock);
+                // Too large for the thread's cache of small blocks: it comes from the heap's end.
+                void *small = std::malloc(4096);
+                touch(small, 4096);
+                blocks.push_back(small);
+            }
+            used = residentKilobytes().value_or(-1);
+            for (size_t i = 0; i < blocks.size(); i += 2) {
+                std::free(blocks[i]);
+            }
+            after = residentKilobytes().value_or(-1);
+            for (size_t i = 1; i < blocks.size(); i += 2) {
+                std::free(blocks[i]);
+            }
+        });
+        worker.join();
+
+        QVERIFY2(used - before >= qint64(kBlocks) * 1000, qPrintable(QString::number(used - before)));
+        QVERIFY2(after - before < qint64(kBlocks) * 1024 / 4, qPrintable(QStringLiteral("%1 kB kept").arg(after - before)));
+    }
+
+    void theMediaEngineOpensLibmpv()
     {
         FakePlatformServices platform;
 
@@ -148,7 +221,6 @@ private Q_SLOTS:
 
         QVERIFY(await(platform.mediaEngine->whenStarted()));
         QVERIFY2(platform.mediaEngine->isAvailable(), qPrintable(platform.mediaEngine->unavailableReason()));
-        QVERIFY(platform.mediaEngine->handle());
     }
 };
 

@@ -840,6 +840,34 @@ private slots:
         }
     }
 
+    // The pages sidebar goes with its viewer, whether it was never opened, docked or overlaid
+    // (it holds the document and its thumbnails).
+    void thePagesSidebarGoesWithTheViewer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("never opened") << 1100 << false;
+        QTest::newRow("docked") << 1100 << true;
+        QTest::newRow("overlaid") << 399 << true;
+    }
+
+    void thePagesSidebarGoesWithTheViewer()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, opened);
+        Fixture f;
+        QVERIFY(f.openReady({}, QSize(width, 700)));
+        if (opened) {
+            f.viewer->togglePages();
+            QVERIFY(f.viewer->pagesOpen());
+        }
+        const QPointer<DocumentPagesSidebar> sidebar = f.viewer->sidebar();
+
+        delete f.viewer.data();
+
+        QVERIFY(sidebar.isNull());
+    }
+
     void theMarkedTileMovesOverAndAPressRipples()
     {
         Fixture f;

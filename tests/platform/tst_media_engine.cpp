@@ -1,5 +1,6 @@
-// The media engine: started once, on a worker thread; a failure leaves it unavailable with a
-// reason, never stops the caller; libmpv itself starts here, opened at run time.
+// The media engine: starting it opens nothing; a warm-up (or the first wait for it) opens libmpv
+// once, on a worker thread; a failure leaves it unavailable with a reason, never stops the
+// caller.
 
 #include "platform/media_engine.h"
 #include "platform/mpv_library.h"
@@ -8,7 +9,9 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <clocale>
 
 using namespace vardek;
@@ -17,67 +20,75 @@ using vardek::test::await;
 class MediaEngineTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void failuresLeaveTheEngineUnavailable_data()
+    void startingOpensNothing()
     {
-        QTest::addColumn<bool>("throws");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("the library refuses") << true << "libmpv could not start: audio init failed (test)";
-        QTest::newRow("the library gives no player") << false << "The media engine gave no player.";
+        std::atomic<int> opens = 0;
+        MediaEngine engine([&] { ++opens; });
+
+        engine.start();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+
+        QCOMPARE(opens.load(), 0);
+        QVERIFY(!engine.isAvailable());
+        QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine opens when something is about to play."));
     }
 
     void failuresLeaveTheEngineUnavailable()
     {
-        QFETCH(bool, throws);
-        QFETCH(QString, reason);
-        std::atomic<int> starts = 0;
-        MediaEngine engine([&]() -> MediaEngine::Handle {
-            ++starts;
-            if (throws) {
-                throw MediaEngineError(QStringLiteral("libmpv could not start: audio init failed (test)"));
-            }
-            return MediaEngine::Handle(nullptr, nullptr);
+        std::atomic<int> opens = 0;
+        MediaEngine engine([&] {
+            ++opens;
+            throw MediaEngineError(QStringLiteral("libmpv could not be loaded: no such file (test)"));
         });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("media engine unavailable")));
 
         engine.start();
-        engine.start();
+        engine.warmUp();
+        engine.warmUp();
 
         QCOMPARE(await(engine.whenStarted()), false);
-        QCOMPARE(starts.load(), 1);
+        QCOMPARE(opens.load(), 1);
         QVERIFY(!engine.isAvailable());
-        QCOMPARE(engine.handle(), nullptr);
-        QCOMPARE(engine.unavailableReason(), reason);
+        QCOMPARE(engine.unavailableReason(), QStringLiteral("libmpv could not be loaded: no such file (test)"));
     }
 
-    void theStartDoesNotHoldUpTheCaller()
+    void theOpenDoesNotHoldUpTheCaller()
     {
         QSemaphore release;
-        static int player = 0;
-        MediaEngine engine([&]() -> MediaEngine::Handle {
+        std::atomic<int> opens = 0;
+        MediaEngine engine([&] {
+            ++opens;
             release.acquire();
-            return MediaEngine::Handle(reinterpret_cast<mpv_handle *>(&player), [](mpv_handle *) {});
         });
-        QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine has not been started."));
-
         engine.start();
+
+        engine.warmUp();
 
         // Back at once, while the worker is still opening the library.
         QVERIFY(!engine.isAvailable());
         QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine is starting."));
         release.release();
         QCOMPARE(await(engine.whenStarted()), true);
-        QCOMPARE(engine.handle(), reinterpret_cast<mpv_handle *>(&player));
+        QCOMPARE(opens.load(), 1);
+        QVERIFY(engine.isAvailable());
         QCOMPARE(engine.unavailableReason(), QString());
     }
 
-    void anEngineNeverStartedIsUnavailableAtOnce()
+    void anEngineNeverStartedOpensNothing()
     {
-        MediaEngine engine;
+        std::atomic<int> opens = 0;
+        MediaEngine engine([&] { ++opens; });
+
+        engine.warmUp();
+
         QCOMPARE(await(engine.whenStarted()), false);
+        QCOMPARE(opens.load(), 0);
         QVERIFY(!engine.isAvailable());
+        QCOMPARE(engine.unavailableReason(), QStringLiteral("The media engine has not been started."));
     }
 
-    void libmpvStartsAndStaysIdle()
+    void libmpvOpensWhenAsked()
     {
         // As QApplication leaves it: the locale of the environment.
         std::setlocale(LC_ALL, "");
@@ -88,11 +99,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
         QVERIFY2(await(engine.whenStarted()), qPrintable(engine.unavailableReason()));
         QCOMPARE(engine.unavailableReason(), QString());
-        const MpvLibrary *mpv = MpvLibrary::load();
-        QVERIFY(mpv);
-        char *idle = mpv->getPropertyString(engine.handle(), "idle-active");
-        QCOMPARE(QByteArray(idle), QByteArray("yes"));
-        mpv->free(idle);
+        QVERIFY(MpvLibrary::load());
     }
 };
 

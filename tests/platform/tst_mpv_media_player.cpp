@@ -77,6 +77,28 @@ private slots:
         QTRY_VERIFY(player.playing());
     }
 
+    // A player is made at once (its handle comes from a worker); a volume set before its first
+    // medium opens holds once it plays (the engine reports it back).
+    void aVolumeSetBeforeTheMediumIsApplied()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tone.wav"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(resource(QStringLiteral("tone.wav")));
+        file.close();
+
+        MpvMediaPlayer player(false, silent());
+        player.setVolume(40);
+        player.setRate(1.5);
+        player.pause();
+        QVERIFY(!player.playing());
+        await(player.open(MediaSource::file(path), true));
+
+        QTRY_COMPARE(player.volume(), 40.0);
+        QTRY_VERIFY(player.playing());
+    }
+
     void videoPlaysFromMemoryAndDrawsAFrame()
     {
         MpvMediaPlayer player(true, silent());

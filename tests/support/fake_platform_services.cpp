@@ -13,8 +13,8 @@ std::shared_ptr<PlatformComponent> component()
 
 } // namespace
 
-FakePlatformServices::FakePlatformServices(MediaEngine::Starter mediaStarter)
-    : mediaEngine(std::make_shared<MediaEngine>(std::move(mediaStarter)))
+FakePlatformServices::FakePlatformServices(MediaEngine::Opener mediaOpener)
+    : mediaEngine(std::make_shared<MediaEngine>(std::move(mediaOpener)))
 {
     services.add<ServiceRole::deviceInfo>(deviceInfo);
     services.add<ServiceRole::filePicker>(filePicker);

@@ -2,7 +2,7 @@
 
 // Every platform service as a fake, registered in the host's order and installed (as what
 // platformServices() returns) for the object's life. The media engine is the real one, not
-// started (a test may give it another starter); the directories are temporary folders removed
+// started (a test may give it another opener); the directories are temporary folders removed
 // with the object.
 
 #include "platform/app_directories.h"
@@ -34,7 +34,7 @@ private:
 
 class FakePlatformServices {
 public:
-    explicit FakePlatformServices(MediaEngine::Starter mediaStarter = &MediaEngine::startMpv);
+    explicit FakePlatformServices(MediaEngine::Opener mediaOpener = &MediaEngine::openMpv);
     ~FakePlatformServices();
 
     std::shared_ptr<FakeDeviceInfoSource> deviceInfo =

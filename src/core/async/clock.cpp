@@ -2,24 +2,39 @@
 
 #include "core/async/shared_future.h"
 
-#include <QTimer>
+#include <QObject>
+#include <QTimerEvent>
+
+#include <utility>
 
 namespace vardek {
 
 namespace {
 
-class QTimerHandle final : public TimerHandle {
+// A timer of the event loop's own, without a QTimer and its signal: requests and keychain calls
+// each start one for their time limit, nearly always stopped before it fires.
+class QTimerHandle final : public QObject, public TimerHandle {
 public:
-    QTimerHandle(std::chrono::milliseconds delay, std::function<void()> fn)
+    QTimerHandle(std::chrono::milliseconds delay, std::function<void()> fn) : fn_(std::move(fn))
     {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [fn = std::move(fn)] { fn(); });
-        timer_.start(delay);
+        id_ = startTimer(delay, Qt::PreciseTimer);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != id_) {
+            return;
+        }
+        killTimer(std::exchange(id_, 0));
+        // The function may destroy this handle.
+        const std::function<void()> fn = std::move(fn_);
+        fn();
     }
 
 private:
-    QTimer timer_;
+    std::function<void()> fn_;
+    int id_ = 0;
 };
 
 class SystemClock final : public Clock {

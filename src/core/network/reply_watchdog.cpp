@@ -93,18 +93,21 @@ ReplyWatchdog::ReplyWatchdog(QNetworkReply *reply, Clock &clock, ReplyPhaseLimit
             }
         });
     }
-    connections << QObject::connect(reply, &QNetworkReply::uploadProgress,
-                                    [progress, weak, onUpload = std::move(onUpload)](qint64 sent, qint64 total) {
-        if (!weak.lock() || sent <= 0) {
-            return;
-        }
-        if (onUpload) {
-            onUpload(sent, total);
-        }
-        // Every piece of the body that leaves starts the send limit again; once all of it has
-        // left, the answer is awaited.
-        progress(total > 0 && sent >= total ? Phase::receiving : Phase::sending);
-    });
+    // Without a body nothing leaves that could start the send limit again.
+    if (hasBody || onUpload) {
+        connections << QObject::connect(reply, &QNetworkReply::uploadProgress,
+                                        [progress, weak, onUpload = std::move(onUpload)](qint64 sent, qint64 total) {
+            if (!weak.lock() || sent <= 0) {
+                return;
+            }
+            if (onUpload) {
+                onUpload(sent, total);
+            }
+            // Every piece of the body that leaves starts the send limit again; once all of it has
+            // left, the answer is awaited.
+            progress(total > 0 && sent >= total ? Phase::receiving : Phase::sending);
+        });
+    }
     connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [progress] { progress(Phase::receiving); });
     connections << QObject::connect(reply, &QNetworkReply::downloadProgress,
                                     [progress](qint64, qint64) { progress(Phase::receiving); });

@@ -586,7 +586,11 @@ void AppTheme::install(QApplication &application)
     application.setStyle(new AppStyle);
     application.setPalette(palette());
     application.setFont(textStyle(AppTextRole::bodyMedium).font);
-    application.setStyleSheet(styleSheet());
+    // The style sheet styles Qt's standard widgets only (buttons, fields, tabs, tables, menus…),
+    // none of which the first frame shows (the splash is painted), and building and parsing it is
+    // most of the theme's cost: it is applied once the first frame is on screen, before the work
+    // queued after it, so every such widget is drawn with it.
+    FirstFrameGate::whenOpen(&application, [application = &application] { application->setStyleSheet(styleSheet()); });
     wrapPointerChrome(application);
     AppScrollBehavior::install(application);
 }

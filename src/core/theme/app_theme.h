@@ -67,7 +67,8 @@ public:
     // Applies the theme to the application: makes sure the "Inter" font is available, sets the
     // style, palette, font and style sheet, the pointer chrome (click cursor on enabled standard
     // buttons, kept while held; selectable labels keep the cursor below them) and the scrollbar
-    // decision of AppScrollBehavior. Call once, after the QApplication exists.
+    // decision of AppScrollBehavior. Call once, after the QApplication exists. While the
+    // FirstFrameGate is held, the font check and the style sheet wait for the first frame.
     static void install(QApplication &application);
     // The pointer chrome alone, installed once for the whole application (a second call does
     // nothing): the click cursor on enabled standard buttons, tabs, menus and table rows.

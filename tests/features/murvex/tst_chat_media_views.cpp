@@ -210,6 +210,8 @@ private slots:
         ChatTranscriptList view;
         view.resize(900, 700);
         ChatMediaLibrary::Services services = lib.library->services();
+        int warmUps = 0;
+        services.warmUpPlayers = [&warmUps] { ++warmUps; };
         ChatMediaLibrary *media = attachChatMedia(&view, services);
         MurvexMessage m;
         m.id = QStringLiteral("m1");
@@ -229,11 +231,20 @@ private slots:
         int index = -1, part = -1;
         double fraction = 0;
         bool found = false;
+        // A press on the photo plays nothing: the media engine is not opened for it.
+        const QPointF photoCentre = view.entryDelegate()->attachmentViewRect(entry, row, 0).center();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, photoCentre.toPoint());
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(warmUps, 0);
         for (int y = int(bubble.top()); y < bubble.bottom() && !found; y += 4) {
             for (int x = int(bubble.left()); x < bubble.right() && !found; x += 4) {
                 if (view.entryDelegate()->attachmentAt(entry, row, QPointF(x, y), &index, &part, &fraction) && index == 1
                     && part == int(ChatAttachments::Part::playButton)) {
-                    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+                    // The press opens the media engine, ahead of the click that plays.
+                    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+                    QCOMPARE(warmUps, 1);
+                    QCOMPARE(pressed.count(), 0);
+                    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(x, y));
                     found = true;
                 }
             }

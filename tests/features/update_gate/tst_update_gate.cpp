@@ -41,19 +41,20 @@ QJsonObject configWith(int minSupported, int latest, const QString &link = kLink
 }
 
 // What the gate shows: "app", "bar" (above the app), or "required".
+// The bar and the screen exist once they have been shown.
 QString shown(const AppUpdateGate &gate)
 {
-    if (gate.requiredScreen()->isVisibleTo(&gate)) {
+    if (gate.requiredScreen() && gate.requiredScreen()->isVisibleTo(&gate)) {
         return gate.child()->isVisibleTo(&gate) ? QStringLiteral("required over the app?") : QStringLiteral("required");
     }
-    return gate.availableBar()->isVisibleTo(&gate) ? QStringLiteral("bar") : QStringLiteral("app");
+    return gate.availableBar() && gate.availableBar()->isVisibleTo(&gate) ? QStringLiteral("bar") : QStringLiteral("app");
 }
 
 // Whether the visible view offers "Update".
 bool offersUpdate(const AppUpdateGate &gate)
 {
-    return gate.requiredScreen()->updateButton()->isVisibleTo(&gate)
-           || gate.availableBar()->updateButton()->isVisibleTo(&gate);
+    return (gate.requiredScreen() && gate.requiredScreen()->updateButton()->isVisibleTo(&gate))
+           || (gate.availableBar() && gate.availableBar()->updateButton()->isVisibleTo(&gate));
 }
 
 struct Fixture {
@@ -139,6 +140,13 @@ private Q_SLOTS:
         AppUpdateGate &gate = f.openSettled(build);
         QTEST(shown(gate), "expected");
         QTEST(offersUpdate(gate), "update");
+        // A gate that lets the app through has built neither view (the window's first frame
+        // waits for none of their text).
+        QFETCH(QString, expected);
+        if (expected == QLatin1String("app")) {
+            QVERIFY(!gate.availableBar());
+            QVERIFY(!gate.requiredScreen());
+        }
     }
 
     void checksAtCreationWithoutAToken()

@@ -166,11 +166,12 @@ QCoro::Task<> ChatVoicePlayback::load(bool play)
     emit changed();
     std::unique_ptr<MediaPlayer> player;
     try {
+        // The player first: it may open the media engine on a worker while the bytes come.
+        player = deps_.players(false);
         const QByteArray bytes = co_await deps_.noteBytes(attachment_);
         if (!self || generation_ != generation) {
             co_return;
         }
-        player = deps_.players(false);
         const QString path = mediaFile(bytes);
         if (play) {
             startPending_ = true;

@@ -19,27 +19,20 @@ AppUpdateGate::AppUpdateGate(std::shared_ptr<ApiClient> apiClient, std::shared_p
       child_(child),
       stack_(new QStackedLayout(this)),
       appPage_(new QWidget(this)),
-      bar_(new UpdateAvailableBar(appPage_)),
-      requiredScreen_(new UpdateRequiredScreen(this))
+      column_(new QVBoxLayout(appPage_))
 {
-    auto *column = new QVBoxLayout(appPage_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
     if (child_) {
-        column->addWidget(child_, 1);
+        column_->addWidget(child_, 1);
     }
     stack_->addWidget(appPage_);
-    stack_->addWidget(requiredScreen_);
 
     controller_ = new UpdateGateController(std::move(apiClient), std::move(storage), std::move(options), this);
     connect(controller_, &UpdateGateController::stateChanged, this, [this] {
         refreshView();
         Q_EMIT stateChanged();
     });
-    connect(bar_, &UpdateAvailableBar::laterClicked, controller_, &UpdateGateController::dismiss);
-    connect(bar_, &UpdateAvailableBar::updateClicked, controller_, &UpdateGateController::openUpdate);
-    connect(requiredScreen_, &UpdateRequiredScreen::updateClicked, controller_, &UpdateGateController::openUpdate);
     refreshView();
 }
 
@@ -47,11 +40,30 @@ AppUpdateGate::~AppUpdateGate() = default;
 
 void AppUpdateGate::refreshView()
 {
+    const bool required = controller_->isRequired();
+    const bool barShown = !required && controller_->isAvailable();
+    // The bar and the blocking screen are made the first time they are shown: most runs show
+    // neither, and the window's first frame does not wait for their text.
+    if (barShown && !bar_) {
+        bar_ = new UpdateAvailableBar(appPage_);
+        column_->insertWidget(0, bar_);
+        connect(bar_, &UpdateAvailableBar::laterClicked, controller_, &UpdateGateController::dismiss);
+        connect(bar_, &UpdateAvailableBar::updateClicked, controller_, &UpdateGateController::openUpdate);
+    }
+    if (required && !requiredScreen_) {
+        requiredScreen_ = new UpdateRequiredScreen(this);
+        stack_->addWidget(requiredScreen_);
+        connect(requiredScreen_, &UpdateRequiredScreen::updateClicked, controller_, &UpdateGateController::openUpdate);
+    }
     const bool linkShown = controller_->isUpdateLaunchable();
-    bar_->setUpdateShown(linkShown);
-    requiredScreen_->setUpdateShown(linkShown);
-    bar_->setVisible(!controller_->isRequired() && controller_->isAvailable());
-    stack_->setCurrentWidget(controller_->isRequired() ? static_cast<QWidget *>(requiredScreen_) : appPage_);
+    if (bar_) {
+        bar_->setUpdateShown(linkShown);
+        bar_->setVisible(barShown);
+    }
+    if (requiredScreen_) {
+        requiredScreen_->setUpdateShown(linkShown);
+    }
+    stack_->setCurrentWidget(required ? static_cast<QWidget *>(requiredScreen_) : appPage_);
 }
 
 } // namespace vardek

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace vardek {
 
@@ -48,6 +49,7 @@ public:
 
     UpdateGateController *controller() const { return controller_; }
     QWidget *child() const { return child_; }
+    // Null until first shown.
     UpdateAvailableBar *availableBar() const { return bar_; }
     UpdateRequiredScreen *requiredScreen() const { return requiredScreen_; }
 
@@ -61,8 +63,9 @@ private:
     QPointer<QWidget> child_;
     QStackedLayout *stack_;
     QWidget *appPage_;
-    UpdateAvailableBar *bar_;
-    UpdateRequiredScreen *requiredScreen_;
+    QVBoxLayout *column_;
+    UpdateAvailableBar *bar_ = nullptr;
+    UpdateRequiredScreen *requiredScreen_ = nullptr;
     UpdateGateController *controller_ = nullptr;
 };
 

@@ -118,6 +118,29 @@ private Q_SLOTS:
         QCOMPARE(shouldReduceMotion(), expected == 1);
     }
 
+    // As the program reads it: on a worker from the start, the first page that animates taking
+    // the answer (or waiting for it).
+    void theSettingIsReadAheadOnAWorker_data()
+    {
+        QTest::addColumn<bool>("animationsOn");
+        QTest::newRow("animations off") << false;
+        QTest::newRow("animations on") << true;
+    }
+
+    void theSettingIsReadAheadOnAWorker()
+    {
+        QFETCH(bool, animationsOn);
+        QVERIFY(ensurePortal());
+        portal_->clear();
+        portal_->set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), animationsOn);
+
+        setDesktopMotionReader(readDesktopMotionInBackground());
+        const bool reduced = shouldReduceMotion();
+        setDesktopMotionReader(&desktopDisablesAnimations);
+
+        QCOMPARE(reduced, !animationsOn);
+    }
+
     void cleanupTestCase()
     {
         setShouldReduceMotion(std::nullopt);

@@ -5,6 +5,7 @@
 #include "features/murvex/domain/chat_bubble_rules.h"
 #include "features/murvex/domain/chat_labels.h"
 #include "features/murvex/domain/chat_markdown_rules.h"
+#include "features/murvex/domain/chat_media_rules.h"
 #include "features/murvex/domain/chat_mentions.h"
 #include "features/murvex/domain/chat_message_texts.h"
 #include "features/murvex/domain/chat_text_spans.h"
@@ -1620,9 +1621,14 @@ void ChatTranscriptList::mousePressEvent(QMouseEvent *event)
             int part = 0;
             double fraction = 0;
             if (!entry.message.id.isEmpty()
-                && delegate_->attachmentAt(entry, visualRect(index), event->position(), &attachment, &part, &fraction)
-                && ChatAttachments::Part(part) == ChatAttachments::Part::waveform) {
-                scrub_ = Scrub{entry.message.id, attachment, event->position().toPoint(), false};
+                && delegate_->attachmentAt(entry, visualRect(index), event->position(), &attachment, &part, &fraction)) {
+                if (ChatAttachments::Part(part) == ChatAttachments::Part::waveform) {
+                    scrub_ = Scrub{entry.message.id, attachment, event->position().toPoint(), false};
+                }
+                const ChatAttachmentView view = chatAttachmentView(entry.message.attachments.at(attachment));
+                if (view == ChatAttachmentView::audio || view == ChatAttachmentView::video) {
+                    emit playableMediaPressed();
+                }
             }
         }
     }

@@ -292,6 +292,8 @@ signals:
     // A right click (or the menu key) on a message; `attachment` is the photo under it, or -1.
     void messageContextMenu(const QString &messageId, QPoint globalPos, int attachment);
     void attachmentActivated(const QString &messageId, int index, int part, double fraction);
+    // A voice note, an audio file or a video was pressed: it may play once the press ends.
+    void playableMediaPressed();
     // A drag along a voice note's waveform: the share it has reached, and its end (the click that
     // ends a drag activates nothing).
     void waveformScrubbed(const QString &messageId, int index, double fraction);

@@ -40,6 +40,8 @@ public:
         std::function<QCoro::Task<MurvexClient::StoredRange>(QString, qint64, qint64)> fetchRange;
         Clock *clock = nullptr;
         MediaPlayerFactory players;
+        // Opens the media engine ahead of a playback that may come in a moment (none: nothing).
+        std::function<void()> warmUpPlayers;
         std::shared_ptr<UrlLauncher> launcher;
         std::shared_ptr<DisplayWakeLock> wakeLock;
         QString folder;

@@ -12,6 +12,7 @@
 #include "features/murvex/presentation/chat/media/chat_attachment_views.h"
 #include "features/murvex/presentation/chat/media/chat_media_viewers.h"
 #include "platform/display_wake_lock.h"
+#include "platform/media_engine.h"
 #include "platform/mpv_media_player.h"
 #include "platform/url_launcher.h"
 
@@ -36,6 +37,9 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, state::Contain
         if (platform.contains(ServiceRole::displayWakeLock)) {
             services.wakeLock = platform.get<ServiceRole::displayWakeLock>();
         }
+        if (platform.contains(ServiceRole::mediaEngine)) {
+            services.warmUpPlayers = [engine = platform.get<ServiceRole::mediaEngine>()] { engine->warmUp(); };
+        }
     }
     services.folder = chatRunFolder();
     return attachChatMedia(transcript, std::move(services));
@@ -51,6 +55,12 @@ ChatMediaLibrary *attachChatMedia(ChatTranscriptList *transcript, ChatMediaLibra
         SnackBarContent content;
         content.message = message;
         SnackBarHost::of(*transcript).show(content);
+    });
+    // A press on something that plays opens the media engine while the press lasts.
+    QObject::connect(transcript, &ChatTranscriptList::playableMediaPressed, library, [library] {
+        if (library->services().warmUpPlayers) {
+            library->services().warmUpPlayers();
+        }
     });
     QObject::connect(transcript, &ChatTranscriptList::attachmentActivated, library,
                      [transcript, library](const QString &messageId, int index, int part, double fraction) {
