@@ -24,6 +24,7 @@
 #include "features/administration/courses/presentation/section_form_dialog.h"
 #include "features/administration/shared/presentation/admin_text_field.h"
 #include "features/auth/domain/auth_state.h"
+#include "features/course_content/application/course_content_providers.h"
 #include "support/admin_courses_module.h"
 #include "support/await.h"
 #include "support/catalog_module.h"
@@ -716,6 +717,24 @@ private Q_SLOTS:
         QTRY_COMPARE(snackBarText(), QStringLiteral("Section removed."));
         QCOMPARE(app_->service.requests("DELETE", "/courses/course-1/sections/" + second.id).size(), 1);
         QTRY_COMPARE(body->sectionCards().size(), 2);
+    }
+
+    // The course's outline (what the outline page and the students see) is read again after a
+    // change in the builder, so going back to the outline shows the change without F5.
+    void theOutlineIsReadAgainAfterAChange()
+    {
+        seedCourse();
+        const auto outline = course_content::courseOutlineProvider("course-1");
+        const auto keep = container().listen(outline, [](const auto *, const auto &) {});
+        QTRY_VERIFY(container().read(outline).hasValue());
+        QCOMPARE(container().read(outline).valueOrNull()->orderedSections().size(), 3);
+        AdminCourseDetailBody *body = openBuilder();
+        QVERIFY(body);
+        body->detachSection(body->sectionCards().at(1)->courseSection());
+        pressInDialog("Remove");
+        QTRY_COMPARE(snackBarText(), QStringLiteral("Section removed."));
+        QTRY_VERIFY(container().read(outline).hasValue()
+                    && container().read(outline).valueOrNull()->orderedSections().size() == 2);
     }
 
     void f5ReadsTheSectionsAgain()

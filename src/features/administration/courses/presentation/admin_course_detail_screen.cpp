@@ -701,7 +701,7 @@ void AdminCourseDetailBody::setBusy(bool busy)
 
 void AdminCourseDetailBody::invalidateSections()
 {
-    container_.invalidate(courseSectionsProvider(course_.id));
+    invalidateAdminCourseView(container_, course_.id);
 }
 
 QCoro::Task<> AdminCourseDetailBody::refreshList()
@@ -938,13 +938,13 @@ QCoro::Task<> AdminCourseDetailBody::attachSections(QList<AdminSection> chosen)
             titles.append(section.title);
         }
     } catch (...) {
-        container.invalidate(courseSectionsProvider(courseId));
+        invalidateAdminCourseView(container, courseId);
         if (self) {
             ErrorPresenter::showSnackBar(self, std::current_exception());
         }
         co_return;
     }
-    container.invalidate(courseSectionsProvider(courseId));
+    invalidateAdminCourseView(container, courseId);
     if (self) {
         AppFeedback::showSuccess(self, attachedMessage(titles, QStringLiteral("sections")));
     }
@@ -965,7 +965,7 @@ QCoro::Task<> AdminCourseDetailBody::createSection()
     try {
         co_await repository->createSection(courseId, result->title, result->description, result->backgroundColorKey,
                                            result->badgeColorKey);
-        container.invalidate(courseSectionsProvider(courseId));
+        invalidateAdminCourseView(container, courseId);
         if (self) {
             AppFeedback::showSuccess(self, QStringLiteral("Section added."));
         }
@@ -983,7 +983,7 @@ QCoro::Task<> AdminCourseDetailBody::editSection(CourseSection link)
     const QString courseId = course_.id;
     auto dialogs = container.read(courseAuthoringDialogsProvider);
     const std::function<void()> onRestored = [&container, courseId] {
-        container.invalidate(courseSectionsProvider(courseId));
+        invalidateAdminCourseView(container, courseId);
     };
     const std::optional<SectionFormResult> result = co_await dialogs->showSectionFormDialog(this, link, onRestored);
     if (!result) {
@@ -993,7 +993,7 @@ QCoro::Task<> AdminCourseDetailBody::editSection(CourseSection link)
     try {
         co_await repository->updateCourseSection(courseId, link.id, result->title, result->description,
                                                  result->backgroundColorKey, result->badgeColorKey, result->strategy);
-        container.invalidate(courseSectionsProvider(courseId));
+        invalidateAdminCourseView(container, courseId);
         if (self) {
             AppFeedback::showSuccess(self, QStringLiteral("Section updated."));
         }
@@ -1025,7 +1025,7 @@ QCoro::Task<> AdminCourseDetailBody::moveSection(int index, int delta)
         }
         co_return;
     }
-    container.invalidate(courseSectionsProvider(courseId));
+    invalidateAdminCourseView(container, courseId);
 }
 
 QCoro::Task<> AdminCourseDetailBody::detachSection(CourseSection link)
@@ -1044,7 +1044,7 @@ QCoro::Task<> AdminCourseDetailBody::detachSection(CourseSection link)
     auto repository = structureRepo(container);
     try {
         co_await repository->detachSection(courseId, link.id);
-        container.invalidate(courseSectionsProvider(courseId));
+        invalidateAdminCourseView(container, courseId);
         if (self) {
             AppFeedback::showSuccess(self, QStringLiteral("Section removed."));
         }

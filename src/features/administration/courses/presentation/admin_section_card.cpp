@@ -417,7 +417,7 @@ void AdminSectionCard::runRowAction(int index, RowAction action)
 
 void AdminSectionCard::invalidateLessons()
 {
-    container_.invalidate(sectionLessonsProvider(courseSection_.section.id));
+    invalidateAdminCourseView(container_, courseId_, courseSection_.section.id);
 }
 
 QCoro::Task<> AdminSectionCard::openLesson(int index)
@@ -501,6 +501,7 @@ QCoro::Task<> AdminSectionCard::moveLesson(int index, int delta)
     const QPointer<AdminSectionCard> self(this);
     state::Container &container = container_;
     const QString sectionId = courseSection_.section.id;
+    const QString courseId = courseId_;
     auto repository = container.read(adminCourseStructureRepositoryProvider);
     try {
         co_await repository->reorderLessons(sectionId, lessonReorderEntries(*moved));
@@ -510,7 +511,7 @@ QCoro::Task<> AdminSectionCard::moveLesson(int index, int delta)
         }
         co_return;
     }
-    container.invalidate(sectionLessonsProvider(sectionId));
+    invalidateAdminCourseView(container, courseId, sectionId);
 }
 
 QCoro::Task<> AdminSectionCard::removeLesson(int index)
@@ -530,6 +531,7 @@ QCoro::Task<> AdminSectionCard::removeLesson(int index)
     }
     state::Container &container = container_;
     const QString sectionId = courseSection_.section.id;
+    const QString courseId = courseId_;
     auto repository = container.read(adminCourseStructureRepositoryProvider);
     try {
         co_await repository->detachLesson(sectionId, link.id);
@@ -539,7 +541,7 @@ QCoro::Task<> AdminSectionCard::removeLesson(int index)
         }
         co_return;
     }
-    container.invalidate(sectionLessonsProvider(sectionId));
+    invalidateAdminCourseView(container, courseId, sectionId);
     if (self) {
         AppFeedback::showSuccess(self, QStringLiteral("Lesson removed."));
     }
@@ -594,9 +596,10 @@ QCoro::Task<> AdminSectionCard::createLesson()
 {
     state::Container &container = container_;
     const QString sectionId = courseSection_.section.id;
+    const QString courseId = courseId_;
     auto dialogs = container.read(courseAuthoringDialogsProvider);
     co_await dialogs->showLessonEditorDialog(this, courseId_, sectionId, std::nullopt);
-    container.invalidate(sectionLessonsProvider(sectionId));
+    invalidateAdminCourseView(container, courseId, sectionId);
 }
 
 QCoro::Task<> AdminSectionCard::reuseLessons()
@@ -615,6 +618,7 @@ QCoro::Task<> AdminSectionCard::attachLessons(QList<AdminLesson> chosen)
     const QPointer<AdminSectionCard> self(this);
     state::Container &container = container_;
     const QString sectionId = courseSection_.section.id;
+    const QString courseId = courseId_;
     auto repository = container.read(adminCourseStructureRepositoryProvider);
     QStringList titles;
     try {
@@ -623,13 +627,13 @@ QCoro::Task<> AdminSectionCard::attachLessons(QList<AdminLesson> chosen)
             titles.append(lesson.title);
         }
     } catch (...) {
-        container.invalidate(sectionLessonsProvider(sectionId));
+        invalidateAdminCourseView(container, courseId, sectionId);
         if (self) {
             ErrorPresenter::showSnackBar(self, std::current_exception());
         }
         co_return;
     }
-    container.invalidate(sectionLessonsProvider(sectionId));
+    invalidateAdminCourseView(container, courseId, sectionId);
     if (self) {
         AppFeedback::showSuccess(self, attachedMessage(titles, QStringLiteral("lessons")));
     }
