@@ -7,6 +7,7 @@
 #include "core/errors/snack_bar.h"
 #include "core/router/router.h"
 #include "core/router/router_provider.h"
+#include "core/widgets/menus/sheet_menu.h"
 #include "core/widgets/base/kit_label.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
@@ -551,6 +552,19 @@ private Q_SLOTS:
         QVERIFY(!styledTextOf(hint).contains("drop"));
         QCOMPARE(body->addSectionButton()->label(), QStringLiteral("Add first section"));
         QVERIFY(!body->addSectionButton()->icon().isNull());
+
+        // It offers its two ways in a sheet, each with its icon (plus, library).
+        body->addSectionButton()->click();
+        AppSheetMenu *sheet = nullptr;
+        QTRY_VERIFY((sheet = window_->findChild<AppSheetMenu *>()));
+        QCOMPARE(sheet->rows().size(), 2);
+        QCOMPARE(sheet->rows().at(0)->item().title, QStringLiteral("Create new section"));
+        QCOMPARE(sheet->rows().at(1)->item().title, QStringLiteral("Reuse from library"));
+        for (const AppSheetMenuRow *row : sheet->rows()) {
+            QVERIFY2(!row->item().icon.isNull(), qPrintable(row->item().title));
+        }
+        AppModalRoute::of(sheet)->closeWith();
+        QTRY_VERIFY(!window_->findChild<AppSheetMenu *>());
     }
 
     void publishIsBusyThenTakesTheAnswer()

@@ -3,6 +3,7 @@
 // widgets' geometry and on grabbed pixels.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/base/motion.h"
 #include "core/widgets/pages/page_padding_scroll_area.h"
 #include "core/widgets/panels/panel.h"
 #include "core/widgets/panels/panel_illustration.h"
@@ -332,6 +333,42 @@ private slots:
         const QImage image = bar.grab().toImage();
         QCOMPARE(image.pixelColor(10, 1), QColor(Qt::green));
         QCOMPARE(image.pixelColor(90, 1), QColor(Qt::black));
+    }
+
+    // Indeterminate, a third of the bar runs across it while shown; under reduced motion, or
+    // hidden, it rests at the start.
+    void indeterminateProgressRunsASegment_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void indeterminateProgressRunsASegment()
+    {
+        QFETCH(bool, reduced);
+        setShouldReduceMotion(reduced);
+        const auto restore = qScopeGuard([] { setShouldReduceMotion(false); });
+        AppProgressBar bar(0, 4);
+        bar.setColor(QColor(Qt::green));
+        bar.setTrackColor(QColor(Qt::black));
+        bar.resize(300, 4);
+        bar.setIndeterminate(true);
+        QVERIFY(bar.isIndeterminate());
+        QVERIFY(!bar.isRunning());
+        // Still: the segment covers the first third.
+        QImage image = bar.grab().toImage();
+        QCOMPARE(image.pixelColor(10, 1), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(98, 1), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(102, 1), QColor(Qt::black));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.isRunning(), !reduced);
+        if (!reduced) {
+            // It moves: some later picture differs from the first.
+            QTRY_VERIFY(bar.grab().toImage() != image);
+        }
+        bar.hide();
+        QVERIFY(!bar.isRunning());
     }
 
     void contentScrollAreaPadsByTheWindow()

@@ -9,6 +9,7 @@
 #include "features/auth/domain/auth_state.h"
 #include "core/widgets/base/motion.h"
 #include "core/widgets/buttons/app_button.h"
+#include "core/widgets/feedback/progress_ring.h"
 #include "core/widgets/feedback/state_views.h"
 #include "core/widgets/fields/filter_bar.h"
 #include "core/widgets/fields/filter_select.h"
@@ -204,6 +205,31 @@ private Q_SLOTS:
         QCOMPARE(card.leading.kind, CardLeading::Kind::typeMark);
         QCOMPARE(card.leading.type, QuestionType::essay);
         QVERIFY(!screen->rows()->item(0)->text().contains("<p>"));
+    }
+
+    // A next page loads under the kit's ring below the rows; no text stands for it.
+    void aNextPageLoadsUnderARing()
+    {
+        Fixture f;
+        f.addQuestions(45);
+        auto screen = f.open();
+        QTRY_COMPARE(screen->rows()->count(), 20);
+        auto *ring = screen->findChild<AppLoadingIndicator *>("question-bank-loading-more");
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());
+        test::FakeResponse slow = test::FakeResponse::fromRoute();
+        slow.delay = 5s;
+        f.app.service.script("GET", "/questions", slow);
+        const int pages = f.searches();
+        screen->rows()->scrollToBottom();
+        QTRY_VERIFY(ring->isVisible());
+        QTRY_COMPARE(f.searches(), pages + 1);
+        for (const QLabel *label : screen->findChildren<QLabel *>()) {
+            QVERIFY2(!label->isVisible() || !label->text().contains(QStringLiteral("Loading")), qPrintable(label->text()));
+        }
+        f.clock.advance(5s);
+        QTRY_COMPARE(screen->rows()->count(), 40);
+        QTRY_VERIFY(!ring->isVisible());
     }
 
     void debouncedSearch()

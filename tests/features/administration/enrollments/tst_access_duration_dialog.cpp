@@ -2,6 +2,7 @@
 // expiry opening in calendar mode (today when it has passed), the picker's bounds, and the value
 // for "Save", "Cancel" and the barrier.
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/buttons/app_button.h"
 #include "core/widgets/dialogs/dialog_route.h"
 #include "core/widgets/fields/filter_chip.h"
@@ -62,7 +63,11 @@ private Q_SLOTS:
         QCOMPARE(dialog.mode(), AccessExpiryDialog::Mode::months);
         QVERIFY(dialog.findChild<AppChoiceChip *>("duration-preset-6")->isSelected());
         QCOMPARE(dialog.resolvedExpiry(), endOfDay(QDate(2026, 7, 31)));
-        QCOMPARE(dialog.findChild<QLabel *>("access-until")->text(), QString("Access until 31 Jul 2026"));
+        QLabel *until = dialog.findChild<QLabel *>("access-until");
+        QCOMPARE(until->text(), QString("Access until 31 Jul 2026"));
+        // In bold dark accent.
+        QCOMPARE(until->font().weight(), QFont::Bold);
+        QCOMPARE(until->palette().color(QPalette::WindowText), AppTheme::colorScheme().onPrimaryContainer);
         // With no current expiry, the calendar shows six months ahead whatever count was chosen.
         dialog.setMonths(2);
         dialog.setMode(AccessExpiryDialog::Mode::calendar);

@@ -897,10 +897,10 @@ QCoro::Task<> AdminCourseDetailBody::addSection()
     const QPointer<AdminCourseDetailBody> self(this);
     const AppModalBuilder builder = [](AppModalRoute &route) -> QWidget * {
         return new AppSheetMenu(QStringLiteral("Add section"),
-                                {AppSheetMenuItem{QStringLiteral("Create new section"), QString(), QIcon(),
+                                {AppSheetMenuItem{QStringLiteral("Create new section"), QString(), kitGlyph(KitGlyph::add),
                                                   [&route] { route.closeWith(QStringLiteral("create")); }},
                                  AppSheetMenuItem{QStringLiteral("Reuse from library"),
-                                                  QStringLiteral("Attach existing shared sections"), QIcon(),
+                                                  QStringLiteral("Attach existing shared sections"), kitGlyph(KitGlyph::libraryAdd),
                                                   [&route] { route.closeWith(QStringLiteral("library")); }}});
     };
     const std::optional<QString> choice = co_await showAppSheet<QString>(this, builder);

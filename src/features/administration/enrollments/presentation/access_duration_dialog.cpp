@@ -131,6 +131,13 @@ AccessExpiryDialog::AccessExpiryDialog(std::optional<QDateTime> current, const Q
 
     until_ = new QLabel(this);
     until_->setObjectName(QStringLiteral("access-until"));
+    // In bold dark accent.
+    QFont untilFont = AppTheme::textStyle(AppTextRole::bodyMedium).font;
+    untilFont.setWeight(QFont::Bold);
+    until_->setFont(untilFont);
+    QPalette untilColour = until_->palette();
+    untilColour.setColor(QPalette::WindowText, AppTheme::colorScheme().onPrimaryContainer);
+    until_->setPalette(untilColour);
     column->addWidget(until_);
     refresh();
 }
