@@ -40,7 +40,8 @@ QJsonObject AdminCoursesModule::store(qsizetype index, QJsonObject course)
     course.insert(QStringLiteral("updatedAt"), isoNow(*service_));
     QJsonArray courses = catalog().courses();
     if (index < 0) {
-        courses.append(course);
+        // The service lists the newest first: a new course leads the first page.
+        courses.prepend(course);
     } else {
         courses.replace(index, course);
     }

@@ -619,6 +619,11 @@ private slots:
         const admin_courses::AdminCourse created =
             await(courses.create(admin_courses::CourseInput{.title = QStringLiteral("Ward handover")}));
 
+        // The service lists the newest first: the new course leads the first page, as "Newest" shows it.
+        const PaginatedResult<admin_courses::AdminCourse> first = await(courses.search(1, {}));
+        QVERIFY(!first.items.isEmpty());
+        QCOMPARE(first.items.first().id, created.id);
+
         const course_content::CourseOutline empty = await(content.getOutline(created.id));
         QVERIFY(empty.orderedSections().isEmpty());
         await(structure.createSection(created.id, QStringLiteral("Before the shift"), std::nullopt, std::nullopt,
