@@ -14,7 +14,6 @@ namespace vardek {
 
 void prepareApplicationAttributes()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A threshold set by hand also keeps the heap's trim threshold where it is (128 kB): glibc
     // adjusts neither any more.
     mallopt(M_MMAP_THRESHOLD, int(kOwnPagesFromBytes));

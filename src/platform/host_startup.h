@@ -29,8 +29,7 @@ inline constexpr QSize kMinimumContentSize{400, 560};
 // Blocks of this size and more are mapped on their own (prepareApplicationAttributes).
 inline constexpr qint64 kOwnPagesFromBytes = 256 * 1024;
 
-// Before the application object exists: the web engine, loaded later by the first web view,
-// shares its OpenGL contexts with the toolkit's; and blocks of 256 kB and more (page images,
+// Before the application object exists: blocks of 256 kB and more (page images,
 // pictures, answers) get pages of their own from the system, which go back to it when the block
 // is freed. glibc would otherwise raise that size to the largest block freed so far, and the
 // images of a closed document or chat would stay in the heap as free space (70 MB after a PDF

@@ -2,11 +2,48 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
 
 #include <dlfcn.h>
 
+#include <utility>
+
+// Qt GUI's global share context, which the web engine's contexts share with (what
+// Qt::AA_ShareOpenGLContexts makes when it is set before the application object).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
 namespace vardek {
+
+namespace {
+
+// The web engine draws through OpenGL contexts shared with one context of the application's. The
+// program does not ask Qt for it at its start (Qt would make it with the application object and
+// load the system's OpenGL driver before the first frame: on a software renderer 60 MB and a
+// hundred milliseconds); it is made here, once, before the web engine's library is loaded, as the
+// web engine makes it itself when it is initialised early.
+void shareOpenGLContextsWithTheWebEngine()
+{
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    static QOpenGLContext *context = nullptr;
+    context = new QOpenGLContext;
+    context->create();
+    qt_gl_set_global_share_context(context);
+    // When the application object goes, after its windows and the engine's views.
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete std::exchange(context, nullptr);
+    });
+    // Widgets that draw with OpenGL (the engine's views) share with it when this is set.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+} // namespace
 
 QString defaultWebEngineLibraryPath()
 {
@@ -22,6 +59,7 @@ QString defaultWebEngineLibraryPath()
 
 WebEngineLibrary loadWebEngineLibrary(const QString &path)
 {
+    shareOpenGLContextsWithTheWebEngine();
     // Never unloaded: page views and their moc data live in it until the process ends.
     QLibrary library(path);
     if (!library.load()) {

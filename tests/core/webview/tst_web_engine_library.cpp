@@ -5,6 +5,8 @@
 #include "core/webview/web_engine_library.h"
 
 #include <QFile>
+#include <QOpenGLContext>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,9 +54,15 @@ private Q_SLOTS:
         QVERIFY(!engineIsMapped());
     }
 
+    // The engine shares its OpenGL contexts with one the loading made for it (the program's start
+    // makes none, which would load the system's OpenGL driver): it finds it when it loads, and
+    // does not start as if loaded from a plug-in, without it.
     void theLibraryBesideTheAppBringsTheEngine()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("initialized from a plugin")));
         const WebEngineLibrary library = loadWebEngineLibrary(defaultWebEngineLibraryPath());
+        QVERIFY(QOpenGLContext::globalShareContext());
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         QVERIFY2(library.available(), qPrintable(library.reason));
         QVERIFY(library.reason.isEmpty());
         QVERIFY(engineIsMapped());
