@@ -367,7 +367,7 @@ QCoro::Task<qint64> PdfAuthorizedRangeSession::probe(std::shared_ptr<PdfAuthoriz
             throw;
         }
     }
-    self->headers_ = co_await self->headersProvider_();
+    self->headers_ = co_await self->headersProvider_.afterRefusal(self->headers_);
     co_return co_await probePdfContentLength(*self->client_, self->headers_, self->timeout_, self->uri_);
 }
 
@@ -385,7 +385,7 @@ QCoro::Task<QByteArray> PdfAuthorizedRangeSession::fetchBlock(std::weak_ptr<PdfA
             throw;
         }
     }
-    self->headers_ = co_await self->headersProvider_();
+    self->headers_ = co_await self->headersProvider_.afterRefusal(self->headers_);
     co_return co_await fetchPdfByteRange(*self->client_, self->uri_, self->headers_, first, last, self->timeout_);
 }
 

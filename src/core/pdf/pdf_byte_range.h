@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -91,10 +92,41 @@ private:
     bool closed_ = false;
 };
 
+// What a reader sends its requests with: `fresh` when it opens, and after a 401 `afterRefusal`
+// of the headers the server refused (a token refreshed once for everyone who waits), or `fresh`
+// again when it has none. Made from a plain function, which then serves both.
+class PdfHeadersProvider {
+public:
+    using Fresh = std::function<QCoro::Task<PdfHeaders>()>;
+    using AfterRefusal = std::function<QCoro::Task<PdfHeaders>(PdfHeaders refused)>;
+
+    PdfHeadersProvider() = default;
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, PdfHeadersProvider> &&
+                                                      std::is_constructible_v<Fresh, F>>>
+    PdfHeadersProvider(F fresh) : fresh_(std::move(fresh))
+    {
+    }
+    PdfHeadersProvider(Fresh fresh, AfterRefusal afterRefusal)
+        : fresh_(std::move(fresh)), afterRefusal_(std::move(afterRefusal))
+    {
+    }
+
+    QCoro::Task<PdfHeaders> operator()() const { return fresh_(); }
+    QCoro::Task<PdfHeaders> afterRefusal(PdfHeaders refused) const
+    {
+        return afterRefusal_ ? afterRefusal_(std::move(refused)) : fresh_();
+    }
+    explicit operator bool() const { return bool(fresh_); }
+
+private:
+    Fresh fresh_;
+    AfterRefusal afterRefusal_;
+};
+
 // One opened document's reader: its own HTTP client, headers and block cache.
 class PdfAuthorizedRangeSession : public std::enable_shared_from_this<PdfAuthorizedRangeSession> {
 public:
-    using HeadersProvider = std::function<QCoro::Task<PdfHeaders>()>;
+    using HeadersProvider = PdfHeadersProvider;
 
     // Sends nothing. legacySiteOrigin: the one non-loopback origin that may be read over http
     // (the build's legacy site by default).

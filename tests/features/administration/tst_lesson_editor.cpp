@@ -578,6 +578,26 @@ private Q_SLOTS:
         reader->close();
     }
 
+    // Opening the preview's document again (a Retry after a failed read) asks the headers afresh:
+    // only a read refused with 401 refreshes the session.
+    void aSecondOpenOfThePreviewRefreshesNothing()
+    {
+        FakeViewerFactory factory;
+        container().overrideWithValue(documentViewerLibraryProvider, DocumentViewerLibrary{&factory, {}});
+        documents_->addStoredDocument("preview-key", [] { return QByteArray(64, 'x'); });
+        app_->courseContent().addLesson({.id = "pdf-4", .title = "Handbook", .type = "PDF",
+                                         .content = QJsonObject{{"documentObjectKey", "preview-key"}}});
+        AdminPdfPreviewScreen screen(container(), "course-1", "pdf-4", "Handbook");
+        QTRY_COMPARE(factory.annotated.size(), 1);
+        const DocumentViewerOptions options = factory.annotated.first();
+        const int refreshes = app_->service.count("POST", "/auth/refresh");
+        const auto first = test::await(options.authHeaders());
+        const auto second = test::await(options.authHeaders());
+        QVERIFY(first.value("Authorization").startsWith("Bearer "));
+        QCOMPARE(second, first);
+        QCOMPARE(app_->service.count("POST", "/auth/refresh"), refreshes);
+    }
+
     // The previews read the older site the app is pointed at (here this test's server on
     // loopback, as in the demo), not the build's hosts: its PDFs open, with its headers.
     void previewsFollowTheConfiguredOlderSite()

@@ -78,20 +78,9 @@ private Q_SLOTS:
         }
         documents.addDocument("course-1", "l4", bytes);
         const auto repo = repository();
-        const auto headersFor = [](std::function<QCoro::Task<DocumentHeaders>()> source) {
-            return [source]() -> QCoro::Task<PdfHeaders> {
-                const auto ask = source;
-                const DocumentHeaders given = co_await ask();
-                PdfHeaders headers;
-                for (auto it = given.cbegin(); it != given.cend(); ++it) {
-                    headers.insert(it.key().toUtf8(), it.value().toUtf8());
-                }
-                co_return headers;
-            };
-        };
         const QUrl url = repo->documentUrl("course-1", "l4");
-        auto first = PdfAuthorizedRangeSession::create(url, headersFor(documentHeadersSource(repo)), std::chrono::seconds(10));
-        auto second = PdfAuthorizedRangeSession::create(url, headersFor(documentHeadersSource(repo)), std::chrono::seconds(10));
+        auto first = PdfAuthorizedRangeSession::create(url, documentHeadersProvider(repo), std::chrono::seconds(10));
+        auto second = PdfAuthorizedRangeSession::create(url, documentHeadersProvider(repo), std::chrono::seconds(10));
         QCOMPARE(test::await(first->open()), qint64(bytes.size()));
         QCOMPARE(test::await(second->open()), qint64(bytes.size()));
         const int refreshes = f_->service().count("POST", "/auth/refresh");

@@ -4,6 +4,7 @@
 // percent-encoded path segments. Failures reach the caller as ApiException; an answer of the
 // wrong shape fails with JsonReadError.
 
+#include "core/pdf/pdf_byte_range.h"
 #include "features/course_content/domain/course_outline.h"
 #include "features/course_content/domain/lesson_detail.h"
 
@@ -47,9 +48,8 @@ public:
     virtual QCoro::Task<DocumentHeaders> documentAuthHeadersAfterRefusal(DocumentHeaders refused);
 };
 
-// The headers provider of one opened document: its first call gives documentAuthHeaders(), every
-// later one (the ranged reader asks again only after a 401) documentAuthHeadersAfterRefusal() of
-// the headers it gave last.
-std::function<QCoro::Task<DocumentHeaders>()> documentHeadersSource(std::shared_ptr<CourseContentRepository> repository);
+// The ranged reader's headers of a lesson's document: documentAuthHeaders() when it opens (also
+// again on a Retry), documentAuthHeadersAfterRefusal() of the refused headers after a 401.
+PdfAuthorizedRangeSession::HeadersProvider documentHeadersProvider(std::shared_ptr<CourseContentRepository> repository);
 
 } // namespace vardek::course_content

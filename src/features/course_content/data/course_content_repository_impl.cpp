@@ -71,22 +71,39 @@ QCoro::Task<DocumentHeaders> CourseContentRepository::documentAuthHeadersAfterRe
     co_return co_await documentAuthHeaders();
 }
 
-std::function<QCoro::Task<DocumentHeaders>()> documentHeadersSource(std::shared_ptr<CourseContentRepository> repository)
+namespace {
+
+PdfHeaders pdfHeadersOf(const DocumentHeaders &headers)
 {
-    auto last = std::make_shared<std::optional<DocumentHeaders>>();
-    return [repository, last]() -> QCoro::Task<DocumentHeaders> {
-        // Copies on the frame: the function object may go while this waits.
-        const std::shared_ptr<CourseContentRepository> source = repository;
-        const std::shared_ptr<std::optional<DocumentHeaders>> given = last;
-        DocumentHeaders headers;
-        if (*given) {
-            headers = co_await source->documentAuthHeadersAfterRefusal(**given);
-        } else {
-            headers = co_await source->documentAuthHeaders();
-        }
-        *given = headers;
-        co_return headers;
-    };
+    PdfHeaders out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(it.key().toUtf8(), it.value().toUtf8());
+    }
+    return out;
+}
+
+DocumentHeaders documentHeadersOf(const PdfHeaders &headers)
+{
+    DocumentHeaders out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
+    }
+    return out;
+}
+
+} // namespace
+
+PdfAuthorizedRangeSession::HeadersProvider documentHeadersProvider(std::shared_ptr<CourseContentRepository> repository)
+{
+    // Copies on the frames: the function objects may go while they wait.
+    return {[repository]() -> QCoro::Task<PdfHeaders> {
+                const std::shared_ptr<CourseContentRepository> source = repository;
+                co_return pdfHeadersOf(co_await source->documentAuthHeaders());
+            },
+            [repository](PdfHeaders refused) -> QCoro::Task<PdfHeaders> {
+                const std::shared_ptr<CourseContentRepository> source = repository;
+                co_return pdfHeadersOf(co_await source->documentAuthHeadersAfterRefusal(documentHeadersOf(refused)));
+            }};
 }
 
 QCoro::Task<DocumentHeaders> CourseContentRepositoryImpl::documentAuthHeadersAfterRefusal(DocumentHeaders refused)

@@ -7,6 +7,7 @@
 // catches nothing. Ids travel as single, percent-encoded path segments. Failures reach the caller
 // as ApiException; an answer of the wrong shape fails with JsonReadError.
 
+#include "core/pdf/pdf_byte_range.h"
 #include "core/network/pagination.h"
 #include "features/administration/courses/domain/course_structure.h"
 
@@ -107,10 +108,9 @@ public:
     virtual QCoro::Task<AdminLesson> restoreLessonRevision(QString lessonId, QString revisionId) = 0;
 };
 
-// The headers provider of one opened document preview: its first call gives
-// documentAuthHeaders(), every later one (the ranged reader asks again only after a 401)
-// documentAuthHeadersAfterRefusal() of the headers it gave last.
-std::function<QCoro::Task<QMap<QString, QString>>()>
-previewDocumentHeadersSource(std::shared_ptr<AdminCourseStructureRepository> repository);
+// The ranged reader's headers of a lesson's document preview: documentAuthHeaders() when it opens
+// (also again on a Retry), documentAuthHeadersAfterRefusal() of the refused headers after a 401.
+PdfAuthorizedRangeSession::HeadersProvider
+previewDocumentHeadersProvider(std::shared_ptr<AdminCourseStructureRepository> repository);
 
 } // namespace vardek::admin_courses

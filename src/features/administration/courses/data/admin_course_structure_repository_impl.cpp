@@ -316,23 +316,40 @@ AdminCourseStructureRepositoryImpl::documentAuthHeadersAfterRefusal(QMap<QString
     co_return headers;
 }
 
-std::function<QCoro::Task<QMap<QString, QString>>()>
-previewDocumentHeadersSource(std::shared_ptr<AdminCourseStructureRepository> repository)
+namespace {
+
+PdfHeaders pdfHeadersOf(const QMap<QString, QString> &headers)
 {
-    auto last = std::make_shared<std::optional<QMap<QString, QString>>>();
-    return [repository, last]() -> QCoro::Task<QMap<QString, QString>> {
-        // Copies on the frame: the function object may go while this waits.
-        const std::shared_ptr<AdminCourseStructureRepository> source = repository;
-        const std::shared_ptr<std::optional<QMap<QString, QString>>> given = last;
-        QMap<QString, QString> headers;
-        if (*given) {
-            headers = co_await source->documentAuthHeadersAfterRefusal(**given);
-        } else {
-            headers = co_await source->documentAuthHeaders();
-        }
-        *given = headers;
-        co_return headers;
-    };
+    PdfHeaders out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(it.key().toUtf8(), it.value().toUtf8());
+    }
+    return out;
+}
+
+QMap<QString, QString> textHeadersOf(const PdfHeaders &headers)
+{
+    QMap<QString, QString> out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
+    }
+    return out;
+}
+
+} // namespace
+
+PdfAuthorizedRangeSession::HeadersProvider
+previewDocumentHeadersProvider(std::shared_ptr<AdminCourseStructureRepository> repository)
+{
+    // Copies on the frames: the function objects may go while they wait.
+    return {[repository]() -> QCoro::Task<PdfHeaders> {
+                const std::shared_ptr<AdminCourseStructureRepository> source = repository;
+                co_return pdfHeadersOf(co_await source->documentAuthHeaders());
+            },
+            [repository](PdfHeaders refused) -> QCoro::Task<PdfHeaders> {
+                const std::shared_ptr<AdminCourseStructureRepository> source = repository;
+                co_return pdfHeadersOf(co_await source->documentAuthHeadersAfterRefusal(textHeadersOf(refused)));
+            }};
 }
 
 QCoro::Task<QList<ContentRevision>> AdminCourseStructureRepositoryImpl::listSectionRevisions(QString sectionId)

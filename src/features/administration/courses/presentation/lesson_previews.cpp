@@ -301,15 +301,7 @@ QCoro::Task<> AdminPdfPreviewScreen::load()
         } else {
             options.documentUrl = repository->documentUrl(lessonId).toString();
             // A read refused with 401 asks once more, after the session's one refresh.
-            options.authHeaders = [source = previewDocumentHeadersSource(repository)]() -> QCoro::Task<PdfHeaders> {
-                const auto headersOf = source;
-                const QMap<QString, QString> headers = co_await headersOf();
-                PdfHeaders converted;
-                for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-                    converted.insert(it.key().toUtf8(), it.value().toUtf8());
-                }
-                co_return converted;
-            };
+            options.authHeaders = previewDocumentHeadersProvider(repository);
         }
         const DocumentViewerLibrary library = container_.read(documentViewerLibraryProvider);
         if (!library.available()) {

@@ -781,15 +781,7 @@ QWidget *LessonViewerScreen::buildDocumentView(const LessonDetail &lesson, QWidg
             co_return headers;
         };
     } else {
-        options.authHeaders = [source = documentHeadersSource(repository)]() -> QCoro::Task<PdfHeaders> {
-            const auto headersOf = source;
-            const DocumentHeaders bearer = co_await headersOf();
-            PdfHeaders headers;
-            for (auto it = bearer.cbegin(); it != bearer.cend(); ++it) {
-                headers.insert(it.key().toUtf8(), it.value().toUtf8());
-            }
-            co_return headers;
-        };
+        options.authHeaders = documentHeadersProvider(repository);
     }
     if (pane.loadTimeout) {
         options.loadTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(*pane.loadTimeout);
