@@ -1,14 +1,18 @@
 #pragma once
 
 // What the screen benchmarks share: their output, the median and a percentile of their samples,
-// a goal printed with pass or FAIL, and the process's resident memory.
+// a goal printed with pass or FAIL, the process's resident memory, and a wait on the event loop.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace vardek::bench {
@@ -61,6 +65,19 @@ inline double rssMegabytes()
         }
     }
     return -1;
+}
+
+// Runs the event loop until `done` holds (true) or `limit` has passed (false).
+inline bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    }
+    return true;
 }
 
 } // namespace vardek::bench

@@ -36,6 +36,7 @@
 #include "platform/linux_platform_services.h"
 #include "platform/media_engine.h"
 #include "platform/mpv_media_player.h"
+#include "bench_goals.h"
 #include "support/await.h"
 #include "support/demo_chat.h"
 #include "support/demo_client.h"
@@ -43,6 +44,7 @@
 #include "support/fake_chat_service.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
+#include "support/open_dialogs.h"
 #include "support/process_probe.h"
 
 #include <QApplication>
@@ -66,6 +68,12 @@ constexpr char kChildOption[] = "--child";
 constexpr char kCourse[] = "course-002";
 constexpr char kGroup[] = "group-course-002";
 constexpr auto kLimit = 30s;
+
+bool waitFor(const std::function<bool()> &done)
+{
+    return bench::waitFor(done, kLimit);
+}
+
 constexpr qint64 kGoalMs = 300;
 
 // ---- A run ----------------------------------------------------------------------------------
@@ -74,29 +82,6 @@ int fail(const char *what)
 {
     std::fprintf(stderr, "first_playback_bench (run): %s\n", what);
     return 1;
-}
-
-bool waitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(kLimit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-    }
-    return true;
-}
-
-template <typename T>
-T *visibleChild(QWidget *root)
-{
-    for (T *candidate : root->findChildren<T *>()) {
-        if (candidate->isVisible()) {
-            return candidate;
-        }
-    }
-    return nullptr;
 }
 
 // The newest voice note of the transcript, or none.
@@ -185,7 +170,7 @@ int runChild(int argc, char *argv[], bool warm)
     ChatTranscriptList *transcript = nullptr;
     std::optional<MurvexMessage> note;
     if (!waitFor([&] {
-            auto *screen = visibleChild<CourseChatScreen>(root);
+            auto *screen = test::firstShown<CourseChatScreen>(*root);
             transcript = screen && screen->thread() ? screen->thread()->transcript() : nullptr;
             note = transcript ? newestVoiceNote(transcript) : std::nullopt;
             return note.has_value();

@@ -37,6 +37,7 @@
 #include "platform/notification_channel.h"
 #include "platform/visual_editor_keyboard.h"
 #include "support/audit_categories_module.h"
+#include "bench_goals.h"
 #include "support/await.h"
 #include "support/demo_chat.h"
 #include "support/demo_data.h"
@@ -45,6 +46,7 @@
 #include "support/fake_chat_service.h"
 #include "support/fake_provider_service.h"
 #include "support/memory_keychain.h"
+#include "support/open_dialogs.h"
 #include "support/process_probe.h"
 
 #include <QApplication>
@@ -71,6 +73,11 @@ namespace {
 constexpr char kChildOption[] = "--walk";
 constexpr auto kSettle = 2000ms;
 constexpr auto kLimit = 60s;
+
+bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = kLimit)
+{
+    return bench::waitFor(done, limit);
+}
 constexpr int kPdfPages = 50;
 constexpr int kAuditEntries = 10'000;
 constexpr qint64 kGoalKb = 30 * 1024;
@@ -85,30 +92,7 @@ int fail(const char *what)
     return 1;
 }
 
-bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = kLimit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
-template <typename T>
-T *visible(QWidget *root)
-{
-    for (T *candidate : root->findChildren<T *>()) {
-        if (candidate->isVisible()) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
-// As visible(), in every window (the question editor is a dialog of its own).
+// As test::firstShown(), in every window (the question editor is a dialog of its own).
 template <typename T>
 T *visibleAnywhere()
 {
@@ -116,7 +100,7 @@ T *visibleAnywhere()
         if (auto *own = qobject_cast<T *>(window); own && own->isVisible()) {
             return own;
         }
-        if (T *found = visible<T>(window)) {
+        if (T *found = test::firstShown<T>(*window)) {
             return found;
         }
     }
@@ -261,7 +245,7 @@ int studentWalk(Walk &walk)
     walk.router->push(QStringLiteral("/courses/%1/chat").arg(QLatin1String(kLongChatCourse)));
     murvex::ChatTranscriptList *transcript = nullptr;
     if (!waitFor([&] {
-            auto *screen = visible<murvex::CourseChatScreen>(root);
+            auto *screen = test::firstShown<murvex::CourseChatScreen>(*root);
             transcript = screen && screen->thread() ? screen->thread()->transcript() : nullptr;
             return transcript && transcript->transcriptModel()->rowCount() > 20;
         })) {
@@ -282,7 +266,7 @@ int administratorWalk(Walk &walk)
     // The question editor, opened from the question bank for a new question, then closed.
     walk.router->push(routes::adminQuestionBank);
     assessments::QuestionBankScreen *bank = nullptr;
-    if (!waitFor([&] { return (bank = visible<assessments::QuestionBankScreen>(root)) != nullptr; })) {
+    if (!waitFor([&] { return (bank = test::firstShown<assessments::QuestionBankScreen>(*root)) != nullptr; })) {
         return fail("the question bank did not open");
     }
     test::processEventsFor(500ms);
@@ -309,7 +293,7 @@ int administratorWalk(Walk &walk)
     walk.router->push(routes::adminAudit);
     admin_audit::AdministratorAuditScreen *audit = nullptr;
     if (!waitFor([&] {
-            audit = visible<admin_audit::AdministratorAuditScreen>(root);
+            audit = test::firstShown<admin_audit::AdministratorAuditScreen>(*root);
             return audit && audit->list()->listView()->model() && audit->list()->listView()->model()->rowCount() > 0;
         })) {
         return fail("the audit log showed no entries");
