@@ -41,6 +41,25 @@ namespace vardek {
 // Request headers by name (as given by the headers provider).
 using PdfHeaders = QMap<QByteArray, QByteArray>;
 
+// The same headers as text (as the repositories give them), UTF-8 both ways.
+inline PdfHeaders pdfHeadersOf(const QMap<QString, QString> &headers)
+{
+    PdfHeaders out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(it.key().toUtf8(), it.value().toUtf8());
+    }
+    return out;
+}
+
+inline QMap<QString, QString> textHeadersOf(const PdfHeaders &headers)
+{
+    QMap<QString, QString> out;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        out.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
+    }
+    return out;
+}
+
 class PdfHttpAnswer;
 
 class PdfHttpClient {

@@ -71,28 +71,6 @@ QCoro::Task<DocumentHeaders> CourseContentRepository::documentAuthHeadersAfterRe
     co_return co_await documentAuthHeaders();
 }
 
-namespace {
-
-PdfHeaders pdfHeadersOf(const DocumentHeaders &headers)
-{
-    PdfHeaders out;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        out.insert(it.key().toUtf8(), it.value().toUtf8());
-    }
-    return out;
-}
-
-DocumentHeaders documentHeadersOf(const PdfHeaders &headers)
-{
-    DocumentHeaders out;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        out.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
-    }
-    return out;
-}
-
-} // namespace
-
 PdfAuthorizedRangeSession::HeadersProvider documentHeadersProvider(std::shared_ptr<CourseContentRepository> repository)
 {
     // Copies on the frames: the function objects may go while they wait.
@@ -102,7 +80,7 @@ PdfAuthorizedRangeSession::HeadersProvider documentHeadersProvider(std::shared_p
             },
             [repository](PdfHeaders refused) -> QCoro::Task<PdfHeaders> {
                 const std::shared_ptr<CourseContentRepository> source = repository;
-                co_return pdfHeadersOf(co_await source->documentAuthHeadersAfterRefusal(documentHeadersOf(refused)));
+                co_return pdfHeadersOf(co_await source->documentAuthHeadersAfterRefusal(textHeadersOf(refused)));
             }};
 }
 

@@ -316,28 +316,6 @@ AdminCourseStructureRepositoryImpl::documentAuthHeadersAfterRefusal(QMap<QString
     co_return headers;
 }
 
-namespace {
-
-PdfHeaders pdfHeadersOf(const QMap<QString, QString> &headers)
-{
-    PdfHeaders out;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        out.insert(it.key().toUtf8(), it.value().toUtf8());
-    }
-    return out;
-}
-
-QMap<QString, QString> textHeadersOf(const PdfHeaders &headers)
-{
-    QMap<QString, QString> out;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        out.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
-    }
-    return out;
-}
-
-} // namespace
-
 PdfAuthorizedRangeSession::HeadersProvider
 previewDocumentHeadersProvider(std::shared_ptr<AdminCourseStructureRepository> repository)
 {
