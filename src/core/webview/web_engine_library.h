@@ -9,6 +9,7 @@
 #include "core/webview/embedded_web_view.h"
 #include "core/webview/visual_editor_page.h"
 
+#include <QSet>
 #include <QString>
 
 namespace vardek {
@@ -32,6 +33,11 @@ QString defaultWebEngineLibraryPath();
 
 // Loads the library at path and asks it for its factory. Loading twice gives the same factory.
 WebEngineLibrary loadWebEngineLibrary(const QString &path);
+
+// The shared libraries that loading the library brought into the process (the engine and what it
+// needs); empty until it has loaded. Their clean pages are handed back to the system once no web
+// view has been left for a second (the next web view reads them again).
+QSet<QString> webEngineLibraryFiles();
 
 // The library's path; tests point it elsewhere.
 inline const state::Provider<QString> webEngineLibraryPathProvider{

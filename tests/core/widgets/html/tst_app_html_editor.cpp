@@ -3,6 +3,7 @@
 // tab, the fallbacks, and that nothing in the content can run script in the page.
 
 #include "core/state/container.h"
+#include "core/system/resident_file_pages.h"
 #include "core/webview/visual_editor_page.h"
 #include "core/webview/web_engine_library.h"
 #include "core/webview/web_view_providers.h"
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vardek;
@@ -69,6 +71,23 @@ void typeInPage(VisualEditorPageView *view, const QString &markup)
     run(view, QStringLiteral("(function(){var ed=document.getElementById('ed');ed.innerHTML=%1;"
                              "ed.dispatchEvent(new Event('input'));return true;})()")
                   .arg(jsString(markup)));
+}
+
+// The resident kB of the web engine's libraries in this process.
+qint64 engineResidentKb()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return -1;
+    }
+    const QSet<QString> libraries = webEngineLibraryFiles();
+    qint64 total = 0;
+    for (const FileMapping &mapping : parseFileMappings(smaps.readAll())) {
+        if (libraries.contains(mapping.path)) {
+            total += mapping.residentKb;
+        }
+    }
+    return total;
 }
 
 } // namespace
@@ -186,6 +205,29 @@ private Q_SLOTS:
         // Clearing the page writes the empty text.
         typeInPage(editor->pageView(), QStringLiteral("<div><br></div>"));
         QTRY_COMPARE_WITH_TIMEOUT(controller->text(), QString(), kPageTimeoutMs);
+    }
+
+    // Once no editor is left, the engine's code goes back to the system (its libraries stay
+    // loaded); the next editor's page works as before.
+    void theEnginesPagesGoBackOnceNoEditorIsLeft()
+    {
+        auto *editor = makeEditor(QStringLiteral("<p>one</p>"), {.label = QStringLiteral("Body")});
+        QTRY_VERIFY_WITH_TIMEOUT(editor->pageView(), kPageTimeoutMs);
+        QVERIFY(waitForMarkup(editor->pageView(), QStringLiteral("<p>one</p>")));
+        const QSet<QString> libraries = webEngineLibraryFiles();
+        QVERIFY(std::any_of(libraries.begin(), libraries.end(),
+                            [](const QString &file) { return file.contains(QLatin1String("libQt6WebEngineCore.so")); }));
+        const qint64 running = engineResidentKb();
+        QVERIFY2(running > 20 * 1024, qPrintable(QString::number(running)));
+
+        window.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(engineResidentKb() < running / 4, 20000);
+
+        editor = makeEditor(QStringLiteral("<p>two</p>"), {.label = QStringLiteral("Body")});
+        QTRY_VERIFY_WITH_TIMEOUT(editor->pageView(), kPageTimeoutMs);
+        QVERIFY(waitForMarkup(editor->pageView(), QStringLiteral("<p>two</p>")));
+        typeInPage(editor->pageView(), QStringLiteral("<p>three</p>"));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->text(), QStringLiteral("<p>three</p>"), kPageTimeoutMs);
     }
 
     void aVisualEditPastTheLimitIsRefused()
