@@ -2,13 +2,18 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 
 #include <memory>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vardek {
 
@@ -35,6 +40,30 @@ bool askToRaise(const QString &socketName)
     return sent;
 }
 
+enum class Lock { held, heldElsewhere, failed };
+
+// Opens the lock file and takes its lock without waiting. The file is never removed (a file
+// removed while another launch opens it would let both hold a lock); it holds the holder's
+// process id for whoever looks.
+Lock takeLock(const QString &path, int &fd)
+{
+    fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return Lock::failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return error == EWOULDBLOCK ? Lock::heldElsewhere : Lock::failed;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    }
+    return Lock::held;
+}
+
 } // namespace
 
 QString SingleInstance::socketNameFor(const QString &directory)
@@ -55,16 +84,13 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const QString &directory)
     if (directory.isEmpty() || !QDir().mkpath(directory)) {
         return instance;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(directory).filePath(QString::fromLatin1(kLockFileName)));
-    // Never stale by age: only a lock whose process is gone is taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        instance->lock_ = std::move(lock);
+    const Lock lock = takeLock(QDir(directory).filePath(QString::fromLatin1(kLockFileName)), instance->lockFd_);
+    if (lock == Lock::held) {
         instance->role_ = Role::primary;
         instance->listen(directory);
         return instance;
     }
-    if (lock->error() != QLockFile::LockFailedError) {
+    if (lock == Lock::failed) {
         qCWarning(lcSingleInstance) << "the instance lock could not be made; running without it";
         return instance;
     }
@@ -82,6 +108,9 @@ SingleInstance::~SingleInstance()
 {
     if (server_) {
         server_->close();
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // One running program per application-support folder: the drafts, queues and the chat's local
-// file there have one writer. The first launch holds the lock file "instance.lock" in the folder
-// (QLockFile: a lock whose process is gone, killed or crashed, is taken over) and listens on a
+// file there have one writer. The first launch holds a lock on the file "instance.lock" in the
+// folder (flock: the kernel lets it go with the process, so a program killed or crashed leaves no
+// lock behind, and nothing has to be written to disk to take it) and listens on a
 // local socket named after the folder; a later launch on the same folder finds the lock held,
 // asks the running program over that socket to raise its window, and exits without writing
 // anything.
@@ -17,7 +18,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace vardek {
 
@@ -55,7 +55,8 @@ private:
     void listen(const QString &directory);
 
     Role role_ = Role::alone;
-    std::unique_ptr<QLockFile> lock_;
+    // The lock file's descriptor while this program holds the folder, else -1.
+    int lockFd_ = -1;
     QLocalServer *server_ = nullptr;
 };
 

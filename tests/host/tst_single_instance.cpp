@@ -135,6 +135,20 @@ private Q_SLOTS:
         QTRY_COMPARE(raised, 1);
         QCOMPARE(SingleInstance::claim(QString())->role(), SingleInstance::Role::alone);
     }
+
+    // A lock file left by an earlier version (whose lock wrote the holder's details) or by a
+    // crash is only a file: nobody holds its lock, so the next claim holds the folder.
+    void aLeftoverLockFileIsTakenOver()
+    {
+        QTemporaryDir folder;
+        QFile leftover(QDir(folder.path()).filePath(QString::fromLatin1(SingleInstance::kLockFileName)));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("4242\nhalvora-vardek\nsomehost\n");
+        leftover.close();
+        const auto claimed = SingleInstance::claim(folder.path());
+        QCOMPARE(claimed->role(), SingleInstance::Role::primary);
+        QCOMPARE(SingleInstance::claim(folder.path())->role(), SingleInstance::Role::handedOver);
+    }
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
