@@ -1,28 +1,25 @@
 #include "platform/app_directories.h"
 
+#include "platform/launch_steps.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
 namespace vardek {
 
-StandardAppDirectories::StandardAppDirectories()
-    // QTemporaryDir makes the folder with owner-only permissions (0700).
-    : temporary_(QDir(QDir::tempPath()).filePath(QStringLiteral("halvora-vardek-XXXXXX")))
-{
-}
-
 QString StandardAppDirectories::applicationSupport() const
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (path.isEmpty() || !QDir().mkpath(path)) {
-        return QString();
-    }
-    return path;
+    return launch::applicationSupportFolder();
 }
 
 QString StandardAppDirectories::temporary() const
 {
-    return temporary_.isValid() ? temporary_.path() : QString();
+    // Asked for from workers too (recordings, copies): made once.
+    std::call_once(made_, [this] {
+        // QTemporaryDir makes the folder with owner-only permissions (0700).
+        temporary_.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("halvora-vardek-XXXXXX")));
+    });
+    return temporary_->isValid() ? temporary_->path() : QString();
 }
 
 } // namespace vardek

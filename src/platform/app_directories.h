@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <mutex>
+#include <optional>
+
 namespace vardek {
 
 class AppDirectories {
@@ -20,16 +23,16 @@ public:
 };
 
 // The user's data folder for this app (QStandardPaths::AppDataLocation) and a private folder of
-// this run in the system's temporary folder, removed with everything in it when the run ends.
+// this run in the system's temporary folder, made when first asked for (a run that makes no copy
+// makes none) and removed with everything in it when the run ends.
 class StandardAppDirectories final : public AppDirectories {
 public:
-    StandardAppDirectories();
-
     QString applicationSupport() const override;
     QString temporary() const override;
 
 private:
-    QTemporaryDir temporary_;
+    mutable std::once_flag made_;
+    mutable std::optional<QTemporaryDir> temporary_;
 };
 
 } // namespace vardek

@@ -6,26 +6,18 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include <malloc.h>
-
 #include <stdexcept>
 
 namespace vardek {
 
 void prepareApplicationAttributes()
 {
-    // A threshold set by hand also keeps the heap's trim threshold where it is (128 kB): glibc
-    // adjusts neither any more.
-    mallopt(M_MMAP_THRESHOLD, int(kOwnPagesFromBytes));
+    launch::prepareAllocator();
 }
 
 void setUpApplication(QApplication &application)
 {
-    application.setOrganizationName(QStringLiteral("Halvora"));
-    application.setApplicationName(QString::fromLatin1(kAppDisplayName));
-    // The desktop entry "halvora-vardek.desktop": its icon and name in the task switcher.
-    application.setDesktopFileName(QStringLiteral("halvora-vardek"));
-    application.setQuitOnLastWindowClosed(true);
+    launch::nameApplication(application);
 }
 
 void initializePlatform(PlatformServices &services)
@@ -38,8 +30,7 @@ void initializePlatform(PlatformServices &services)
 
 void setUpMainWindow(QMainWindow &window)
 {
-    window.setWindowTitle(QString::fromLatin1(kAppDisplayName));
-    window.resize(1280, 800);
+    launch::frameMainWindow(window);
 }
 
 void raiseWindow(QMainWindow &window)

@@ -15,6 +15,8 @@
 //   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
 //      window), then enforceMinimumContentSize.
 
+#include "platform/launch_steps.h"
+
 #include <QSize>
 
 class QApplication;
@@ -24,18 +26,14 @@ namespace vardek {
 
 class PlatformServices;
 
-inline constexpr char kAppDisplayName[] = "Halvora Vardek";
+using launch::kAppDisplayName;
+using launch::kOwnPagesFromBytes;
 inline constexpr QSize kMinimumContentSize{400, 560};
-// Blocks of this size and more are mapped on their own (prepareApplicationAttributes).
-inline constexpr qint64 kOwnPagesFromBytes = 256 * 1024;
 
-// Before the application object exists: blocks of 256 kB and more (page images,
-// pictures, answers) get pages of their own from the system, which go back to it when the block
-// is freed. glibc would otherwise raise that size to the largest block freed so far, and the
-// images of a closed document or chat would stay in the heap as free space (70 MB after a PDF
-// lesson of 50 pages).
+// Before the application object exists (launch::prepareAllocator).
 void prepareApplicationAttributes();
 
+// Names, desktop identity, quitting after the last window closes (launch::nameApplication).
 void setUpApplication(QApplication &application);
 
 // Needs the application object (the toolkit) to exist. Starts the media engine, which opens
@@ -44,7 +42,7 @@ void setUpApplication(QApplication &application);
 // locale data, and the app formats dates with the English locale explicitly.
 void initializePlatform(PlatformServices &services);
 
-// The title and a first size; the content comes from the library.
+// The title and a first size; the content comes from the library (launch::frameMainWindow).
 void setUpMainWindow(QMainWindow &window);
 
 // Brings the window forward (out of the minimised state) for a later launch that handed over.

@@ -1,18 +1,19 @@
 #include "platform/single_instance.h"
 
+#include "core/system/first_frame_gate.h"
+
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <memory>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace vardek {
@@ -23,45 +24,35 @@ namespace {
 
 constexpr QByteArrayView kRaise = "raise\n";
 constexpr int kHandOverMs = 3000;
+constexpr int kRetryMs = 20;
 // sockaddr_un's path is 108 bytes with its terminating zero.
 constexpr qsizetype kMaxSocketPath = 100;
 
+// The running program listens once its first frame is on screen: a launch in the moment before
+// finds no socket yet (or the one a killed program left) and tries again until the hand-over's
+// time is up.
 bool askToRaise(const QString &socketName)
 {
+    const QDeadlineTimer deadline(kHandOverMs);
     QLocalSocket socket;
-    socket.connectToServer(socketName);
-    if (!socket.waitForConnected(kHandOverMs)) {
-        return false;
+    for (;;) {
+        socket.connectToServer(socketName);
+        if (socket.waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+            break;
+        }
+        const bool notListeningYet = socket.error() == QLocalSocket::ServerNotFoundError
+                                     || socket.error() == QLocalSocket::ConnectionRefusedError;
+        socket.abort();
+        if (!notListeningYet || deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(kRetryMs);
     }
     socket.write(kRaise.data(), kRaise.size());
     socket.flush();
     const bool sent = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(kHandOverMs);
     socket.disconnectFromServer();
     return sent;
-}
-
-enum class Lock { held, heldElsewhere, failed };
-
-// Opens the lock file and takes its lock without waiting. The file is never removed (a file
-// removed while another launch opens it would let both hold a lock); it holds the holder's
-// process id for whoever looks.
-Lock takeLock(const QString &path, int &fd)
-{
-    fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return Lock::failed;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fd = -1;
-        return error == EWOULDBLOCK ? Lock::heldElsewhere : Lock::failed;
-    }
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-    }
-    return Lock::held;
 }
 
 } // namespace
@@ -80,17 +71,23 @@ QString SingleInstance::socketNameFor(const QString &directory)
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const QString &directory)
 {
+    int fd = -1;
+    const launch::InstanceLock lock =
+        directory.isEmpty() || !QDir().mkpath(directory) ? launch::InstanceLock::failed : launch::takeInstanceLock(directory, fd);
+    return adopt(directory, lock, fd);
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::adopt(const QString &directory, launch::InstanceLock lock, int fd)
+{
     std::unique_ptr<SingleInstance> instance(new SingleInstance);
-    if (directory.isEmpty() || !QDir().mkpath(directory)) {
-        return instance;
-    }
-    const Lock lock = takeLock(QDir(directory).filePath(QString::fromLatin1(kLockFileName)), instance->lockFd_);
-    if (lock == Lock::held) {
+    if (lock == launch::InstanceLock::held) {
+        instance->lockFd_ = fd;
         instance->role_ = Role::primary;
-        instance->listen(directory);
+        // Nothing of the first frame needs it (a later launch waits for it).
+        FirstFrameGate::whenOpen(instance.get(), [instance = instance.get(), directory] { instance->listen(directory); });
         return instance;
     }
-    if (lock == Lock::failed) {
+    if (lock == launch::InstanceLock::failed) {
         qCWarning(lcSingleInstance) << "the instance lock could not be made; running without it";
         return instance;
     }

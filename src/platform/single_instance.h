@@ -12,6 +12,8 @@
 //   if (instance->role() == SingleInstance::Role::handedOver) return 0;
 //   connect(instance.get(), &SingleInstance::raiseRequested, &window, [&] { raiseWindow(window); });
 
+#include "platform/launch_steps.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,11 +36,15 @@ public:
         alone,
     };
 
-    static constexpr char kLockFileName[] = "instance.lock";
+    static constexpr const char *kLockFileName = launch::kInstanceLockName;
 
     // Claims `directory` (the application-support folder). Blocks for at most a few seconds while
     // it hands over to a running program.
     static std::unique_ptr<SingleInstance> claim(const QString &directory);
+    // The same with the folder's lock already taken (launch::takeInstanceLock, by the program
+    // before it loads the library): held (the descriptor `fd` is kept for the run), held by a
+    // running program (hand over) or failed (run without it).
+    static std::unique_ptr<SingleInstance> adopt(const QString &directory, launch::InstanceLock lock, int fd);
     ~SingleInstance() override;
 
     Role role() const { return role_; }

@@ -86,8 +86,8 @@ private Q_SLOTS:
     }
 
     // The real program: it reports its first frame, counted from its own start (so never more
-    // than the time this test saw since starting it, give or take one 10 ms clock tick), and by
-    // then it has loaded the library but not the web engine.
+    // than the time this test saw since starting it, give or take one 10 ms clock tick); it then
+    // loads the library, but not the web engine.
     void theProgramReportsItsFirstFrameWithoutTheWebEngine()
     {
         QTemporaryDir home;
@@ -110,8 +110,9 @@ private Q_SLOTS:
             }
         }
         const qint64 seen = sinceStart.elapsed();
+        std::optional<bool> library;
+        QTest::qWaitFor([&] { return (library = test::mapsFile(program.processId(), "libvardek_app")) == true; }, 20000);
         const auto webEngine = test::mapsFile(program.processId(), "libQt6WebEngineCore");
-        const auto library = test::mapsFile(program.processId(), "libvardek_app");
         program.kill();
         program.waitForFinished(5000);
 
@@ -131,6 +132,39 @@ private Q_SLOTS:
                                                                        .arg(seen)));
         QCOMPARE(library, std::optional<bool>(true));
         QCOMPARE(webEngine, std::optional<bool>(false));
+    }
+
+    // The window's first frame is on screen before the program loads the library and what it
+    // needs (the loader's own account of the libraries it maps, on the same stream as the report).
+    void theFirstFrameComesBeforeTheLibrary()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        QProcessEnvironment environment = programEnvironment(home);
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VARDEK_PROGRAM), QStringList());
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        QByteArray output;
+        const auto loaded = [&output](const char *file) {
+            return output.contains(QByteArray("file=") + file);
+        };
+        QTest::qWaitFor([&] {
+            output += program.readAll();
+            return loaded("libvardek_app.so") || program.state() != QProcess::Running;
+        }, 60000);
+        program.kill();
+        program.waitForFinished(5000);
+        output += program.readAll();
+
+        const qsizetype frame = output.indexOf("first-frame ");
+        QVERIFY2(frame >= 0, output.right(2000).constData());
+        QVERIFY(loaded("libQt6Widgets.so"));
+        for (const char *file : {"libvardek_app.so", "libQt6Network.so", "libQt6Sql.so", "libqt6keychain.so"}) {
+            QVERIFY2(output.indexOf(QByteArray("file=") + file) > frame, file);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // first (which raises its window) and exits without writing anything, so the app's files have one
 // writer. A program killed outright leaves its lock behind; the next launch takes it over.
 
+#include "core/system/first_frame_gate.h"
 #include "platform/first_frame_report.h"
 #include "platform/single_instance.h"
 
@@ -11,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace vardek;
 
@@ -134,6 +138,28 @@ private Q_SLOTS:
         QCOMPARE(second->role(), SingleInstance::Role::handedOver);
         QTRY_COMPARE(raised, 1);
         QCOMPARE(SingleInstance::claim(QString())->role(), SingleInstance::Role::alone);
+    }
+
+    // The running program listens once its first frame is on screen; a launch in the moment
+    // before keeps trying and is heard then.
+    void aLaunchBeforeTheFirstFrameIsHeardOnceItIsOnScreen()
+    {
+        QTemporaryDir folder;
+        FirstFrameGate::hold(std::chrono::seconds(20));
+        const auto first = SingleInstance::claim(folder.path());
+        QCOMPARE(first->role(), SingleInstance::Role::primary);
+        int raised = 0;
+        connect(first.get(), &SingleInstance::raiseRequested, this, [&raised] { ++raised; });
+        std::atomic<int> secondRole{-1};
+        std::thread second([&] { secondRole = int(SingleInstance::claim(folder.path())->role()); });
+        QTest::qWait(300);
+        QCOMPARE(raised, 0);
+        QCOMPARE(secondRole.load(), -1);
+
+        FirstFrameGate::open();
+        QTRY_COMPARE(raised, 1);
+        second.join();
+        QCOMPARE(secondRole.load(), int(SingleInstance::Role::handedOver));
     }
 
     // A lock file left by an earlier version (whose lock wrote the holder's details) or by a

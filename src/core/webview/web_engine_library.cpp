@@ -55,7 +55,8 @@ void shareOpenGLContextsWithTheWebEngine()
 Q_LOGGING_CATEGORY(lcWebEngineLibrary, "vardek.webview.library", QtInfoMsg)
 
 // The engine's libraries are some 60 MB of code and read-only data once a web view has run
-// (libQt6WebEngineCore alone 57 MB), and they stay loaded for the run. Once no web view has been
+// (libQt6WebEngineCore alone 57 MB), with the OpenGL driver its context loads on a display, and
+// they stay loaded for the run (as does the driver, with the context). Once no web view has been
 // left for `kIdle`, their clean pages are handed back (resident_file_pages.h); the next web view
 // reads them again from the page cache. Only the libraries the loading brought are handed back:
 // they are never unloaded, so their mappings cannot change under the release.
@@ -193,13 +194,15 @@ QString defaultWebEngineLibraryPath()
 
 WebEngineLibrary loadWebEngineLibrary(const QString &path)
 {
-    shareOpenGLContextsWithTheWebEngine();
-    // Never unloaded: page views and their moc data live in it until the process ends.
-    QLibrary library(path);
+    // What the engine brings counts from here: the OpenGL driver that its shared context loads
+    // on a display (on a software renderer some 60 MB: libLLVM, the driver) stays with it.
     const bool first = !WebEngineResidency::instance().knowsItsLibraries();
     if (first) {
         WebEngineResidency::instance().loading();
     }
+    shareOpenGLContextsWithTheWebEngine();
+    // Never unloaded: page views and their moc data live in it until the process ends.
+    QLibrary library(path);
     const bool loaded = library.load();
     if (first && loaded) {
         WebEngineResidency::instance().loaded();
