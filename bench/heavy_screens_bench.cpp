@@ -33,9 +33,7 @@
 #include "features/murvex/presentation/chat/course_chat_screen.h"
 #include "features/quizzes/presentation/quiz_page_route.h"
 #include "platform/host_startup.h"
-#include "platform/linux_platform_services.h"
-#include "platform/notification_channel.h"
-#include "platform/visual_editor_keyboard.h"
+#include "platform/host_session.h"
 #include "support/audit_categories_module.h"
 #include "bench_goals.h"
 #include "support/await.h"
@@ -317,14 +315,9 @@ int runWalk(int argc, char *argv[], const QString &role, const QUrl &apiBaseUrl,
 {
     prepareApplicationAttributes();
     QApplication application(argc, argv);
-    // The host's steps, as src/host/main.cpp runs them.
+    // The host's steps, as the program runs them (app/program.cpp).
     setUpApplication(application);
-    const auto services = createLinuxPlatformServices();
-    const ScopedPlatformServices installed(*services);
-    serveNotificationChannel(services->channels(), services->get<ServiceRole::desktopNotifications>());
-    VisualEditorKeyboard keyboard;
-    keyboard.install(services->channels());
-    initializePlatform(*services);
+    const HostSession session;
 
     // As in the program, but the clients talk to the demo service and the session lives in memory.
     state::Container container;

@@ -40,9 +40,7 @@
 #include "core/system/desktop_notifier.h"
 #include "platform/first_frame_report.h"
 #include "platform/host_startup.h"
-#include "platform/linux_platform_services.h"
-#include "platform/notification_channel.h"
-#include "platform/visual_editor_keyboard.h"
+#include "platform/host_session.h"
 #include "support/await.h"
 #include "support/demo_data.h"
 #include "support/memory_keychain.h"
@@ -121,14 +119,9 @@ void printBreakdown()
 int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
 {
     QApplication application(argc, argv);
-    // The host's steps, as src/host/main.cpp runs them.
+    // The host's steps, as the program runs them (app/program.cpp).
     setUpApplication(application);
-    const auto services = createLinuxPlatformServices();
-    const ScopedPlatformServices installed(*services);
-    serveNotificationChannel(services->channels(), services->get<ServiceRole::desktopNotifications>());
-    VisualEditorKeyboard keyboard;
-    keyboard.install(services->channels());
-    initializePlatform(*services);
+    const HostSession session;
 
     // The only difference from the program: the client talks to the demo service, and the session
     // lives in memory.

@@ -1,16 +1,12 @@
 #include "app/program.h"
 
 #include "app/entry.h"
-#include "core/system/desktop_notifier.h"
 #include "core/widgets/base/motion.h"
 #include "platform/desktop_motion_settings.h"
-#include "platform/app_directories.h"
 #include "platform/first_frame_hold.h"
+#include "platform/host_session.h"
 #include "platform/host_startup.h"
-#include "platform/linux_platform_services.h"
-#include "platform/notification_channel.h"
 #include "platform/single_instance.h"
-#include "platform/visual_editor_keyboard.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -32,13 +28,7 @@ int runProgram(const ProgramLaunch &launch)
     holdUntilPainted(window);
     setDesktopMotionReader(readDesktopMotionInBackground());
 
-    // The library reads these from its first step on.
-    const auto services = createLinuxPlatformServices();
-    const ScopedPlatformServices installed(*services);
-    serveNotificationChannel(services->channels(), services->get<ServiceRole::desktopNotifications>());
-    VisualEditorKeyboard keyboard;
-    keyboard.install(services->channels());
-    initializePlatform(*services);
+    const HostSession session;
 
     QObject::connect(instance.get(), &SingleInstance::raiseRequested, &window, [&window] { raiseWindow(window); });
     app::start(window);

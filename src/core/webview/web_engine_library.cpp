@@ -130,15 +130,17 @@ private:
 };
 
 // The library's factories, each view they make counted by the residency.
+template <typename View>
+View *counted(View *view)
+{
+    WebEngineResidency::instance().track(view);
+    return view;
+}
+
 class TrackedPageFactory final : public VisualEditorPageFactory {
 public:
     explicit TrackedPageFactory(VisualEditorPageFactory *inner) : inner_(inner) {}
-    VisualEditorPageView *createPageView(QWidget *parent) override
-    {
-        auto *view = inner_->createPageView(parent);
-        WebEngineResidency::instance().track(view);
-        return view;
-    }
+    VisualEditorPageView *createPageView(QWidget *parent) override { return counted(inner_->createPageView(parent)); }
 
 private:
     VisualEditorPageFactory *inner_;
@@ -147,12 +149,7 @@ private:
 class TrackedWebViewFactory final : public EmbeddedWebViewFactory {
 public:
     explicit TrackedWebViewFactory(EmbeddedWebViewFactory *inner) : inner_(inner) {}
-    EmbeddedWebView *createWebView(QWidget *parent) override
-    {
-        auto *view = inner_->createWebView(parent);
-        WebEngineResidency::instance().track(view);
-        return view;
-    }
+    EmbeddedWebView *createWebView(QWidget *parent) override { return counted(inner_->createWebView(parent)); }
 
 private:
     EmbeddedWebViewFactory *inner_;
