@@ -12,24 +12,9 @@ namespace {
 
 std::optional<quintptr> readHex(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 16) {
-        return std::nullopt;
-    }
-    quintptr value = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + quintptr(digit);
-    }
-    return value;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 16);
+    return ok && !text.isEmpty() && text.front() != '-' ? std::optional<quintptr>(quintptr(value)) : std::nullopt;
 }
 
 // "7f00-7f10 r-xp 00000000 08:01 1234   /path with spaces" into the mapping's range, permissions
