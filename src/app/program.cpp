@@ -33,7 +33,16 @@ int runProgram(const ProgramLaunch &launch)
     QObject::connect(instance.get(), &SingleInstance::raiseRequested, &window, [&window] { raiseWindow(window); });
     app::start(window);
     enforceMinimumContentSize(window);
-    return application.exec();
+    const int code = application.exec();
+    // The root view and the windows it opened go while the platform they use is still installed
+    // (the program's window itself outlives this call).
+    delete window.takeCentralWidget();
+    for (QWidget *child : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            delete child;
+        }
+    }
+    return code;
 }
 
 } // namespace vardek
