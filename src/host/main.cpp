@@ -19,6 +19,7 @@
 #include <QPalette>
 
 #include <cstdio>
+#include <memory>
 
 #include <dlfcn.h>
 
@@ -34,10 +35,11 @@ void paintFirstFrame(QMainWindow &window)
     window.show();
     // Until the frame is on screen (or, for a window that paints nothing, started hidden or
     // minimised, two seconds): the event loop itself runs in the library.
-    bool painted = false;
-    vardek::onFirstFrame(window, [&painted] { painted = true; });
+    // (A frame that comes after the wait still finds its flag.)
+    const auto painted = std::make_shared<bool>(false);
+    vardek::onFirstFrame(window, [painted] { *painted = true; });
     const QDeadlineTimer deadline(2000);
-    while (!painted && !deadline.hasExpired()) {
+    while (!*painted && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
 }

@@ -2,6 +2,7 @@
 // and what the running program has loaded by then (never the web engine).
 
 #include "platform/first_frame_report.h"
+#include "support/program_environment.h"
 #include "support/process_probe.h"
 
 #include <QDeadlineTimer>
@@ -13,23 +14,10 @@
 #include <QTest>
 
 using namespace vardek;
+using vardek::test::programEnvironment;
 
 namespace {
 
-// The program as the benchmark starts it: offscreen, with empty application-data folders and a
-// session bus that leads nowhere, so no keychain is reached and it starts signed out.
-QProcessEnvironment programEnvironment(const QTemporaryDir &home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
-    environment.insert(QString::fromLatin1(kReportFirstFrameVariable), QStringLiteral("1"));
-    return environment;
-}
 
 } // namespace
 

@@ -5,10 +5,12 @@
 #include "core/system/first_frame_gate.h"
 #include "platform/first_frame_report.h"
 #include "platform/single_instance.h"
+#include "support/program_environment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,18 +22,10 @@ using namespace vardek;
 
 namespace {
 
-// Offscreen, with its own data folders and a session bus that leads nowhere (no keychain is
-// reached: it starts signed out), reporting its first frame.
+// The program's test environment, with the single instance's messages shown.
 QProcessEnvironment programEnvironment(const QTemporaryDir &home)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
-    environment.insert(QString::fromLatin1(kReportFirstFrameVariable), QStringLiteral("1"));
+    QProcessEnvironment environment = test::programEnvironment(home);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vardek.host.instance.info=true"));
     return environment;
 }
@@ -150,11 +144,13 @@ private Q_SLOTS:
         QCOMPARE(first->role(), SingleInstance::Role::primary);
         int raised = 0;
         connect(first.get(), &SingleInstance::raiseRequested, this, [&raised] { ++raised; });
+        // Nobody listens before the first frame.
+        QLocalSocket early;
+        early.connectToServer(SingleInstance::socketNameFor(folder.path()));
+        QVERIFY(!early.waitForConnected(1000));
         std::atomic<int> secondRole{-1};
         std::thread second([&] { secondRole = int(SingleInstance::claim(folder.path())->role()); });
-        QTest::qWait(300);
         QCOMPARE(raised, 0);
-        QCOMPARE(secondRole.load(), -1);
 
         FirstFrameGate::open();
         QTRY_COMPARE(raised, 1);

@@ -155,6 +155,21 @@ QSet<QString> mappedFiles()
     return files;
 }
 
+qint64 residentFileKb(const QSet<QString> &files)
+{
+    const QByteArray smaps = readProcFile("/proc/self/smaps");
+    if (smaps.isEmpty()) {
+        return -1;
+    }
+    qint64 total = 0;
+    for (const FileMapping &mapping : parseFileMappings(smaps)) {
+        if (files.contains(mapping.path)) {
+            total += mapping.residentKb;
+        }
+    }
+    return total;
+}
+
 qint64 releaseFilePages(const QSet<QString> &files)
 {
     qint64 released = 0;

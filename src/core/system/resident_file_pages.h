@@ -43,6 +43,10 @@ bool holdsOnlyFilePages(const FileMapping &mapping);
 // The files this process maps now (from /proc/self/maps); empty where it cannot be read.
 QSet<QString> mappedFiles();
 
+// How many kB of the mappings of `files` are resident now (from /proc/self/smaps); -1 where it
+// cannot be read.
+qint64 residentFileKb(const QSet<QString> &files);
+
 // Lets go of the resident pages of the mappings of `files` that hold only file pages, and returns
 // how many kB were resident in them. Reads /proc/self/smaps, which takes a few milliseconds in a
 // large process: call it off the interface's thread.

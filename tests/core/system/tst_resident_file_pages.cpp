@@ -18,20 +18,9 @@ namespace {
 constexpr qsizetype kPage = 4096;
 constexpr qsizetype kPages = 64;
 
-// The resident kB of this process's mappings of `path`, from smaps.
 qint64 residentKbOf(const QString &path)
 {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return -1;
-    }
-    qint64 total = 0;
-    for (const FileMapping &mapping : parseFileMappings(smaps.readAll())) {
-        if (mapping.path == path) {
-            total += mapping.residentKb;
-        }
-    }
-    return total;
+    return residentFileKb({path});
 }
 
 // A file of kPages pages, page i filled with the byte 'a' + i % 26.

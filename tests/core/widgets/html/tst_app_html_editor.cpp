@@ -76,18 +76,7 @@ void typeInPage(VisualEditorPageView *view, const QString &markup)
 // The resident kB of the web engine's libraries in this process.
 qint64 engineResidentKb()
 {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return -1;
-    }
-    const QSet<QString> libraries = webEngineLibraryFiles();
-    qint64 total = 0;
-    for (const FileMapping &mapping : parseFileMappings(smaps.readAll())) {
-        if (libraries.contains(mapping.path)) {
-            total += mapping.residentKb;
-        }
-    }
-    return total;
+    return residentFileKb(webEngineLibraryFiles());
 }
 
 } // namespace
