@@ -100,6 +100,7 @@ ApiClient::ApiClient(std::shared_ptr<SecureStorage> storage, Options options, QO
     : QObject(parent),
       storage_(std::move(storage)),
       options_(std::move(options)),
+      baseText_(options_.baseUrl.toString(QUrl::FullyEncoded)),
       clock_(options_.clock ? *options_.clock : Clock::system()),
       main_(std::make_unique<HttpTransport>(options_.timeouts, clock_, HttpRedirects::none, options_.maxAnswerBytes)),
       refresh_(std::make_unique<HttpTransport>(options_.timeouts, clock_, HttpRedirects::none, options_.maxAnswerBytes))
@@ -131,11 +132,14 @@ QString ApiClient::getCoalesceKey(int generation, const QString &path, const QVa
 
 QUrl ApiClient::urlFor(const QString &path, const QVariantMap &query) const
 {
-    QUrl url(options_.baseUrl.toString(QUrl::FullyEncoded) + path);
-    QStringList pairs;
+    QByteArray pairs;
     auto add = [&pairs](const QString &key, const QVariant &value) {
-        pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '='
-                                     + QUrl::toPercentEncoding(queryItemText(value)));
+        if (!pairs.isEmpty()) {
+            pairs += '&';
+        }
+        pairs += QUrl::toPercentEncoding(key);
+        pairs += '=';
+        pairs += QUrl::toPercentEncoding(queryItemText(value));
     };
     for (auto it = query.cbegin(); it != query.cend(); ++it) {
         if (isNullQueryValue(it.value())) {
@@ -149,9 +153,17 @@ QUrl ApiClient::urlFor(const QString &path, const QVariantMap &query) const
             add(it.key(), it.value());
         }
     }
-    if (!pairs.isEmpty()) {
-        url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    if (pairs.isEmpty()) {
+        return QUrl(baseText_ + path);
     }
+    // The query is percent-encoded already (nothing but unreserved characters, "%", "=" and "&"),
+    // so it is read as it stands. A path that brings a query or fragment of its own has its query
+    // replaced.
+    if (!path.contains(QLatin1Char('?')) && !path.contains(QLatin1Char('#'))) {
+        return QUrl(baseText_ + path + QLatin1Char('?') + QLatin1String(pairs));
+    }
+    QUrl url(baseText_ + path);
+    url.setQuery(QString::fromLatin1(pairs), QUrl::StrictMode);
     return url;
 }
 

@@ -161,6 +161,8 @@ private:
 
     std::shared_ptr<SecureStorage> storage_;
     Options options_;
+    // The base address as text, every request's address starts with it.
+    QString baseText_;
     Clock &clock_;
     std::unique_ptr<HttpTransport> main_;
     std::unique_ptr<HttpTransport> refresh_;

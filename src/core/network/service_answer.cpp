@@ -18,9 +18,19 @@ const QString kRedirectNotFollowed =
     QStringLiteral("The service answered with a redirect to another address, which the app does not follow.");
 
 // Any JSON value (an object, a list, a number, text, null), or none when the body is not JSON.
+// An object or a list is read as it stands; any other value inside a list of one, since a JSON
+// document holds only those two.
 std::optional<QJsonValue> parseJson(const QByteArray &body)
 {
     QJsonParseError error;
+    const QByteArrayView text = QByteArrayView(body).trimmed();
+    if (text.startsWith('{') || text.startsWith('[')) {
+        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError) {
+            return std::nullopt;
+        }
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
     const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
         return std::nullopt;
@@ -43,7 +53,7 @@ QString networkErrorMessage(HttpOutcome::NoAnswer noAnswer)
 // A successful answer's body: its JSON value, null when empty, the text itself when not JSON.
 QJsonValue decodeSuccessBody(const QByteArray &body)
 {
-    if (body.trimmed().isEmpty()) {
+    if (QByteArrayView(body).trimmed().isEmpty()) {
         return QJsonValue(QJsonValue::Null);
     }
     if (auto value = parseJson(body)) {
