@@ -201,11 +201,15 @@ void ServiceClock::observe(const std::optional<QString> &httpDate)
         return;
     }
     const QDateTime deviceNow = deviceClock().nowUtc();
-    const auto instant = ServerClock::parseHttpDate(*httpDate, deviceNow);
-    if (!instant) {
+    // Answers within the same second carry the same text: it is read once.
+    if (*httpDate != lastText_) {
+        lastInstant_ = ServerClock::parseHttpDate(*httpDate, deviceNow);
+        lastText_ = *httpDate;
+    }
+    if (!lastInstant_) {
         return;
     }
-    offset_ = std::chrono::milliseconds(deviceNow.msecsTo(*instant));
+    offset_ = std::chrono::milliseconds(deviceNow.msecsTo(*lastInstant_));
 }
 
 QDateTime ServiceClock::now() const

@@ -29,10 +29,18 @@ public:
     // Service time minus device time.
     std::chrono::microseconds offset() const { return offset_; }
     // Back to offset zero.
-    void reset() { offset_ = std::chrono::microseconds(0); }
+    void reset()
+    {
+        offset_ = std::chrono::microseconds(0);
+        lastText_.clear();
+        lastInstant_.reset();
+    }
 
 private:
     std::chrono::microseconds offset_{0};
+    // The last "date" text observed and the instant it gave (none: not a date).
+    QString lastText_;
+    std::optional<QDateTime> lastInstant_;
 };
 
 class ServerClock {

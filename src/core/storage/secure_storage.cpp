@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <type_traits>
+
 namespace vardek {
 
 namespace keys = keychain_keys;
@@ -52,7 +54,7 @@ struct SecureStorage::Private {
 
     static auto plainReadTurn(QString key)
     {
-        return [key](std::shared_ptr<Private> self) { return plainRead(std::move(self), key); };
+        return [key](std::shared_ptr<Private> self) { return read<std::optional<QString>>(std::move(self), key); };
     }
     static auto readResultTurn(QString key)
     {
@@ -67,19 +69,32 @@ struct SecureStorage::Private {
 
     static QCoro::Task<StoredRead> readResult(std::shared_ptr<Private> self, QString key)
     {
+        return read<StoredRead>(std::move(self), std::move(key));
+    }
+
+    // The read's StoredRead, or its value alone (a plain read: failed gives nothing, otherwise
+    // the text exactly as stored); one coroutine either way, since every request reads a token.
+    template <typename Result>
+    static QCoro::Task<Result> read(std::shared_ptr<Private> self, QString key)
+    {
+        StoredRead result{std::nullopt, true};
         try {
             auto answer = co_await withTimeout(self->backend->read(key), self->options.readTimeout, self->clock());
-            if (!answer) {
+            if (answer) {
+                result = StoredRead{std::move(*answer), false};
+            } else {
                 qCWarning(lcStorage) << "keychain read of" << key << "timed out";
-                co_return StoredRead{std::nullopt, true};
             }
-            co_return StoredRead{std::move(*answer), false};
         } catch (const std::exception &error) {
             qCDebug(lcStorage) << "keychain read of" << key << "failed:" << error.what();
         } catch (...) {
             qCDebug(lcStorage) << "keychain read of" << key << "failed";
         }
-        co_return StoredRead{std::nullopt, true};
+        if constexpr (std::is_same_v<Result, StoredRead>) {
+            co_return result;
+        } else {
+            co_return std::move(result.value);
+        }
     }
 
     // Tried twice on an error, then dropped. A write that does not answer in time is not tried
@@ -124,13 +139,6 @@ struct SecureStorage::Private {
     }
 
     // --- reads built on the low-level read
-
-    // Failed gives nothing; otherwise the text exactly as stored.
-    static QCoro::Task<std::optional<QString>> plainRead(std::shared_ptr<Private> self, QString key)
-    {
-        const StoredRead result = co_await readResult(std::move(self), std::move(key));
-        co_return result.value;
-    }
 
     // Read once more after a failure; the text trimmed, nothing when it is then empty.
     static QCoro::Task<std::optional<QString>> readOptional(std::shared_ptr<Private> self, QString key)

@@ -116,6 +116,22 @@ private Q_SLOTS:
         QCOMPARE(ServerClock::offset(), std::chrono::microseconds(-1h));
     }
 
+    // Answers within one second bring the same text: each still measures against the device's
+    // time when it came, and a text that was no date stays none.
+    void theSameTextAgainMeasuresAgain()
+    {
+        const QString date = QStringLiteral("Thu, 15 Jan 2026 09:00:00 GMT");
+        ServerClock::observe(date);
+        QCOMPARE(ServerClock::offset(), 0us);
+        device_.advance(700ms);
+        ServerClock::observe(date);
+        QCOMPARE(ServerClock::offset(), std::chrono::microseconds(-700ms));
+
+        ServerClock::observe(QStringLiteral("yesterday-ish"));
+        ServerClock::observe(QStringLiteral("yesterday-ish"));
+        QCOMPARE(ServerClock::offset(), std::chrono::microseconds(-700ms));
+    }
+
     void lastAnswerWinsEvenWhenOlder()
     {
         ServerClock::observe(QStringLiteral("Thu, 15 Jan 2026 09:00:10 GMT"));
