@@ -3,8 +3,11 @@
 //     ones;
 //   - 200 requests that meet 401 together (they must share one token refresh);
 //   - the time of one request through ApiClient against one through a bare
-//     QNetworkAccessManager (goal: at most 1.10 times; the median of 41 short rounds of each,
-//     alternating, so that the load of the shared machine meets both alike).
+//     QNetworkAccessManager (goal: at most 1.10 times; the median of 101 short rounds of each,
+//     alternating, so that the load of the shared machine meets both alike). The bench runs on
+//     two processors of those it may use (the last two): each network manager answers on a
+//     thread of its own, and where the scheduler puts the two managers' threads otherwise moved
+//     the figure by up to a third from one run to the next.
 // Prints a table; exits with 1 when a sharing rule is broken or the goal is missed.
 
 #include "core/network/api_client.h"
@@ -20,6 +23,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -32,7 +37,7 @@ namespace {
 constexpr int kMergedGets = 1000;
 constexpr int kConcurrent401s = 200;
 constexpr int kSequentialRequests = 25;
-constexpr int kRounds = 41;
+constexpr int kRounds = 101;
 constexpr int kWarmUp = 50;
 constexpr double kRatioGoal = 1.10;
 
@@ -147,6 +152,35 @@ Row concurrent401s(Bench &bench)
                bench.service.count("POST", "/auth/refresh"), elapsed, failures(calls)};
 }
 
+// Keeps this process, and the threads it starts from now on, on the last two processors it may
+// use; their numbers, or nothing when it cannot.
+QString keepToTwoProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return {};
+    }
+    QList<int> chosen;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && chosen.size() < 2; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            chosen.prepend(cpu);
+        }
+    }
+    if (chosen.size() < 2) {
+        return {};
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (const int cpu : chosen) {
+        CPU_SET(cpu, &two);
+    }
+    if (sched_setaffinity(0, sizeof two, &two) != 0) {
+        return {};
+    }
+    return QStringLiteral("%1 and %2").arg(chosen[0]).arg(chosen[1]);
+}
+
 // One request through ApiClient, waited for.
 void oneThroughClient(Bench &bench, int i)
 {
@@ -169,7 +203,9 @@ void oneThroughBareManager(Bench &bench, QNetworkAccessManager &manager, int i)
     }
     const QJsonValue data = QJsonDocument::fromJson(reply->readAll()).object().value(u"data");
     Q_UNUSED(data);
-    reply->deleteLater();
+    // Deleted at once: a reply left for deletion here, outside any event, would wait for the
+    // end of the run and pile up.
+    delete reply;
 }
 
 // Mean microseconds of `count` requests one after the other.
@@ -217,6 +253,8 @@ PerRequest perRequestTimes(Bench &bench)
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts: the network managers' threads keep to the same two.
+    const QString processors = keepToTwoProcessors();
     QCoreApplication app(argc, argv);
     Bench bench;
 
@@ -231,7 +269,8 @@ int main(int argc, char **argv)
         std::printf("%-36s %14d %10s %11.1f %8d\n", qPrintable(row.scenario), row.sent,
                     row.refreshes < 0 ? "-" : qPrintable(QString::number(row.refreshes)), row.milliseconds, row.failed);
     }
-    std::printf("\none request (median of %d rounds of %d in a row, alternating):\n", kRounds, kSequentialRequests);
+    std::printf("\none request (median of %d rounds of %d in a row, alternating; %s):\n", kRounds, kSequentialRequests,
+                processors.isEmpty() ? "on any processor" : qPrintable(QStringLiteral("on processors ") + processors));
     std::printf("  ApiClient            %8.1f us\n", times.client);
     std::printf("  bare network manager %8.1f us\n", times.bare);
     const bool fast = ratio <= kRatioGoal;

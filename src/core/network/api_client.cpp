@@ -309,7 +309,7 @@ QCoro::Task<HttpRequest> ApiClient::onRequest(std::shared_ptr<SecureStorage> sto
 {
     const std::optional<QString> token = co_await storage->readAccessToken();
     if (token && !token->isEmpty()) {
-        http.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
+        http.headers.emplaceBack(QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8());
     }
     co_return http;
 }
@@ -332,7 +332,7 @@ QCoro::Task<QJsonValue> ApiClient::send(Request request)
         HttpRequest http;
         http.method = request.method;
         http.url = request.url;
-        http.headers.emplaceBack("Accept", "application/json");
+        http.headers.emplaceBack(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
         if (request.multipartBuilder) {
             // A fresh body for every send; the builder's own errors reach the caller unchanged.
             http.multipart = co_await request.multipartBuilder();
@@ -340,7 +340,7 @@ QCoro::Task<QJsonValue> ApiClient::send(Request request)
                 throw clientGone();
             }
         } else if (request.jsonBody) {
-            http.headers.emplaceBack("Content-Type", "application/json");
+            http.headers.emplaceBack(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
             http.body = *request.jsonBody;
         }
         if (!request.skipAuth) {

@@ -266,8 +266,8 @@ void HttpTransport::finish(const std::shared_ptr<Transmission> &transmission)
     } else {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();
-        if (reply->hasRawHeader("date")) {
-            outcome.date = QString::fromLatin1(reply->rawHeader("date"));
+        if (const QByteArray date = QByteArrayLiteral("date"); reply->hasRawHeader(date)) {
+            outcome.date = QString::fromLatin1(reply->rawHeader(date));
         }
     }
     if (transmission->changesSomething && !outcome.status && mayHaveArrived(outcome.noAnswer, reply->error())) {

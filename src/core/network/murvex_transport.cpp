@@ -210,8 +210,8 @@ void MurvexTransport::finish(const std::shared_ptr<Transmission> &t)
     } else {
         outcome.status = status.toInt();
         outcome.body = reply->readAll();
-        if (reply->hasRawHeader("date")) {
-            outcome.date = QString::fromLatin1(reply->rawHeader("date"));
+        if (const QByteArray date = QByteArrayLiteral("date"); reply->hasRawHeader(date)) {
+            outcome.date = QString::fromLatin1(reply->rawHeader(date));
         }
         outcome.headers = reply->rawHeaderPairs();
     }
