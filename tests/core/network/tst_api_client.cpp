@@ -303,6 +303,11 @@ private Q_SLOTS:
         QTest::newRow("success as text: whole body")
             << json(R"({"success": "true", "data": 5})") << QJsonValue(QJsonObject{{"success", "true"}, {"data", 5}});
         QTest::newRow("bare list") << json("[1]") << QJsonValue(QJsonArray{1});
+        QTest::newRow("spaces around the envelope")
+            << json(" \r\n {\"success\": true, \"data\": 7}\n ") << QJsonValue(7);
+        QTest::newRow("an object with more after it: the text")
+            << json(R"({"success": true, "data": 7} {})") << QJsonValue(QStringLiteral(R"({"success": true, "data": 7} {})"));
+        QTest::newRow("bare number") << json(" 42 ") << QJsonValue(42);
         QTest::newRow("empty 204") << FakeResponse::empty(204) << QJsonValue(QJsonValue::Null);
         QTest::newRow("plain text") << FakeResponse::text(200, "hello") << QJsonValue(QStringLiteral("hello"));
     }
