@@ -214,6 +214,20 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pane->historyEntries().size(), 2);
         QVERIFY(f.pane->historyEntries().at(0)->findChild<QLabel *>("assignment-late"));
         QVERIFY(!f.pane->historyEntries().at(1)->findChild<QLabel *>("assignment-late"));
+        // In a tall window the entries keep to their own height, one under the other, and the
+        // pills to their text's height beside the taller date.
+        f.host.resize(900, 1200);
+        f.pane->resize(f.host.size());
+        f.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+        const QList<QWidget *> entries = f.pane->historyEntries();
+        QTRY_COMPARE(entries.at(0)->height(), entries.at(0)->sizeHint().height());
+        QVERIFY(entries.at(1)->y() - entries.at(0)->geometry().bottom() <= 2);
+        for (const char *name : {"assignment-late", "assignment-status"}) {
+            const QLabel *pill = entries.at(0)->findChild<QLabel *>(name);
+            QCOMPARE(pill->height(), pill->sizeHint().height());
+            QVERIFY(qAbs(pill->geometry().center().y() - pill->parentWidget()->rect().center().y()) <= 1);
+        }
     }
 
     void submittingReportsOnce()

@@ -430,6 +430,9 @@ void AssignmentLessonView::showHistory(const QList<AssignmentSubmission> &submis
         entries_ << entry;
         historyLayout_->addWidget(entry);
     }
+    // The list can be given more height than its entries need (the view around it is as tall as
+    // its loading rows): the entries keep to the top.
+    historyLayout_->addStretch(1);
 }
 
 QWidget *AssignmentLessonView::buildEntry(const AssignmentSubmission &submission)
@@ -455,7 +458,8 @@ QWidget *AssignmentLessonView::buildEntry(const AssignmentSubmission &submission
     headLayout->setSpacing(8);
     for (QWidget *widget : head) {
         widget->setParent(headRow);
-        headLayout->addWidget(widget);
+        // A pill keeps to its text's height beside the taller date.
+        headLayout->addWidget(widget, 0, Qt::AlignVCenter);
     }
     headLayout->addStretch(1);
     column->addWidget(headRow);
