@@ -25,6 +25,8 @@ AsyncValueViewBase::AsyncValueViewBase(QWidget *dataView, QWidget *parent)
       error_(new ErrorView(QString())),
       data_(dataView)
 {
+    // The view's size follows the page on show (below), not the largest page.
+    stack_->setSizeConstraint(QLayout::SetNoConstraint);
     stack_->addWidget(loading_);
     stack_->addWidget(error_);
     stack_->addWidget(data_);
@@ -50,27 +52,60 @@ void AsyncValueViewBase::setLoadingView(QWidget *loading)
     loading_ = loading;
     stack_->insertWidget(0, loading_);
     if (current) {
-        stack_->setCurrentWidget(loading_);
+        showPage(loading_);
     }
 }
 
 void AsyncValueViewBase::showLoading()
 {
     shown_ = AsyncViewState::loading;
-    stack_->setCurrentWidget(loading_);
+    showPage(loading_);
 }
 
 void AsyncValueViewBase::showError(const std::exception_ptr &error)
 {
     shown_ = AsyncViewState::error;
     error_->setMessage(ErrorPresenter::messageFor(error));
-    stack_->setCurrentWidget(error_);
+    showPage(error_);
 }
 
 void AsyncValueViewBase::showData()
 {
     shown_ = AsyncViewState::data;
-    stack_->setCurrentWidget(data_);
+    showPage(data_);
+}
+
+void AsyncValueViewBase::showPage(QWidget *page)
+{
+    if (stack_->currentWidget() == page) {
+        return;
+    }
+    stack_->setCurrentWidget(page);
+    updateGeometry();
+}
+
+QSize AsyncValueViewBase::sizeHint() const
+{
+    const QWidget *page = stack_->currentWidget();
+    return page ? page->sizeHint() : QWidget::sizeHint();
+}
+
+QSize AsyncValueViewBase::minimumSizeHint() const
+{
+    const QWidget *page = stack_->currentWidget();
+    return page ? page->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+bool AsyncValueViewBase::hasHeightForWidth() const
+{
+    const QWidget *page = stack_->currentWidget();
+    return page && page->hasHeightForWidth();
+}
+
+int AsyncValueViewBase::heightForWidth(int width) const
+{
+    const QWidget *page = stack_->currentWidget();
+    return page ? page->heightForWidth(width) : -1;
 }
 
 } // namespace vardek

@@ -50,6 +50,13 @@ public:
     ErrorView *errorView() const { return error_; }
     QWidget *dataView() const { return data_; }
 
+    // The view is as large as what it shows: the placeholders, kept for the next load, do not
+    // hold it at their height under a short list.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 signals:
     // "Retry" of the error view was pressed.
     void retryRequested();
@@ -62,6 +69,8 @@ protected:
     void showData();
 
 private:
+    void showPage(QWidget *page);
+
     QStackedLayout *stack_;
     QWidget *loading_;
     ErrorView *error_;

@@ -12,6 +12,7 @@
 #include "core/widgets/feedback/state_views_skeletons.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +78,29 @@ private slots:
         QFETCH(bool, error);
         QFETCH(int, expected);
         QCOMPARE(int(asyncViewState(loading, value, error)), expected);
+    }
+
+    // In a column of a tall window, the view is as tall as what it shows: the placeholder rows
+    // while loading, the short data after, the error view after a failure.
+    void theViewIsAsTallAsItsPageOnShow()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        NumberView numbers;
+        auto *view = new AsyncValueView<int>(numbers.label, numbers.show());
+        column->addWidget(view);
+        column->addStretch(1);
+        window.resize(600, 1200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        view->setValue(AsyncValue<int>::loading());
+        QTRY_COMPARE(view->height(), view->loadingView()->sizeHint().height());
+        view->setValue(AsyncValue<int>::data(7));
+        QTRY_COMPARE(view->height(), numbers.label->sizeHint().height());
+        QVERIFY(view->height() < view->loadingView()->sizeHint().height());
+        view->setValue(AsyncValue<int>::error(failure("offline")));
+        QTRY_COMPARE(view->height(), view->errorView()->heightForWidth(view->width()));
     }
 
     void viewFollowsTheValueThroughReloads()
