@@ -125,7 +125,7 @@ std::optional<QPoint> playButtonOf(ChatTranscriptList *transcript, const QString
 int runChild(int argc, char *argv[], bool warm)
 {
     QApplication application(argc, argv);
-    setUpApplication(application);
+    launch::nameApplication(application);
     const auto services = createLinuxPlatformServices();
     const ScopedPlatformServices installed(*services);
     initializePlatform(*services);
@@ -145,7 +145,7 @@ int runChild(int argc, char *argv[], bool warm)
     container.overrideWithValue(chatMediaPlayersProvider, mpvPlayerFactory(MpvPlayerOptions{QStringLiteral("null")}));
 
     QMainWindow window;
-    setUpMainWindow(window);
+    launch::frameMainWindow(window);
     auto *root = new app::VardekApp(container, &window);
     window.setCentralWidget(root);
     window.show();

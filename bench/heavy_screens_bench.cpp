@@ -313,10 +313,10 @@ int administratorWalk(Walk &walk)
 
 int runWalk(int argc, char *argv[], const QString &role, const QUrl &apiBaseUrl, const QUrl &chatOrigin, bool breakdown)
 {
-    prepareApplicationAttributes();
+    launch::prepareAllocator();
     QApplication application(argc, argv);
     // The host's steps, as the program runs them (app/program.cpp).
-    setUpApplication(application);
+    launch::nameApplication(application);
     const HostSession session;
 
     // As in the program, but the clients talk to the demo service and the session lives in memory.
@@ -329,7 +329,7 @@ int runWalk(int argc, char *argv[], const QString &role, const QUrl &apiBaseUrl,
     container.overrideWithValue(murvex::murvexBaseUrlProvider, chatOrigin);
 
     QMainWindow window;
-    setUpMainWindow(window);
+    launch::frameMainWindow(window);
     app::start(window, container);
     enforceMinimumContentSize(window);
     window.show();

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    prepareApplicationAttributes();
+    launch::prepareAllocator();
     QApplication app(argc, argv);
 
     test::TestApp testApp;

@@ -120,7 +120,7 @@ int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
 {
     QApplication application(argc, argv);
     // The host's steps, as the program runs them (app/program.cpp).
-    setUpApplication(application);
+    launch::nameApplication(application);
     const HostSession session;
 
     // The only difference from the program: the client talks to the demo service, and the session
@@ -133,7 +133,7 @@ int runSignedInChild(int argc, char *argv[], const QUrl &apiBaseUrl)
     container.overrideWithValue(apiClientProvider, std::make_shared<ApiClient>(storage, apiOptions));
 
     QMainWindow window;
-    setUpMainWindow(window);
+    launch::frameMainWindow(window);
     app::start(window, container);
     enforceMinimumContentSize(window);
     window.show();

@@ -1,6 +1,6 @@
 #include "platform/freedesktop_notifier.h"
 
-#include "platform/host_startup.h"
+#include "platform/launch_steps.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -164,7 +164,7 @@ QCoro::Task<> FreedesktopNotifier::post(QPointer<FreedesktopNotifier> self, Desk
         hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     }
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
-    call << QString::fromLatin1(kAppDisplayName) << self->serverIdOf(notification.id) << desktopEntry
+    call << QString::fromLatin1(launch::kAppDisplayName) << self->serverIdOf(notification.id) << desktopEntry
          << notification.title << bodyText(notification, self->bodyMarkup_) << QStringList{kDefaultAction, QStringLiteral("Open")}
          << hints << kServerDefaultTimeout;
     QDBusConnection bus = self->bus();

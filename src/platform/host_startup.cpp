@@ -10,27 +10,12 @@
 
 namespace vardek {
 
-void prepareApplicationAttributes()
-{
-    launch::prepareAllocator();
-}
-
-void setUpApplication(QApplication &application)
-{
-    launch::nameApplication(application);
-}
-
 void initializePlatform(PlatformServices &services)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         throw std::logic_error("the platform starts after the application object");
     }
     services.get<ServiceRole::mediaEngine>()->start();
-}
-
-void setUpMainWindow(QMainWindow &window)
-{
-    launch::frameMainWindow(window);
 }
 
 void raiseWindow(QMainWindow &window)

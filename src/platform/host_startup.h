@@ -2,8 +2,8 @@
 
 // The program's start-up steps around the library's entry, in the order the host runs them:
 //
-//   0. prepareApplicationAttributes, before the application object.
-//   1. setUpApplication: names, desktop identity, quitting after the last window closes.
+//   0. launch::prepareAllocator, before the application object.
+//   1. launch::nameApplication: names, desktop identity, quitting after the last window closes.
 //   2. The platform services (createLinuxPlatformServices); the claim of the application-support
 //      folder (SingleInstance: a second launch on the same folder hands over to the running
 //      program and exits here); the services installed for the run, and the host's method
@@ -12,7 +12,7 @@
 //      only when something is about to play; the host holds the FirstFrameGate for the main
 //      window before this step, so the keychain's library and the first request's set-up wait
 //      until the first frame is on screen.
-//   4. setUpMainWindow, the library's entry (vardek::app::start puts the root view in the
+//   4. launch::frameMainWindow, the library's entry (vardek::app::start puts the root view in the
 //      window), then enforceMinimumContentSize.
 
 #include "platform/launch_steps.h"
@@ -26,24 +26,13 @@ namespace vardek {
 
 class PlatformServices;
 
-using launch::kAppDisplayName;
-using launch::kOwnPagesFromBytes;
 inline constexpr QSize kMinimumContentSize{400, 560};
-
-// Before the application object exists (launch::prepareAllocator).
-void prepareApplicationAttributes();
-
-// Names, desktop identity, quitting after the last window closes (launch::nameApplication).
-void setUpApplication(QApplication &application);
 
 // Needs the application object (the toolkit) to exist. Starts the media engine, which opens
 // libmpv only when something is about to play (platform/media_engine.h); a failure to open is
 // tolerated (the engine reports itself unavailable). Date formats need no loading: Qt carries its
 // locale data, and the app formats dates with the English locale explicitly.
 void initializePlatform(PlatformServices &services);
-
-// The title and a first size; the content comes from the library (launch::frameMainWindow).
-void setUpMainWindow(QMainWindow &window);
 
 // Brings the window forward (out of the minimised state) for a later launch that handed over.
 void raiseWindow(QMainWindow &window);

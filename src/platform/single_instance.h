@@ -36,8 +36,6 @@ public:
         alone,
     };
 
-    static constexpr const char *kLockFileName = launch::kInstanceLockName;
-
     // Claims `directory` (the application-support folder). Blocks for at most a few seconds while
     // it hands over to a running program.
     static std::unique_ptr<SingleInstance> claim(const QString &directory);

@@ -27,7 +27,7 @@ private Q_SLOTS:
         FakePlatformServices platform;
         TestApp app;
         QMainWindow window;
-        setUpMainWindow(window);
+        launch::frameMainWindow(window);
         holdUntilPainted(window, std::chrono::minutes(1));
         initializePlatform(platform.services);
         window.setCentralWidget(new app::VardekApp(*app.container, &window));

@@ -163,7 +163,7 @@ private Q_SLOTS:
     void aLeftoverLockFileIsTakenOver()
     {
         QTemporaryDir folder;
-        QFile leftover(QDir(folder.path()).filePath(QString::fromLatin1(SingleInstance::kLockFileName)));
+        QFile leftover(QDir(folder.path()).filePath(QString::fromLatin1(launch::kInstanceLockName)));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("4242\nhalvora-vardek\nsomehost\n");
         leftover.close();

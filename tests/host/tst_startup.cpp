@@ -52,7 +52,7 @@ struct HostWindow {
 
     HostWindow()
     {
-        setUpMainWindow(window);
+        launch::frameMainWindow(window);
         window.setMenuBar(new QMenuBar);
         window.menuBar()->addMenu(QStringLiteral("File"));
         window.setCentralWidget(new app::VardekApp(*app.container, &window));
@@ -70,7 +70,7 @@ class StartupTest : public QObject {
 private Q_SLOTS:
     void theApplicationIsNamed()
     {
-        setUpApplication(*qApp);
+        launch::nameApplication(*qApp);
 
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Halvora Vardek"));
         QCOMPARE(QApplication::organizationName(), QStringLiteral("Halvora"));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         std::atomic<int> opens = 0;
         FakePlatformServices platform([&] { ++opens; });
         QMainWindow window;
-        setUpMainWindow(window);
+        launch::frameMainWindow(window);
         holdUntilPainted(window, std::chrono::minutes(1));
 
         initializePlatform(platform.services);
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         qApp->setStyleSheet(QString());
         QMainWindow window;
-        setUpMainWindow(window);
+        launch::frameMainWindow(window);
         holdUntilPainted(window, std::chrono::minutes(1));
 
         AppTheme::install(*qApp);
@@ -177,7 +177,7 @@ private Q_SLOTS:
     // back to the system when freed instead of staying in the heap as free space.
     void largeBlocksGoBackToTheSystemWhenFreed()
     {
-        prepareApplicationAttributes();
+        launch::prepareAllocator();
         constexpr size_t kBlock = 1024 * 1024;
         constexpr int kBlocks = 24;
         qint64 before = 0, used = 0, after = 0;

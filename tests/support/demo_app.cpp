@@ -83,7 +83,7 @@ void DemoApp::start(QSize size)
 
     // As the program's host does it: the window, the root view as its content, its minimum size.
     window_ = std::make_unique<QMainWindow>();
-    setUpMainWindow(*window_);
+    launch::frameMainWindow(*window_);
     app::start(*window_, *container_);
     enforceMinimumContentSize(*window_);
     view_ = qobject_cast<app::VardekApp *>(window_->centralWidget());

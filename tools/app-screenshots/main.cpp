@@ -286,7 +286,7 @@ int main(int argc, char *argv[])
 
     // The lesson player's video pictures show the web engine, which needs this before the
     // application object.
-    vardek::prepareApplicationAttributes();
+    vardek::launch::prepareAllocator();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("app-screenshots"));
     QCommandLineParser parser;

@@ -117,7 +117,7 @@ int renderScreenshots(const QString &directory, QSize size)
 
 int main(int argc, char *argv[])
 {
-    vardek::prepareApplicationAttributes();
+    vardek::launch::prepareAllocator();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvora Vardek kit gallery"));
     vardek::AppTheme::install(application);

@@ -75,6 +75,21 @@ std::optional<std::pair<QByteArrayView, qint64>> readSize(QByteArrayView line)
     return std::pair{line.first(colon), kilobytes};
 }
 
+// Calls `fn` with each line of `text` (without its newline).
+template <typename Fn>
+void forEachLine(QByteArrayView text, Fn fn)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            end = text.size();
+        }
+        fn(text.sliced(at, end - at));
+        at = end + 1;
+    }
+}
+
 QByteArray readProcFile(const char *path)
 {
     QFile file(QString::fromLatin1(path));
@@ -91,17 +106,10 @@ QList<FileMapping> parseFileMappings(QByteArrayView smaps)
 {
     QList<FileMapping> mappings;
     bool inMapping = false;
-    qsizetype at = 0;
-    while (at < smaps.size()) {
-        qsizetype end = smaps.indexOf('\n', at);
-        if (end < 0) {
-            end = smaps.size();
-        }
-        const QByteArrayView line = smaps.sliced(at, end - at);
-        at = end + 1;
+    forEachLine(smaps, [&](QByteArrayView line) {
         if (const auto size = readSize(line)) {
             if (!inMapping) {
-                continue;
+                return;
             }
             FileMapping &mapping = mappings.last();
             if (size->first == "Rss") {
@@ -113,11 +121,11 @@ QList<FileMapping> parseFileMappings(QByteArrayView smaps)
             } else if (size->first == "Swap") {
                 mapping.swapKb = size->second;
             }
-            continue;
+            return;
         }
         if (line.indexOf(':') > 0 && line.indexOf(' ') > line.indexOf(':')) {
             // Another line of the mapping ("VmFlags: rd ex", "THPeligible: 0").
-            continue;
+            return;
         }
         if (auto mapping = readHeader(line)) {
             mappings.append(std::move(*mapping));
@@ -125,7 +133,7 @@ QList<FileMapping> parseFileMappings(QByteArrayView smaps)
         } else {
             inMapping = false;
         }
-    }
+    });
     return mappings;
 }
 
@@ -139,19 +147,11 @@ bool holdsOnlyFilePages(const FileMapping &mapping)
 QSet<QString> mappedFiles()
 {
     QSet<QString> files;
-    const QByteArray maps = readProcFile("/proc/self/maps");
-    qsizetype at = 0;
-    while (at < maps.size()) {
-        qsizetype end = maps.indexOf('\n', at);
-        if (end < 0) {
-            end = maps.size();
-        }
-        if (const auto mapping = readHeader(QByteArrayView(maps).sliced(at, end - at));
-            mapping && mapping->path.startsWith(QLatin1Char('/'))) {
+    forEachLine(readProcFile("/proc/self/maps"), [&files](QByteArrayView line) {
+        if (const auto mapping = readHeader(line); mapping && mapping->path.startsWith(QLatin1Char('/'))) {
             files.insert(mapping->path);
         }
-        at = end + 1;
-    }
+    });
     return files;
 }
 

@@ -20,7 +20,7 @@
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {                                           \
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");                                                \
         }                                                                                                          \
-        vardek::prepareApplicationAttributes();                                                                    \
+        vardek::launch::prepareAllocator();                                                                    \
         QApplication application(argc, argv);                                                                      \
         TestObject test;                                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                 \

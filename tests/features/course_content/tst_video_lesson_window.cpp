@@ -190,7 +190,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    vardek::prepareApplicationAttributes();
+    vardek::launch::prepareAllocator();
     QApplication application(argc, argv);
     VideoLessonWindowTest test(OwnXServer::installed(), !display.isEmpty());
     QTEST_SET_MAIN_SOURCE_PATH

@@ -430,9 +430,6 @@ void AssignmentLessonView::showHistory(const QList<AssignmentSubmission> &submis
         entries_ << entry;
         historyLayout_->addWidget(entry);
     }
-    // The list can be given more height than its entries need (the view around it is as tall as
-    // its loading rows): the entries keep to the top.
-    historyLayout_->addStretch(1);
 }
 
 QWidget *AssignmentLessonView::buildEntry(const AssignmentSubmission &submission)
